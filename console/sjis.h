@@ -1,0 +1,35 @@
+// Shift-JIS text helpers shared by both programs.
+//
+// Text inside the programs is Shift-JIS bytes. It is converted to UTF-8 only where it
+// meets the terminal, the speech driver or a file name, and the programs' own texts are
+// written in the source as UTF-8 and turned into Shift-JIS once, with SJ("...").
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// True for 81h-9Fh and E0h-EFh: the byte and the one after it form one character.
+inline bool is_sjis_lead(unsigned char b) {
+  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xEF);
+}
+
+// ASCII case conversion in place; double-byte characters (and half-width katakana)
+// stay as they are. A lead byte right before the terminating NUL ends the string.
+void sjis_to_upper(char* s);
+void sjis_to_lower(char* s);
+void sjis_to_upper(std::string& s);
+void sjis_to_lower(std::string& s);
+
+// Shift-JIS (CP932, NEC row 13 included) to UTF-8. A byte or pair without a character
+// becomes U+FFFD; nothing is dropped silently and nothing is read past the input.
+std::string sjis_to_utf8(std::string_view sjis);
+// UTF-8 to Shift-JIS. A character without a Shift-JIS form, or a broken UTF-8 sequence,
+// becomes "?".
+std::string utf8_to_sjis(std::string_view utf8);
+
+// One system text: UTF-8 in the source, Shift-JIS from its first use on.
+#define SJ(utf8_literal)                                                      \
+  ([]() -> const std::string& {                                               \
+    static const std::string converted = ::utf8_to_sjis(utf8_literal);      \
+    return converted;                                                         \
+  }())

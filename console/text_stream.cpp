@@ -1,0 +1,225 @@
+#include "console/text_stream.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+TextStream::~TextStream() { close(); }
+
+TextStream::TextStream(TextStream&& other) noexcept { *this = std::move(other); }
+
+TextStream& TextStream::operator=(TextStream&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = std::exchange(other.fd_, -1);
+    writing_ = other.writing_;
+    error_ = other.error_;
+    ended_ = other.ended_;
+    buf_ = std::exchange(other.buf_, nullptr);
+    pos_ = std::exchange(other.pos_, 0);
+    len_ = std::exchange(other.len_, 0);
+    buf_start_ = other.buf_start_;
+  }
+  return *this;
+}
+
+bool TextStream::open(const std::string& path, StreamMode mode) {
+  close();
+  int flags = O_CLOEXEC;
+  switch (mode) {
+    case StreamMode::Read: flags |= O_RDONLY; break;
+    case StreamMode::Write: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
+    case StreamMode::Append: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
+    case StreamMode::CreateNew: flags |= O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW; break;
+  }
+  int fd = ::open(path.c_str(), flags, mode == StreamMode::CreateNew ? 0600 : 0666);
+  if (fd < 0) return false;
+  if (mode == StreamMode::Read) {
+    struct stat st;
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+      int e = S_ISDIR(st.st_mode) ? EISDIR : errno;
+      ::close(fd);
+      errno = e;
+      return false;
+    }
+  }
+  buf_ = new (std::nothrow) char[kBufferSize];
+  if (!buf_) {
+    ::close(fd);
+    errno = ENOMEM;
+    return false;
+  }
+  fd_ = fd;
+  writing_ = mode != StreamMode::Read;
+  error_ = false;
+  reset_buffer(0);
+  return true;
+}
+
+bool TextStream::close() {
+  if (fd_ < 0) return true;
+  bool ok = !writing_ || flush();
+  if (::close(fd_) != 0) ok = false;
+  fd_ = -1;
+  delete[] buf_;
+  buf_ = nullptr;
+  pos_ = len_ = 0;
+  return ok && !error_;
+}
+
+void TextStream::reset_buffer(uint64_t start) {
+  buf_start_ = start;
+  pos_ = len_ = 0;
+  ended_ = false;
+}
+
+// Keeps the unread tail, reads more behind it. False when nothing new arrived.
+bool TextStream::fill() {
+  if (ended_ || error_ || fd_ < 0 || writing_) return false;
+  size_t tail = len_ - pos_;
+  if (pos_ > 0) {
+    std::memmove(buf_, buf_ + pos_, tail);
+    buf_start_ += pos_;
+    pos_ = 0;
+    len_ = tail;
+  }
+  ssize_t got;
+  do {
+    got = ::read(fd_, buf_ + len_, kBufferSize - len_);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) {
+    error_ = true;
+    return false;
+  }
+  if (got == 0) return false;
+  // A 1Ah byte ends the file: what follows it is never read.
+  if (void* z = std::memchr(buf_ + len_, 0x1A, static_cast<size_t>(got))) {
+    got = static_cast<char*>(z) - (buf_ + len_);
+    ended_ = true;
+  }
+  len_ += static_cast<size_t>(got);
+  return got > 0;
+}
+
+size_t TextStream::read_line(char* out, size_t size) {
+  if (size == 0 || fd_ < 0 || writing_) return 0;
+  size_t n = 0;
+  const size_t max = size - 1;
+  while (n < max) {
+    if (pos_ == len_ && !fill()) break;
+    const char* p = buf_ + pos_;
+    size_t span = std::min(len_ - pos_, max - n);
+    const char* nl = static_cast<const char*>(std::memchr(p, '\n', span));
+    size_t take = nl ? static_cast<size_t>(nl - p) + 1 : span;
+    if (nl && take >= 2 && nl[-1] == '\r') {  // CR LF ends the line as one LF
+      std::memcpy(out + n, p, take - 2);
+      n += take - 2;
+      out[n++] = '\n';
+      pos_ += take;
+      break;
+    }
+    if (!nl && p[take - 1] == '\r') {
+      // A CR at the end of what may be looked at: it is a line end only when LF follows.
+      if (take > 1) {
+        std::memcpy(out + n, p, take - 1);
+        n += take - 1;
+        pos_ += take - 1;
+        continue;
+      }
+      if (pos_ + 1 == len_) fill();
+      if (pos_ + 1 < len_ && buf_[pos_ + 1] == '\n') {
+        out[n++] = '\n';
+        pos_ += 2;
+        break;
+      }
+      out[n++] = '\r';
+      pos_ += 1;
+      continue;
+    }
+    std::memcpy(out + n, p, take);
+    n += take;
+    pos_ += take;
+    if (nl) break;
+  }
+  out[n] = '\0';
+  return n;
+}
+
+size_t TextStream::read_raw(char* out, size_t size) {
+  if (fd_ < 0 || writing_) return 0;
+  size_t n = 0;
+  // Bytes already buffered come first; a 1Ah end does not apply to raw reads.
+  if (pos_ < len_ && !ended_) {
+    n = std::min(size, len_ - pos_);
+    std::memcpy(out, buf_ + pos_, n);
+    pos_ += n;
+  }
+  if (n < size) {
+    uint64_t at = tell();
+    if (::lseek(fd_, static_cast<off_t>(at), SEEK_SET) < 0) {
+      error_ = true;
+      return n;
+    }
+    reset_buffer(at);
+    while (n < size) {
+      ssize_t got = ::read(fd_, out + n, size - n);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) error_ = true;
+      if (got <= 0) break;
+      n += static_cast<size_t>(got);
+    }
+    buf_start_ = at + n;
+  }
+  return n;
+}
+
+bool TextStream::seek(uint64_t offset) {
+  if (fd_ < 0) return false;
+  if (writing_) {
+    if (!flush()) return false;
+    if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) return false;
+    buf_start_ = offset;
+    return true;
+  }
+  error_ = false;
+  if (offset >= buf_start_ && offset <= buf_start_ + len_) {
+    pos_ = static_cast<size_t>(offset - buf_start_);
+    return true;
+  }
+  if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) return false;
+  reset_buffer(offset);
+  return true;
+}
+
+bool TextStream::write(std::string_view text) {
+  if (fd_ < 0 || !writing_) return false;
+  for (char c : text) {
+    if (len_ + 2 > kBufferSize && !flush()) return false;
+    if (c == '\n') buf_[len_++] = '\r';
+    buf_[len_++] = c;
+  }
+  return !error_;
+}
+
+bool TextStream::flush() {
+  if (fd_ < 0 || !writing_) return false;
+  size_t done = 0;
+  while (done < len_) {
+    ssize_t put = ::write(fd_, buf_ + done, len_ - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      error_ = true;
+      len_ = 0;
+      return false;
+    }
+    done += static_cast<size_t>(put);
+  }
+  buf_start_ += len_;
+  len_ = 0;
+  return !error_;
+}

@@ -1,0 +1,67 @@
+// DOS text-mode file streams, the one way both programs read and write files.
+//
+// Reading turns CR LF into LF (a lone CR stays) and ends at the first 1Ah byte.
+// Positions (tell, seek) are raw byte offsets in the file as stored, so a seek to a
+// position taken by tell() before a read_line() returns the same line again.
+// Writing turns LF into CR LF. The stream owns its descriptor and closes it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+enum class StreamMode {
+  Read,       // existing file, read only; a directory is refused (EISDIR)
+  Write,      // created or truncated
+  Append,     // created if missing, written at its end
+  CreateNew,  // created exclusively with mode 0600, no link followed; fails if it exists
+};
+
+class TextStream {
+ public:
+  TextStream() = default;
+  ~TextStream();
+  TextStream(TextStream&& other) noexcept;
+  TextStream& operator=(TextStream&& other) noexcept;
+  TextStream(const TextStream&) = delete;
+  TextStream& operator=(const TextStream&) = delete;
+
+  // Opens `path`; false (with errno set) when it cannot be opened in that mode.
+  bool open(const std::string& path, StreamMode mode);
+  bool is_open() const { return fd_ >= 0; }
+  // Flushes what was written and closes; false when a write or the close failed.
+  bool close();
+
+  // Reads one line like fgets with a buffer of `size` bytes: at most size - 1 bytes,
+  // stopping after the first LF, always NUL-terminated. Returns the bytes stored
+  // (NUL bytes of the file included), 0 at end of file or on a read error.
+  size_t read_line(char* out, size_t size);
+  // Reads up to `size` bytes exactly as they stand in the file (no translation, no 1Ah
+  // end). Returns the count, 0 at end of file or on error.
+  size_t read_raw(char* out, size_t size);
+
+  bool error() const { return error_; }
+  // Raw offset of the next byte to be read.
+  uint64_t tell() const { return buf_start_ + pos_; }
+  // Moves the read position to a raw offset; false on failure.
+  bool seek(uint64_t offset);
+
+  // Writes text, each LF as CR LF. False when the text cannot be written.
+  bool write(std::string_view text);
+  bool flush();
+
+ private:
+  bool fill();
+  void reset_buffer(uint64_t start);
+
+  static constexpr size_t kBufferSize = 64 * 1024;
+  int fd_ = -1;
+  bool writing_ = false;
+  bool error_ = false;
+  bool ended_ = false;  // a 1Ah byte was met: nothing after it is read
+  char* buf_ = nullptr;
+  size_t pos_ = 0;
+  size_t len_ = 0;
+  uint64_t buf_start_ = 0;  // raw offset of buf_[0]
+};

@@ -1,0 +1,124 @@
+#include "console/text_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/test_support.h"
+
+namespace {
+
+struct Line {
+  uint64_t offset;
+  std::string text;
+};
+
+std::vector<Line> read_lines(const std::string& path, size_t size) {
+  TextStream s;
+  EXPECT_TRUE(s.open(path, StreamMode::Read));
+  std::vector<Line> lines;
+  std::vector<char> buf(size);
+  for (;;) {
+    uint64_t at = s.tell();
+    size_t n = s.read_line(buf.data(), size);
+    if (n == 0) break;
+    lines.push_back({at, std::string(buf.data(), n)});
+  }
+  return lines;
+}
+
+TEST(TextStream, ReadsLinesWithRawOffsets) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    size_t size;
+    std::vector<Line> want;
+  } cases[] = {
+      {"crlf", "ab\r\ncd\r\n", 511, {{0, "ab\n"}, {4, "cd\n"}}},
+      {"lf only", "ab\ncd", 511, {{0, "ab\n"}, {3, "cd"}}},
+      {"lone cr stays", "a\rb\r\n\r", 511, {{0, "a\rb\n"}, {5, "\r"}}},
+      {"1Ah ends the file", "ab\r\nc\x1A" "d\r\n", 511, {{0, "ab\n"}, {4, "c"}}},
+      {"1Ah first", "\x1A" "ab\r\n", 511, {}},
+      {"pieces of size-1 bytes", "abcdefg\r\n", 4, {{0, "abc"}, {3, "def"}, {6, "g\n"}}},
+      {"cr lf split by the limit", "abc\r\nd", 4, {{0, "abc"}, {3, "\n"}, {5, "d"}}},
+      {"cr lf on the last byte of room", "ab\r\nd", 4, {{0, "ab\n"}, {4, "d"}}},
+      {"nul bytes kept", std::string("a\0b\n", 4), 511, {{0, std::string("a\0b\n", 4)}}},
+      {"empty", "", 511, {}},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    write_bytes(dir.file("f"), c.bytes);
+    std::vector<Line> got = read_lines(dir.file("f"), c.size);
+    ASSERT_EQ(got.size(), c.want.size()) << c.name;
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].offset, c.want[i].offset) << c.name << " line " << i;
+      EXPECT_EQ(got[i].text, c.want[i].text) << c.name << " line " << i;
+    }
+  }
+}
+
+TEST(TextStream, CrLfAcrossTheBufferEdge) {
+  // Put a CR LF pair exactly across the 64 KiB read buffer's end.
+  ScratchDir dir;
+  std::string bytes(65535, 'x');
+  bytes += "\r\nnext\r\n";
+  write_bytes(dir.file("f"), bytes);
+  std::vector<Line> got = read_lines(dir.file("f"), 511);
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got.back().text, "next\n");
+  EXPECT_EQ(got.back().offset, 65537u);
+  EXPECT_EQ(got[got.size() - 2].text, std::string(65535 % 510, 'x') + "\n");
+}
+
+TEST(TextStream, SeekReturnsToALine) {
+  ScratchDir dir;
+  std::string bytes;
+  for (int i = 0; i < 20000; ++i) bytes += "line " + std::to_string(i) + "\r\n";
+  write_bytes(dir.file("f"), bytes);
+  std::vector<Line> lines = read_lines(dir.file("f"), 511);
+  ASSERT_EQ(lines.size(), 20000u);
+  TextStream s;
+  ASSERT_TRUE(s.open(dir.file("f"), StreamMode::Read));
+  char buf[511];
+  for (size_t i : {19999u, 0u, 12345u, 12346u, 7u}) {
+    ASSERT_TRUE(s.seek(lines[i].offset));
+    ASSERT_GT(s.read_line(buf, sizeof buf), 0u);
+    EXPECT_EQ(std::string(buf), lines[i].text);
+  }
+}
+
+TEST(TextStream, WritesCrLfAndRefusesWhatItMust) {
+  ScratchDir dir;
+  {
+    TextStream s;
+    ASSERT_TRUE(s.open(dir.file("w"), StreamMode::Write));
+    EXPECT_TRUE(s.write("a\nb\r\n"));
+    EXPECT_TRUE(s.close());
+  }
+  EXPECT_EQ(read_bytes(dir.file("w")), "a\r\nb\r\r\n");
+  {
+    TextStream s;
+    ASSERT_TRUE(s.open(dir.file("w"), StreamMode::Append));
+    EXPECT_TRUE(s.write("c\n"));
+  }
+  EXPECT_EQ(read_bytes(dir.file("w")), "a\r\nb\r\r\nc\r\n");
+
+  TextStream s;
+  EXPECT_FALSE(s.open(dir.file("w"), StreamMode::CreateNew));  // exists
+  EXPECT_FALSE(s.open(dir.file("missing"), StreamMode::Read));
+  EXPECT_FALSE(s.open(dir.path(), StreamMode::Read));  // a directory
+  EXPECT_TRUE(s.open(dir.file("new"), StreamMode::CreateNew));
+}
+
+TEST(TextStream, ReadRawIgnoresTextMode) {
+  ScratchDir dir;
+  write_bytes(dir.file("f"), "a\r\n\x1A" "b");
+  TextStream s;
+  ASSERT_TRUE(s.open(dir.file("f"), StreamMode::Read));
+  char buf[16];
+  ASSERT_EQ(s.read_raw(buf, sizeof buf), 5u);
+  EXPECT_EQ(std::string(buf, 5), "a\r\n\x1A" "b");
+}
+
+}  // namespace

@@ -1,0 +1,2 @@
+// Entry of the viewer.
+int main() { return 0; }

@@ -1,0 +1,37 @@
+// Helpers for the tests: scratch directories, files with exact bytes, and running the
+// real programs with their output and exit status captured.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// A fresh directory under $TMPDIR (or /tmp), removed with its contents on destruction.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::string& path() const { return path_; }
+  // path() + "/" + name
+  std::string file(const std::string& name) const;
+
+ private:
+  std::string path_;
+};
+
+void write_bytes(const std::string& path, const std::string& bytes);
+std::string read_bytes(const std::string& path);
+
+struct RunResult {
+  int status = -1;  // exit status, or 128 + signal
+  std::string out;
+  std::string err;
+};
+// Runs argv[0] with the arguments (no shell), standard input from /dev/null, with
+// `env` entries ("NAME=value") added to the environment.
+RunResult run_program(const std::vector<std::string>& argv,
+                      const std::vector<std::string>& env = {});
+
+// A sample log bundled in samples/.
+std::string sample(const std::string& name);
