@@ -1,2 +1,8 @@
-// Entry of the viewer.
-int main() { return 0; }
+// Entry of tanlog: batch mode when a long option asks for it, the viewer otherwise.
+#include "shell/batch_mode.h"
+#include "shell/viewer.h"
+
+int main(int argc, char** argv) {
+  if (is_batch_invocation(argc, argv)) return run_batch(argc, argv);
+  return run_viewer(argc, argv);
+}

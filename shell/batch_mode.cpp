@@ -1,0 +1,265 @@
+#include "shell/batch_mode.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "console/sjis.h"
+#include "logindex/message_access.h"
+#include "logindex/title_index.h"
+#include "shell/exit_error.h"
+#include "shell/log_open.h"
+#include "shell/options.h"
+#include "shell/viewer_state.h"
+
+namespace {
+
+constexpr const char* VERSION = "0.1.0";
+
+constexpr int STATUS_ERROR = 1;
+constexpr int STATUS_USAGE = 2;
+
+constexpr const char* USAGE =
+    "usage: tanlog [/@] [/g] [KIND] [FILE | DIR/]     the full-screen viewer\n"
+    "       tanlog --count [KIND] FILE               the number of titles\n"
+    "       tanlog --list [--raw] [KIND] FILE        one line per title:\n"
+    "                                                INDEX<TAB>LINE<TAB>OFFSET<TAB>TITLE\n"
+    "       tanlog --show N [--raw] [KIND] FILE      the display lines of message N\n"
+    "       tanlog --help | --version\n"
+    "KIND   /kzd /nif /abc /awa /ksi /oldnif /newnif (any case, \"-\" for \"/\" too):\n"
+    "       the log's kind; without one it is decided from the file name.\n"
+    "--raw  write the Shift-JIS text as it stands (otherwise it is converted to UTF-8).\n"
+    "Messages are counted from 0, as INDEX in --list. Exit status: 0 done, 1 error,\n"
+    "2 bad command line.\n";
+
+enum class Mode { NONE, COUNT, LIST, SHOW };
+
+struct BatchRequest {
+  Mode mode = Mode::NONE;
+  bool raw = false;
+  bool help = false;
+  bool version = false;
+  int kind = 0;
+  int old_nifty = 0;
+  std::string show_arg;  // N of --show as given
+  std::string file;
+  int files = 0;
+};
+
+int usage_error(const std::string& what) {
+  std::fprintf(stderr, "tanlog: %s\nTry 'tanlog --help'.\n", what.c_str());
+  return STATUS_USAGE;
+}
+
+int error_line(int code, std::string_view detail) {
+  std::fprintf(stderr, "%s\n", exit_error_line(code, detail).c_str());
+  return STATUS_ERROR;
+}
+
+bool set_mode(BatchRequest& r, Mode m) {
+  if (r.mode != Mode::NONE && r.mode != m) return false;
+  r.mode = m;
+  return true;
+}
+
+// Reads the command line; a non-empty result is the complaint about it.
+std::string parse(int argc, char** argv, BatchRequest& r) {
+  bool plain_only = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    if (!plain_only && a == "--") {
+      plain_only = true;
+    } else if (!plain_only && a.size() > 2 && a.substr(0, 2) == "--") {
+      if (a == "--count" || a == "--list") {
+        if (!set_mode(r, a == "--count" ? Mode::COUNT : Mode::LIST))
+          return "--count, --list and --show go one at a time";
+      } else if (a == "--show" || a.substr(0, 7) == "--show=") {
+        if (!set_mode(r, Mode::SHOW)) return "--count, --list and --show go one at a time";
+        if (a == "--show") {
+          if (i + 1 >= argc) return "--show needs a message number";
+          r.show_arg = argv[++i];
+        } else {
+          r.show_arg = std::string(a.substr(7));
+        }
+      } else if (a == "--raw") {
+        r.raw = true;
+      } else if (a == "--help") {
+        r.help = true;
+      } else if (a == "--version") {
+        r.version = true;
+      } else {
+        return "unknown option '" + std::string(a) + "'";
+      }
+    } else {
+      const OptionWord w = plain_only ? OptionWord::NONE : option_word(a);
+      if (w == OptionWord::NONE) {
+        r.file = std::string(a);
+        ++r.files;
+      } else {
+        // Kind options in order, the last one winning; /@ and /g mean nothing here.
+        apply_kind_option(w, r.kind, r.old_nifty);
+      }
+    }
+  }
+  if (r.help || r.version) return std::string();
+  if (r.mode == Mode::NONE) return "--raw goes with --list or --show";
+  if (r.files == 0) return "no log file named";
+  if (r.files > 1) return "one log file at a time";
+  return std::string();
+}
+
+// A message number: decimal digits only, within 32 bits.
+bool parse_index(const std::string& s, uint64_t& n) {
+  if (s.empty() || s.size() > 10) return false;
+  n = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+    n = n * 10 + static_cast<uint64_t>(c - '0');
+  }
+  return n <= UINT32_MAX;
+}
+
+// Standard output collected in large pieces; text converted to UTF-8 unless raw.
+class Output {
+ public:
+  explicit Output(bool raw) : raw_(raw) { buf_.reserve(CHUNK + 4096); }
+  void plain(std::string_view s) { buf_.append(s); }
+  void text(std::string_view sjis) {
+    if (raw_) buf_.append(sjis);
+    else buf_.append(sjis_to_utf8(sjis));
+  }
+  void number(uint64_t n) {
+    char digits[24];
+    const int len = std::snprintf(digits, sizeof digits, "%llu", static_cast<unsigned long long>(n));
+    buf_.append(digits, static_cast<size_t>(len));
+  }
+  void end_line() {
+    buf_.push_back('\n');
+    if (buf_.size() >= CHUNK) write_out();
+  }
+  // False when standard output could not take everything.
+  bool finish() {
+    write_out();
+    return std::fflush(stdout) == 0 && !failed_;
+  }
+
+ private:
+  static constexpr size_t CHUNK = 256 * 1024;
+  void write_out() {
+    if (!buf_.empty() && std::fwrite(buf_.data(), 1, buf_.size(), stdout) != buf_.size())
+      failed_ = true;
+    buf_.clear();
+  }
+  bool raw_;
+  bool failed_ = false;
+  std::string buf_;
+};
+
+void list_titles(Output& out) {
+  char title[256];
+  for (uint32_t i = 0; i < g_titleCount; ++i) {
+    std::memset(title, 0, sizeof title);
+    fetch_title_text(i, title, 1);
+    // A KZ title is a fixed field of 78 bytes, whatever they hold.
+    size_t len = g_kind == LOG_KZ ? 78 : strnlen(title, sizeof title);
+    for (size_t k = 0; k < len; ++k)
+      if (static_cast<unsigned char>(title[k]) < 0x20) title[k] = ' ';
+    out.number(i);
+    out.plain("\t");
+    out.number(g_titleLineNumbers[i]);
+    out.plain("\t");
+    out.number(g_titleOffsets[i]);
+    out.plain("\t");
+    out.text(std::string_view(title, len));
+    out.end_line();
+  }
+}
+
+void show_message(Output& out, uint32_t i) {
+  load_body(i);
+  for (int k = 0; k <= g_bodyLast; ++k) {
+    out.text(std::string_view(g_bodyLines[k], strnlen(g_bodyLines[k], BODY_LINE_WIDTH + 1)));
+    out.end_line();
+  }
+}
+
+}  // namespace
+
+bool is_batch_invocation(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    if (a == "--") return false;
+    if (a.size() > 2 && a.substr(0, 2) == "--") return true;
+  }
+  return false;
+}
+
+int run_batch(int argc, char** argv) {
+  BatchRequest r;
+  const std::string complaint = parse(argc, argv, r);
+  if (r.help) {
+    std::fputs(USAGE, stdout);
+    return std::fflush(stdout) == 0 ? 0 : STATUS_ERROR;
+  }
+  if (r.version) {
+    std::printf("tanlog %s\n", VERSION);
+    return std::fflush(stdout) == 0 ? 0 : STATUS_ERROR;
+  }
+  if (!complaint.empty()) return usage_error(complaint);
+  uint64_t wanted = 0;
+  if (r.mode == Mode::SHOW && !parse_index(r.show_arg, wanted))
+    return usage_error("--show: '" + r.show_arg + "' is not a message number");
+
+  int failed_table = 0;
+  if (!alloc_title_index(&failed_table))
+    return error_line(EXIT_ERROR_NO_MEMORY,
+                      failed_table == 2 ? EXIT_DETAIL_LINE_TABLE : EXIT_DETAIL_OFFSET_TABLE);
+
+  g_fileName = r.file;
+  if (const int e = open_log_file(g_fileName, g_logFile)) return error_line(e, g_fileName);
+  g_kind = r.kind ? r.kind : decide_kind(g_fileName, LOG_NONE);
+  g_oldNifty = r.old_nifty;
+  if (g_kind == LOG_NONE) return error_line(EXIT_ERROR_UNKNOWN_KIND, "");
+
+  TitleScanHooks hooks;
+  bool incomplete = false;
+  hooks.incomplete = &incomplete;
+  if (scan_title_index(hooks) != 0) return error_line(EXIT_ERROR_NO_TITLES, "");
+
+  Output out(r.raw);
+  int status = 0;
+  switch (r.mode) {
+    case Mode::COUNT:
+      out.number(g_titleCount);
+      out.end_line();
+      break;
+    case Mode::LIST:
+      list_titles(out);
+      break;
+    case Mode::SHOW:
+      if (wanted >= g_titleCount) {
+        std::fprintf(stderr, "tanlog: --show: no message %llu; the log has %u (0-%u)\n",
+                     static_cast<unsigned long long>(wanted), g_titleCount, g_titleCount - 1);
+        status = STATUS_ERROR;
+      } else {
+        show_message(out, static_cast<uint32_t>(wanted));
+      }
+      break;
+    case Mode::NONE:
+      break;
+  }
+  if (!out.finish()) {
+    std::fprintf(stderr, "tanlog: cannot write the output: %s\n", std::strerror(errno));
+    return STATUS_ERROR;
+  }
+  if (incomplete) {
+    std::fprintf(stderr,
+                 "tanlog: the index ends after title %u: the rest of the log lies beyond what "
+                 "the index can hold\n",
+                 g_titleCount);
+    return STATUS_ERROR;
+  }
+  return status;
+}

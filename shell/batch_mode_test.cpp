@@ -1,0 +1,304 @@
+#include "shell/batch_mode.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "console/sjis.h"
+#include "tests/test_support.h"
+
+namespace {
+
+RunResult tanlog(std::vector<std::string> args) {
+  args.insert(args.begin(), TANLOG_BIN);
+  return run_program(args);
+}
+
+std::string sj(const char* utf8) { return utf8_to_sjis(utf8); }
+
+// A NIFTY forum log (new layout) with CR LF ends, and where its titles lie.
+struct NiftyLog {
+  std::string bytes;
+  std::vector<size_t> offsets;
+  std::vector<int> lines;
+  int line_count = 0;
+
+  void add(const std::string& line_utf8, bool title = false) {
+    if (title) {
+      offsets.push_back(bytes.size());
+      lines.push_back(line_count + 1);
+    }
+    bytes += sj(line_utf8.c_str()) + "\r\n";
+    ++line_count;
+  }
+};
+
+const char* const TITLE_1 = "00001/00000 ABC01234  山田太郎        テストの件名です";
+const char* const TITLE_2 = "00002/00001 DEF05678  鈴木花子        Re: テストの件名です";
+const char* const TITLE_3 = "00003/00000 GHI00001  佐藤        三通目";
+
+NiftyLog nifty_log() {
+  NiftyLog log;
+  log.add("電子会議室へようこそ");
+  log.add(TITLE_1, true);
+  log.add("本文の一行目です。");
+  log.add("\tタブで始まる行");
+  log.add("");
+  log.add(TITLE_2, true);
+  log.add("二通目の本文");
+  log.add(TITLE_3, true);
+  log.add("最後の本文");
+  return log;
+}
+
+class BatchMode : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    log_ = nifty_log();
+    path_ = dir_.file("forum.log");
+    write_bytes(path_, log_.bytes);
+  }
+  ScratchDir dir_;
+  NiftyLog log_;
+  std::string path_;
+};
+
+TEST_F(BatchMode, Count) {
+  RunResult r = tanlog({"--count", path_});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "3\n");
+  EXPECT_EQ(r.err, "");
+}
+
+TEST_F(BatchMode, List) {
+  RunResult r = tanlog({"--list", path_});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const char* titles[] = {TITLE_1, TITLE_2, TITLE_3};
+  std::string want;
+  for (int i = 0; i < 3; ++i)
+    want += std::to_string(i) + "\t" + std::to_string(log_.lines[i]) + "\t" +
+            std::to_string(log_.offsets[i]) + "\t" + titles[i] + "\n";
+  EXPECT_EQ(r.out, want);
+}
+
+TEST_F(BatchMode, ListRawKeepsShiftJis) {
+  RunResult r = tanlog({"--list", "--raw", path_});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string first = "0\t2\t" + std::to_string(log_.offsets[0]) + "\t" + sj(TITLE_1) + "\n";
+  EXPECT_EQ(r.out.substr(0, first.size()), first);
+}
+
+TEST_F(BatchMode, Show) {
+  RunResult r = tanlog({"--show", "0", path_});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "本文の一行目です。\n        タブで始まる行\n\n");
+  r = tanlog({"--show=2", path_});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "最後の本文\n");
+  r = tanlog({"--raw", "--show", "1", path_});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, sj("二通目の本文") + "\n");
+}
+
+TEST_F(BatchMode, LfOnlyLogReadsTheSame) {
+  std::string lf = log_.bytes;
+  for (size_t p; (p = lf.find("\r\n")) != std::string::npos;) lf.erase(p, 1);
+  write_bytes(path_, lf);
+  RunResult r = tanlog({"--list", path_});
+  ASSERT_EQ(r.status, 0);
+  // Each line before the second title is one byte shorter: 4 lines precede it.
+  EXPECT_NE(r.out.find("\n1\t6\t" + std::to_string(log_.offsets[1] - 5) + "\t"), std::string::npos)
+      << r.out;
+  r = tanlog({"--show", "0", path_});
+  EXPECT_EQ(r.out, "本文の一行目です。\n        タブで始まる行\n\n");
+}
+
+TEST_F(BatchMode, MessageNumberOutsideTheIndex) {
+  for (const char* n : {"3", "4294967295"}) {
+    RunResult r = tanlog({"--show", n, path_});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("no message"), std::string::npos) << r.err;
+  }
+  for (const char* n : {"x", "-1", "", "1x", "99999999999"}) {
+    SCOPED_TRACE(n);
+    RunResult r = tanlog({"--show", n, path_});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("not a message number"), std::string::npos) << r.err;
+  }
+}
+
+// Kind options in any order and either form; "/..." paths stay paths.
+TEST_F(BatchMode, KindOptions) {
+  ASSERT_EQ(mkdir(dir_.file("LOG").c_str(), 0755), 0);
+  const std::string a = dir_.file("LOG/A.TXT");
+  write_bytes(a, log_.bytes);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--count", "/NIF", a}, {"--count", a, "/nif"},
+        {"-nif", "--count", a}, {"--count", "/abc", "-NEWNIF", a}}) {
+    RunResult r = tanlog(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "3\n");
+  }
+  // The later kind option counts: as ABC-NET the log has no titles.
+  RunResult r = tanlog({"--count", "/nif", "/abc", a});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "タイトルが見つからない:\n");
+}
+
+TEST_F(BatchMode, OldNiftyLayout) {
+  const std::string f = dir_.file("old.txt");
+  write_bytes(f, sj("011/023  (ABC12345  山田    古い形式の題名\r\n本文\r\n"));
+  RunResult r = tanlog({"--count", "-oldnif", f});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "1\n");
+  r = tanlog({"--count", "/newnif", f});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "タイトルが見つからない:\n");
+}
+
+TEST_F(BatchMode, KzTitleIsTheFixedFieldWithControlsAsSpaces) {
+  // Title line: 80 header bytes, "~", the 78-byte title field, filled to one 240-byte
+  // record with its CR LF; the body starts in the next line.
+  std::string field = sj("件名") + "\t" + "x";
+  field.resize(78, ' ');
+  std::string title = std::string(80, 'h') + "~" + field;
+  title.resize(238, '.');
+  const std::string bytes = title + "\r\n" + sj("本文です") + "\r\n";
+  const std::string f = dir_.file("mail.kzd");
+  write_bytes(f, bytes);
+  RunResult r = tanlog({"--list", f});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string want_field = "件名 x";
+  want_field.resize(want_field.size() + 78 - 6, ' ');
+  EXPECT_EQ(r.out, "0\t1\t0\t" + want_field + "\n");
+  r = tanlog({"--show", "0", f});
+  EXPECT_EQ(r.out, "本文です\n");
+}
+
+TEST_F(BatchMode, FileErrors) {
+  const std::string missing = dir_.file("none.log");
+  RunResult r = tanlog({"--count", missing});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "ファイル無し:" + missing + "\n");
+
+  const std::string directory = dir_.file("d.log");
+  ASSERT_EQ(mkdir(directory.c_str(), 0755), 0);
+  r = tanlog({"--list", directory});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "オープンできない:" + directory + "\n");
+
+  // A loop of links exists as a name but cannot be opened, even by root.
+  const std::string loop = dir_.file("loop.log");
+  ASSERT_EQ(symlink("loop.log", loop.c_str()), 0);
+  r = tanlog({"--count", loop});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "オープンできない:" + loop + "\n");
+
+  const std::string memo = dir_.file("memo.txt");
+  write_bytes(memo, log_.bytes);
+  r = tanlog({"--count", memo});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "ファイル種別未対応:\n");
+
+  for (const std::string& text : {std::string(), std::string("no titles here\r\n")}) {
+    const std::string empty = dir_.file("empty.log");
+    write_bytes(empty, text);
+    r = tanlog({"--count", empty});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "タイトルが見つからない:\n");
+  }
+}
+
+TEST_F(BatchMode, UnreadableFile) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads a file of mode 000";
+  ASSERT_EQ(chmod(path_.c_str(), 0), 0);
+  RunResult r = tanlog({"--count", path_});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "オープンできない:" + path_ + "\n");
+}
+
+TEST_F(BatchMode, BadCommandLines) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--count"},                     // no file
+      {"--count", path_, path_},       // two files
+      {"--count", "--list", path_},    // two modes
+      {"--bogus", path_},              // unknown option
+      {"--show"},                      // no number
+      {"--raw", path_},                // no mode
+  };
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args[0]);
+    RunResult r = tanlog(args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("tanlog --help"), std::string::npos) << r.err;
+  }
+}
+
+TEST_F(BatchMode, HelpAndVersion) {
+  RunResult r = tanlog({"--help"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("--count"), std::string::npos);
+  EXPECT_NE(r.out.find("--show N"), std::string::npos);
+  r = tanlog({"--version"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.rfind("tanlog ", 0), 0u);
+}
+
+TEST(BatchInvocation, LongOptionsOnly) {
+  const struct {
+    std::vector<const char*> args;
+    bool batch;
+  } cases[] = {
+      {{"tanlog"}, false},
+      {{"tanlog", "a.log"}, false},
+      {{"tanlog", "/nif", "-g", "a.log"}, false},
+      {{"tanlog", "--count", "a.log"}, true},
+      {{"tanlog", "a.log", "--list"}, true},
+      {{"tanlog", "--help"}, true},
+      {{"tanlog", "--", "--count"}, false},
+      {{"tanlog", "--"}, false},
+  };
+  for (const auto& c : cases) {
+    std::vector<char*> argv;
+    for (const char* a : c.args) argv.push_back(const_cast<char*>(a));
+    argv.push_back(nullptr);
+    EXPECT_EQ(is_batch_invocation(static_cast<int>(c.args.size()), argv.data()), c.batch)
+        << c.args.back();
+  }
+}
+
+// Every bundled sample: --count agrees with --list, and each message can be shown.
+TEST(BatchSamples, CountListAndShowAgree) {
+  std::vector<std::string> files;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(SAMPLES_DIR, ec))
+    if (e.is_regular_file()) files.push_back(e.path().string());
+  if (files.empty()) GTEST_SKIP() << "no samples";
+  int shown = 0;
+  for (const std::string& f : files) {
+    SCOPED_TRACE(f);
+    RunResult count = tanlog({"--count", f});
+    if (count.status != 0) continue;  // not a log of a kind known from its name
+    RunResult list = tanlog({"--list", f});
+    ASSERT_EQ(list.status, 0);
+    size_t lines = 0;
+    for (char c : list.out) lines += c == '\n';
+    EXPECT_EQ(std::to_string(lines) + "\n", count.out);
+    RunResult last = tanlog({"--show", std::to_string(lines - 1), f});
+    EXPECT_EQ(last.status, 0) << last.err;
+    RunResult past = tanlog({"--show", std::to_string(lines), f});
+    EXPECT_EQ(past.status, 1);
+    ++shown;
+  }
+  if (shown == 0) GTEST_SKIP() << "no sample of a kind known from its name";
+}
+
+}  // namespace

@@ -1,0 +1,27 @@
+// The viewer's exit errors: a code, its message and a detail, printed as one line
+// "message:detail" after the screen has been given back.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+enum ExitError : int {
+  EXIT_ERROR_NONE = 0,
+  EXIT_ERROR_NO_FILE_NAME = 1,  // "ファイル名指定なし", no detail
+  EXIT_ERROR_NO_FILE = 2,       // "ファイル無し", the file name
+  EXIT_ERROR_CANNOT_OPEN = 3,   // "オープンできない", the file name
+  EXIT_ERROR_NO_MEMORY = 4,     // "ﾊﾞｯﾌｧﾒﾓﾘ が足りません", which table
+  EXIT_ERROR_UNKNOWN_KIND = 5,  // "ファイル種別未対応", no detail
+  EXIT_ERROR_NO_TITLES = 6,     // "タイトルが見つからない", no detail
+};
+
+// Details of error 4 (UTF-8): the offset table, the line-number table.
+inline constexpr const char* EXIT_DETAIL_OFFSET_TABLE = "ﾊﾞｯﾌｧ";
+inline constexpr const char* EXIT_DETAIL_LINE_TABLE = "ﾀｲﾄﾙ";
+
+// The message of a code in Shift-JIS; empty for 0 or an unknown code.
+const std::string& exit_error_message(int code);
+
+// "message:detail" in UTF-8, for the terminal; `detail_utf8` is a file name as given or
+// one of the details above. Empty for code 0.
+std::string exit_error_line(int code, std::string_view detail_utf8);

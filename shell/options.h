@@ -1,0 +1,46 @@
+// The viewer's option words and the decision of a log's kind from its name.
+//
+// An argument is an option only when it is one of the option words, compared without
+// case, with "/" or "-" in front: /@ /g /kzd /nif /abc /awa /ksi /oldnif /newnif.
+// Every other argument ("/home/..." included) is a plain argument, a path.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+enum class OptionWord {
+  NONE,       // not an option word: a plain argument
+  AT_MODE,    // /@      graphics on page 1, display off at exit
+  TEXT_ONLY,  // /g      no graphic layer
+  KZ,         // /kzd    kind 1
+  NIFTY,      // /nif    kind 2
+  ABCNET,     // /abc    kind 3
+  AWATALK,    // /awa    kind 4
+  LYRIC,      // /ksi    kind 5
+  OLD_NIFTY,  // /oldnif kind 2, old header layout
+  NEW_NIFTY,  // /newnif kind 2, new header layout
+};
+
+OptionWord option_word(std::string_view arg);
+
+// A kind option's effect, applied in argument order so that the last one wins: sets
+// `kind` (and `old_nifty` for /oldnif and /newnif); other words change nothing. True for
+// a kind option.
+bool apply_kind_option(OptionWord word, int& kind, int& old_nifty);
+
+// A plain argument split at its last "/": the directory part (with that "/", empty when
+// there is none), the base name and the extension (from the last "." of the last
+// component, with the dot; a leading dot belongs to the base name). Case is kept.
+struct SplitName {
+  std::string dir;
+  std::string base;
+  std::string ext;
+};
+SplitName split_file_name(std::string_view path);
+
+// The kind decided from the name of `path` (base name and extension lower-cased), by
+// these tests in order, each match overwriting the one before: extension ".log" -> 2;
+// base beginning "fgal", "feye", "fnec" or "fham" -> 2; "nif" -> 2; "abc" -> 3; "awa" -> 4;
+// extension ".kzd" -> 1; ".ksi" -> 5; ".nif" -> 2. When nothing matches, `kind` is
+// returned unchanged.
+int decide_kind(std::string_view path, int kind);
