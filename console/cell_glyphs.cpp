@@ -1,0 +1,120 @@
+#include "console/cell_glyphs.h"
+
+#include <array>
+#include <memory>
+#include <string_view>
+
+#include "console/sjis.h"
+
+namespace {
+
+// The single-byte semigraphics: line pieces where the screens build boxes with them,
+// the nearest block or line character for the rest.
+constexpr char32_t SEMIGRAPHICS[32] = {
+    0x2592, 0x2581, 0x2582, 0x2583, 0x2584, 0x2585, 0x2586, 0x2587,  // 80h-87h
+    0x2588, 0x258F, 0x258E, 0x258D, 0x258C, 0x258B, 0x258A, 0x2589,  // 88h-8Fh
+    0x253C, 0x2534, 0x2524, 0x251C, 0x252C, 0x2500, 0x2502, 0x2594,  // 90h-97h: ┼┴┤├┬─│▔
+    0x2595, 0x256D, 0x256E, 0x2570, 0x250C, 0x2510, 0x2514, 0x2518,  // 98h-9Fh: ▕╭╮╰┌┐└┘
+};
+
+// Decodes one UTF-8 character; 0 for anything but exactly one valid character.
+char32_t decode_single_utf8(std::string_view s) {
+  if (s.empty()) return 0;
+  unsigned char b = static_cast<unsigned char>(s[0]);
+  size_t n = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+  if (n == 0 || s.size() != n) return 0;
+  char32_t ch = n == 1 ? b : n == 2 ? (b & 0x1F) : n == 3 ? (b & 0x0F) : (b & 0x07);
+  for (size_t i = 1; i < n; ++i) ch = (ch << 6) | (static_cast<unsigned char>(s[i]) & 0x3F);
+  return ch;
+}
+
+// JIS X 0208 to Unicode for the 94 x 94 codes, built once from the CP932 converter.
+class JisTable {
+ public:
+  JisTable() {
+    for (int j1 = 0x21; j1 <= 0x7E; ++j1) {
+      for (int j2 = 0x21; j2 <= 0x7E; ++j2) {
+        int s1 = ((j1 + 1) >> 1) + (j1 <= 0x5E ? 0x70 : 0xB0);
+        int s2 = j2 + ((j1 & 1) ? (j2 >= 0x60 ? 0x20 : 0x1F) : 0x7E);
+        char pair[2] = {static_cast<char>(s1), static_cast<char>(s2)};
+        char32_t ch = decode_single_utf8(sjis_to_utf8(std::string_view(pair, 2)));
+        if (ch == 0xFFFD) ch = 0;
+        table_[(j1 - 0x21) * 94 + (j2 - 0x21)] = ch;
+      }
+    }
+  }
+  char32_t at(int j1, int j2) const { return table_[(j1 - 0x21) * 94 + (j2 - 0x21)]; }
+
+ private:
+  std::array<char32_t, 94 * 94> table_{};
+};
+
+// The one-cell graphic characters of JIS rows 9-11: row 9 the ASCII characters at their
+// own codes, row 10 the half-width katakana (21h = A1h), row 11 the key-cap ends.
+char32_t one_cell_graphic(int row, int j2) {
+  if (row == 9 && j2 >= 0x21 && j2 <= 0x7E) return static_cast<char32_t>(j2);
+  if (row == 10 && j2 >= 0x21 && j2 <= 0x5F) return 0xFF61 + static_cast<char32_t>(j2 - 0x21);
+  if (row == 11 && j2 == 0x7C) return U'[';
+  if (row == 11 && j2 == 0x7D) return U']';
+  return PLACEHOLDER_NARROW;
+}
+
+}  // namespace
+
+char32_t jis_to_unicode(int j1, int j2) {
+  if (j1 < 0x21 || j1 > 0x7E || j2 < 0x21 || j2 > 0x7E) return 0;
+  static const std::unique_ptr<JisTable> table = std::make_unique<JisTable>();
+  return table->at(j1, j2);
+}
+
+char32_t single_byte_to_unicode(unsigned byte) {
+  byte &= 0xFF;
+  if (byte < 0x20) return 0x2400 + byte;  // control pictures ␀-␟
+  if (byte < 0x7F) return byte;
+  if (byte == 0x7F) return 0x2421;  // ␡
+  if (byte < 0xA0) return SEMIGRAPHICS[byte - 0x80];
+  if (byte == 0xA0) return U' ';
+  if (byte < 0xE0) return 0xFF61 + (byte - 0xA1);
+  return PLACEHOLDER_NARROW;
+}
+
+RowGlyph row_glyph_at(const TextCell* row, int column) {
+  const TextCell& cell = row[column];
+  RowGlyph g{column, 1, PLACEHOLDER_NARROW, cell.attr};
+  uint16_t code = cell.code;
+  if (code < 0x100) {
+    g.ch = single_byte_to_unicode(code);
+    return g;
+  }
+  if (code & 0x8000) return g;  // a right half without its left half
+  int j2 = code >> 8;
+  int kanji_row = code & 0xFF;
+  if (kanji_row >= 9 && kanji_row <= 11) {
+    g.ch = one_cell_graphic(kanji_row, j2);
+    return g;
+  }
+  if (column + 1 < TEXT_COLUMNS && row[column + 1].code == (code | 0x8000)) {
+    char32_t ch = jis_to_unicode(kanji_row + 0x20, j2);
+    g.ch = ch ? ch : PLACEHOLDER_WIDE;
+    g.cells = 2;
+  }
+  return g;
+}
+
+void append_utf8(std::string& out, char32_t ch) {
+  if (ch < 0x80) {
+    out += static_cast<char>(ch);
+  } else if (ch < 0x800) {
+    out += static_cast<char>(0xC0 | (ch >> 6));
+    out += static_cast<char>(0x80 | (ch & 0x3F));
+  } else if (ch < 0x10000) {
+    out += static_cast<char>(0xE0 | (ch >> 12));
+    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (ch & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (ch >> 18));
+    out += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (ch & 0x3F));
+  }
+}

@@ -1,0 +1,83 @@
+#include "console/keyboard.h"
+
+#include <deque>
+#include <vector>
+
+#include "console/screen_backend.h"
+
+namespace {
+
+// Presentations while the program polls without waiting: at most about 30 a second.
+constexpr int POLL_PRESENT_INTERVAL_MS = 33;
+// One wait on the input lasts at most this long, so wait_key keeps the screen current.
+constexpr int WAIT_SLICE_MS = 100;
+
+std::deque<KeyEvent> g_keys;
+std::vector<KeyEvent> g_arrived;
+ShiftState g_lastShift = 0;
+long long g_lastLook = -1000000;
+
+// Asks the backend for input, waiting at most timeout_ms.
+void look(ScreenBackend* b, int timeout_ms) {
+  g_arrived.clear();
+  b->read_keys(timeout_ms, g_arrived);
+  g_keys.insert(g_keys.end(), g_arrived.begin(), g_arrived.end());
+  g_lastLook = console_clock_ms();
+}
+
+KeyCode take() {
+  KeyEvent k = g_keys.front();
+  g_keys.pop_front();
+  g_lastShift = k.shift;
+  return k.code;
+}
+
+}  // namespace
+
+void reset_key_buffer() {
+  g_keys.clear();
+  g_lastShift = 0;
+  g_lastLook = -1000000;
+}
+
+KeyCode poll_key() {
+  if (g_keys.empty()) {
+    ScreenBackend* b = installed_screen_backend();
+    if (!b) return 0;
+    int interval = b->poll_interval_ms();
+    if (interval > 0 && console_clock_ms() - g_lastLook < interval) return 0;
+    present_screen_if_due(POLL_PRESENT_INTERVAL_MS);
+    look(b, 0);
+    if (g_keys.empty()) return 0;
+  }
+  return take();
+}
+
+KeyCode wait_key() {
+  ScreenBackend* b = installed_screen_backend();
+  if (!b) {
+    g_lastShift = 0;
+    return KEY_ESC;
+  }
+  while (g_keys.empty()) {
+    present_screen();
+    look(b, WAIT_SLICE_MS);
+  }
+  return take();
+}
+
+ShiftState read_shift_state() { return g_lastShift; }
+
+void flush_key_buffer() {
+  g_keys.clear();
+  if (ScreenBackend* b = installed_screen_backend()) b->discard_input();
+}
+
+bool key_waiting(int timeout_ms) {
+  if (!g_keys.empty()) return true;
+  ScreenBackend* b = installed_screen_backend();
+  if (!b) return false;
+  present_screen();
+  look(b, timeout_ms < 0 ? 0 : timeout_ms);
+  return !g_keys.empty();
+}

@@ -1,0 +1,53 @@
+#include "console/screen_backend.h"
+
+#include <time.h>
+
+namespace {
+
+ScreenBackend* g_backend = nullptr;
+long long g_lastPresent = -1000000;
+
+}  // namespace
+
+// Resets the keyboard's buffer; defined in keyboard.cpp.
+void reset_key_buffer();
+
+void install_screen_backend(ScreenBackend* backend) {
+  g_backend = backend;
+  reset_text_screen(backend ? backend->rows() : MIN_TEXT_ROWS);
+  reset_key_buffer();
+  g_lastPresent = -1000000;
+}
+
+ScreenBackend* installed_screen_backend() { return g_backend; }
+
+long long console_clock_ms() {
+  // The coarse clock is read without entering the kernel and is exact to a few
+  // milliseconds, which is all the polling needs.
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+  return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+void present_screen() {
+  if (!g_backend) return;
+  g_backend->present();
+  g_lastPresent = console_clock_ms();
+}
+
+void present_screen_if_due(int interval_ms) {
+  if (g_backend && console_clock_ms() - g_lastPresent >= interval_ms) present_screen();
+}
+
+ConsoleHandOver::ConsoleHandOver() : backend_(g_backend) {
+  if (!backend_) return;
+  present_screen();
+  backend_->suspend();
+}
+
+ConsoleHandOver::~ConsoleHandOver() {
+  if (backend_ && backend_ == g_backend) {
+    backend_->resume();
+    present_screen();
+  }
+}

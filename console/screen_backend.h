@@ -1,0 +1,63 @@
+// A backend presents the text grid and supplies the keys. The program installs one at
+// start-up (console/terminal_backend.h for a terminal, console/headless_backend.h for
+// tests); the screen and keyboard operations use whichever is installed. Without one the
+// grid still works (25 rows), nothing is shown and no key ever waits.
+//
+// Free of names that clash with <curses.h>.
+#pragma once
+
+#include <vector>
+
+#include "console/key_codes.h"
+#include "console/text_grid.h"
+
+struct KeyEvent {
+  KeyCode code;
+  ShiftState shift;
+};
+
+class ScreenBackend {
+ public:
+  virtual ~ScreenBackend() = default;
+  // Rows the grid gets while this backend is installed (at least MIN_TEXT_ROWS).
+  virtual int rows() const = 0;
+  // Shows what changed in the grid and puts the cursor where the grid's cursor is.
+  virtual void present() = 0;
+  // Waits at most timeout_ms (0: only looks) for input and appends the keys that arrived.
+  virtual void read_keys(int timeout_ms, std::vector<KeyEvent>& keys) = 0;
+  // A poll_key within this many milliseconds of the last look answers "no key" without
+  // asking the backend again (0: ask every time).
+  virtual int poll_interval_ms() const = 0;
+  // Discards input that has arrived but not been read yet.
+  virtual void discard_input() = 0;
+  virtual void ring_bell() = 0;
+  // Gives the terminal back in its normal mode (before a command runs) and takes it again
+  // with a full redraw.
+  virtual void suspend() = 0;
+  virtual void resume() = 0;
+};
+
+// Installs `backend` (nullptr: none): the grid gets its rows and a fresh state, the key
+// buffer is emptied. The caller keeps ownership; install nullptr before destroying it.
+void install_screen_backend(ScreenBackend* backend);
+ScreenBackend* installed_screen_backend();
+
+// Presents the grid now (a no-op without a backend).
+void present_screen();
+// Presents the grid when the last presentation is at least `interval_ms` old.
+void present_screen_if_due(int interval_ms);
+// Monotonic milliseconds, cheap enough to read on every poll.
+long long console_clock_ms();
+
+// Hands the terminal to a command for its lifetime: presents and gives the terminal back
+// on construction, takes it again with a full redraw on destruction.
+class ConsoleHandOver {
+ public:
+  ConsoleHandOver();
+  ~ConsoleHandOver();
+  ConsoleHandOver(const ConsoleHandOver&) = delete;
+  ConsoleHandOver& operator=(const ConsoleHandOver&) = delete;
+
+ private:
+  ScreenBackend* backend_;
+};
