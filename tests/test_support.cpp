@@ -83,3 +83,9 @@ RunResult run_program(const std::vector<std::string>& argv, const std::vector<st
 }
 
 std::string sample(const std::string& name) { return std::string(SAMPLES_DIR) + "/" + name; }
+
+namespace {
+// Tests speak through no driver unless they choose one, so that none of them starts a
+// speech server of the machine's as a side effect.
+const bool g_quietSpeech = [] { return setenv("TANLOG_SPEECH", "none", 0) == 0; }();
+}  // namespace
