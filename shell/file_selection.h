@@ -1,0 +1,67 @@
+// The file selection window: the entries of a directory that match the name patterns of
+// one log kind at a time, in five columns and as many pages as needed, with a highlight
+// the user moves over them. TAB goes on to the next pattern that matches anything, and
+// after the last kind starts again with the first.
+//
+// Pattern groups, in order (the group number is the LogKind):
+//   1 "*.kzd"; 2 "fgal*.*" "feye*.*" "fnec*.*" "fham*.*" "nif*.*" "*.nif" "*.log";
+//   3 "abc*.*"; 4 "awa*.*"; 5 "*.ksi".
+// Patterns match without regard to case, "*.*" also names without a dot. Entries are
+// sorted by name (byte order); at most MAX_FILE_ENTRIES are offered. A name longer than
+// the 8.3 layout is shown cut to 15 columns and gives its full name when chosen.
+//
+// Page geometry, L = g_screenLines: R = L - 6 rows per column (rows 5 to L - 2), five
+// columns at 3, 19, 35, 51, 67, so a page holds 5R entries.
+#pragma once
+
+#include <string>
+#include <vector>
+
+constexpr int MAX_FILE_ENTRIES = 256;
+constexpr int FILE_COLUMNS = 5;
+constexpr int FILE_ENTRY_WIDTH = 12;  // the 8.3 layout: base, blanks, extension from 8
+constexpr int FILE_SHOWN_MAX = 15;    // a longer name is cut to this many columns
+
+// Directory-search attributes (the mask the window uses is 31h).
+constexpr int FILE_ATTR_READ_ONLY = 0x01;
+constexpr int FILE_ATTR_HIDDEN = 0x02;
+constexpr int FILE_ATTR_DIRECTORY = 0x10;
+constexpr int FILE_ATTR_ARCHIVE = 0x20;
+constexpr int FILE_SELECT_ATTRIBUTES = 0x31;
+
+struct FileEntry {
+  std::string name;   // the name in the directory, as stored (UTF-8)
+  std::string shown;  // Shift-JIS text shown for it (format_dir_entry)
+};
+
+// Lets the user choose a file. `directory` is put unchanged in front of every pattern
+// (empty: the current directory; otherwise it ends in "/"). Starts with the group g_kind
+// (1 when it is not a kind) and leaves g_kind at the group the file was chosen in.
+// Returns the entry's index and sets `name` to the directory followed by the entry's
+// full name, or returns -1 when the user pressed ESC or no pattern matches anything.
+int select_file(std::string& name, const std::string& directory);
+
+// The names matching `pattern` (a directory part and a name pattern), sorted, at most
+// `maximum`. Regular files always; directories when `attributes` has
+// FILE_ATTR_DIRECTORY; names beginning with "." only with FILE_ATTR_HIDDEN. Other kinds
+// of entry (devices, pipes, sockets) are never listed. An unreadable or missing
+// directory gives none.
+int list_directory(std::vector<FileEntry>& list, const std::string& pattern, int attributes,
+                   int maximum);
+
+// True when `name` matches the DOS-style `pattern` ("*", "?"), ASCII case ignored.
+bool pattern_matches(const std::string& pattern, const std::string& name);
+
+// The text shown for a directory entry (Shift-JIS): a name beginning with "." as it is;
+// a name that fits the 8.3 layout laid out in 12 columns with its extension from
+// position 8 (a base of four letters, four blanks, the dot and the extension); any other
+// name cut to 15 columns, never splitting a character.
+std::string format_dir_entry(const std::string& name);
+
+// Runs the key loop on the listed entries: the index chosen (RETURN), -1 for TAB, -2 for
+// ESC.
+int choose_file(const std::vector<FileEntry>& list);
+
+// Draws the page of the list that starts at `first` with the page counter; returns the
+// index, relative to first, of the last entry drawn.
+int show_file_page(const std::vector<FileEntry>& list, int first, int page, int pages);
