@@ -1,0 +1,215 @@
+#include "logindex/message_access.h"
+
+#include <cstring>
+
+#include "logindex/title_index.h"
+#include "console/sjis.h"
+#include "reading/speech.h"
+#include "shell/viewer_state.h"
+
+char g_bodyLines[MAX_BODY_LINES][BODY_LINE_WIDTH + 1];
+int g_bodyLast = -1;
+
+bool is_double_byte_first(unsigned char b) {
+  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+
+void cut_to_width(char* s, int n) {
+  int k = 0;
+  while (s[k] != '\0') {
+    if (is_double_byte_first(static_cast<unsigned char>(s[k]))) {
+      // A lead byte right before the zero is cut like a character that does not fit.
+      if (k >= n - 1 || s[k + 1] == '\0') {
+        s[k] = '\0';
+        return;
+      }
+      k += 2;
+    } else {
+      if (k >= n) {
+        s[k] = '\0';
+        return;
+      }
+      ++k;
+    }
+  }
+}
+
+bool starts_with_at(const char* line, int p, const char* word) {
+  if (p < 0) return false;
+  if (*word == '\0') return true;
+  // The line must reach position p before the word can be compared there.
+  if (strnlen(line, static_cast<size_t>(p)) < static_cast<size_t>(p)) return false;
+  for (const char* l = line + p; *word != '\0'; ++word, ++l)
+    if (*l != *word) return false;
+  return true;
+}
+
+namespace {
+
+inline bool digit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+bool is_nifty_section_line(const char* line) {
+  if (strnlen(line, 70) < 70) return false;
+  return line[0] == '-' && line[1] == ' ' && line[13] == '(' && line[16] == ')' &&
+         line[17] == ':' && digit(line[59]) && digit(line[60]) && line[61] == '/' &&
+         digit(line[62]) && digit(line[63]) && line[64] == '/' && digit(line[65]) &&
+         digit(line[66]) && line[67] == ' ' && line[68] == '-';
+}
+
+void fetch_title_text(uint32_t i, char* dest, int full_form) {
+  if (i >= g_titleCount) return;
+  if (!g_logFile.seek(g_titleOffsets[i])) return;
+  if (g_logFile.read_line(g_lineBuf, LINE_READ_SIZE) == 0) return;
+  extract_title_text(g_lineBuf, dest, full_form == 0 && vdm_present());
+}
+
+namespace {
+
+// Lays lines read out into g_bodyLines. A tab becomes spaces up to the next multiple of
+// 8 of the display line; a display line holds at most 80 bytes and never half of a
+// double-byte character.
+class BodyLayout {
+ public:
+  int lines() const { return n_; }
+  bool full() const { return n_ >= MAX_BODY_LINES; }
+
+  // Adds one line read of `length` bytes (up to its line feed). Returns true when its
+  // last byte, a double-byte first byte that ends a line read cut without its line feed
+  // (`cut_piece`), was held back: the caller reads it again with its second byte.
+  // Stops when the table is full.
+  bool add(const char* line, size_t length, bool cut_piece) {
+    if (full()) return false;
+    char* out = g_bodyLines[n_];
+    int c = 0;
+    bool tab = false;
+    bool held_back = false;
+    size_t k = 0;
+    while (k < length && line[k] != '\n') {
+      char unit[2];
+      int size = 1;
+      if (tab) {
+        unit[0] = ' ';
+      } else if (line[k] == '\t') {
+        tab = true;
+        ++k;
+        continue;
+      } else if (line[k] == '\0') {
+        ++k;  // a zero byte carries no text, and would end the display line early
+        continue;
+      } else {
+        unit[0] = line[k];
+        if (is_double_byte_first(static_cast<unsigned char>(line[k]))) {
+          if (k + 1 < length && line[k + 1] != '\n' && line[k + 1] != '\0') {
+            unit[1] = line[k + 1];
+            size = 2;
+          } else if (cut_piece && k + 1 == length) {
+            held_back = true;  // the second byte comes with the next read
+            break;
+          }
+          // A first byte before a line feed or a zero byte is broken text: it stays as
+          // one byte, and nothing after the line is read.
+        }
+        k += static_cast<size_t>(size);
+      }
+      if (c + size > BODY_LINE_WIDTH) {
+        out[c] = '\0';
+        if (++n_ == MAX_BODY_LINES) return false;
+        out = g_bodyLines[n_];
+        c = 0;
+      }
+      std::memcpy(out + c, unit, static_cast<size_t>(size));
+      c += size;
+      if (c % 8 == 0) tab = false;
+    }
+    // A tab that ends the line still reaches its tab stop on this line.
+    while (tab) {
+      out[c++] = ' ';
+      if (c % 8 == 0) tab = false;
+    }
+    out[c] = '\0';
+    ++n_;
+    return held_back;
+  }
+
+ private:
+  int n_ = 0;
+};
+
+enum class Rule { Add, Skip, Stop };
+
+bool is_prompt_command(const char* line) {
+  static const char* const COMMANDS[] = {"off", "OFF", "bye", "BYE", "go ", "GO ", "lib ", "LIB "};
+  for (const char* w : COMMANDS)
+    if (starts_with_at(line, 2, w)) return true;
+  return false;
+}
+
+Rule nifty_rule(const char* line, bool* more_prompt) {
+  if (is_nifty_section_line(line)) return Rule::Stop;
+  if (starts_with_at(line, 0, SJ("電子会議 (1:発言　2:コメントを読む").c_str())) return Rule::Stop;
+  if (static_cast<unsigned char>(line[0]) == 0x81 && static_cast<unsigned char>(line[1]) == 0x84) {
+    if (*more_prompt) return Rule::Skip;
+    if (is_prompt_command(line)) return Rule::Stop;
+    *more_prompt = false;
+  }
+  if (starts_with_at(line, 0, SJ("続き（改行で表示　S:次の発言）").c_str())) {
+    *more_prompt = true;
+    return Rule::Skip;
+  }
+  *more_prompt = false;
+  return Rule::Add;
+}
+
+Rule abcnet_rule(const char* line) {
+  if (std::strcmp(line, "-NUM-  -R.DATE- -R.TIME- -SENDER-          -CONTENTS-\n") == 0 ||
+      std::strcmp(line, "-NUM-  -R.DATE- -R.TIME- -SENDER-  -CONTENTS-\n") == 0)
+    return Rule::Stop;
+  if (line[0] == 0x07) return Rule::Stop;
+  if (line[0] == 0x22 && line[1] == 0x3B) return Rule::Stop;
+  return Rule::Add;
+}
+
+Rule body_rule(const char* line, bool* more_prompt) {
+  switch (g_kind) {
+    case LOG_NIFTY: return nifty_rule(line, more_prompt);
+    case LOG_ABCNET: return abcnet_rule(line);
+    case LOG_AWATALK: return std::strncmp(line, "INFO", 4) == 0 ? Rule::Stop : Rule::Add;
+    default: return Rule::Add;
+  }
+}
+
+}  // namespace
+
+void load_body(uint32_t i) {
+  BodyLayout layout;
+  g_bodyLines[0][0] = '\0';
+  g_bodyLast = -1;
+  if (i >= g_titleCount) return;
+
+  TextStream& log = g_logFile;
+  const uint64_t title = g_titleOffsets[i];
+  // The body never reaches the next title line; the last title's body runs to the end.
+  const uint64_t end = i + 1 < g_titleCount ? uint64_t{g_titleOffsets[i + 1]} : UINT64_MAX;
+  if (g_kind == LOG_KZ) {
+    if (!log.seek(title + 240)) return;
+  } else {
+    if (!log.seek(title) || log.read_line(g_lineBuf, LINE_READ_SIZE) == 0) return;
+  }
+
+  bool more_prompt = false;
+  while (log.tell() < end) {
+    const size_t length = log.read_line(g_lineBuf, LINE_READ_SIZE);
+    if (length == 0) break;
+    const Rule rule = body_rule(g_lineBuf, &more_prompt);
+    if (rule == Rule::Stop) break;
+    if (rule == Rule::Skip) continue;
+    const bool cut_piece = length == LINE_READ_SIZE - 1 && g_lineBuf[length - 1] != '\n';
+    const bool held_back = layout.add(g_lineBuf, length, cut_piece);
+    if (layout.full() || layout.lines() > MAX_BODY_LINES - 3) break;
+    // The held-back byte stood for one raw byte of the file (it is no line end).
+    if (held_back && !log.seek(log.tell() - 1)) break;
+  }
+  g_bodyLast = layout.lines() - 1;
+}

@@ -1,0 +1,36 @@
+// Access to one message through the title index: its title text, re-read from the log,
+// and its body, laid out at once into display lines of at most 80 bytes.
+//
+// Every operation here moves g_logFile and overwrites g_lineBuf. A display line holds
+// Shift-JIS text without line feeds, tabs expanded, never half of a double-byte character.
+#pragma once
+
+#include <cstdint>
+
+constexpr int MAX_BODY_LINES = 512;
+constexpr int BODY_LINE_WIDTH = 80;
+
+extern char g_bodyLines[MAX_BODY_LINES][BODY_LINE_WIDTH + 1];
+extern int g_bodyLast;  // index of the last filled display line; -1 for an empty body
+
+// Writes the title text of title i to dest (256 bytes). The shortened NIFTY form is used
+// when full_form is 0 and vdm_present() is true. When the line cannot be read (or i is not
+// a valid index) dest is left as it was.
+void fetch_title_text(uint32_t i, char* dest, int full_form);
+
+// Fills g_bodyLines and g_bodyLast with the body of title i: the lines after the title
+// line (for KZ logs, from 240 bytes after its first byte) up to the next title line, an
+// end marker of the kind, the end of the file or a read failure. Nothing at or past the
+// next title's offset becomes part of the body. An invalid index gives an empty body.
+void load_body(uint32_t i);
+
+// Cuts s in place to at most n bytes without splitting a double-byte character.
+void cut_to_width(char* s, int n);
+// True for 81h-9Fh and E0h-FCh: the first byte of a double-byte character.
+bool is_double_byte_first(unsigned char b);
+// True when every byte of word equals the byte of line at p plus its index (an empty
+// word gives true). Stops at the end of line: a shorter line gives false.
+bool starts_with_at(const char* line, int p, const char* word);
+// True for a NIFTY forum section line: "- " at the start, "(..):" at bytes 13-17,
+// a date yy/mm/dd at bytes 59-66, " -" at bytes 67-68, at least 70 bytes.
+bool is_nifty_section_line(const char* line);

@@ -1,0 +1,293 @@
+#include "logindex/title_index.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "console/sjis.h"
+#include "logindex/title_rules.h"
+#include "shell/viewer_state.h"
+#include "tests/test_support.h"
+
+namespace {
+
+struct Scan {
+  int result;
+  std::vector<uint32_t> offsets, lines;
+  bool incomplete;
+};
+
+Scan scan_file(const std::string& path, int kind, int old_nifty = 0, TitleScanHooks hooks = {}) {
+  EXPECT_TRUE(alloc_title_index());
+  g_kind = kind;
+  g_oldNifty = old_nifty;
+  EXPECT_TRUE(g_logFile.open(path, StreamMode::Read)) << path;
+  bool incomplete = false;
+  hooks.incomplete = &incomplete;
+  Scan s;
+  s.result = scan_title_index(hooks);
+  s.incomplete = incomplete;
+  for (uint32_t i = 0; i < g_titleCount; ++i) {
+    s.offsets.push_back(g_titleOffsets[i]);
+    s.lines.push_back(g_titleLineNumbers[i]);
+  }
+  return s;
+}
+
+Scan scan_bytes(const std::string& bytes, int kind, TitleScanHooks hooks = {}) {
+  ScratchDir dir;
+  write_bytes(dir.file("log"), bytes);
+  Scan s = scan_file(dir.file("log"), kind, 0, hooks);
+  return s;
+}
+
+// The line found again at an offset of the index.
+std::string line_at(uint32_t offset) {
+  char buf[LINE_READ_SIZE];
+  EXPECT_TRUE(g_logFile.seek(offset));
+  size_t n = g_logFile.read_line(buf, sizeof buf);
+  return std::string(buf, n);
+}
+
+const std::string SUBJECT = "Subject: t\r\n";  // an Awa-talk title line of 12 bytes
+
+TEST(TitleIndex, SamplesOfEveryKind) {
+  struct Case {
+    const char* file;
+    int kind, old_nifty;
+    size_t titles;
+    std::vector<uint32_t> lines;
+  } cases[] = {
+      {"sample.kzd", LOG_KZ, 0, 5, {1, 6, 11, 15, 19}},
+      {"nifty_new.log", LOG_NIFTY, 0, 5, {5, 13, 17, 23, 27}},
+      {"nifold.log", LOG_NIFTY, 1, 4, {4, 8, 14, 18}},
+      {"abcnet.log", LOG_ABCNET, 0, 5, {6, 10, 15, 20, 23}},
+      {"awatalk.log", LOG_AWATALK, 0, 4, {2, 7, 12, 17}},
+      {"songs.ksi", LOG_LYRIC, 0, 4, {1, 5, 9, 13}},
+  };
+  for (const Case& c : cases) {
+    Scan s = scan_file(sample(c.file), c.kind, c.old_nifty);
+    EXPECT_EQ(s.result, 0) << c.file;
+    EXPECT_EQ(s.offsets.size(), c.titles) << c.file;
+    EXPECT_EQ(s.lines, c.lines) << c.file;
+    EXPECT_FALSE(s.incomplete);
+    // Each offset leads back to a title line, and the raw bytes before it count its line.
+    std::string raw = read_bytes(sample(c.file));
+    for (size_t i = 0; i < s.offsets.size(); ++i) {
+      std::string line = line_at(s.offsets[i]);
+      std::memcpy(g_lineBuf, line.c_str(), line.size() + 1);
+      EXPECT_TRUE(is_title_line()) << c.file << " title " << i;
+      size_t newlines = 0;
+      for (size_t k = 0; k < s.offsets[i]; ++k) newlines += raw[k] == '\n';
+      EXPECT_EQ(newlines + 1, s.lines[i]) << c.file << " title " << i;
+    }
+  }
+  // The new-layout sample holds no old-layout title, and the reverse.
+  EXPECT_EQ(scan_file(sample("nifty_new.log"), LOG_NIFTY, 1).result, 1);
+  EXPECT_EQ(scan_file(sample("nifold.log"), LOG_NIFTY, 0).result, 1);
+}
+
+TEST(TitleIndex, OffsetsAreRawPositionsAndLinesCountReads) {
+  // CR LF counts two bytes; a lone CR stays inside its line; a 1200-byte line counts as
+  // three reads (510 + 510 + 180).
+  std::string log = "first\r\n" + SUBJECT + "body\rstill the same line\r\n" +
+                    std::string(1200, 'z') + "\r\n" + SUBJECT + "end\n" + SUBJECT.substr(0, 10);
+  Scan s = scan_bytes(log, LOG_AWATALK);
+  ASSERT_EQ(s.result, 0);
+  const uint32_t first = 7;
+  const uint32_t second = first + 12 + 26 + 1202;
+  const uint32_t third = second + 12 + 4;
+  EXPECT_EQ(s.offsets, (std::vector<uint32_t>{first, second, third}));
+  EXPECT_EQ(s.lines, (std::vector<uint32_t>{2, 7, 9}));
+}
+
+TEST(TitleIndex, PiecesOfALongLineAreTestedOnTheirOwn) {
+  // 600 bytes: a 510-byte piece and a 90-byte piece that begins with "Subject: ".
+  std::string log = std::string(510, 'a') + "Subject: in the second piece" +
+                    std::string(600 - 510 - 28, 'b') + "\r\n";
+  Scan s = scan_bytes(log, LOG_AWATALK);
+  ASSERT_EQ(s.result, 0);
+  EXPECT_EQ(s.offsets, (std::vector<uint32_t>{510}));
+  EXPECT_EQ(s.lines, (std::vector<uint32_t>{2}));
+  // A piece that ends in the CR of a CR LF still ends the physical line there.
+  std::string exact = std::string(509, 'a') + "\r\n" + SUBJECT;
+  s = scan_bytes(exact, LOG_AWATALK);
+  EXPECT_EQ(s.offsets, (std::vector<uint32_t>{511}));
+  EXPECT_EQ(s.lines, (std::vector<uint32_t>{2}));
+}
+
+TEST(TitleIndex, EndOfFileCases) {
+  struct Case {
+    const char* what;
+    std::string log;
+    int result;
+    std::vector<uint32_t> offsets;
+  } cases[] = {
+      {"empty file", "", 1, {}},
+      {"no title", "just text\r\nmore text\r\n", 1, {}},
+      {"only title is the last line, no LF", "text\r\nSubject: last", 0, {6}},
+      {"1Ah ends the file", SUBJECT + "\x1a" + SUBJECT, 0, {0}},
+      {"1Ah before every title", "text\x1a" + SUBJECT, 1, {}},
+      {"1Ah inside a title line", "Subject\x1a: x\r\n", 1, {}},
+  };
+  for (const Case& c : cases) {
+    Scan s = scan_bytes(c.log, LOG_AWATALK);
+    EXPECT_EQ(s.result, c.result) << c.what;
+    EXPECT_EQ(s.offsets, c.offsets) << c.what;
+  }
+}
+
+TEST(TitleIndex, AbcNetTitlesOnlyInsideBoardLists) {
+  const std::string t = "00021  96/05/10 22:15:03 SUZUKI    subject\r\n";
+  const std::string open = "\";r 1-\r\n", close = "\x07 board >\r\n";
+  struct Case {
+    const char* what;
+    std::string log;
+    int result;
+    std::vector<uint32_t> lines;
+  } cases[] = {
+      {"no opening line", t + t + close + t, 1, {}},
+      {"inside only", t + open + t + "body\r\n" + t + close + t, 0, {3, 5}},
+      {"two regions", open + t + close + t + open + t, 0, {2, 6}},
+      {"opening line must start the line", " " + open + t, 1, {}},
+  };
+  for (const Case& c : cases) {
+    Scan s = scan_bytes(c.log, LOG_ABCNET);
+    EXPECT_EQ(s.result, c.result) << c.what;
+    EXPECT_EQ(s.lines, c.lines) << c.what;
+  }
+}
+
+struct HookLog {
+  int polls = 0;
+  int abandon_at = -1;  // poll number that answers true
+  std::vector<uint32_t> counts;
+};
+
+TitleScanHooks hooks_for(HookLog* log) {
+  TitleScanHooks h;
+  h.context = log;
+  h.abandon = [](void* c) {
+    HookLog* l = static_cast<HookLog*>(c);
+    return ++l->polls == l->abandon_at;
+  };
+  h.title_found = [](void* c, uint32_t count) { static_cast<HookLog*>(c)->counts.push_back(count); };
+  return h;
+}
+
+TEST(TitleIndex, HooksArePolledOncePerLine) {
+  const std::string log = SUBJECT + "a\r\n" + SUBJECT + "b\r\n";
+  HookLog all;
+  Scan s = scan_bytes(log, LOG_AWATALK, hooks_for(&all));
+  EXPECT_EQ(s.result, 0);
+  EXPECT_EQ(all.polls, 5);  // four lines and the read that finds the end
+  EXPECT_EQ(all.counts, (std::vector<uint32_t>{1, 2}));
+
+  // Abandoned while the last read is made: every title was found, the result is -1.
+  HookLog late;
+  late.abandon_at = 5;
+  s = scan_bytes(log, LOG_AWATALK, hooks_for(&late));
+  EXPECT_EQ(s.result, -1);
+  EXPECT_EQ(g_titleCount, 2u);
+
+  HookLog early;
+  early.abandon_at = 2;
+  s = scan_bytes(log, LOG_AWATALK, hooks_for(&early));
+  EXPECT_EQ(s.result, -1);
+  EXPECT_EQ(g_titleCount, 1u);
+}
+
+TEST(TitleIndex, TitlesBeyondTheOffsetLimitEndTheScan) {
+  std::string log;
+  for (int i = 0; i < 10; ++i) log += SUBJECT;
+  TitleScanHooks h;
+  h.offset_limit = 5 * 12;  // the sixth title lies at the limit
+  Scan s = scan_bytes(log, LOG_AWATALK, h);
+  EXPECT_EQ(s.result, 0);
+  EXPECT_TRUE(s.incomplete);
+  EXPECT_EQ(s.offsets, (std::vector<uint32_t>{0, 12, 24, 36, 48}));
+  h.offset_limit = 0;
+  s = scan_bytes(log, LOG_AWATALK, h);
+  EXPECT_EQ(s.result, 1);
+  EXPECT_TRUE(s.incomplete);
+  // A limit above 32 bits is held to 32 bits.
+  h.offset_limit = UINT64_MAX;
+  s = scan_bytes(log, LOG_AWATALK, h);
+  EXPECT_EQ(s.result, 0);
+  EXPECT_FALSE(s.incomplete);
+  EXPECT_EQ(s.offsets.size(), 10u);
+}
+
+TEST(TitleIndex, AMillionTitlesAreIndexedWhole) {
+  ScratchDir dir;
+  const uint32_t count = 1000000;
+  {
+    std::string log;
+    log.reserve(size_t{count} * SUBJECT.size() + 16);
+    for (uint32_t i = 0; i < count; ++i) log += SUBJECT;
+    log += "tail\r\n";
+    write_bytes(dir.file("big"), log);
+  }
+  Scan s = scan_file(dir.file("big"), LOG_AWATALK);
+  ASSERT_EQ(s.result, 0);
+  ASSERT_EQ(g_titleCount, count);
+  EXPECT_FALSE(s.incomplete);
+  for (uint32_t i : {0u, 1u, MAX_TITLES - 1, MAX_TITLES, MAX_TITLES + 1, 654321u, count - 1}) {
+    EXPECT_EQ(g_titleOffsets[i], i * 12) << i;
+    EXPECT_EQ(g_titleLineNumbers[i], i + 1) << i;
+  }
+  // The tables hold about 4 bytes per title each: at most one chunk more than needed.
+  EXPECT_LE(g_titleOffsets.capacity(), uint64_t{count} + TitleTable::CHUNK_ENTRIES);
+  EXPECT_LE(g_titleLineNumbers.capacity(), uint64_t{count} + TitleTable::CHUNK_ENTRIES);
+
+  // The next log refills the index from entry 0.
+  s = scan_bytes("x\r\n" + SUBJECT, LOG_AWATALK);
+  EXPECT_EQ(g_titleCount, 1u);
+  EXPECT_EQ(g_titleOffsets[0], 3u);
+}
+
+TEST(TitleIndex, AHundredMegabyteLine) {
+  ScratchDir dir;
+  const size_t size = 100u << 20;
+  {
+    std::ofstream f(dir.file("huge"), std::ios::binary);
+    std::string block(1 << 20, 'y');
+    for (size_t done = 0; done < size; done += block.size()) f.write(block.data(), block.size());
+    f << "\r\n" << SUBJECT;
+  }
+  Scan s = scan_file(dir.file("huge"), LOG_AWATALK);
+  ASSERT_EQ(s.result, 0);
+  const uint32_t pieces = static_cast<uint32_t>((size + 509) / 510);
+  EXPECT_EQ(s.lines, (std::vector<uint32_t>{pieces + 1}));
+  EXPECT_EQ(s.offsets, (std::vector<uint32_t>{static_cast<uint32_t>(size + 2)}));
+}
+
+TEST(TitleIndex, BinaryDataNeverBreaksTheScan) {
+  std::mt19937 rng(12345);
+  for (int kind = LOG_KZ; kind <= LOG_LYRIC; ++kind) {
+    std::string log(300000, '\0');
+    for (char& c : log) c = static_cast<char>(rng());
+    // Some lines that are titles of most kinds, among the noise.
+    log.replace(1000, SUBJECT.size(), SUBJECT);
+    Scan s = scan_bytes(log, kind);
+    EXPECT_TRUE(s.result == 0 || s.result == 1);
+    for (size_t i = 1; i < s.offsets.size(); ++i) {
+      EXPECT_LT(s.offsets[i - 1], s.offsets[i]);
+      EXPECT_LT(s.lines[i - 1], s.lines[i]);
+    }
+  }
+}
+
+TEST(TitleIndex, ReservesTheFirstCapacity) {
+  int failed = -1;
+  EXPECT_TRUE(alloc_title_index(&failed));
+  EXPECT_EQ(failed, 0);
+  EXPECT_GE(g_titleOffsets.capacity(), MAX_TITLES);
+  EXPECT_GE(g_titleLineNumbers.capacity(), MAX_TITLES);
+}
+
+}  // namespace
