@@ -1,0 +1,9 @@
+// Building the title index on screen: the progress box " タイトル検索中 " with a running
+// count of the titles found, and ESC abandoning the scan.
+#pragma once
+
+// Expects g_logFile open, g_kind set, and the body frame and file-name row drawn.
+// 0: titles found (the title list follows); 1: no title, or a read failed;
+// -1: ESC was pressed during the scan. Keys other than ESC are dropped. The box is left
+// on the screen; the title list draws over it.
+int build_title_index();

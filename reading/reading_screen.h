@@ -1,0 +1,31 @@
+// The reading screen: one message, its title on row 3 and its body lines from row 5,
+// with an underline on the current line, which is spoken each time it changes. TAB
+// switches to stepping through the current line character by character (each character
+// spoken); automatic reading speaks line after line and goes on into the next message.
+// DEL switches the alternative line mode (20 lines) on and off for the rest of the run.
+#pragma once
+
+#include <cstdint>
+
+#include "console/key_codes.h"
+
+// Shows message i until a key ends it and returns that key:
+//   3600h ROLL UP / 3C00h right: go to the next message;
+//   3700h ROLL DOWN / 3B00h left: go to the previous message;
+//   001Bh ESC / 1C0Dh RETURN: back to the title list (to the editor with
+//   g_commandRequest 7Ah);
+//   0: quit the viewer.
+// speak_flag 0 keeps the first line silent when the screen opens.
+KeyCode run_reading_screen(uint32_t i, int speak_flag);
+
+// Draws body lines from `start` on rows 5 to g_screenLines - 2 (clearing the rows below
+// the last line) and returns the index after the last line drawn.
+int draw_body_page(int start);
+
+// Speaks the character of body line `line` at byte position p, stepped onto a character
+// boundary in direction d (+1, -1 or 0) when p is a second byte, and returns its
+// position. At the end of the line the empty text is spoken.
+int speak_char_at(int line, int p, int d);
+
+// Kinds other than 2 and 5: rows 2 to L cleared and a box over rows 2-4; then the panel.
+void draw_reading_frame();

@@ -1,0 +1,62 @@
+// The function-key panel on the last line and the viewer's one way to read a key.
+//
+// Ten fields stand for f1 to f10. A function key that has a field is turned into the key
+// that does the same thing (f1 -> F 2066h, f9 -> P 1970h, f10 -> Q 1071h; f2 stays f2),
+// so the screens handle only that key; the field flips between its normal and pressed
+// look on each accepted press. Field 2 is the speech switch: pressed means "VDM Of".
+//
+// read_key(autoFilter, context) waits for a key, keeping the clock current. With
+// autoFilter 0 automatic reading is suspended for the call. With autoFilter 1 and
+// g_autoReading set it never waits: no key gives 0 at once, and only the keys that steer
+// the reading pass (see the filter in key_panel.cpp); ESC and RETURN come back as FFFFh.
+#pragma once
+
+#include <cstdint>
+
+#include "console/key_codes.h"
+
+constexpr int PANEL_ENTRIES = 10;
+// read_key's result for ESC or RETURN while a message is read aloud.
+constexpr KeyCode KEY_AUTO_STOP = 0xFFFF;
+
+struct PanelEntry {
+  const char* label;     // 6 characters, the normal look
+  const char* altLabel;  // the pressed look when not empty, else label
+  int column;            // column of the label's first character
+  int hotColumn;         // letters drawn in the panel colour in graphic mode; 0 = none
+  int hotWidth;
+  KeyCode letterKey;     // what the function key becomes
+  KeyCode functionKey;   // the function key of this field; 0 = no key
+  int pressed;           // 0 normal look, 1 pressed look
+  int inFileSelect;      // accepted on the file selection screen
+  int inTitleList;       // accepted on the title list
+  int inReading;         // accepted on the reading screen
+};
+
+// Entry i (1-10) is g_panel[i - 1].
+extern PanelEntry g_panel[PANEL_ENTRIES];
+
+enum KeyContext : int {
+  KEY_CONTEXT_FILE_SELECT = 0,
+  KEY_CONTEXT_TITLE_LIST = 1,
+  KEY_CONTEXT_READING = 2,
+  KEY_CONTEXT_HELP = 3,  // accepts every field
+};
+
+extern uint8_t g_autoReading;  // a message is being read aloud automatically
+extern int g_shiftDown;        // 1 when SHIFT was held with the key returned
+extern int g_ctrlDown;         // 10h when CTRL was held
+extern int g_lastChar;         // character byte (low byte) of the key returned
+
+// Draws entry i (1-10) on row g_screenLines in its current look.
+void draw_panel_entry(int i);
+// Normal look: the six cells in g_funcColour, then the label.
+void draw_panel_up(int i);
+// Pressed look: the six cells yellow, reversed and blinking, then altLabel (or label).
+void draw_panel_down(int i);
+
+// Puts every field back to its start-up state (all normal). Start-up then sets field 2
+// from g_vdmStop.
+void reset_panel();
+
+KeyCode read_key(int autoFilter, int context);

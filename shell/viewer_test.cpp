@@ -1,0 +1,168 @@
+#include "shell/viewer.h"
+
+#include <gtest/gtest.h>
+
+#include "shell/exit_error.h"
+#include "console/break_guard.h"
+#include "shell/history.h"
+#include "tests/screen_fixture.h"
+
+namespace {
+
+class ScopedVar {
+ public:
+  ScopedVar(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) {
+      had_ = true;
+      old_ = old;
+    }
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedVar() {
+    if (had_)
+      setenv(name_.c_str(), old_.c_str(), 1);
+    else
+      unsetenv(name_.c_str());
+  }
+
+ private:
+  std::string name_;
+  std::string old_;
+  bool had_ = false;
+};
+
+std::string awatalk_log(int count) {
+  std::string bytes;
+  for (int n = 0; n < count; ++n)
+    bytes += "Subject: title " + std::to_string(n) + "\r\nline a\r\nline b\r\n";
+  return bytes;
+}
+
+// The title scan takes every key waiting when it ends: keys meant for the list come after
+// an empty look.
+std::vector<KeyCode> after_scan(std::vector<KeyCode> keys) {
+  keys.insert(keys.begin(), HEADLESS_NO_KEY);
+  return keys;
+}
+
+// The first screen that shows the title list (a title on row 5).
+std::string first_list_screen(const SnapshotConsole& snap) {
+  for (const std::string& s : snap.snapshots())
+    if (snapshot_row(s, 5).find("Subject: title") != std::string::npos) return s;
+  return "";
+}
+
+TEST(Viewer, ErrorsOfTheOuterLoop) {
+  ScreenFixture f;
+  const std::string dir = f.dir().path();
+  write_bytes(dir + "/memo.txt", awatalk_log(2));
+  write_bytes(dir + "/empty.log", "");
+  write_bytes(dir + "/awa.txt", "no title here\r\n");
+
+  struct Case {
+    std::vector<std::string> args;
+    int error;
+    std::string detail;
+  };
+  const Case cases[] = {
+      {{dir + "/missing.log"}, EXIT_ERROR_NO_FILE, dir + "/missing.log"},
+      {{dir + "/memo.txt"}, EXIT_ERROR_UNKNOWN_KIND, ""},
+      {{dir + "/empty.log"}, EXIT_ERROR_NO_TITLES, ""},
+      {{dir + "/awa.txt"}, EXIT_ERROR_NO_TITLES, ""},
+      {{"/g", "/@"}, EXIT_ERROR_NO_FILE_NAME, ""},
+      {{dir + "/"}, EXIT_ERROR_NO_FILE_NAME, ""},
+      {{dir}, EXIT_ERROR_NO_FILE_NAME, ""},  // a directory without its "/"
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    const ViewerResult r = run_viewer_session(c.args);
+    EXPECT_EQ(r.error, c.error);
+    EXPECT_EQ(r.detail, c.detail);
+  }
+}
+
+TEST(Viewer, KindOptionsInAnyOrderLastOneCounts) {
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"/AWA", "memo.txt"}, {"memo.txt", "-awa"},
+                                             {"/nif", "memo.txt", "/awa"}}) {
+    ScreenFixture f({KEY_ESC});
+    write_bytes(f.dir().file("memo.txt"), awatalk_log(3));
+    std::vector<std::string> full;
+    for (const std::string& a : args) full.push_back(a == "memo.txt" ? f.dir().file(a) : a);
+    const ViewerResult r = run_viewer_session(full);
+    EXPECT_EQ(r.error, 0) << args.front();
+    EXPECT_EQ(g_kind, LOG_AWATALK);
+  }
+}
+
+TEST(Viewer, RunOpensListsReadsAndGivesTheScreenBack) {
+  ScreenFixture f(after_scan({KEY_DOWN, KEY_RETURN, KEY_ESC, 0x1071}));
+  SnapshotConsole snap(f.console());
+  const std::string log = f.dir().file("awa-talk.txt");
+  write_bytes(log, awatalk_log(3));
+  const ViewerResult r = run_viewer_session({log});
+  EXPECT_EQ(r.error, 0);
+  EXPECT_EQ(g_kind, LOG_AWATALK);  // from the name: "awa" in front
+
+  // The list as it waited for its first key, the message as it opened.
+  const std::string list = first_list_screen(snap);
+  EXPECT_EQ(snapshot_row(list, 3), "│ FileName:" + log +
+                                       std::string(68 - log.size(), ' ') + "│");
+  EXPECT_EQ(snapshot_row(list, 5).substr(0, 19), "│Subject: title 0");
+  EXPECT_EQ(snapshot_row(list, 7).substr(0, 19), "│Subject: title 2");
+  bool saw_message = false;
+  for (const std::string& s : snap.snapshots())
+    if (snapshot_row(s, 3).find("Subject: title 1") != std::string::npos &&
+        snapshot_row(s, 5) == "line a")
+      saw_message = true;
+  EXPECT_TRUE(saw_message);
+
+  // Given back: every row blank, cursor shown at (1, 1), the function-key line on again.
+  for (int row = 1; row <= 25; ++row) EXPECT_EQ(f.row(row), "") << row;
+  EXPECT_TRUE(text_cursor_shown());
+  EXPECT_EQ(text_cursor_cell(), 0);
+  EXPECT_TRUE(function_key_line_shown());
+  EXPECT_FALSE(break_guard_installed());
+}
+
+TEST(Viewer, HistoryBringsTheLogBackAtItsTitle) {
+  ScreenFixture f(after_scan({KEY_DOWN, KEY_DOWN, KEY_ESC}));
+  const std::string def = f.dir().file("VQ.DEF");
+  write_bytes(def, "; test settings\r\n");
+  ScopedVar vqdef("VQDEF", def);
+  ScopedVar hist("TNL_HIST", f.dir().path() + "/");
+  const std::string log = f.dir().file("awalog.txt");
+  write_bytes(log, awatalk_log(5));
+
+  EXPECT_EQ(run_viewer_session({log}).error, 0);
+  EXPECT_EQ(read_bytes(f.dir().file("tnl_hist.dat")), log + "\t2\r\n");
+
+  SnapshotConsole snap(f.console());
+  f.console().add_keys(after_scan({KEY_ESC}));
+  EXPECT_EQ(run_viewer_session({log}).error, 0);
+  EXPECT_EQ(g_savedTitle, 2u);
+  EXPECT_EQ(snapshot_row(first_list_screen(snap), 5).substr(0, 19), "│Subject: title 2");
+}
+
+TEST(Viewer, EscDuringTheScanEndsWithoutError) {
+  ScreenFixture f({KEY_ESC});
+  const std::string log = f.dir().file("awalog.txt");
+  write_bytes(log, awatalk_log(5));
+  const ViewerResult r = run_viewer_session({log});
+  EXPECT_EQ(r.error, 0);
+  EXPECT_EQ(f.console().end_escapes(), 0);
+}
+
+TEST(Viewer, SpeechSwitchStartsFromTheSetting) {
+  ScreenFixture f(after_scan({KEY_ESC}));
+  const std::string def = f.dir().file("VQ.DEF");
+  write_bytes(def, "TNL_VDM_STOP\t1\r\n");
+  ScopedVar vqdef("VQDEF", def);
+  SnapshotConsole snap(f.console());
+  const std::string log = f.dir().file("awalog.txt");
+  write_bytes(log, awatalk_log(2));
+  EXPECT_EQ(run_viewer_session({log}).error, 0);
+  EXPECT_EQ(snapshot_row(first_list_screen(snap), 25).substr(0, 18), "      File  VDM Of");
+}
+
+}  // namespace

@@ -1,0 +1,212 @@
+// The viewer on a real terminal: tanlog runs in a tmux pane of its own server, keys are
+// sent one at a time as a user types them, and the pane is read back as the user sees it.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "console/sjis.h"
+#include "tests/test_support.h"
+
+namespace {
+
+constexpr const char* TMUX = "/usr/bin/tmux";
+
+class TmuxPane {
+ public:
+  // Starts `command` (run by /bin/sh) in a detached pane of `columns` x `rows`.
+  TmuxPane(const std::string& command, int columns = 80, int rows = 25) {
+    static int serial = 0;
+    socket_ = "tanlog-test-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
+    started_ = tmux({"new-session", "-d", "-x", std::to_string(columns), "-y",
+                     std::to_string(rows), command})
+                   .status == 0;
+  }
+  ~TmuxPane() { tmux({"kill-server"}); }
+  TmuxPane(const TmuxPane&) = delete;
+  TmuxPane& operator=(const TmuxPane&) = delete;
+
+  bool started() const { return started_; }
+
+  std::string screen() { return tmux({"capture-pane", "-p", "-t", "0"}).out; }
+  // Row `row` (from 1) of the pane.
+  std::string row(int row) {
+    const std::string s = screen();
+    size_t start = 0;
+    for (int r = 1; r < row && start != std::string::npos; ++r) {
+      start = s.find('\n', start);
+      if (start != std::string::npos) ++start;
+    }
+    if (start == std::string::npos) return "";
+    return s.substr(start, s.find('\n', start) - start);
+  }
+
+  // Sends one key (a tmux key name).
+  void key(const std::string& name) { tmux({"send-keys", "-t", "0", name}); }
+  // Sends one key and gives the viewer time to take it: the title list drops keys typed
+  // ahead while it draws, as a user typing one key at a time never notices.
+  void type(const std::string& name) {
+    key(name);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+
+  bool wait_for(const std::function<bool(const std::string&)>& ok, int timeout_ms = 10000) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (ok(screen())) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+  bool wait_for_text(const std::string& text, int timeout_ms = 10000) {
+    return wait_for([&](const std::string& s) { return s.find(text) != std::string::npos; },
+                    timeout_ms);
+  }
+  // Sends a key and waits for `text` to appear.
+  bool press(const std::string& name, const std::string& text) {
+    key(name);
+    return wait_for_text(text);
+  }
+
+ private:
+  RunResult tmux(std::vector<std::string> args) {
+    std::vector<std::string> argv = {TMUX, "-L", socket_, "-f", "/dev/null"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run_program(argv, {"LC_ALL=C.UTF-8", "LANG=C.UTF-8"});
+  }
+
+  std::string socket_;
+  bool started_ = false;
+};
+
+// Shell quoting for the pane's command line.
+std::string q(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+// tanlog with its arguments, the speech log and the state of the terminal after it.
+std::string viewer_command(const ScratchDir& dir, const std::string& args,
+                           const std::string& vqdef = "/nonexistent") {
+  return "printf 'before the viewer\\n'; TANLOG_SPEECH=log:" + q(dir.file("speech.log")) +
+         " TNL_HIST= VQDEF=" + q(vqdef) + " " + q(TANLOG_BIN) + " " + args +
+         "; echo \"EXIT=$?\"; stty -a > " + q(dir.file("stty")) + "; sleep 60";
+}
+
+class ViewerOnTerminal : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (access(TMUX, X_OK) != 0) GTEST_SKIP() << "tmux is not installed";
+  }
+  ScratchDir dir_;
+};
+
+TEST_F(ViewerOnTerminal, OpenPageReadAndQuitLeavesTheTerminalClean) {
+  const std::string log = dir_.file("nifty.log");
+  write_bytes(log, read_bytes(sample("nifty_new.log")));
+  TmuxPane pane(viewer_command(dir_, q(log)));
+  ASSERT_TRUE(pane.started());
+
+  // The title list of the sample.
+  ASSERT_TRUE(pane.wait_for_text("新しいエディタの使い心地")) << pane.screen();
+  EXPECT_EQ(pane.row(1), "      <<< Ｔａｎｌｏｇ Ver 1.01 >>>");
+  EXPECT_NE(pane.row(3).find("FileName:" + log), std::string::npos);
+  EXPECT_NE(pane.row(25).find("File  VDM On"), std::string::npos);
+
+  // The third message, read aloud to the end of the log; then back over it by hand.
+  pane.type("Down");
+  pane.type("Down");
+  ASSERT_TRUE(pane.press("Enter", "一行ずつ読ませるときはカーソルで戻れるのが助かります。"))
+      << pane.screen();
+  EXPECT_NE(pane.row(3).find("Re:読み上げソフトの話"), std::string::npos);
+  EXPECT_EQ(pane.row(5), "私も同じ使い方です。");
+
+  // Previous message with PageUp (ROLL DOWN) from the top of the page.
+  ASSERT_TRUE(pane.press("PageUp", "見出しだけ聞いて")) << pane.screen();
+  EXPECT_NE(pane.row(3).find("山田　太郎    読み上げソフトの話"), std::string::npos);
+
+  // Back to the list, and quit.
+  ASSERT_TRUE(pane.press("Enter", "鈴木　一郎    朝の通信は速い")) << pane.screen();
+  pane.key("q");
+  ASSERT_TRUE(pane.wait_for_text("EXIT=0")) << pane.screen();
+  const std::string after = pane.screen();
+  EXPECT_EQ(pane.row(1), "before the viewer");
+  EXPECT_EQ(pane.row(2), "EXIT=0");
+  EXPECT_EQ(after.find("Ｔａｎｌｏｇ"), std::string::npos);
+
+  const std::string stty = read_bytes(dir_.file("stty"));
+  EXPECT_NE(stty.find(" icanon"), std::string::npos) << stty;
+  EXPECT_EQ(stty.find("-icanon"), std::string::npos) << stty;
+  EXPECT_EQ(stty.find("-echo "), std::string::npos) << stty;
+
+  const std::string speech = read_bytes(dir_.file("speech.log"));
+  EXPECT_NE(speech.find("say\t私も同じ使い方です。\n"), std::string::npos) << speech;
+  EXPECT_NE(speech.find("say\tたいとる:\nsay\t高橋　明美    Re:読み上げソフトの話\n"),
+            std::string::npos)
+      << speech;
+}
+
+TEST_F(ViewerOnTerminal, PagingCharacterStepsAndHelp) {
+  std::string bytes;
+  for (int n = 0; n < 100; ++n)
+    bytes += "Subject: title " + std::to_string(n) + "\r\n" + utf8_to_sjis("日本語の本文です") +
+             "\r\n";
+  const std::string log = dir_.file("awa.txt");
+  write_bytes(log, bytes);
+  // Automatic reading starts switched off.
+  write_bytes(dir_.file("VQ.DEF"), "TNL_VDM_STOP\t1\r\n");
+  TmuxPane pane(viewer_command(dir_, "/awa " + q(log), dir_.file("VQ.DEF")));
+  ASSERT_TRUE(pane.started());
+  ASSERT_TRUE(pane.wait_for_text("Subject: title 18")) << pane.screen();
+
+  ASSERT_TRUE(pane.press("PageDown", "Subject: title 36")) << pane.screen();
+  EXPECT_EQ(pane.row(5).substr(0, 20), "│Subject: title 18");
+
+  ASSERT_TRUE(pane.press("End", "Help Window")) << pane.screen();
+  EXPECT_NE(pane.row(11).find("タイトル選択"), std::string::npos);
+  pane.key("Escape");
+  ASSERT_TRUE(pane.wait_for([](const std::string& s) {
+    return s.find("Help Window") == std::string::npos;
+  }));
+
+  ASSERT_TRUE(pane.press("Enter", "日本語の本文です")) << pane.screen();
+  EXPECT_NE(pane.row(3).find("Subject: title 18"), std::string::npos);
+  pane.type("Tab");
+  pane.type("Right");
+  pane.key("Right");
+  ASSERT_TRUE(pane.wait_for([&](const std::string&) {
+    return read_bytes(dir_.file("speech.log")).find("say\t本\n") != std::string::npos;
+  })) << read_bytes(dir_.file("speech.log"));
+  const std::string speech = read_bytes(dir_.file("speech.log"));
+  EXPECT_NE(speech.find("say\t日\nsay\t本\nsay\t語\n"), std::string::npos) << speech;
+
+  pane.key("F10");
+  ASSERT_TRUE(pane.wait_for_text("EXIT=0")) << pane.screen();
+}
+
+TEST_F(ViewerOnTerminal, ErrorLineAfterTheScreenIsGivenBack) {
+  const std::string missing = dir_.file("nothing here.log");
+  TmuxPane pane(viewer_command(dir_, q(missing)));
+  ASSERT_TRUE(pane.started());
+  ASSERT_TRUE(pane.wait_for_text("EXIT=1")) << pane.screen();
+  EXPECT_EQ(pane.row(1), "before the viewer");
+  EXPECT_EQ(pane.row(2), "");
+  EXPECT_EQ(pane.row(3), "ファイル無し:" + missing);
+  EXPECT_EQ(pane.row(4), "EXIT=1");
+}
+
+TEST_F(ViewerOnTerminal, TooSmallTerminalIsRefused) {
+  const std::string log = dir_.file("nifty.log");
+  write_bytes(log, read_bytes(sample("nifty_new.log")));
+  TmuxPane pane(viewer_command(dir_, q(log)), 80, 20);
+  ASSERT_TRUE(pane.started());
+  ASSERT_TRUE(pane.wait_for_text("EXIT=1")) << pane.screen();
+  EXPECT_NE(pane.screen().find("80"), std::string::npos) << pane.screen();
+}
+
+}  // namespace
