@@ -295,7 +295,7 @@ TEST(MessageAccess, SampleBodies) {
   EXPECT_EQ(nifty.body(2).size(), 4u);   // a long line wraps; the menu line ends the body
   EXPECT_EQ(nifty.body(4).size(), 3u);   // "＞off" ends the last one
 
-  OpenLog old(sample("nifold.log"), LOG_NIFTY, 1);
+  OpenLog old(sample("oldnif/nifold.log"), LOG_NIFTY, 1);
   EXPECT_EQ(old.body(1).size(), 3u);     // the more prompt and "＞" are left out
   EXPECT_EQ(old.body(3).size(), 2u);
 

@@ -64,7 +64,7 @@ TEST(TitleIndex, SamplesOfEveryKind) {
   } cases[] = {
       {"sample.kzd", LOG_KZ, 0, 5, {1, 6, 11, 15, 19}},
       {"nifty_new.log", LOG_NIFTY, 0, 5, {5, 13, 17, 23, 27}},
-      {"nifold.log", LOG_NIFTY, 1, 4, {4, 8, 14, 18}},
+      {"oldnif/nifold.log", LOG_NIFTY, 1, 4, {4, 8, 14, 18}},
       {"abcnet.log", LOG_ABCNET, 0, 5, {6, 10, 15, 20, 23}},
       {"awatalk.log", LOG_AWATALK, 0, 4, {2, 7, 12, 17}},
       {"songs.ksi", LOG_LYRIC, 0, 4, {1, 5, 9, 13}},
@@ -88,7 +88,7 @@ TEST(TitleIndex, SamplesOfEveryKind) {
   }
   // The new-layout sample holds no old-layout title, and the reverse.
   EXPECT_EQ(scan_file(sample("nifty_new.log"), LOG_NIFTY, 1).result, 1);
-  EXPECT_EQ(scan_file(sample("nifold.log"), LOG_NIFTY, 0).result, 1);
+  EXPECT_EQ(scan_file(sample("oldnif/nifold.log"), LOG_NIFTY, 0).result, 1);
 }
 
 TEST(TitleIndex, OffsetsAreRawPositionsAndLinesCountReads) {
