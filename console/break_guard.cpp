@@ -24,13 +24,7 @@ void on_termination(int sig) {
       if (c) c();
     }
   }
-  // End the way the signal would have ended the program, so the parent sees it.
-  signal(sig, SIG_DFL);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, sig);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  raise(sig);
+  end_by_signal(sig);
 }
 
 }  // namespace
@@ -62,6 +56,15 @@ void remove_break_guard() {
 }
 
 bool break_guard_installed() { return g_installed; }
+
+void end_by_signal(int sig) {
+  signal(sig, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(sig);
+}
 
 // The table is kept packed, newest last, so that the handler, walking it backwards, runs
 // the newest cleanup first.

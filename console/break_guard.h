@@ -17,3 +17,8 @@ bool break_guard_installed();
 using TerminationCleanup = void (*)();
 bool add_termination_cleanup(TerminationCleanup cleanup);
 void remove_termination_cleanup(TerminationCleanup cleanup);
+
+// Ends the program the way `sig` would have ended it without a handler: puts back the
+// default action, unblocks the signal and raises it again, so that the parent sees the
+// program ended by that signal. Async-signal-safe; the last step of a termination handler.
+void end_by_signal(int sig);

@@ -60,12 +60,7 @@ bool g_ownHandlers = false;
 
 void on_termination_signal(int sig) {
   restore_terminal_in_handler();
-  signal(sig, SIG_DFL);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, sig);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  raise(sig);
+  end_by_signal(sig);
 }
 
 void install_own_handlers() {

@@ -3,33 +3,17 @@
 #include "console/terminal_backend.h"
 
 #include <signal.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdlib>
-#include <functional>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/test_support.h"
+#include "tests/tmux_pane.h"
 
 namespace {
-
-std::string find_program(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path ? path : "/usr/bin:/bin");
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    std::string candidate = dir + "/" + name;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return "";
-}
 
 bool starts_with(const std::string& s, const std::string& prefix) {
   return s.compare(0, prefix.size(), prefix) == 0;
@@ -37,101 +21,52 @@ bool starts_with(const std::string& s, const std::string& prefix) {
 
 std::string probe_path() { return std::string(TANLOG_BIN_DIR) + "/console_probe"; }
 
-// A tmux server on a socket of its own with one pane running the probe; killed on
-// destruction.
-class TmuxPane {
- public:
-  TmuxPane(int columns, int lines) {
-    static int counter = 0;
-    socket_ = "tanlog-console-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
-    tmux_ = find_program("tmux");
-    if (tmux_.empty()) return;
-    // After the probe the shell reports its status and keeps the pane open, so that the
-    // tests see the terminal as the probe left it.
-    std::string command = "env TERM=tmux-256color '" + probe_path() +
-                          "'; printf 'status=%s\\n' $?; exec sleep 60";
-    started_ = run({"-f", "/dev/null", "new-session", "-d", "-x", std::to_string(columns), "-y",
-                    std::to_string(lines), "-s", "probe", command})
-                   .status == 0;
-  }
-  ~TmuxPane() {
-    if (!tmux_.empty()) run({"kill-server"});
-  }
-  bool started() const { return started_; }
+// The pane's command: the probe, and after it the shell reports its status and keeps the
+// pane open, so that the tests see the terminal as the probe left it.
+std::string probe_command() {
+  return "env TERM=tmux-256color '" + probe_path() + "'; printf 'status=%s\\n' $?; exec sleep 60";
+}
 
-  RunResult run(std::vector<std::string> args) const {
-    args.insert(args.begin(), {tmux_, "-L", socket_});
-    return run_program(args);
-  }
-  std::string capture(bool escapes = false) const {
-    std::vector<std::string> args = {"capture-pane", "-p", "-t", "probe"};
-    if (escapes) args.push_back("-e");
-    return run(args).out;
-  }
-  std::string format(const std::string& f) const {
-    std::string out = run({"display-message", "-p", "-t", "probe", f}).out;
-    while (!out.empty() && out.back() == '\n') out.pop_back();
-    return out;
-  }
-  void keys(const std::vector<std::string>& names) const {
-    std::vector<std::string> args = {"send-keys", "-t", "probe"};
-    args.insert(args.end(), names.begin(), names.end());
-    run(args);
-  }
-  // Waits up to five seconds for the pane to satisfy `ok`.
-  bool wait_for(const std::function<bool()>& ok) const {
-    for (int i = 0; i < 100; ++i) {
-      if (ok()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return ok();
-  }
-  bool wait_for_text(const std::string& text) const {
-    return wait_for([&] { return capture().find(text) != std::string::npos; });
-  }
-  // Waits for the probe to end; its exit status as the shell reports it, or "" on time-out.
-  std::string wait_for_status() const {
-    std::string status;
-    wait_for([&] {
-      std::string text = capture();
-      size_t at = text.find("status=");
-      if (at == std::string::npos) return false;
-      status = text.substr(at + 7, text.find('\n', at) - at - 7);
-      return true;
-    });
-    return status;
-  }
-  std::string line(int row) const {  // row from 1
-    std::stringstream lines(capture());
-    std::string l;
-    for (int i = 0; i < row && std::getline(lines, l);) ++i;
-    while (!l.empty() && l.back() == ' ') l.pop_back();
-    return l;
-  }
+// Waits for the probe to end; its exit status as the shell reports it, or "" on time-out.
+std::string wait_for_status(const TmuxPane& pane) {
+  std::string status;
+  pane.wait_for([&](const std::string& text) {
+    size_t at = text.find("status=");
+    if (at == std::string::npos) return false;
+    status = text.substr(at + 7, text.find('\n', at) - at - 7);
+    return true;
+  });
+  return status;
+}
 
- private:
-  std::string tmux_;
-  std::string socket_;
-  bool started_ = false;
-};
+// Waits for row `n` of the pane to read `text`.
+bool wait_for_row(const TmuxPane& pane, int n, const std::string& text) {
+  return pane.wait_for([&](const std::string&) { return pane.row(n) == text; });
+}
 
-#define START_PROBE(pane)                                          \
-  if (find_program("tmux").empty()) GTEST_SKIP() << "no tmux";     \
-  ASSERT_TRUE((pane).started());                                   \
-  ASSERT_TRUE((pane).wait_for_text("q: quit")) << (pane).capture()
+// Waits for the pane to be `size` ("COLUMNSxROWS").
+bool wait_for_size(const TmuxPane& pane, const std::string& size) {
+  return pane.wait_for(
+      [&](const std::string&) { return pane.format("#{pane_width}x#{pane_height}") == size; });
+}
+
+#define START_PROBE(pane)                                      \
+  if (!TmuxPane::available()) GTEST_SKIP() << "no tmux";       \
+  ASSERT_TRUE((pane).started());                               \
+  ASSERT_TRUE((pane).wait_for_text("q: quit")) << (pane).screen()
 
 TEST(TerminalBackend, DrawsTextBoxesAndAttributes) {
-  TmuxPane pane(80, 25);
+  TmuxPane pane(probe_command(), 80, 25);
   START_PROBE(pane);
-  EXPECT_EQ(pane.line(1), "  コンソール試験 console probe");
-  EXPECT_TRUE(starts_with(pane.line(3), "┌───"));
-  EXPECT_EQ(pane.line(4), "│ 日本語のテキスト                     │   colour 1 blue");
-  EXPECT_TRUE(starts_with(pane.line(5), "│ ｶﾀｶﾅ half-width  "));
-  EXPECT_TRUE(starts_with(pane.line(6), "│ [F1]  "));
-  EXPECT_TRUE(starts_with(pane.line(8), "└─"));
-  EXPECT_EQ(pane.line(12), "  reverse    underline  blink");  // hidden shows blank
-  EXPECT_EQ(pane.line(15), "  lines 25");
-  std::string escapes = pane.capture(true);
+  EXPECT_EQ(pane.row(1), "  コンソール試験 console probe");
+  EXPECT_TRUE(starts_with(pane.row(3), "┌───"));
+  EXPECT_EQ(pane.row(4), "│ 日本語のテキスト                     │   colour 1 blue");
+  EXPECT_TRUE(starts_with(pane.row(5), "│ ｶﾀｶﾅ half-width  "));
+  EXPECT_TRUE(starts_with(pane.row(6), "│ [F1]  "));
+  EXPECT_TRUE(starts_with(pane.row(8), "└─"));
+  EXPECT_EQ(pane.row(12), "  reverse    underline  blink");  // hidden shows blank
+  EXPECT_EQ(pane.row(15), "  lines 25");
+  std::string escapes = pane.screen(true);
   EXPECT_NE(escapes.find("\x1b[7m"), std::string::npos);  // reverse title row
   EXPECT_NE(escapes.find("\x1b[4munderline"), std::string::npos);
   EXPECT_NE(escapes.find("\x1b[5mblink"), std::string::npos);
@@ -143,7 +78,7 @@ TEST(TerminalBackend, DrawsTextBoxesAndAttributes) {
 }
 
 TEST(TerminalBackend, KeysBecomeKeyCodes) {
-  TmuxPane pane(80, 25);
+  TmuxPane pane(probe_command(), 80, 25);
   START_PROBE(pane);
   struct Case {
     const char* tmux_key;
@@ -157,101 +92,101 @@ TEST(TerminalBackend, KeysBecomeKeyCodes) {
   };
   for (const Case& c : cases) {
     pane.keys({c.tmux_key});
-    EXPECT_TRUE(pane.wait_for([&] { return pane.line(20) == std::string("  ") + c.echo; }))
-        << c.tmux_key << ": " << pane.line(20);
+    EXPECT_TRUE(wait_for_row(pane, 20, std::string("  ") + c.echo))
+        << c.tmux_key << ": " << pane.row(20);
   }
   EXPECT_EQ(pane.format("#{cursor_x},#{cursor_y}"), "2,20");
 }
 
 TEST(TerminalBackend, QuitGivesTheTerminalBack) {
-  TmuxPane pane(80, 25);
+  TmuxPane pane(probe_command(), 80, 25);
   START_PROBE(pane);
   pane.keys({"q"});
-  EXPECT_EQ(pane.wait_for_status(), "0");
+  EXPECT_EQ(wait_for_status(pane), "0");
   EXPECT_EQ(pane.format("#{alternate_on} #{cursor_flag}"), "0 1");
-  EXPECT_NE(pane.capture().find("console_probe: done"), std::string::npos);
-  EXPECT_EQ(pane.capture().find("q: quit"), std::string::npos);  // the screen is gone
+  EXPECT_NE(pane.screen().find("console_probe: done"), std::string::npos);
+  EXPECT_EQ(pane.screen().find("q: quit"), std::string::npos);  // the screen is gone
 }
 
 TEST(TerminalBackend, ExitWithoutClosingGivesTheTerminalBack) {
-  TmuxPane pane(80, 25);
+  TmuxPane pane(probe_command(), 80, 25);
   START_PROBE(pane);
   pane.keys({"x"});
-  EXPECT_EQ(pane.wait_for_status(), "3");
+  EXPECT_EQ(wait_for_status(pane), "3");
   EXPECT_EQ(pane.format("#{alternate_on} #{cursor_flag}"), "0 1");
 }
 
 TEST(TerminalBackend, CommandGetsTheTerminalInItsNormalMode) {
-  TmuxPane pane(80, 25);
+  TmuxPane pane(probe_command(), 80, 25);
   START_PROBE(pane);
   pane.keys({"F3"});
-  ASSERT_TRUE(pane.wait_for([&] { return pane.line(20) == "  key 6400 shift 00"; }));
+  ASSERT_TRUE(wait_for_row(pane, 20, "  key 6400 shift 00"));
   pane.keys({"c"});
-  ASSERT_TRUE(pane.wait_for_text("command running")) << pane.capture();
+  ASSERT_TRUE(pane.wait_for_text("command running")) << pane.screen();
   EXPECT_EQ(pane.format("#{alternate_on} #{cursor_flag}"), "0 1");
-  EXPECT_EQ(pane.capture().find("q: quit"), std::string::npos);
+  EXPECT_EQ(pane.screen().find("q: quit"), std::string::npos);
   // The command reads a cooked line: typed characters echo, RETURN ends the line.
   pane.keys({"hello", "Enter"});
   // Back: the screen is redrawn whole and keys come as before.
-  ASSERT_TRUE(pane.wait_for_text("q: quit")) << pane.capture();
+  ASSERT_TRUE(pane.wait_for_text("q: quit")) << pane.screen();
   EXPECT_EQ(pane.format("#{alternate_on}"), "1");
-  EXPECT_EQ(pane.line(1), "  コンソール試験 console probe");
-  EXPECT_EQ(pane.line(20), "  key 2B63 shift 00");
+  EXPECT_EQ(pane.row(1), "  コンソール試験 console probe");
+  EXPECT_EQ(pane.row(20), "  key 2B63 shift 00");
   pane.keys({"Up"});
-  EXPECT_TRUE(pane.wait_for([&] { return pane.line(20) == "  key 3A00 shift 00"; }));
+  EXPECT_TRUE(wait_for_row(pane, 20, "  key 3A00 shift 00"));
   pane.keys({"q"});
-  EXPECT_EQ(pane.wait_for_status(), "0");
-  EXPECT_NE(pane.capture().find("got hello"), std::string::npos);
+  EXPECT_EQ(wait_for_status(pane), "0");
+  EXPECT_NE(pane.screen().find("got hello"), std::string::npos);
 }
 
 TEST(TerminalBackend, SigtermGivesTheTerminalBack) {
   for (int sig : {SIGTERM, SIGHUP}) {
-    TmuxPane pane(80, 25);
+    TmuxPane pane(probe_command(), 80, 25);
     START_PROBE(pane);
-    std::string pid_line = pane.line(16);
+    std::string pid_line = pane.row(16);
     ASSERT_TRUE(starts_with(pid_line, "  pid ")) << pid_line;
     ASSERT_EQ(kill(std::stoi(pid_line.substr(6)), sig), 0);
-    EXPECT_EQ(pane.wait_for_status(), std::to_string(128 + sig));
+    EXPECT_EQ(wait_for_status(pane), std::to_string(128 + sig));
     EXPECT_EQ(pane.format("#{alternate_on} #{cursor_flag}"), "0 1");
-    EXPECT_EQ(pane.capture().find("q: quit"), std::string::npos);
+    EXPECT_EQ(pane.screen().find("q: quit"), std::string::npos);
   }
 }
 
 TEST(TerminalBackend, ResizeRedrawsAndNeverFails) {
-  TmuxPane pane(80, 25);
+  TmuxPane pane(probe_command(), 80, 25);
   START_PROBE(pane);
-  pane.run({"resize-window", "-t", "probe", "-x", "50", "-y", "12"});
-  ASSERT_TRUE(pane.wait_for([&] { return pane.format("#{pane_width}x#{pane_height}") == "50x12"; }));
+  pane.run({"resize-window", "-t", pane.target(), "-x", "50", "-y", "12"});
+  ASSERT_TRUE(wait_for_size(pane, "50x12"));
   pane.keys({"F2"});
-  pane.run({"resize-window", "-t", "probe", "-x", "100", "-y", "30"});
-  ASSERT_TRUE(pane.wait_for([&] { return pane.format("#{pane_width}x#{pane_height}") == "100x30"; }));
-  EXPECT_TRUE(pane.wait_for([&] { return pane.line(20) == "  key 6300 shift 00"; })) << pane.capture();
-  EXPECT_EQ(pane.line(1), "  コンソール試験 console probe");
-  EXPECT_EQ(pane.line(4), "│ 日本語のテキスト                     │   colour 1 blue");
+  pane.run({"resize-window", "-t", pane.target(), "-x", "100", "-y", "30"});
+  ASSERT_TRUE(wait_for_size(pane, "100x30"));
+  EXPECT_TRUE(wait_for_row(pane, 20, "  key 6300 shift 00")) << pane.screen();
+  EXPECT_EQ(pane.row(1), "  コンソール試験 console probe");
+  EXPECT_EQ(pane.row(4), "│ 日本語のテキスト                     │   colour 1 blue");
   pane.keys({"q"});
-  EXPECT_EQ(pane.wait_for_status(), "0");
+  EXPECT_EQ(wait_for_status(pane), "0");
 }
 
 TEST(TerminalBackend, AlternativeLineModeShowsTwentyLines) {
-  TmuxPane pane(80, 30);
+  TmuxPane pane(probe_command(), 80, 30);
   START_PROBE(pane);
-  EXPECT_EQ(pane.line(15), "  lines 30");
-  EXPECT_EQ(pane.line(30), "  last line");
+  EXPECT_EQ(pane.row(15), "  lines 30");
+  EXPECT_EQ(pane.row(30), "  last line");
   pane.keys({"l"});
-  ASSERT_TRUE(pane.wait_for([&] { return pane.line(15) == "  lines 20"; })) << pane.capture();
-  EXPECT_EQ(pane.line(20), "  key 256C shift 00");
-  for (int row = 21; row <= 30; ++row) EXPECT_EQ(pane.line(row), "") << row;
+  ASSERT_TRUE(wait_for_row(pane, 15, "  lines 20")) << pane.screen();
+  EXPECT_EQ(pane.row(20), "  key 256C shift 00");
+  for (int row = 21; row <= 30; ++row) EXPECT_EQ(pane.row(row), "") << row;
   pane.keys({"l"});
-  ASSERT_TRUE(pane.wait_for([&] { return pane.line(15) == "  lines 30"; })) << pane.capture();
-  EXPECT_EQ(pane.line(30), "  last line");
+  ASSERT_TRUE(wait_for_row(pane, 15, "  lines 30")) << pane.screen();
+  EXPECT_EQ(pane.row(30), "  last line");
 }
 
 TEST(TerminalBackend, TooSmallTerminalIsAClearError) {
-  TmuxPane pane(79, 25);
-  if (find_program("tmux").empty()) GTEST_SKIP() << "no tmux";
+  TmuxPane pane(probe_command(), 79, 25);
+  if (!TmuxPane::available()) GTEST_SKIP() << "no tmux";
   ASSERT_TRUE(pane.started());
-  EXPECT_EQ(pane.wait_for_status(), "1");
-  std::string text = pane.capture();
+  EXPECT_EQ(wait_for_status(pane), "1");
+  std::string text = pane.screen();
   text.erase(std::remove(text.begin(), text.end(), '\n'), text.end());  // the line wraps
   EXPECT_NE(text.find("console_probe: the terminal is 79 x 25; at least 80 columns and 25 lines "
                       "are needed"),

@@ -8,14 +8,6 @@
 
 namespace {
 
-std::vector<KeyCode> repeat(KeyCode key, int n) { return std::vector<KeyCode>(n, key); }
-
-std::vector<KeyCode> keys(std::initializer_list<std::vector<KeyCode>> parts) {
-  std::vector<KeyCode> out;
-  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
-
 bool reversed(int column, int row) { return (attr_at(column, row) & ATTR_REVERSE) != 0; }
 
 // The bar: reverse video over columns 2-79 of exactly one row of the page.

@@ -6,14 +6,6 @@
 
 namespace {
 
-std::vector<KeyCode> repeat(KeyCode key, int n) { return std::vector<KeyCode>(n, key); }
-
-std::vector<KeyCode> keys(std::initializer_list<std::vector<KeyCode>> parts) {
-  std::vector<KeyCode> out;
-  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
-
 // The row carrying the underline of the current line (0 when none).
 int underlined_row() {
   int found = 0;

@@ -19,6 +19,7 @@
 #include "shell/settings.h"
 #include "shell/viewer_state.h"
 #include "tests/test_support.h"
+#include "tests/tmux_pane.h"
 
 namespace {
 
@@ -292,41 +293,9 @@ TEST_F(FileSelectionTest, F2SwitchesSpeechAndTheCurrentDirectoryIsTheDefault) {
 
 namespace {
 
-// The real tanlog on a real terminal: a private tmux server, 80 x 25.
-class TmuxSession {
- public:
-  explicit TmuxSession(const std::string& command) {
-    socket_ = "tanlog-fs-" + std::to_string(getpid());
-    started_ = tmux({"new-session", "-d", "-x", "80", "-y", "25", command}).status == 0;
-  }
-  ~TmuxSession() { tmux({"kill-server"}); }
-  bool started() const { return started_; }
-  void keys(const std::vector<std::string>& keys) {
-    std::vector<std::string> args = {"send-keys", "-t", "0"};
-    args.insert(args.end(), keys.begin(), keys.end());
-    tmux(args);
-  }
-  std::string screen() { return tmux({"capture-pane", "-p", "-t", "0"}).out; }
-  // Waits up to ten seconds for `text` on the screen.
-  bool wait_for(const std::string& text) {
-    for (int i = 0; i < 100; ++i) {
-      if (screen().find(text) != std::string::npos) return true;
-      usleep(100 * 1000);
-    }
-    return false;
-  }
-
- private:
-  RunResult tmux(std::vector<std::string> args) {
-    args.insert(args.begin(), {"/usr/bin/tmux", "-L", socket_, "-f", "/dev/null"});
-    return run_program(args);
-  }
-  std::string socket_;
-  bool started_ = false;
-};
-
+// The real tanlog on a real terminal, 80 x 25.
 TEST(FileSelectionTerminal, PickBackWithFAndHistoryRestoresTheTitle) {
-  if (access("/usr/bin/tmux", X_OK) != 0) GTEST_SKIP() << "tmux is not installed";
+  if (!TmuxPane::available()) GTEST_SKIP() << "tmux is not installed";
   ScratchDir d;
   write_bytes(d.file("sample.kzd"), read_bytes(sample("sample.kzd")));
   write_bytes(d.file("nif01.txt"), read_bytes(sample("nifty_new.log")));
@@ -336,45 +305,42 @@ TEST(FileSelectionTerminal, PickBackWithFAndHistoryRestoresTheTitle) {
                           TANLOG_BIN + "; echo EXIT=$?; sleep 60";
   const std::string history = d.file("tnl_hist.dat");
   {
-    TmuxSession t(run);
+    TmuxPane t(run);
     ASSERT_TRUE(t.started());
-    ASSERT_TRUE(t.wait_for("*.kzd")) << t.screen();  // the KZ pattern first
+    ASSERT_TRUE(t.wait_for_text("*.kzd")) << t.screen();  // the KZ pattern first
     EXPECT_NE(t.screen().find("sample  .kzd"), std::string::npos) << t.screen();
-    t.keys({"Enter"});
-    ASSERT_TRUE(t.wait_for("新しいエディタの使い心地")) << t.screen();
+    t.key("Enter");
+    ASSERT_TRUE(t.wait_for_text("新しいエディタの使い心地")) << t.screen();
     // One key at a time: the screens drop keys typed ahead.
-    for (const char* key : {"Down", "Down", "f"}) {
-      t.keys({key});
-      usleep(300 * 1000);
-    }  // back to the file selection
-    ASSERT_TRUE(t.wait_for("*.kzd")) << t.screen();  // back to the file selection
-    t.keys({"Tab"});
-    ASSERT_TRUE(t.wait_for("nif*.*")) << t.screen();  // the NIFTY patterns that match
-    ASSERT_TRUE(t.wait_for("nif01   .txt")) << t.screen();
-    t.keys({"Enter"});
-    ASSERT_TRUE(t.wait_for("PXA01234")) << t.screen();
-    t.keys({"q"});
-    ASSERT_TRUE(t.wait_for("EXIT=0")) << t.screen();
+    for (const char* key : {"Down", "Down", "f"}) t.type(key);
+    ASSERT_TRUE(t.wait_for_text("*.kzd")) << t.screen();  // back to the file selection
+    t.key("Tab");
+    ASSERT_TRUE(t.wait_for_text("nif*.*")) << t.screen();  // the NIFTY patterns that match
+    ASSERT_TRUE(t.wait_for_text("nif01   .txt")) << t.screen();
+    t.key("Enter");
+    ASSERT_TRUE(t.wait_for_text("PXA01234")) << t.screen();
+    t.key("q");
+    ASSERT_TRUE(t.wait_for_text("EXIT=0")) << t.screen();
   }
   EXPECT_EQ(read_bytes(history), "nif01.txt\t0\r\nsample.kzd\t2\r\n");
   {
     // Reopened at title 2: leaving at once records it again.
-    TmuxSession t(run);
+    TmuxPane t(run);
     ASSERT_TRUE(t.started());
-    ASSERT_TRUE(t.wait_for("*.kzd")) << t.screen();
-    t.keys({"Enter"});
-    ASSERT_TRUE(t.wait_for("朝の通信は速い")) << t.screen();
-    t.keys({"q"});
-    ASSERT_TRUE(t.wait_for("EXIT=0")) << t.screen();
+    ASSERT_TRUE(t.wait_for_text("*.kzd")) << t.screen();
+    t.key("Enter");
+    ASSERT_TRUE(t.wait_for_text("朝の通信は速い")) << t.screen();
+    t.key("q");
+    ASSERT_TRUE(t.wait_for_text("EXIT=0")) << t.screen();
   }
   EXPECT_EQ(read_bytes(history), "sample.kzd\t2\r\nnif01.txt\t0\r\n");
   {
     // ESC in the window: the error line with nothing after the colon.
-    TmuxSession t(run);
+    TmuxPane t(run);
     ASSERT_TRUE(t.started());
-    ASSERT_TRUE(t.wait_for("*.kzd")) << t.screen();
-    t.keys({"Escape"});
-    ASSERT_TRUE(t.wait_for("EXIT=1")) << t.screen();
+    ASSERT_TRUE(t.wait_for_text("*.kzd")) << t.screen();
+    t.key("Escape");
+    ASSERT_TRUE(t.wait_for_text("EXIT=1")) << t.screen();
     EXPECT_NE(t.screen().find("ファイル名指定なし:\n"), std::string::npos) << t.screen();
   }
 }

@@ -1,87 +1,14 @@
 // The viewer on a real terminal: tanlog runs in a tmux pane of its own server, keys are
 // sent one at a time as a user types them, and the pane is read back as the user sees it.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <functional>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "console/sjis.h"
 #include "tests/test_support.h"
+#include "tests/tmux_pane.h"
 
 namespace {
-
-constexpr const char* TMUX = "/usr/bin/tmux";
-
-class TmuxPane {
- public:
-  // Starts `command` (run by /bin/sh) in a detached pane of `columns` x `rows`.
-  TmuxPane(const std::string& command, int columns = 80, int rows = 25) {
-    static int serial = 0;
-    socket_ = "tanlog-test-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
-    started_ = tmux({"new-session", "-d", "-x", std::to_string(columns), "-y",
-                     std::to_string(rows), command})
-                   .status == 0;
-  }
-  ~TmuxPane() { tmux({"kill-server"}); }
-  TmuxPane(const TmuxPane&) = delete;
-  TmuxPane& operator=(const TmuxPane&) = delete;
-
-  bool started() const { return started_; }
-
-  std::string screen() { return tmux({"capture-pane", "-p", "-t", "0"}).out; }
-  // Row `row` (from 1) of the pane.
-  std::string row(int row) {
-    const std::string s = screen();
-    size_t start = 0;
-    for (int r = 1; r < row && start != std::string::npos; ++r) {
-      start = s.find('\n', start);
-      if (start != std::string::npos) ++start;
-    }
-    if (start == std::string::npos) return "";
-    return s.substr(start, s.find('\n', start) - start);
-  }
-
-  // Sends one key (a tmux key name).
-  void key(const std::string& name) { tmux({"send-keys", "-t", "0", name}); }
-  // Sends one key and gives the viewer time to take it: the title list drops keys typed
-  // ahead while it draws, as a user typing one key at a time never notices.
-  void type(const std::string& name) {
-    key(name);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  }
-
-  bool wait_for(const std::function<bool(const std::string&)>& ok, int timeout_ms = 10000) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (ok(screen())) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-  }
-  bool wait_for_text(const std::string& text, int timeout_ms = 10000) {
-    return wait_for([&](const std::string& s) { return s.find(text) != std::string::npos; },
-                    timeout_ms);
-  }
-  // Sends a key and waits for `text` to appear.
-  bool press(const std::string& name, const std::string& text) {
-    key(name);
-    return wait_for_text(text);
-  }
-
- private:
-  RunResult tmux(std::vector<std::string> args) {
-    std::vector<std::string> argv = {TMUX, "-L", socket_, "-f", "/dev/null"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return run_program(argv, {"LC_ALL=C.UTF-8", "LANG=C.UTF-8"});
-  }
-
-  std::string socket_;
-  bool started_ = false;
-};
 
 // Shell quoting for the pane's command line.
 std::string q(const std::string& s) {
@@ -101,7 +28,7 @@ std::string viewer_command(const ScratchDir& dir, const std::string& args,
 class ViewerOnTerminal : public testing::Test {
  protected:
   void SetUp() override {
-    if (access(TMUX, X_OK) != 0) GTEST_SKIP() << "tmux is not installed";
+    if (!TmuxPane::available()) GTEST_SKIP() << "tmux is not installed";
   }
   ScratchDir dir_;
 };

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -119,6 +120,14 @@ class ScreenFixture {
   std::string old_speech_;
   bool had_speech_ = false;
 };
+
+// Keys for a fixture: `key` `n` times, and several runs of keys joined in order.
+inline std::vector<KeyCode> repeat(KeyCode key, int n) { return std::vector<KeyCode>(n, key); }
+inline std::vector<KeyCode> keys(std::initializer_list<std::vector<KeyCode>> parts) {
+  std::vector<KeyCode> out;
+  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
 
 // Attribute of the cell at (column, row).
 inline TextAttr attr_at(int column, int row) {
