@@ -20,6 +20,7 @@ TextStream& TextStream::operator=(TextStream&& other) noexcept {
     writing_ = other.writing_;
     error_ = other.error_;
     ended_ = other.ended_;
+    end_at_ = other.end_at_;
     buf_ = std::exchange(other.buf_, nullptr);
     pos_ = std::exchange(other.pos_, 0);
     len_ = std::exchange(other.len_, 0);
@@ -41,8 +42,9 @@ bool TextStream::open(const std::string& path, StreamMode mode) {
   if (fd < 0) return false;
   if (mode == StreamMode::Read) {
     struct stat st;
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-      int e = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    const bool stat_failed = fstat(fd, &st) != 0;
+    if (stat_failed || S_ISDIR(st.st_mode)) {
+      int e = stat_failed ? errno : EISDIR;
       ::close(fd);
       errno = e;
       return false;
@@ -57,6 +59,7 @@ bool TextStream::open(const std::string& path, StreamMode mode) {
   fd_ = fd;
   writing_ = mode != StreamMode::Read;
   error_ = false;
+  end_at_ = UINT64_MAX;
   reset_buffer(0);
   return true;
 }
@@ -81,6 +84,10 @@ void TextStream::reset_buffer(uint64_t start) {
 // Keeps the unread tail, reads more behind it. False when nothing new arrived.
 bool TextStream::fill() {
   if (ended_ || error_ || fd_ < 0 || writing_) return false;
+  if (buf_start_ + len_ >= end_at_) {
+    ended_ = true;
+    return false;
+  }
   size_t tail = len_ - pos_;
   if (pos_ > 0) {
     std::memmove(buf_, buf_ + pos_, tail);
@@ -101,6 +108,7 @@ bool TextStream::fill() {
   if (void* z = std::memchr(buf_ + len_, 0x1A, static_cast<size_t>(got))) {
     got = static_cast<char*>(z) - (buf_ + len_);
     ended_ = true;
+    end_at_ = std::min(end_at_, buf_start_ + len_ + static_cast<uint64_t>(got));
   }
   len_ += static_cast<size_t>(got);
   return got > 0;

@@ -1,6 +1,7 @@
 // DOS text-mode file streams, the one way both programs read and write files.
 //
-// Reading turns CR LF into LF (a lone CR stays) and ends at the first 1Ah byte.
+// Reading turns CR LF into LF (a lone CR stays) and ends at the first 1Ah byte, also
+// for a read after a seek past it.
 // Positions (tell, seek) are raw byte offsets in the file as stored, so a seek to a
 // position taken by tell() before a read_line() returns the same line again.
 // Writing turns LF into CR LF. The stream owns its descriptor and closes it.
@@ -60,6 +61,9 @@ class TextStream {
   bool writing_ = false;
   bool error_ = false;
   bool ended_ = false;  // a 1Ah byte was met: nothing after it is read
+  // Raw offset of the first 1Ah byte met since the file was opened: a seek beyond it
+  // still reads nothing.
+  uint64_t end_at_ = UINT64_MAX;
   char* buf_ = nullptr;
   size_t pos_ = 0;
   size_t len_ = 0;

@@ -71,6 +71,29 @@ TEST(TextStream, CrLfAcrossTheBufferEdge) {
   EXPECT_EQ(got[got.size() - 2].text, std::string(65535 % 510, 'x') + "\n");
 }
 
+TEST(TextStream, NothingAfterTheEndMarkerEvenAfterASeekPastIt) {
+  ScratchDir dir;
+  write_bytes(dir.file("f"), "ab\r\nc\x1A" + std::string(100000, 'x') + "\r\nlast\r\n");
+  TextStream s;
+  ASSERT_TRUE(s.open(dir.file("f"), StreamMode::Read));
+  char buf[511];
+  ASSERT_EQ(s.read_line(buf, sizeof buf), 3u);
+  ASSERT_EQ(s.read_line(buf, sizeof buf), 1u);
+  EXPECT_EQ(s.read_line(buf, sizeof buf), 0u);
+  for (uint64_t past : {7u, 6u, 60000u, 100007u}) {
+    ASSERT_TRUE(s.seek(past));
+    EXPECT_EQ(s.read_line(buf, sizeof buf), 0u) << past;
+    EXPECT_FALSE(s.error());
+  }
+  ASSERT_TRUE(s.seek(4));
+  EXPECT_EQ(s.read_line(buf, sizeof buf), 1u);
+  EXPECT_STREQ(buf, "c");
+  // Reopened, the stream starts afresh.
+  ASSERT_TRUE(s.open(dir.file("f"), StreamMode::Read));
+  ASSERT_EQ(s.read_line(buf, sizeof buf), 3u);
+  EXPECT_STREQ(buf, "ab\n");
+}
+
 TEST(TextStream, SeekReturnsToALine) {
   ScratchDir dir;
   std::string bytes;

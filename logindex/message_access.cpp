@@ -123,7 +123,14 @@ class BodyLayout {
       c += size;
       if (c % 8 == 0) tab = false;
     }
-    // A tab that ends the line still reaches its tab stop on this line.
+    // A tab that ends the line still reaches its tab stop on this line; met at the end of
+    // a full display line, its spaces go to the next one like any other unit.
+    if (tab && c == BODY_LINE_WIDTH) {
+      out[c] = '\0';
+      if (++n_ == MAX_BODY_LINES) return false;
+      out = g_bodyLines[n_];
+      c = 0;
+    }
     while (tab) {
       out[c++] = ' ';
       if (c % 8 == 0) tab = false;
@@ -200,12 +207,21 @@ void load_body(uint32_t i) {
 
   bool more_prompt = false;
   while (log.tell() < end) {
-    const size_t length = log.read_line(g_lineBuf, LINE_READ_SIZE);
+    // A held-back byte moves the pieces of a long line off those the index read, so a
+    // read is also bounded by the next title's offset: a title that begins inside a long
+    // physical line never comes into this body.
+    const uint64_t before_title = end - log.tell();
+    const size_t room = before_title < LINE_READ_SIZE - 1 ? static_cast<size_t>(before_title) + 1
+                                                          : LINE_READ_SIZE;
+    const size_t length = log.read_line(g_lineBuf, room);
     if (length == 0) break;
     const Rule rule = body_rule(g_lineBuf, &more_prompt);
     if (rule == Rule::Stop) break;
     if (rule == Rule::Skip) continue;
-    const bool cut_piece = length == LINE_READ_SIZE - 1 && g_lineBuf[length - 1] != '\n';
+    // A piece cut by the read size may end in a first byte whose second byte comes with
+    // the next read; not when the next read begins the next title line.
+    const bool cut_piece =
+        length == LINE_READ_SIZE - 1 && g_lineBuf[length - 1] != '\n' && log.tell() < end;
     const bool held_back = layout.add(g_lineBuf, length, cut_piece);
     if (layout.full() || layout.lines() > MAX_BODY_LINES - 3) break;
     // The held-back byte stood for one raw byte of the file (it is no line end).

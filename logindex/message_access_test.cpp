@@ -144,6 +144,8 @@ TEST(MessageAccess, LineLayout) {
       {"tab after a character", kanji + "\tb", {kanji + "      b"}},
       {"two tabs", "\t\tx", {std::string(16, ' ') + "x"}},
       {"tab at the end stays on its line", "ab\t", {"ab      "}},
+      {"tab at the end of a full display line", std::string(80, 'a') + "\t",
+       {std::string(80, 'a'), std::string(8, ' ')}},
       {"tab at 76 wraps", std::string(76, 'a') + "\tb", {std::string(80, 'a').replace(76, 4, "    "), "b"}},
       {"empty line", "", {""}},
       {"first byte before the line feed", "ab\x82", {"ab\x82"}},
@@ -173,6 +175,18 @@ TEST(MessageAccess, CutPiecesKeepCharactersWhole) {
     while (k < l.size()) k += is_double_byte_first(static_cast<unsigned char>(l[k])) ? 2 : 1;
     EXPECT_EQ(k, l.size()) << "a display line ends inside a character";
   }
+  // A piece that ends in a first byte right before the next title line: the title line
+  // stays out of this body, the byte stays as it is.
+  LogFile before(TITLE + std::string(509, 'c') + "\x81" + TITLE + "next\r\n", LOG_LYRIC);
+  EXPECT_EQ(joined(before.body(0)), std::string(509, 'c') + "\x81");
+  EXPECT_EQ(before.body(1), Lines{"next"});
+  // A held-back byte moves the pieces by one: a title that begins a later piece of the
+  // same physical line still ends this body where the index put it.
+  LogFile inside(TITLE + std::string(509, 'd') + "\x81" + std::string(510, 'e') + TITLE +
+                     "next\r\n",
+                 LOG_LYRIC);
+  EXPECT_EQ(joined(inside.body(0)), std::string(509, 'd') + "\x81" + std::string(510, 'e'));
+  EXPECT_EQ(inside.body(1), Lines{"next"});
   // The same at the very end of the file, with no byte after the first byte.
   LogFile end(TITLE + std::string(509, 'b') + "\x88", LOG_LYRIC);
   EXPECT_EQ(joined(end.body(0)), std::string(509, 'b') + "\x88");
@@ -198,6 +212,16 @@ TEST(MessageAccess, BodyNeverPassesTheTable) {
   EXPECT_EQ(lines[504], "x");
   EXPECT_EQ(lines[505], std::string(80, 'w'));
   EXPECT_EQ(lines[511], std::string(30, 'w'));
+
+  // A tab at the end of a line that fills the table's last display line has no line
+  // left for its spaces.
+  std::string last_tab;
+  for (int i = 0; i < 506; ++i) last_tab += "x\r\n";
+  last_tab += std::string(480, 'v') + "\t\r\n";
+  LogFile tab(TITLE + last_tab, LOG_LYRIC);
+  lines = tab.body(0);
+  EXPECT_EQ(g_bodyLast, MAX_BODY_LINES - 1);
+  EXPECT_EQ(lines[511], std::string(80, 'v'));
 }
 
 TEST(MessageAccess, ConsecutiveTitlesGiveEmptyBodies) {
@@ -275,6 +299,13 @@ TEST(MessageAccess, AbcNetAndAwaTalkBodyRules) {
     LogFile log(c.log, c.kind);
     EXPECT_EQ(log.body(0), c.shown) << c.what;
   }
+}
+
+TEST(MessageAccess, KzBodyNeverReadsPastTheEndMarker) {
+  // A last record cut short by 1Ah: the body would begin beyond the end of the file.
+  std::string rec = std::string(80, 'h') + "~" + std::string(78, 't') + std::string(60, 'r');
+  LogFile log(rec + "\r\n\x1a" + std::string(100, 'G') + "\r\ngarbage\r\n", LOG_KZ);
+  EXPECT_EQ(log.body(0), Lines{});
 }
 
 TEST(MessageAccess, KzBodyBeginsAfterTheRecord) {

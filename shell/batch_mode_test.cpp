@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -216,10 +217,35 @@ TEST_F(BatchMode, FileErrors) {
   }
 }
 
+// The first of the directories of PATH (and the usual system ones) holding `name`.
+std::string find_program(const std::string& name) {
+  std::string dirs = std::getenv("PATH") ? std::getenv("PATH") : "";
+  dirs += ":/usr/bin:/bin:/usr/sbin:/sbin";
+  for (size_t at = 0; at <= dirs.size();) {
+    size_t end = dirs.find(':', at);
+    if (end == std::string::npos) end = dirs.size();
+    const std::string candidate = dirs.substr(at, end - at) + "/" + name;
+    if (end > at && access(candidate.c_str(), X_OK) == 0) return candidate;
+    at = end + 1;
+  }
+  return std::string();
+}
+
 TEST_F(BatchMode, UnreadableFile) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads a file of mode 000";
   ASSERT_EQ(chmod(path_.c_str(), 0), 0);
-  RunResult r = tanlog({"--count", path_});
+  std::vector<std::string> args = {"--count", path_};
+  if (geteuid() == 0) {
+    // Root reads a file of mode 000: run the program as an ordinary user, who can reach
+    // the file through the scratch directory but not read it.
+    const std::string setpriv = find_program("setpriv");
+    if (setpriv.empty()) GTEST_SKIP() << "running as root without setpriv";
+    ASSERT_EQ(chmod(dir_.path().c_str(), 0755), 0);
+    args.insert(args.begin(), {setpriv, "--reuid=65534", "--regid=65534", "--clear-groups",
+                               TANLOG_BIN});
+  } else {
+    args.insert(args.begin(), TANLOG_BIN);
+  }
+  RunResult r = run_program(args);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "オープンできない:" + path_ + "\n");
 }
