@@ -21,6 +21,7 @@ namespace {
 constexpr int KIND_COUNT = 5;
 constexpr int HEADER_ROW = 3;
 constexpr int FIRST_LIST_ROW = 5;
+constexpr int LAST_LIST_COLUMN = 79;  // column 80 is the right edge of the box
 constexpr int PATH_COLUMN = 12;
 constexpr int PAGE_LABEL_COLUMN = 67;
 constexpr int PAGE_NUMBER_COLUMN = 72;
@@ -86,13 +87,19 @@ bool fits_8_3(const std::string& sjis) {
   return ext.size() <= 3 && ext.find('.') == std::string::npos;
 }
 
-int highlight_width(const FileEntry& e) {
-  int n = static_cast<int>(e.shown.size());
+// The text of entry k of the page as it fits its column: a long name in the last column
+// has room only up to column 79, before the right edge of the box.
+std::string entry_text(const FileEntry& e, int k) {
+  return cut_columns(e.shown, static_cast<size_t>(LAST_LIST_COLUMN + 1 - entry_column(k)));
+}
+
+int highlight_width(const FileEntry& e, int k) {
+  int n = static_cast<int>(entry_text(e, k).size());
   return n > FILE_ENTRY_WIDTH ? n : FILE_ENTRY_WIDTH;
 }
 
 void toggle_entry(const std::vector<FileEntry>& list, int first, int s) {
-  toggle_highlight(entry_column(s), entry_row(s), highlight_width(list[first + s]),
+  toggle_highlight(entry_column(s), entry_row(s), highlight_width(list[first + s], s),
                    HIGHLIGHT_REVERSE);
 }
 
@@ -176,7 +183,7 @@ int show_file_page(const std::vector<FileEntry>& list, int first, int page, int 
   const int count = static_cast<int>(list.size());
   int k = 0;
   for (; k < page_size() && first + k < count; ++k)
-    put_text_at(entry_column(k), entry_row(k), list[first + k].shown.c_str());
+    put_text_at(entry_column(k), entry_row(k), entry_text(list[first + k], k).c_str());
   return k - 1;
 }
 

@@ -8,7 +8,8 @@
 //   3 "abc*.*"; 4 "awa*.*"; 5 "*.ksi".
 // Patterns match without regard to case, "*.*" also names without a dot. Entries are
 // sorted by name (byte order); at most MAX_FILE_ENTRIES are offered. A name longer than
-// the 8.3 layout is shown cut to 15 columns and gives its full name when chosen.
+// the 8.3 layout is shown cut to 15 columns (13 in the last column, which ends at column
+// 79 inside the box) and gives its full name when chosen.
 //
 // Page geometry, L = g_screenLines: R = L - 6 rows per column (rows 5 to L - 2), five
 // columns at 3, 19, 35, 51, 67, so a page holds 5R entries.

@@ -266,6 +266,24 @@ TEST_F(FileSelectionTest, LongNamesAreShownCutAndOpenByTheirFullName) {
   EXPECT_EQ(name_, dir_ + "my forum.kzd");
 }
 
+TEST_F(FileSelectionTest, LongNamesInTheLastColumnStayInsideTheBox) {
+  // 80 long names: entries 76-79 stand in the fifth column, which starts at column 67
+  // and has room up to column 79 only (column 80 is the frame).
+  make_files("a-very-long-name-%02d.kzd", 80);
+  EXPECT_EQ(run({KEY_LEFT, KEY_UP, KEY_UP, KEY_UP, KEY_ESC}), -1);  // to entry 76
+  EXPECT_EQ(console_->row_text(5).substr(66), "a-very-long-n");
+  for (int row = 5; row <= 9; ++row) {
+    EXPECT_EQ(text_cell(80, row)->code, 0x20) << row;
+    EXPECT_EQ(text_cell(1, row + 1)->code, 0x20) << row;
+  }
+  std::vector<std::pair<int, int>> r = reversed();
+  ASSERT_EQ(r.size(), 13u);
+  EXPECT_EQ(r.front(), std::make_pair(67, 5));
+  EXPECT_EQ(r.back(), std::make_pair(79, 5));
+  EXPECT_EQ(run({KEY_LEFT, KEY_UP, KEY_UP, KEY_UP, KEY_RETURN}), 76);
+  EXPECT_EQ(name_, dir_ + "a-very-long-name-76.kzd");
+}
+
 TEST_F(FileSelectionTest, ADirectoryIsListedButCannotBeOpened) {
   ASSERT_EQ(mkdir(d_.file("old.kzd").c_str(), 0700), 0);
   EXPECT_EQ(run({KEY_RETURN}), 0);

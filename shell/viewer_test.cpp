@@ -153,6 +153,87 @@ TEST(Viewer, EscDuringTheScanEndsWithoutError) {
   EXPECT_EQ(f.console().end_escapes(), 0);
 }
 
+// How many times the file selection window on `pattern` was opened: runs of screens
+// showing it, with other screens between them.
+int window_openings(const SnapshotConsole& snap, const std::string& pattern) {
+  int n = 0;
+  bool before = false;
+  for (const std::string& s : snap.snapshots()) {
+    const bool window = snapshot_row(s, 3).find("FileName:" + pattern) != std::string::npos &&
+                        snapshot_row(s, 3).find("Page:") != std::string::npos;
+    if (window && !before) ++n;
+    before = window;
+  }
+  return n;
+}
+
+TEST(Viewer, ChosenInTheWindowFAndEscDuringTheScanGoBackToIt) {
+  const KeyCode KEY_F = 0x2066;
+  struct Case {
+    const char* what;
+    std::vector<KeyCode> keys;  // RETURN picks the file, the last ESC leaves the window
+  } cases[] = {
+      {"F in the title list", {KEY_RETURN, HEADLESS_NO_KEY, KEY_DOWN, KEY_F, KEY_ESC}},
+      {"ESC during the scan", {KEY_RETURN, KEY_ESC, KEY_ESC}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScreenFixture f(c.keys);
+    const std::string dir = f.dir().path() + "/";
+    ScopedVar kz("KZ", dir);
+    const std::string def = f.dir().file("VQ.DEF");
+    write_bytes(def, "; test settings\r\n");
+    ScopedVar vqdef("VQDEF", def);
+    ScopedVar hist("TNL_HIST", dir);
+    write_bytes(dir + "awalog.txt", awatalk_log(5));
+    SnapshotConsole snap(f.console());
+
+    const ViewerResult r = run_viewer_session({});
+    EXPECT_EQ(r.error, EXIT_ERROR_NO_FILE_NAME);
+    EXPECT_EQ(window_openings(snap, dir + "awa*.*"), 2);  // the window came back
+    // The history was written when the list (or the scan) was left.
+    const bool listed = c.keys.size() == 5;
+    EXPECT_EQ(read_bytes(dir + "tnl_hist.dat"),
+              dir + "awalog.txt\t" + (listed ? "1" : "0") + "\r\n");
+  }
+}
+
+TEST(Viewer, KindOfAFileChosenInTheWindow) {
+  // "awa.nif" is found by "*.nif" (group 2) and by "awa*.*" (group 4); by its name it
+  // is a NIFTY log (".nif" is tested last). A kind option skips the name: the group it
+  // was chosen in counts.
+  struct Case {
+    std::vector<std::string> args;
+    int error;
+    int kind;
+  } cases[] = {
+      {{}, EXIT_ERROR_NO_TITLES, LOG_NIFTY},
+      {{"/awa"}, EXIT_ERROR_NONE, LOG_AWATALK},
+      {{"/nif"}, EXIT_ERROR_NO_TITLES, LOG_NIFTY},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "no option" : c.args.front());
+    ScreenFixture f({KEY_RETURN, HEADLESS_NO_KEY, KEY_ESC});
+    const std::string dir = f.dir().path() + "/";
+    ScopedVar kz("KZ", dir);
+    write_bytes(dir + "awa.nif", awatalk_log(3));
+    const ViewerResult r = run_viewer_session(c.args);
+    EXPECT_EQ(r.error, c.error);
+    EXPECT_EQ(g_kind, c.kind);
+  }
+}
+
+TEST(Viewer, AtModeLeavesTheFunctionKeyLineHidden) {
+  ScreenFixture f(after_scan({KEY_ESC}));
+  const std::string log = f.dir().file("awalog.txt");
+  write_bytes(log, awatalk_log(2));
+  EXPECT_EQ(run_viewer_session({"/@", log}).error, 0);
+  EXPECT_FALSE(function_key_line_shown());
+  EXPECT_TRUE(text_cursor_shown());
+  for (int row = 1; row <= 25; ++row) EXPECT_EQ(f.row(row), "") << row;
+  g_atMode = 0;
+}
+
 TEST(Viewer, SpeechSwitchStartsFromTheSetting) {
   ScreenFixture f(after_scan({KEY_ESC}));
   const std::string def = f.dir().file("VQ.DEF");
