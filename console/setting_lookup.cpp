@@ -112,10 +112,10 @@ size_t read_block_line(BlockHandle handle, size_t position, std::string& line) {
   while (p < text.size() && !is_line_end(text[p])) ++p;
   const std::string_view whole = text.substr(from, p - from);
   line.assign(whole.substr(0, whole_characters(whole, BLOCK_LINE_MAX)));
-  // The rest of a CR-ended line runs to its LF, so text with CR LF ends moves on at the LF.
+  // The rest of a CR-ended line runs to its LF, so text with CR LF ends moves on at the LF;
+  // with no LF after it the line is the last one.
   const size_t lf = text.find('\n', p);
-  if (lf != std::string_view::npos) return lf + 1;
-  return past_line_end(text, p);
+  return lf != std::string_view::npos ? lf + 1 : text.size();
 }
 
 size_t read_block_line(BlockHandle handle, size_t position, char* line, size_t size) {

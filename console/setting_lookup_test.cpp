@@ -149,6 +149,11 @@ TEST(ReadBlockLine, EndOfText) {
   EXPECT_EQ(read_block_line(t.handle(), 7, line), 7u);
   EXPECT_EQ(line, "");
   EXPECT_EQ(read_block_line(t.handle(), 1000, line), 7u);
+
+  // A CR with no LF after it: the rest of the text belongs to the last line.
+  LoadedText cr("a\r\nlast\rrest");
+  EXPECT_EQ(read_block_line(cr.handle(), 3, line), 12u);
+  EXPECT_EQ(line, "last");
 }
 
 }  // namespace

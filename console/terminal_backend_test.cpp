@@ -50,6 +50,47 @@ bool wait_for_size(const TmuxPane& pane, const std::string& size) {
       [&](const std::string&) { return pane.format("#{pane_width}x#{pane_height}") == size; });
 }
 
+// Cells of the pane (trailing blanks included) whose background is not black, from the
+// pane's text with its attributes as SGR sequences.
+int cells_off_black(const TmuxPane& pane) {
+  std::string s = pane.run({"capture-pane", "-p", "-e", "-N", "-t", pane.target()}).out;
+  int off = 0;
+  bool black = false;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\x1b' && i + 1 < s.size() && s[i + 1] == '[') {
+      size_t end = s.find_first_of("ABCDEFGHJKSTfmsu", i + 2);
+      if (end == std::string::npos) break;
+      if (s[end] == 'm') {
+        std::vector<int> params;
+        std::string num;
+        for (size_t k = i + 2; k <= end; ++k) {
+          if (s[k] == ';' || k == end) {
+            params.push_back(num.empty() ? 0 : std::stoi(num));
+            num.clear();
+          } else {
+            num += s[k];
+          }
+        }
+        for (size_t k = 0; k < params.size(); ++k) {
+          int p = params[k];
+          if (p == 38 || p == 48) {  // 38;5;N or 38;2;R;G;B
+            if (p == 48) black = k + 2 < params.size() && params[k + 1] == 5 && params[k + 2] == 0;
+            k += k + 1 < params.size() && params[k + 1] == 2 ? 4 : 2;
+          } else if (p == 0 || p == 49 || (p >= 41 && p <= 47) || (p >= 100 && p <= 107)) {
+            black = false;
+          } else if (p == 40) {
+            black = true;
+          }
+        }
+      }
+      i = end;
+      continue;
+    }
+    if (s[i] != '\n' && !black) ++off;
+  }
+  return off;
+}
+
 #define START_PROBE(pane)                                      \
   if (!TmuxPane::available()) GTEST_SKIP() << "no tmux";       \
   ASSERT_TRUE((pane).started());                               \
@@ -179,6 +220,22 @@ TEST(TerminalBackend, AlternativeLineModeShowsTwentyLines) {
   pane.keys({"l"});
   ASSERT_TRUE(wait_for_row(pane, 15, "  lines 30")) << pane.screen();
   EXPECT_EQ(pane.row(30), "  last line");
+}
+
+TEST(TerminalBackend, EveryCellOnABlackBackground) {
+  TmuxPane pane(probe_command(), 80, 30);
+  START_PROBE(pane);
+  // The terminal may show a screen half drawn for a moment: wait for it whole.
+  auto all_black = [&pane] {
+    return pane.wait_for([&pane](const std::string&) { return cells_off_black(pane) == 0; });
+  };
+  // Hidden cells included.
+  ASSERT_TRUE(wait_for_row(pane, 30, "  last line"));
+  EXPECT_TRUE(all_black()) << pane.screen(true);
+  // The rows the alternative line mode does not show are blank on black as well.
+  pane.keys({"l"});
+  ASSERT_TRUE(wait_for_row(pane, 15, "  lines 20")) << pane.screen();
+  EXPECT_TRUE(all_black()) << pane.screen(true);
 }
 
 TEST(TerminalBackend, TooSmallTerminalIsAClearError) {

@@ -49,6 +49,31 @@ TEST(TerminalKeys, Characters) {
   for (const Case& c : cases) check(c);
 }
 
+// Every character key of the keyboard, row by row from the scan code of its first key,
+// typed alone and with SHIFT.
+TEST(TerminalKeys, EveryCharacterKeyOnItsScanCode) {
+  const struct Row {
+    int first_scan;
+    const char* plain;
+    const char* shifted;  // ' ' where SHIFT types no other symbol here
+  } rows[] = {
+      {0x01, "1234567890-^\\", "!\"#$%&'() =~|"},
+      {0x10, "qwertyuiop@[", "QWERTYUIOP`{"},
+      {0x1D, "asdfghjkl;:]", "ASDFGHJKL+*}"},
+      {0x29, "zxcvbnm,./_", "ZXCVBNM<>? "},
+  };
+  for (const Row& r : rows) {
+    for (int i = 0; r.plain[i]; ++i) {
+      const KeyCode scan = static_cast<KeyCode>((r.first_scan + i) << 8);
+      const unsigned char plain = static_cast<unsigned char>(r.plain[i]);
+      const unsigned char shifted = static_cast<unsigned char>(r.shifted[i]);
+      check({plain, false, nullptr, static_cast<KeyCode>(scan | plain), 0});
+      if (shifted != ' ')
+        check({shifted, false, nullptr, static_cast<KeyCode>(scan | shifted), SHIFT_KEY_BIT});
+    }
+  }
+}
+
 TEST(TerminalKeys, ControlCharacters) {
   const Case cases[] = {
       {0x1B, false, nullptr, ESC, 0},       {0x09, false, nullptr, TAB, 0},
