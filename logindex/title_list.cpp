@@ -97,6 +97,9 @@ uint32_t draw_title_page(uint32_t start) {
   int row = FIRST_ROW;
   for (uint32_t i = start; i < g_titleCount; ++i, ++row) {
     fetch_title_text(i, g_textBuf, 0);
+    // A title longer than the row (a short NIFTY title runs to the end of its line) is cut
+    // to it, so it never runs over the frame, the next rows or the panel.
+    cut_to_width(g_textBuf, x2 - x1 + 1);
     clear_area(x1, row, x2, row);
     put_text_at(x1, row, g_textBuf);
     if (i == g_titleCount - 1) {

@@ -220,3 +220,45 @@ TEST(TitleList, F2SetsTheSpeechSwitchAndHelpOnlyShowsHelp) {
 }
 
 }  // namespace
+
+namespace {
+
+// A title longer than its row is cut to the row: it never runs into the frame, the rows
+// below the page or the panel.
+TEST(TitleList, LongTitlesStayInTheirRow) {
+  struct Case {
+    int kind;
+    int title_bytes;  // of the title text shown
+  };
+  for (const Case& c : {Case{LOG_AWATALK, 79}, Case{LOG_NIFTY, 200}}) {
+    SCOPED_TRACE(c.kind);
+    ScreenFixture f;
+    f.use_speech_log();  // speech resident: NIFTY titles in their short form
+    std::string bytes;
+    for (int n = 0; n < 20; ++n) {
+      const std::string title = n == 18 ? std::string(c.title_bytes, 'T') : "a title";
+      if (c.kind == LOG_NIFTY) {
+        char head[40];
+        std::snprintf(head, sizeof head, "%05d/00000 PXA01234  name      ", n + 1);
+        bytes += head + title + "\r\nbody\r\n";
+      } else {
+        bytes += "Subject: " + title.substr(0, title.size() - (n == 18 ? 9 : 0)) + "\r\nbody\r\n";
+      }
+    }
+    f.open_bytes(bytes, c.kind);
+    g_kind = c.kind;
+    draw_main_screen();
+    const std::string frame_row = f.row(24);
+    const std::string panel_row = f.row(25);
+    EXPECT_EQ(draw_title_page(0), 19u);
+    const int last = c.kind == LOG_NIFTY ? 80 : 79;
+    EXPECT_EQ(code_at(last, 23), 'T');
+    if (c.kind != LOG_NIFTY) {
+      EXPECT_EQ(code_at(80, 23), BOX_VERTICAL);
+    }
+    EXPECT_EQ(f.row(24), frame_row);
+    EXPECT_EQ(f.row(25), panel_row);
+  }
+}
+
+}  // namespace

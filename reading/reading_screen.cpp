@@ -78,6 +78,10 @@ void draw_reading_frame() {
   if (g_kind != LOG_NIFTY && g_kind != LOG_LYRIC) {
     clear_area(1, 2, 80, g_screenLines);
     draw_text_box(1, 2, 80, 4);
+  } else {
+    // The frame is open below the header: after a change of line mode the two rows under
+    // the page would still hold lines of the page shown before.
+    clear_area(1, g_screenLines - 1, 80, g_screenLines);
   }
   for (int i = 1; i <= PANEL_ENTRIES; ++i) draw_panel_entry(i);
 }
@@ -112,6 +116,10 @@ int speak_char_at(int line, int p, int d) {
   }
   if (second) k += d;
   if (k < 0) k = 0;
+  // A lone first byte at the end of a line (broken text) has no second byte: the step
+  // past it stands on the end of the line, never behind it.
+  const int length = static_cast<int>(std::strlen(text));
+  if (k > length) k = length;
   const unsigned char b = static_cast<unsigned char>(text[k]);
   int n = 0;
   if (b != 0) {
@@ -193,6 +201,10 @@ KeyCode run_reading_screen(uint32_t i, int speak_flag) {
       toggle_highlight(1, s.previous_row, 80, HIGHLIGHT_UNDERLINE);
       s.previous_row = s.row;
       next_pass = true;
+    } else if (scan == SCAN_P) {
+      // The clip field shows its pressed look only while a clip is being written.
+      g_panel[8].pressed = 0;
+      draw_panel_entry(9);
     } else if (key == KEY_TAB) {
       if (!s.char_mode) {
         s.char_pos = speak_char_at(s.cursor, 0, 0);
@@ -263,7 +275,12 @@ KeyCode run_reading_screen(uint32_t i, int speak_flag) {
       }
     }
     if (leave) break;
-    if (next_pass) continue;
+    // The key is the last key on these passes as well: after ESC has stopped the reading
+    // silently, the line that paging or HOME/CLR brings is spoken again.
+    if (next_pass) {
+      s.last_key = static_cast<int16_t>(key);
+      continue;
+    }
 
     // Bring the cursor onto the page.
     if (s.cursor < 0) s.cursor = 0;

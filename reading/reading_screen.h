@@ -27,5 +27,6 @@ int draw_body_page(int start);
 // position. At the end of the line the empty text is spoken.
 int speak_char_at(int line, int p, int d);
 
-// Kinds other than 2 and 5: rows 2 to L cleared and a box over rows 2-4; then the panel.
+// Kinds other than 2 and 5: rows 2 to L cleared and a box over rows 2-4; kinds 2 and 5:
+// rows L - 1 and L cleared. Then the panel.
 void draw_reading_frame();

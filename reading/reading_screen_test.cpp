@@ -262,3 +262,91 @@ TEST(ReadingScreen, EmptyBodyShowsOneEmptyLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// A display line may end in a lone first byte (broken text in the log): stepping past it
+// stands on the end of the line and never reads what lies behind the line's end.
+TEST(ReadingScreen, CharacterModeAtALoneFirstByteStaysInTheLine) {
+  ScreenFixture f({KEY_ESC, KEY_TAB, KEY_RIGHT, KEY_RIGHT, KEY_RIGHT, KEY_RIGHT, KEY_ESC});
+  const std::string speech = f.use_speech_log();
+  g_vdmStop = 1;
+  f.open_bytes("Subject: a\r\nabcdefgh\r\nSubject: b\r\nab\x82\r\n", LOG_AWATALK);
+  EXPECT_EQ(run_reading_screen(0, 1), KEY_ESC);  // leaves "abcdefgh" behind in line 0
+  EXPECT_EQ(run_reading_screen(1, 1), KEY_ESC);
+  const std::vector<std::string> spoken = spoken_texts(speech);
+  ASSERT_EQ(spoken.size(), 7u);
+  EXPECT_EQ(spoken[2], "a");
+  EXPECT_EQ(spoken[3], "b");
+  EXPECT_EQ(spoken[5], "");  // the end of the line, not a byte behind it
+  EXPECT_EQ(spoken[6], "a");  // and on: the line has no next line, its start again
+}
+
+}  // namespace
+
+namespace {
+
+// ESC while reading aloud goes silently to line 0; the keys after it that move the page
+// or resume the reading speak their line again.
+TEST(ReadingScreen, KeysAfterStoppingWithEscSpeakTheirLine) {
+  struct Case {
+    std::vector<KeyCode> keys;  // after the stop
+    int body_lines;
+    KeyCode result;
+    std::vector<std::string> spoken;
+  };
+  const Case cases[] = {
+      // HOME/CLR resumes the reading from line 0, and it goes on to the next message.
+      {{KEY_HOME}, 4, KEY_RIGHT, lines({0, 1, 0, 1, 2, 3})},
+      {{KEY_ROLL_UP, KEY_ESC}, 30, KEY_ESC, lines({0, 1, 18})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << "key " << c.keys.front());
+    ScreenFixture f(keys({{HEADLESS_NO_KEY, KEY_ESC}, c.keys}));
+    const std::string speech = f.use_speech_log();
+    f.open_numbered(2, c.body_lines);
+    g_autoReading = 1;
+    EXPECT_EQ(run_reading_screen(0, 1), c.result);
+    EXPECT_EQ(spoken_texts(speech), c.spoken);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// NIFTY and lyric logs frame only the header: on a change of line mode the rows below the
+// page are cleared all the same, so no line of the old page stays there.
+TEST(ReadingScreen, DelClearsTheRowsBelowThePageForOpenFrames) {
+  std::string nifty = "00001/00000 PXA01234  name      title one\r\n";
+  for (int k = 0; k < 30; ++k) nifty += "line " + std::to_string(k) + "\r\n";
+  ScreenFixture f({KEY_DEL, KEY_ESC});
+  SnapshotConsole snap(f.console());
+  f.open_bytes(nifty, LOG_NIFTY);
+  g_kind = LOG_NIFTY;
+  draw_main_screen();
+  EXPECT_EQ(run_reading_screen(0, 1), KEY_ESC);
+  const std::string& shown = snap.snapshots().back();
+  ASSERT_EQ(std::count(shown.begin(), shown.end(), '\n'), 20);
+  EXPECT_EQ(snapshot_row(shown, 18), "line 13");
+  EXPECT_EQ(snapshot_row(shown, 19), "");
+  EXPECT_EQ(snapshot_row(shown, 20),
+            "      File  VDM On                                              cliP   Quit");
+}
+
+}  // namespace
+
+namespace {
+
+// f9 arrives as P; the clip field is shown pressed only while the key is handled.
+TEST(ReadingScreen, ClipFieldBackToNormalAfterP) {
+  ScreenFixture f({KEY_F9, KEY_ESC});
+  f.open_numbered(1, 3);
+  draw_main_screen();
+  EXPECT_EQ(run_reading_screen(0, 1), KEY_ESC);
+  EXPECT_EQ(g_panel[8].pressed, 0);
+  EXPECT_EQ(attr_at(64, 25), 0xA5);
+  EXPECT_EQ(f.row(25).substr(63, 6), " cliP ");
+}
+
+}  // namespace

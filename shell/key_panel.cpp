@@ -41,7 +41,9 @@ bool accepted_in(const PanelEntry& e, int context) {
   }
 }
 
-KeyCode translate_panel_key(KeyCode key, int context) {
+// Translates the key by the panel; *flipped is the entry whose field flipped, or 0.
+KeyCode translate_panel_key(KeyCode key, int context, int* flipped) {
+  *flipped = 0;
   for (int i = 1; i <= PANEL_ENTRIES; ++i) {
     PanelEntry& e = g_panel[i - 1];
     if (e.functionKey == 0 || e.functionKey != key) continue;
@@ -52,6 +54,7 @@ KeyCode translate_panel_key(KeyCode key, int context) {
     key = e.letterKey;
     e.pressed ^= 1;
     draw_panel_entry(i);
+    *flipped = i;
   }
   return key;
 }
@@ -127,8 +130,16 @@ KeyCode read_key(int autoFilter, int context) {
   const ShiftState shift = key != 0 ? read_shift_state() : 0;
 
   if (key >= KEY_SHIFT_F1 && key <= KEY_SHIFT_F10) key = (key & 0x0FFF) | 0x6000;
-  if (key != 0) key = translate_panel_key(key, context);
-  if (g_autoReading) key = filter_auto_reading(key);
+  int flipped = 0;
+  if (key != 0) key = translate_panel_key(key, context, &flipped);
+  if (g_autoReading) {
+    key = filter_auto_reading(key);
+    // A function key the filter swallows does nothing, so its field keeps its look.
+    if (key == 0 && flipped != 0) {
+      g_panel[flipped - 1].pressed ^= 1;
+      draw_panel_entry(flipped);
+    }
+  }
 
   g_shiftDown = (shift & SHIFT_KEY_BIT) ? 1 : 0;
   g_ctrlDown = shift & CTRL_KEY_BIT;

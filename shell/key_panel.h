@@ -9,6 +9,7 @@
 // autoFilter 0 automatic reading is suspended for the call. With autoFilter 1 and
 // g_autoReading set it never waits: no key gives 0 at once, and only the keys that steer
 // the reading pass (see the filter in key_panel.cpp); ESC and RETURN come back as FFFFh.
+// A function key the filter turns into 0 leaves its field as it was.
 #pragma once
 
 #include <cstdint>

@@ -128,3 +128,27 @@ TEST(Panel, DrawnOnTheLastLineInUse) {
 }
 
 }  // namespace
+
+namespace {
+
+// A function key that the speech filter swallows has done nothing: its field keeps its
+// look. f2 passes the filter and flips as always.
+TEST(ReadKey, FieldOfAKeySwallowedWhileReadingAloudDoesNotFlip) {
+  const struct {
+    KeyCode key;
+    int entry;
+    int pressed_after;
+  } cases[] = {{KEY_F9, 9, 0}, {KEY_F10, 10, 0}, {0x8A00, 9, 0}, {KEY_F2, 2, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << "key " << c.key);
+    ScreenFixture f({c.key});
+    for (int i = 1; i <= PANEL_ENTRIES; ++i) draw_panel_entry(i);
+    g_autoReading = 1;
+    read_key(1, KEY_CONTEXT_READING);
+    EXPECT_EQ(g_panel[c.entry - 1].pressed, c.pressed_after);
+    const PanelEntry& e = g_panel[c.entry - 1];
+    EXPECT_EQ(attr_at(e.column, g_screenLines), c.pressed_after ? 0xC7 : 0xA5);
+  }
+}
+
+}  // namespace
