@@ -24,6 +24,9 @@ struct SpeechRun {
   std::string broadcast_path;
   SpeechKeyWatch key_watch = nullptr;
   bool auto_reading = false;
+  // An announcement (a title after its label) was just handed over: the next text, the
+  // first line of the message it announces, follows it instead of cutting it off.
+  bool announcing = false;
 };
 
 SpeechRun& run() {
@@ -61,15 +64,19 @@ void speak(const char* text, SpeechLevel level) {
 
 void speak_after(const char* text, SpeechLevel level) {
   if (!speech_wanted(level)) return;
-  if (vdm_present() && run().driver) run().driver->say(text ? text : "", false);
+  if (vdm_present() && run().driver) {
+    run().driver->say(text ? text : "", false);
+    run().announcing = true;
+  }
   speech_broadcast(text, level);
 }
 
 void vdm_say(const char* text) {
   if (!vdm_present() || !run().driver) return;
   SpeechRun& r = run();
-  bool interrupt = true;
+  bool interrupt = !r.announcing;
   if (r.auto_reading) interrupt = r.driver->wait_spoken(r.key_watch) != SpeechWait::SPOKEN;
+  r.announcing = false;
   r.driver->say(text ? text : "", interrupt);
 }
 
@@ -98,6 +105,7 @@ void vdm_detach() {
 }
 
 void speech_silence() {
+  run().announcing = false;
   if (run().driver) run().driver->silence();
 }
 

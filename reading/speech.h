@@ -41,7 +41,8 @@ void vdm_detach();
 
 // Like speak(), but the text follows the one being spoken instead of interrupting it, and
 // is never waited for: for a text that continues the same announcement (a title after its
-// label "たいとる:").
+// label "たいとる:"). The next text handed to speech, the first line of the message
+// announced, follows the announcement too; every later one interrupts again.
 void speak_after(const char* text, SpeechLevel level);
 // Stops the text being spoken and drops what is queued.
 void speech_silence();

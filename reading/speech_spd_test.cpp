@@ -263,6 +263,15 @@ TEST_F(SpeechDispatcher, ANewTextInterruptsTheOneBeingSpoken) {
   ASSERT_NE(server_->wait_for("DATA:|TITLE", before), NPOS);
   EXPECT_LT(server_->log().find("CANCEL SELF", before), server_->log().find("DATA:|たいとる", before));
   EXPECT_EQ(server_->log().find("CANCEL SELF", server_->log().find("DATA:|たいとる", before)), NPOS);
+
+  // The first line of the message announced follows the title; the next move interrupts.
+  speak("LINE ZERO", SPEECH_LEVEL_TEXT);
+  ASSERT_NE(server_->wait_for("DATA:|LINE ZERO", before), NPOS);
+  EXPECT_EQ(server_->log().find("CANCEL SELF", server_->log().find("DATA:|たいとる", before)), NPOS);
+  const size_t moved = server_->log().size();
+  speak("LINE ONE", SPEECH_LEVEL_TEXT);
+  ASSERT_NE(server_->wait_for("DATA:|LINE ONE", moved), NPOS);
+  EXPECT_LT(server_->log().find("CANCEL SELF", moved), server_->log().find("DATA:|LINE ONE", moved));
 }
 
 TEST_F(SpeechDispatcher, AutomaticReadingTakesTheNextLineWhenThePreviousIsSpoken) {
