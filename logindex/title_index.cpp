@@ -63,10 +63,15 @@ int scan_title_index(const TitleScanHooks& hooks) {
   uint32_t count = 0;
   uint64_t capacity = std::min(g_titleOffsets.capacity(), g_titleLineNumbers.capacity());
 
+  const uint32_t stride = hooks.abandon_stride > 0 ? hooks.abandon_stride : 1;
+  uint32_t until_poll = stride - 1;
   for (;;) {
-    if (hooks.abandon && hooks.abandon(hooks.context)) {
-      g_titleCount = count;
-      return -1;
+    if (hooks.abandon && until_poll-- == 0) {
+      until_poll = stride - 1;
+      if (hooks.abandon(hooks.context)) {
+        g_titleCount = count;
+        return -1;
+      }
     }
     const uint64_t offset = log.tell();
     const size_t length = log.read_line(g_lineBuf, LINE_READ_SIZE);

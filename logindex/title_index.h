@@ -51,8 +51,10 @@ bool alloc_title_index(int* failed_table = nullptr);
 void free_title_index();
 
 struct TitleScanHooks {
-  // Polled once per line before it is read; true abandons the scan (result -1).
+  // Polled before a line is read, once every `abandon_stride` reads (the first time
+  // before read number `abandon_stride`); true abandons the scan (result -1).
   bool (*abandon)(void* context) = nullptr;
+  uint32_t abandon_stride = 1;
   // Called after each title is stored, with the new g_titleCount.
   void (*title_found)(void* context, uint32_t count) = nullptr;
   void* context = nullptr;

@@ -17,10 +17,6 @@ constexpr uint32_t POLL_STRIDE = 64;
 // screen is shown at most about 30 times a second, so the count on it is as current.
 constexpr uint32_t COUNT_STRIDE = 64;
 
-struct ScanScreen {
-  uint32_t lines = 0;
-  bool escaped = false;
-};
 
 // Takes every key waiting; true when one of them is ESC (the others are dropped).
 bool take_keys_for_esc() {
@@ -29,12 +25,7 @@ bool take_keys_for_esc() {
   return esc;
 }
 
-bool esc_pressed(void* context) {
-  auto* s = static_cast<ScanScreen*>(context);
-  if (++s->lines % POLL_STRIDE != 0) return false;
-  s->escaped = take_keys_for_esc();
-  return s->escaped;
-}
+bool esc_pressed(void*) { return take_keys_for_esc(); }
 
 void show_count_now(uint32_t count) {
   std::snprintf(g_textBuf, sizeof g_textBuf, "%6lu", static_cast<unsigned long>(count));
@@ -53,11 +44,10 @@ int build_title_index() {
   put_text_at(33, 11, SJ(" タイトル検索中 ").c_str());
   set_text_colour(7, 0);
 
-  ScanScreen screen;
   TitleScanHooks hooks;
   hooks.abandon = esc_pressed;
+  hooks.abandon_stride = POLL_STRIDE;
   hooks.title_found = show_count;
-  hooks.context = &screen;
   int result = scan_title_index(hooks);
   if (g_titleCount > 0) show_count_now(g_titleCount);
   // Keys that came after the last look, up to the end of the file, count as well.

@@ -199,6 +199,21 @@ TEST(TitleIndex, HooksArePolledOncePerLine) {
   s = scan_bytes(log, LOG_AWATALK, hooks_for(&early));
   EXPECT_EQ(s.result, -1);
   EXPECT_EQ(g_titleCount, 1u);
+
+  // With a stride of 2 the hook is asked before lines 2 and 4 only.
+  HookLog strided;
+  TitleScanHooks h = hooks_for(&strided);
+  h.abandon_stride = 2;
+  s = scan_bytes(log, LOG_AWATALK, h);
+  EXPECT_EQ(s.result, 0);
+  EXPECT_EQ(strided.polls, 2);
+  HookLog strided_early;
+  strided_early.abandon_at = 1;
+  h = hooks_for(&strided_early);
+  h.abandon_stride = 2;
+  s = scan_bytes(log, LOG_AWATALK, h);
+  EXPECT_EQ(s.result, -1);
+  EXPECT_EQ(g_titleCount, 1u);  // asked before line 2: the first title is in
 }
 
 TEST(TitleIndex, TitlesBeyondTheOffsetLimitEndTheScan) {
