@@ -1,39 +1,8 @@
-// Test support for the speech tests: environment settings that last for one scope, and a
-// fresh speech state around each test.
+// Test support for the speech tests: a fresh speech state around each test.
 #pragma once
 
-#include <cstdlib>
-#include <optional>
-#include <string>
-
 #include "reading/speech.h"
-
-// Sets (or, with a null value, removes) an environment variable and puts the old value
-// back at the end of the scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      setenv(name_.c_str(), old_->c_str(), 1);
-    } else {
-      unsetenv(name_.c_str());
-    }
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  std::string name_;
-  std::optional<std::string> old_;
-};
+#include "tests/test_support.h"
 
 // Speech as at the start of a run, before and after the scope.
 struct FreshSpeech {

@@ -9,28 +9,6 @@
 
 namespace {
 
-class ScopedVar {
- public:
-  ScopedVar(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) {
-      had_ = true;
-      old_ = old;
-    }
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedVar() {
-    if (had_)
-      setenv(name_.c_str(), old_.c_str(), 1);
-    else
-      unsetenv(name_.c_str());
-  }
-
- private:
-  std::string name_;
-  std::string old_;
-  bool had_ = false;
-};
-
 std::string awatalk_log(int count) {
   std::string bytes;
   for (int n = 0; n < count; ++n)
@@ -129,8 +107,8 @@ TEST(Viewer, HistoryBringsTheLogBackAtItsTitle) {
   ScreenFixture f(after_scan({KEY_DOWN, KEY_DOWN, KEY_ESC}));
   const std::string def = f.dir().file("VQ.DEF");
   write_bytes(def, "; test settings\r\n");
-  ScopedVar vqdef("VQDEF", def);
-  ScopedVar hist("TNL_HIST", f.dir().path() + "/");
+  ScopedEnv vqdef("VQDEF", def.c_str());
+  ScopedEnv hist("TNL_HIST", (f.dir().path() + "/").c_str());
   const std::string log = f.dir().file("awalog.txt");
   write_bytes(log, awatalk_log(5));
 
@@ -180,11 +158,11 @@ TEST(Viewer, ChosenInTheWindowFAndEscDuringTheScanGoBackToIt) {
     SCOPED_TRACE(c.what);
     ScreenFixture f(c.keys);
     const std::string dir = f.dir().path() + "/";
-    ScopedVar kz("KZ", dir);
+    ScopedEnv kz("KZ", dir.c_str());
     const std::string def = f.dir().file("VQ.DEF");
     write_bytes(def, "; test settings\r\n");
-    ScopedVar vqdef("VQDEF", def);
-    ScopedVar hist("TNL_HIST", dir);
+    ScopedEnv vqdef("VQDEF", def.c_str());
+    ScopedEnv hist("TNL_HIST", dir.c_str());
     write_bytes(dir + "awalog.txt", awatalk_log(5));
     SnapshotConsole snap(f.console());
 
@@ -215,7 +193,7 @@ TEST(Viewer, KindOfAFileChosenInTheWindow) {
     SCOPED_TRACE(c.args.empty() ? "no option" : c.args.front());
     ScreenFixture f({KEY_RETURN, HEADLESS_NO_KEY, KEY_ESC});
     const std::string dir = f.dir().path() + "/";
-    ScopedVar kz("KZ", dir);
+    ScopedEnv kz("KZ", dir.c_str());
     write_bytes(dir + "awa.nif", awatalk_log(3));
     const ViewerResult r = run_viewer_session(c.args);
     EXPECT_EQ(r.error, c.error);
@@ -238,7 +216,7 @@ TEST(Viewer, SpeechSwitchStartsFromTheSetting) {
   ScreenFixture f(after_scan({KEY_ESC}));
   const std::string def = f.dir().file("VQ.DEF");
   write_bytes(def, "TNL_VDM_STOP\t1\r\n");
-  ScopedVar vqdef("VQDEF", def);
+  ScopedEnv vqdef("VQDEF", def.c_str());
   SnapshotConsole snap(f.console());
   const std::string log = f.dir().file("awalog.txt");
   write_bytes(log, awatalk_log(2));
