@@ -42,22 +42,9 @@ size_t find_key(std::string_view text, size_t start, std::string_view key) {
   return std::string_view::npos;
 }
 
-// Length of the longest prefix of `s` of at most `room` bytes that does not end inside
-// a double-byte character.
-size_t whole_characters(std::string_view s, size_t room) {
-  if (s.size() <= room) return s.size();
-  size_t k = 0;
-  while (k < room) {
-    const size_t step = is_sjis_lead(static_cast<unsigned char>(s[k])) ? 2 : 1;
-    if (k + step > room) break;
-    k += step;
-  }
-  return k;
-}
-
 void copy_cut(std::string_view s, char* out, size_t size) {
   if (size == 0) return;
-  const size_t n = whole_characters(s, size - 1);
+  const size_t n = sjis_prefix_length(s, size - 1);
   std::memcpy(out, s.data(), n);
   out[n] = '\0';
 }
@@ -111,7 +98,7 @@ size_t read_block_line(BlockHandle handle, size_t position, std::string& line) {
   const size_t from = p;
   while (p < text.size() && !is_line_end(text[p])) ++p;
   const std::string_view whole = text.substr(from, p - from);
-  line.assign(whole.substr(0, whole_characters(whole, BLOCK_LINE_MAX)));
+  line.assign(whole.substr(0, sjis_prefix_length(whole, BLOCK_LINE_MAX)));
   // The rest of a CR-ended line runs to its LF, so text with CR LF ends moves on at the LF;
   // with no LF after it the line is the last one.
   const size_t lf = text.find('\n', p);

@@ -78,6 +78,17 @@ class Converter {
 
 }  // namespace
 
+size_t sjis_prefix_length(std::string_view s, size_t max) {
+  if (s.size() <= max) return s.size();
+  size_t k = 0;
+  while (k < max) {
+    const size_t step = is_sjis_lead(static_cast<unsigned char>(s[k])) ? 2 : 1;
+    if (k + step > max) break;
+    k += step;
+  }
+  return k;
+}
+
 void sjis_to_upper(char* s) { convert_case(s, true); }
 void sjis_to_lower(char* s) { convert_case(s, false); }
 void sjis_to_upper(std::string& s) { convert_case(s, true); }

@@ -13,6 +13,10 @@ inline bool is_sjis_lead(unsigned char b) {
   return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xEF);
 }
 
+// Length of the longest prefix of `s` of at most `max` bytes that does not end inside a
+// double-byte character (a text that fits is taken whole).
+size_t sjis_prefix_length(std::string_view s, size_t max);
+
 // ASCII case conversion in place; double-byte characters (and half-width katakana)
 // stay as they are. A lead byte right before the terminating NUL ends the string.
 void sjis_to_upper(char* s);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/screen_backend.h"
+#include "console/sjis.h"
 
 namespace {
 
@@ -159,7 +160,7 @@ void put_string_at(int column, int row, const char* text) {
       // byte is taken afresh.
       ++cell;
     }
-    if ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xEF)) {
+    if (is_sjis_lead(b)) {
       pending = true;
       lead = b;
     } else {

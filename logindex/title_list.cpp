@@ -16,7 +16,6 @@
 namespace {
 
 constexpr int FIRST_ROW = 5;
-constexpr int EDITOR_REQUESTED = 0x7A;
 
 bool wide_kind() { return g_kind == LOG_NIFTY || g_kind == LOG_LYRIC; }
 int first_column() { return wide_kind() ? 1 : 2; }

@@ -16,7 +16,6 @@
 namespace {
 
 constexpr int FIRST_ROW = 5;
-constexpr int EDITOR_SEQUENCE_BEGUN = 0x76;
 
 struct ReadingState {
   int top = 0;

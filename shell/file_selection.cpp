@@ -69,13 +69,7 @@ bool glob_matches(const char* p, const char* n) {
 // The cut of a Shift-JIS text to at most `max` bytes (one byte per column) that splits
 // no double-byte character.
 std::string cut_columns(const std::string& sjis, size_t max) {
-  size_t i = 0;
-  while (i < sjis.size()) {
-    size_t step = is_sjis_lead(static_cast<unsigned char>(sjis[i])) ? 2 : 1;
-    if (i + step > max || i + step > sjis.size()) break;
-    i += step;
-  }
-  return sjis.substr(0, i);
+  return sjis.substr(0, sjis_prefix_length(sjis, max));
 }
 
 bool fits_8_3(const std::string& sjis) {

@@ -26,7 +26,6 @@
 
 namespace {
 
-constexpr int EDITOR_REQUESTED = 0x7A;
 
 // How the title list (or an abandoned scan) was left.
 enum class Leave { QUIT, FILE, EDITOR };

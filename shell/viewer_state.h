@@ -26,5 +26,7 @@ extern int g_altLineMode;      // the reading screen's alternative line mode is 
 extern std::string g_fileName; // path of the open log, as the user gave it
 extern TextStream g_logFile;   // the open log, read in text mode
 extern uint32_t g_savedTitle;  // title where the title list starts, and where it ended
-extern int g_commandRequest;   // 0, 'v' (editor sequence begun) or 'z' (run g_commandLine)
+extern int g_commandRequest;   // 0, EDITOR_SEQUENCE_BEGUN or EDITOR_REQUESTED
+constexpr int EDITOR_SEQUENCE_BEGUN = 0x76;  // "v": the first key of the editor sequence
+constexpr int EDITOR_REQUESTED = 0x7A;       // "z": run g_commandLine after the title list
 extern std::string g_commandLine;  // command line to run after leaving the title list

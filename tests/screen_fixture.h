@@ -32,10 +32,7 @@ class ScreenFixture {
  public:
   explicit ScreenFixture(const std::vector<KeyCode>& keys = {}, int rows = MIN_TEXT_ROWS,
                          const std::string& speech_choice = "none")
-      : console_(keys, rows) {
-    old_speech_ = std::getenv("TANLOG_SPEECH") ? std::getenv("TANLOG_SPEECH") : "";
-    had_speech_ = std::getenv("TANLOG_SPEECH") != nullptr;
-    setenv("TANLOG_SPEECH", speech_choice.c_str(), 1);
+      : console_(keys, rows), speech_env_("TANLOG_SPEECH", speech_choice.c_str()) {
     speech_reset();
     alloc_title_index();
     g_kind = LOG_AWATALK;
@@ -58,10 +55,6 @@ class ScreenFixture {
     g_logFile.close();
     g_titleCount = 0;
     speech_reset();
-    if (had_speech_)
-      setenv("TANLOG_SPEECH", old_speech_.c_str(), 1);
-    else
-      unsetenv("TANLOG_SPEECH");
     g_screenLines = 25;
     g_altLineMode = 0;
     g_autoReading = 0;
@@ -117,8 +110,7 @@ class ScreenFixture {
  private:
   ScratchDir dir_;
   HeadlessConsole console_;
-  std::string old_speech_;
-  bool had_speech_ = false;
+  ScopedEnv speech_env_;  // TANLOG_SPEECH as it was comes back after the fixture
 };
 
 // Keys for a fixture: `key` `n` times, and several runs of keys joined in order.
