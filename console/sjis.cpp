@@ -121,3 +121,27 @@ std::string utf8_to_sjis(std::string_view utf8) {
     return n;
   });
 }
+
+bool is_double_byte_first(unsigned char b) {
+  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+
+void cut_to_width(char* s, int n) {
+  int k = 0;
+  while (s[k] != '\0') {
+    if (is_double_byte_first(static_cast<unsigned char>(s[k]))) {
+      // A lead byte right before the zero is cut like a character that does not fit.
+      if (k >= n - 1 || s[k + 1] == '\0') {
+        s[k] = '\0';
+        return;
+      }
+      k += 2;
+    } else {
+      if (k >= n) {
+        s[k] = '\0';
+        return;
+      }
+      ++k;
+    }
+  }
+}

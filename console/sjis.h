@@ -8,10 +8,20 @@
 #include <string>
 #include <string_view>
 
-// True for 81h-9Fh and E0h-EFh: the byte and the one after it form one character.
+// Two lead-byte tests, because the two ranges mean different things:
+// - is_sjis_lead (81h-9Fh, E0h-EFh) is the JIS X 0208 range of the case conversion and
+//   the screen: the byte and the one after it form one character of the text screen.
+// - is_double_byte_first (81h-9Fh, E0h-FCh) also takes the user-defined and vendor rows
+//   F0h-FCh, so that laying out, cutting and stepping through log text never splits a
+//   pair, whatever the pair holds.
 inline bool is_sjis_lead(unsigned char b) {
   return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xEF);
 }
+bool is_double_byte_first(unsigned char b);
+
+// Cuts s in place to at most n bytes without splitting a double-byte character (by
+// is_double_byte_first); a lead byte right before the zero is cut too.
+void cut_to_width(char* s, int n);
 
 // Length of the longest prefix of `s` of at most `max` bytes that does not end inside a
 // double-byte character (a text that fits is taken whole).

@@ -4,35 +4,10 @@
 
 #include "logindex/title_index.h"
 #include "console/sjis.h"
-#include "reading/speech.h"
-#include "shell/viewer_state.h"
+#include "logindex/log_state.h"
 
 char g_bodyLines[MAX_BODY_LINES][BODY_LINE_WIDTH + 1];
 int g_bodyLast = -1;
-
-bool is_double_byte_first(unsigned char b) {
-  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
-
-void cut_to_width(char* s, int n) {
-  int k = 0;
-  while (s[k] != '\0') {
-    if (is_double_byte_first(static_cast<unsigned char>(s[k]))) {
-      // A lead byte right before the zero is cut like a character that does not fit.
-      if (k >= n - 1 || s[k + 1] == '\0') {
-        s[k] = '\0';
-        return;
-      }
-      k += 2;
-    } else {
-      if (k >= n) {
-        s[k] = '\0';
-        return;
-      }
-      ++k;
-    }
-  }
-}
 
 bool starts_with_at(const char* line, int p, const char* word) {
   if (p < 0) return false;
@@ -62,7 +37,7 @@ void fetch_title_text(uint32_t i, char* dest, int full_form) {
   if (i >= g_titleCount) return;
   if (!g_logFile.seek(g_titleOffsets[i])) return;
   if (g_logFile.read_line(g_lineBuf, LINE_READ_SIZE) == 0) return;
-  extract_title_text(g_lineBuf, dest, full_form == 0 && vdm_present());
+  extract_title_text(g_lineBuf, dest, full_form == TITLE_SHORT_FORM);
 }
 
 namespace {

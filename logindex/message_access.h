@@ -13,9 +13,13 @@ constexpr int BODY_LINE_WIDTH = 80;
 extern char g_bodyLines[MAX_BODY_LINES][BODY_LINE_WIDTH + 1];
 extern int g_bodyLast;  // index of the last filled display line; -1 for an empty body
 
-// Writes the title text of title i to dest (256 bytes). The shortened NIFTY form is used
-// when full_form is 0 and vdm_present() is true. When the line cannot be read (or i is not
-// a valid index) dest is left as it was.
+// Forms of a title text: the full form, or the shortened NIFTY form the screens use while
+// a speech driver is present (the number, reference and member number left out).
+constexpr int TITLE_SHORT_FORM = 0;
+constexpr int TITLE_FULL_FORM = 1;
+
+// Writes the title text of title i to dest (256 bytes), in the form `full_form` names.
+// When the line cannot be read (or i is not a valid index) dest is left as it was.
 void fetch_title_text(uint32_t i, char* dest, int full_form);
 
 // Fills g_bodyLines and g_bodyLast with the body of title i: the lines after the title
@@ -24,10 +28,6 @@ void fetch_title_text(uint32_t i, char* dest, int full_form);
 // next title's offset becomes part of the body. An invalid index gives an empty body.
 void load_body(uint32_t i);
 
-// Cuts s in place to at most n bytes without splitting a double-byte character.
-void cut_to_width(char* s, int n);
-// True for 81h-9Fh and E0h-FCh: the first byte of a double-byte character.
-bool is_double_byte_first(unsigned char b);
 // True when every byte of word equals the byte of line at p plus its index (an empty
 // word gives true). Stops at the end of line: a shorter line gives false.
 bool starts_with_at(const char* line, int p, const char* word);

@@ -9,8 +9,7 @@
 #include "console/sjis.h"
 #include "logindex/title_index.h"
 #include "logindex/title_rules.h"
-#include "reading/speech.h"
-#include "shell/viewer_state.h"
+#include "logindex/log_state.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -114,7 +113,7 @@ TEST(MessageAccess, NiftySectionLine) {
   EXPECT_EQ(ok.size(), 70u);
   std::string shorter = ok.substr(0, 68) + "\n";
   EXPECT_FALSE(is_nifty_section_line(shorter.c_str()));
-  for (size_t at : {0, 1, 13, 16, 17, 59, 61, 66, 67, 68}) {
+  for (size_t at : {0u, 1u, 13u, 16u, 17u, 59u, 61u, 66u, 67u, 68u}) {
     std::string bad = ok;
     bad[at] = at == 61 || at == 64 ? '-' : 'x';
     EXPECT_FALSE(is_nifty_section_line(bad.c_str())) << at;
@@ -172,7 +171,7 @@ TEST(MessageAccess, CutPiecesKeepCharactersWhole) {
   EXPECT_EQ(joined(lines), text);
   for (const std::string& l : lines) {
     size_t k = 0;
-    while (k < l.size()) k += is_double_byte_first(static_cast<unsigned char>(l[k])) ? 2 : 1;
+    while (k < l.size()) k += is_double_byte_first(static_cast<unsigned char>(l[k])) ? 2u : 1u;
     EXPECT_EQ(k, l.size()) << "a display line ends inside a character";
   }
   // A piece that ends in a first byte right before the next title line: the title line
@@ -348,27 +347,28 @@ TEST(MessageAccess, SampleBodies) {
 TEST(MessageAccess, FetchTitleText) {
   OpenLog songs(sample("songs.ksi"), LOG_LYRIC);
   char dest[256];
-  fetch_title_text(1, dest, 1);
+  fetch_title_text(1, dest, TITLE_FULL_FORM);
   EXPECT_EQ(std::string(dest).substr(0, 14), s("☆夜汽車のうた"));
-  fetch_title_text(0, dest, 0);
+  fetch_title_text(0, dest, TITLE_SHORT_FORM);
   EXPECT_EQ(std::string(dest).substr(0, 8), "  " + s("春の坂"));
 
   OpenLog nifty(sample("nifty_new.log"), LOG_NIFTY);
-  fetch_title_text(0, dest, 1);
+  fetch_title_text(0, dest, TITLE_FULL_FORM);
   const std::string full = dest;
   EXPECT_EQ(full.substr(0, 22), "00012/00000 PXA01234  ");
-  // The short form follows vdm_present(), whatever driver this run has.
+  // The short form leaves out the number, reference and member number.
   char line[LINE_READ_SIZE];
   ASSERT_TRUE(g_logFile.seek(g_titleOffsets[0]));
   g_logFile.read_line(line, sizeof line);
   char expected[256];
-  extract_title_text(line, expected, vdm_present() != 0);
-  fetch_title_text(0, dest, 0);
+  extract_title_text(line, expected, true);
+  fetch_title_text(0, dest, TITLE_SHORT_FORM);
   EXPECT_STREQ(dest, expected);
+  EXPECT_NE(std::string(dest), full);
 
   // An index not in the table leaves the destination as it was.
   std::strcpy(dest, "unchanged");
-  fetch_title_text(g_titleCount, dest, 1);
+  fetch_title_text(g_titleCount, dest, TITLE_FULL_FORM);
   EXPECT_STREQ(dest, "unchanged");
 }
 
@@ -378,7 +378,7 @@ TEST(MessageAccess, ATitleThatCannotBeReadLeavesTheText) {
   OpenLog log(dir.file("log"), LOG_AWATALK);
   g_titleOffsets[0] = 1000;  // as if the file had been cut short meanwhile
   char dest[256] = "before";
-  fetch_title_text(0, dest, 1);
+  fetch_title_text(0, dest, TITLE_FULL_FORM);
   EXPECT_STREQ(dest, "before");
   load_body(0);
   EXPECT_EQ(g_bodyLast, -1);

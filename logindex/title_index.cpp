@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <new>
 
-#include "shell/viewer_state.h"
+#include "logindex/log_state.h"
 
 TitleTable g_titleOffsets;
 TitleTable g_titleLineNumbers;

@@ -2,8 +2,9 @@
 
 #include <cstring>
 
+#include "console/sjis.h"
 #include "logindex/message_access.h"
-#include "shell/viewer_state.h"
+#include "logindex/log_state.h"
 
 char g_lineBuf[512];
 

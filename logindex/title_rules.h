@@ -27,6 +27,6 @@ bool abcnet_region_step(const char* line, bool* in_region);
 // Writes the title text of a title line to dest (256 bytes), zero-terminated. The text
 // stops at the first byte below 20h and never ends in half a double-byte character,
 // except for KZ logs, whose title is the fixed 78-byte field at bytes 81-158.
-// `short_form` (callers pass it true only while vdm_present()) leaves out the number,
+// `short_form` (the screens ask for it while speech is present) leaves out the number,
 // reference and member number of a NIFTY title; it changes nothing for other kinds.
 void extract_title_text(const char* line, char* dest, bool short_form);

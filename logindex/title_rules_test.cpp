@@ -6,7 +6,7 @@
 #include <string>
 
 #include "console/sjis.h"
-#include "shell/viewer_state.h"
+#include "logindex/log_state.h"
 
 namespace {
 

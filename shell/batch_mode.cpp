@@ -12,11 +12,9 @@
 #include "shell/exit_error.h"
 #include "shell/log_open.h"
 #include "shell/options.h"
-#include "shell/viewer_state.h"
+#include "logindex/log_state.h"
 
 namespace {
-
-constexpr const char* VERSION = "0.1.0";
 
 constexpr int STATUS_ERROR = 1;
 constexpr int STATUS_USAGE = 2;
@@ -161,7 +159,7 @@ void list_titles(Output& out) {
   char title[256];
   for (uint32_t i = 0; i < g_titleCount; ++i) {
     std::memset(title, 0, sizeof title);
-    fetch_title_text(i, title, 1);
+    fetch_title_text(i, title, TITLE_FULL_FORM);
     // A KZ title is a fixed field of 78 bytes, whatever they hold.
     size_t len = g_kind == LOG_KZ ? 78 : strnlen(title, sizeof title);
     for (size_t k = 0; k < len; ++k)
@@ -204,7 +202,7 @@ int run_batch(int argc, char** argv) {
     return std::fflush(stdout) == 0 ? 0 : STATUS_ERROR;
   }
   if (r.version) {
-    std::printf("tanlog %s\n", VERSION);
+    std::printf("tanlog %s\n", TANLOG_VERSION);
     return std::fflush(stdout) == 0 ? 0 : STATUS_ERROR;
   }
   if (!complaint.empty()) return usage_error(complaint);

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "console/text_stream.h"
-#include "shell/settings.h"
-#include "shell/viewer_state.h"
+#include "settings/settings.h"
+#include "logindex/log_state.h"
 
 History g_history;
 

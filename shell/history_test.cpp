@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "shell/settings.h"
-#include "shell/viewer_state.h"
+#include "settings/settings.h"
+#include "logindex/log_state.h"
 #include "tests/test_support.h"
 
 namespace {

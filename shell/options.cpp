@@ -1,7 +1,7 @@
 #include "shell/options.h"
 
 #include "console/sjis.h"
-#include "shell/viewer_state.h"
+#include "logindex/log_state.h"
 
 namespace {
 
@@ -44,22 +44,6 @@ bool apply_kind_option(OptionWord word, int& kind, int& old_nifty) {
     case OptionWord::NEW_NIFTY: kind = LOG_NIFTY; old_nifty = 0; return true;
     default: return false;
   }
-}
-
-SplitName split_file_name(std::string_view path) {
-  SplitName s;
-  const size_t slash = path.rfind('/');
-  const size_t name_at = slash == std::string_view::npos ? 0 : slash + 1;
-  s.dir = std::string(path.substr(0, name_at));
-  const std::string_view name = path.substr(name_at);
-  const size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) {
-    s.base = std::string(name);
-  } else {
-    s.base = std::string(name.substr(0, dot));
-    s.ext = std::string(name.substr(dot));
-  }
-  return s;
 }
 
 int decide_kind(std::string_view path, int kind) {

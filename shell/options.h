@@ -5,8 +5,9 @@
 // Every other argument ("/home/..." included) is a plain argument, a path.
 #pragma once
 
-#include <string>
 #include <string_view>
+
+#include "console/file_name.h"
 
 enum class OptionWord {
   NONE,       // not an option word: a plain argument
@@ -27,16 +28,6 @@ OptionWord option_word(std::string_view arg);
 // `kind` (and `old_nifty` for /oldnif and /newnif); other words change nothing. True for
 // a kind option.
 bool apply_kind_option(OptionWord word, int& kind, int& old_nifty);
-
-// A plain argument split at its last "/": the directory part (with that "/", empty when
-// there is none), the base name and the extension (from the last "." of the last
-// component, with the dot; a leading dot belongs to the base name). Case is kept.
-struct SplitName {
-  std::string dir;
-  std::string base;
-  std::string ext;
-};
-SplitName split_file_name(std::string_view path);
 
 // The kind decided from the name of `path` (base name and extension lower-cased), by
 // these tests in order, each match overwriting the one before: extension ".log" -> 2;

@@ -1,0 +1,15 @@
+#include "logindex/log_state.h"
+
+int g_kind = LOG_NONE;
+int g_oldNifty = 0;
+std::string g_fileName;
+TextStream g_logFile;
+uint32_t g_savedTitle = 0;
+
+void reset_log_state() {
+  g_kind = LOG_NONE;
+  g_oldNifty = 0;
+  g_fileName.clear();
+  g_logFile.close();
+  g_savedTitle = 0;
+}

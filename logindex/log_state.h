@@ -1,0 +1,28 @@
+// The open log: its kind, its name and stream, and the title the title list stands on.
+// The outer loop sets these when it opens a log; the title rules, the index and the
+// screens read them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "console/text_stream.h"
+
+// Kind of the open log; 0 while no kind is decided.
+enum LogKind : int {
+  LOG_NONE = 0,
+  LOG_KZ = 1,
+  LOG_NIFTY = 2,
+  LOG_ABCNET = 3,
+  LOG_AWATALK = 4,
+  LOG_LYRIC = 5,
+};
+
+extern int g_kind;             // LogKind of the open log
+extern int g_oldNifty;         // NIFTY logs use the old header layout
+extern std::string g_fileName; // path of the open log, as the user gave it
+extern TextStream g_logFile;   // the open log, read in text mode
+extern uint32_t g_savedTitle;  // title where the title list starts, and where it ended
+
+// Back to no log: kind 0, no name, the stream closed, title 0.
+void reset_log_state();

@@ -1,0 +1,101 @@
+#include "screenkit/help_window.h"
+
+#include <array>
+
+#include "console/sjis.h"
+#include "console/text_screen.h"
+#include "screenkit/key_panel.h"
+#include "screenkit/screen_frame.h"
+#include "settings/settings.h"
+#include "console/keyboard.h"
+
+namespace {
+
+using Lines = std::array<std::string, HELP_LINES>;
+
+// A key cap: its name between the two one-cell cap ends 869Ch and 869Dh.
+std::string cap(const char* name_utf8) {
+  return "\x86\x9C" + utf8_to_sjis(name_utf8) + "\x86\x9D";
+}
+
+std::string text(const char* utf8) { return utf8_to_sjis(utf8); }
+
+const std::array<Lines, 3>& help_texts() {
+  static const std::array<Lines, 3> texts = {{
+      {
+          cap("RETURN") + text("    タイトル表示"),
+          cap("TAB") + text("       対応ファイル切替"),
+          cap("ESC") + text("       終了"),
+          "",
+          text("------------------  起動時ｵﾌﾟｼｮﾝ  ----------------------"),
+          text("/kzd    KZ形式                  /nif    NIFTY会議室ログ"),
+          text("/oldnif NIFTY旧ﾀｲﾌﾟ会議室       /newnif        〃"),
+          text("/abc    ABC-NETﾎﾞｰﾄﾞﾛｸﾞ         /awa    阿波と～くログ"),
+          text("/ksi    歌詞検索ﾂｰﾙ歌詞ﾃﾞｰﾀﾌｧｲﾙ"),
+          "",
+      },
+      {
+          cap("RETURN") + text("       本文閲覧"),
+          cap("↑") + text("           前のﾀｲﾄﾙ"),
+          cap("↓") + text("           次のﾀｲﾄﾙ"),
+          cap("Roll  up") + cap("→") + text(" 次のﾍﾟ-ｼﾞ "),
+          cap("Rolldown") + cap("←") + text(" 前のﾍﾟ-ｼﾞ "),
+          "",
+          cap("F") + text("            ﾌｧｲﾙ選択画面へ"),
+          "",
+          "",
+          cap("Q") + cap("ESC") + text("       終了"),
+      },
+      {
+          cap("RETURN") + text(" ﾀｲﾄﾙ画面へ"),
+          cap("↑") + text("     前の行                ") + cap("↓") + text("     次の行"),
+          cap("Roll  up") + cap("→") + text(" 次のﾍﾟ-ｼﾞ       ") + cap("Rolldown") + cap("←") +
+              text(" 前のﾍﾟ-ｼﾞ"),
+          cap("P") + text("      本文のｸﾘｯﾌﾟ           ") + cap("SHIFT") + "+" + cap("P") +
+              text("   ｱﾍﾟﾝﾄﾞｸﾘｯﾌﾟ"),
+          cap("Q") + cap("ESC") + text("       終了"),
+          "",
+          text("-------------------  ＶＤＭ常駐時  ---------------------"),
+          cap("RETURN") + text(" 自動読上げ中止        ") + cap("HOME/CLR") +
+              text(" 自動読上げ再開"),
+          cap("ESC") + text("      〃　本文先頭へ"),
+          cap("TAB") + text("    １文字読み/行読み切替"),
+      },
+  }};
+  return texts;
+}
+
+}  // namespace
+
+const std::string& help_line(int context, int line) {
+  static const std::string empty;
+  if (context < 0 || context > 2 || line < 1 || line > HELP_LINES) return empty;
+  return help_texts()[static_cast<size_t>(context)][static_cast<size_t>(line - 1)];
+}
+
+const std::string& help_screen_name(int context) {
+  static const std::array<std::string, 3> names = {
+      text("ファイル選択"), text("タイトル選択"), text("本文閲覧")};
+  static const std::string empty;
+  if (context < 0 || context > 2) return empty;
+  return names[static_cast<size_t>(context)];
+}
+
+void show_help(int context) {
+  save_area(18, 10, 79, 23);
+  clear_area(18, 10, 79, 23);
+  draw_text_box(19, 10, 78, 23);
+  draw_text_rule(19, 12, 78);
+
+  fill_attributes(21, 11, 77, 11, 6, 0);
+  fill_attributes(21, 13, 77, 22, 7, 0);
+  put_string_at(21, 11, "Help Window");
+  put_string_at(35, 11, "<<  Tanlog Version 1.01  >>");
+  put_string_at(64, 11, help_screen_name(context).c_str());
+  for (int line = 1; line <= HELP_LINES; ++line)
+    put_string_at(21, 12 + line, help_line(context, line).c_str());
+
+  // f2 flips the speech field here as anywhere; the speech switch follows it.
+  if (read_key(0, KEY_CONTEXT_HELP) == KEY_F2) g_vdmStop = g_panel[1].pressed ? 1 : 0;
+  restore_area();
+}

@@ -1,0 +1,110 @@
+#include "screenkit/help_window.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "tests/screen_fixture.h"
+
+namespace {
+
+std::vector<TextCell> grid_copy() {
+  const TextCell* c = text_cells();
+  return std::vector<TextCell>(c, c + text_grid_rows() * TEXT_COLUMNS);
+}
+
+bool same_grid(const std::vector<TextCell>& a, const std::vector<TextCell>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i].code != b[i].code || a[i].attr != b[i].attr) return false;
+  return true;
+}
+
+TEST(HelpWindow, TitleListHelpInItsBoxAndScreenPutBack) {
+  ScreenFixture f;
+  SnapshotConsole snap(f.console());
+  f.console().add_keys({KEY_RETURN});
+  g_kind = LOG_KZ;
+  draw_main_screen();
+  put_text_at(2, 12, "a title behind the window");
+  const std::vector<TextCell> before = grid_copy();
+
+  show_help(1);
+
+  ASSERT_FALSE(snap.snapshots().empty());
+  const std::string& shown = snap.snapshots().front();
+  // Column 1 and 80 are the body box; the window covers columns 19-78.
+  const std::string left = "│                 ";
+  const std::string right = " │";
+  const std::string blank_line = "│                                                          │";
+  EXPECT_EQ(snapshot_row(shown, 10),
+            left + "┌──────────────────────────────────────────────────────────┐" + right);
+  EXPECT_EQ(snapshot_row(shown, 11),
+            left + "│ Help Window   <<  Tanlog Version 1.01  >>  タイトル選択  │" + right);
+  EXPECT_EQ(snapshot_row(shown, 12),
+            "│a title behind t ├──────────────────────────────────────────────────────────┤" +
+                right);
+  EXPECT_EQ(snapshot_row(shown, 13),
+            left + "│ [RETURN]       本文閲覧                                  │" + right);
+  EXPECT_EQ(snapshot_row(shown, 16),
+            left + "│ [Roll  up][→] 次のﾍﾟ-ｼﾞ                                 │" + right);
+  EXPECT_EQ(snapshot_row(shown, 18), left + blank_line + right);
+  EXPECT_EQ(snapshot_row(shown, 19),
+            left + "│ [F]            ﾌｧｲﾙ選択画面へ                            │" + right);
+  EXPECT_EQ(snapshot_row(shown, 20), left + blank_line + right);
+  EXPECT_EQ(snapshot_row(shown, 21), left + blank_line + right);
+  EXPECT_EQ(snapshot_row(shown, 22),
+            left + "│ [Q][ESC]       終了                                      │" + right);
+  EXPECT_EQ(snapshot_row(shown, 23),
+            left + "└──────────────────────────────────────────────────────────┘" + right);
+
+  EXPECT_TRUE(same_grid(before, grid_copy()));
+  EXPECT_EQ(f.console().keys_left(), 0u);  // RETURN only closed the window
+}
+
+TEST(HelpWindow, ReadingScreenHelpLines) {
+  ScreenFixture f;
+  SnapshotConsole snap(f.console());
+  f.console().add_keys({KEY_ESC});
+  show_help(2);
+  const std::string& shown = snap.snapshots().front();
+  const std::string left = "                  │ ";
+  EXPECT_EQ(snapshot_row(shown, 11),
+            left + "Help Window   <<  Tanlog Version 1.01  >>  本文閲覧      │");
+  EXPECT_EQ(snapshot_row(shown, 14),
+            left + "[↑]     前の行                [↓]     次の行           │");
+  EXPECT_EQ(snapshot_row(shown, 16),
+            left + "[P]      本文のｸﾘｯﾌﾟ           [SHIFT]+[P]   ｱﾍﾟﾝﾄﾞｸﾘｯﾌﾟ │");
+  EXPECT_EQ(snapshot_row(shown, 19),
+            left + "-------------------  ＶＤＭ常駐時  --------------------- │");
+  EXPECT_EQ(snapshot_row(shown, 20),
+            left + "[RETURN] 自動読上げ中止        [HOME/CLR] 自動読上げ再開 │");
+  EXPECT_EQ(snapshot_row(shown, 21),
+            left + "[ESC]      〃　本文先頭へ                                │");
+  EXPECT_EQ(snapshot_row(shown, 22),
+            left + "[TAB]    １文字読み/行読み切替                           │");
+}
+
+TEST(HelpWindow, FileSelectionHelpLines) {
+  ScreenFixture f;
+  SnapshotConsole snap(f.console());
+  f.console().add_keys({KEY_SPACE});
+  show_help(0);
+  const std::string& shown = snap.snapshots().front();
+  const std::string left = "                  │ ";
+  EXPECT_EQ(snapshot_row(shown, 11),
+            left + "Help Window   <<  Tanlog Version 1.01  >>  ファイル選択  │");
+  EXPECT_EQ(snapshot_row(shown, 17),
+            left + "------------------  起動時ｵﾌﾟｼｮﾝ  ---------------------- │");
+  EXPECT_EQ(snapshot_row(shown, 20),
+            left + "/abc    ABC-NETﾎﾞｰﾄﾞﾛｸﾞ         /awa    阿波と～くログ   │");
+}
+
+TEST(HelpWindow, F2InTheWindowKeepsSpeechSwitchInStep) {
+  ScreenFixture f({KEY_F2});
+  show_help(1);
+  EXPECT_EQ(g_panel[1].pressed, 1);
+  EXPECT_EQ(g_vdmStop, 1);
+}
+
+}  // namespace

@@ -1,0 +1,150 @@
+#include "screenkit/key_panel.h"
+
+#include "console/keyboard.h"
+#include "console/text_screen.h"
+#include "screenkit/screen_frame.h"
+#include "settings/settings.h"
+#include "settings/display_mode.h"
+
+uint8_t g_autoReading = 0;
+int g_shiftDown = 0;
+int g_ctrlDown = 0;
+int g_lastChar = 0;
+
+namespace {
+
+constexpr const char* BLANKS = "      ";
+
+const PanelEntry INITIAL_PANEL[PANEL_ENTRIES] = {
+    {" File ", "", 6, 7, 1, 0x2066, KEY_F1, 0, 0, 1, 0},
+    {"VDM On", "VDM Of", 13, 17, 2, KEY_F2, KEY_F2, 0, 1, 1, 1},
+    {BLANKS, "", 20, 0, 0, 0, 0, 0, 0, 0, 0},
+    {BLANKS, "", 27, 0, 0, 0, 0, 0, 0, 0, 0},
+    {BLANKS, "", 34, 0, 0, 0, 0, 0, 0, 0, 0},
+    {BLANKS, "", 43, 0, 0, 0, 0, 0, 0, 0, 0},
+    {BLANKS, "", 50, 0, 0, 0, 0, 0, 0, 0, 0},
+    {BLANKS, "", 57, 0, 0, 0, 0, 0, 0, 0, 0},
+    {" cliP ", "", 64, 68, 1, 0x1970, KEY_F9, 0, 0, 0, 1},
+    {" Quit ", "", 71, 72, 1, 0x1071, KEY_F10, 0, 0, 1, 1},
+};
+
+// How long one idle look at the keyboard sleeps before the clock is drawn again: short
+// enough for a current clock, long enough that an idle viewer costs no CPU.
+constexpr int IDLE_WAIT_MS = 100;
+
+bool accepted_in(const PanelEntry& e, int context) {
+  switch (context) {
+    case KEY_CONTEXT_FILE_SELECT: return e.inFileSelect != 0;
+    case KEY_CONTEXT_TITLE_LIST: return e.inTitleList != 0;
+    case KEY_CONTEXT_READING: return e.inReading != 0;
+    default: return true;
+  }
+}
+
+// Translates the key by the panel; *flipped is the entry whose field flipped, or 0.
+KeyCode translate_panel_key(KeyCode key, int context, int* flipped) {
+  *flipped = 0;
+  for (int i = 1; i <= PANEL_ENTRIES; ++i) {
+    PanelEntry& e = g_panel[i - 1];
+    if (e.functionKey == 0 || e.functionKey != key) continue;
+    if (!accepted_in(e, context)) {
+      beep();
+      break;  // the key stays the function key, which no screen acts on
+    }
+    key = e.letterKey;
+    e.pressed ^= 1;
+    draw_panel_entry(i);
+    *flipped = i;
+  }
+  return key;
+}
+
+// While a message is read aloud only the keys that steer the reading pass.
+KeyCode filter_auto_reading(KeyCode key) {
+  switch (key) {
+    case KEY_UP:
+    case KEY_TAB:
+      g_autoReading = 0;
+      return key;
+    case KEY_DOWN:
+    case KEY_LEFT:
+    case KEY_RIGHT:
+    case KEY_F2:
+      return key;
+    case KEY_RETURN:
+      g_autoReading = 0;
+      return KEY_AUTO_STOP;
+    case KEY_ESC:
+      return KEY_AUTO_STOP;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+PanelEntry g_panel[PANEL_ENTRIES] = {
+    INITIAL_PANEL[0], INITIAL_PANEL[1], INITIAL_PANEL[2], INITIAL_PANEL[3], INITIAL_PANEL[4],
+    INITIAL_PANEL[5], INITIAL_PANEL[6], INITIAL_PANEL[7], INITIAL_PANEL[8], INITIAL_PANEL[9],
+};
+
+void reset_panel() {
+  for (int i = 0; i < PANEL_ENTRIES; ++i) g_panel[i] = INITIAL_PANEL[i];
+}
+
+void draw_panel_entry(int i) {
+  if (i < 1 || i > PANEL_ENTRIES) return;
+  if (g_panel[i - 1].pressed)
+    draw_panel_down(i);
+  else
+    draw_panel_up(i);
+}
+
+void draw_panel_up(int i) {
+  const PanelEntry& e = g_panel[i - 1];
+  const int row = g_screenLines;
+  fill_attributes(e.column, row, e.column + 5, row, g_funcColour % 10, g_funcColour / 10);
+  put_string_at(e.column, row, e.label);
+}
+
+void draw_panel_down(int i) {
+  const PanelEntry& e = g_panel[i - 1];
+  const int row = g_screenLines;
+  fill_attributes(e.column, row, e.column + 5, row, 6, 6);
+  put_string_at(e.column, row, e.altLabel[0] ? e.altLabel : e.label);
+}
+
+KeyCode read_key(int autoFilter, int context) {
+  const uint8_t remembered = g_autoReading;
+  if (autoFilter == 0) g_autoReading = 0;
+
+  KeyCode key = 0;
+  for (;;) {
+    key = poll_key();
+    if (key != 0) break;
+    // While reading aloud the speech driver sets the pace: only look, never sleep.
+    key_waiting(g_autoReading ? 0 : IDLE_WAIT_MS);
+    update_clock();
+    if (g_autoReading) break;
+  }
+  const ShiftState shift = key != 0 ? read_shift_state() : 0;
+
+  if (key >= KEY_SHIFT_F1 && key <= KEY_SHIFT_F10) key = (key & 0x0FFF) | 0x6000;
+  int flipped = 0;
+  if (key != 0) key = translate_panel_key(key, context, &flipped);
+  if (g_autoReading) {
+    key = filter_auto_reading(key);
+    // A function key the filter swallows does nothing, so its field keeps its look.
+    if (key == 0 && flipped != 0) {
+      g_panel[flipped - 1].pressed ^= 1;
+      draw_panel_entry(flipped);
+    }
+  }
+
+  g_shiftDown = (shift & SHIFT_KEY_BIT) ? 1 : 0;
+  g_ctrlDown = shift & CTRL_KEY_BIT;
+  g_lastChar = key & 0xFF;
+
+  if (autoFilter == 0) g_autoReading = remembered;
+  return key;
+}

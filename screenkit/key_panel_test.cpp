@@ -1,0 +1,154 @@
+#include "screenkit/key_panel.h"
+
+#include <gtest/gtest.h>
+
+#include "console/keyboard.h"
+#include "tests/screen_fixture.h"
+
+namespace {
+
+struct TranslationCase {
+  KeyCode key;
+  int context;
+  KeyCode expected;
+  int bells;
+  int flipped_entry;  // 0: no field flips
+};
+
+TEST(ReadKey, PanelTranslationByContext) {
+  const TranslationCase cases[] = {
+      {KEY_F1, KEY_CONTEXT_TITLE_LIST, 0x2066, 0, 1},
+      {KEY_F1, KEY_CONTEXT_FILE_SELECT, KEY_F1, 1, 0},
+      {KEY_F1, KEY_CONTEXT_READING, KEY_F1, 1, 0},
+      {KEY_F1, KEY_CONTEXT_HELP, 0x2066, 0, 1},
+      {KEY_F2, KEY_CONTEXT_FILE_SELECT, KEY_F2, 0, 2},
+      {KEY_F2, KEY_CONTEXT_READING, KEY_F2, 0, 2},
+      {KEY_F9, KEY_CONTEXT_READING, 0x1970, 0, 9},
+      {KEY_F9, KEY_CONTEXT_TITLE_LIST, KEY_F9, 1, 0},
+      {KEY_F10, KEY_CONTEXT_READING, 0x1071, 0, 10},
+      {KEY_F10, KEY_CONTEXT_FILE_SELECT, KEY_F10, 1, 0},
+      {0x8B00, KEY_CONTEXT_READING, 0x1071, 0, 10},  // SHIFT+f10 folds onto f10
+      {0x8400, KEY_CONTEXT_TITLE_LIST, KEY_F3, 0, 0},  // SHIFT+f3: no field
+      {KEY_F3, KEY_CONTEXT_READING, KEY_F3, 0, 0},
+      {KEY_F8, KEY_CONTEXT_TITLE_LIST, KEY_F8, 0, 0},
+      {0x8100, KEY_CONTEXT_TITLE_LIST, 0x8100, 0, 0},  // below SHIFT+f1: left alone
+      {0x1071, KEY_CONTEXT_TITLE_LIST, 0x1071, 0, 0},
+  };
+  for (const TranslationCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << "key " << c.key << " context " << c.context);
+    ScreenFixture f({c.key});
+    EXPECT_EQ(read_key(0, c.context), c.expected);
+    EXPECT_EQ(f.console().bells(), c.bells);
+    for (int i = 1; i <= PANEL_ENTRIES; ++i)
+      EXPECT_EQ(g_panel[i - 1].pressed, i == c.flipped_entry ? 1 : 0) << "entry " << i;
+  }
+}
+
+struct FilterCase {
+  KeyCode key;  // HEADLESS_NO_KEY: nothing typed
+  KeyCode expected;
+  uint8_t auto_after;
+};
+
+TEST(ReadKey, SpeechFilterWhileReadingAloud) {
+  const FilterCase cases[] = {
+      {KEY_UP, KEY_UP, 0},          {KEY_DOWN, KEY_DOWN, 1},
+      {KEY_LEFT, KEY_LEFT, 1},      {KEY_RIGHT, KEY_RIGHT, 1},
+      {KEY_F2, KEY_F2, 1},          {KEY_RETURN, KEY_AUTO_STOP, 0},
+      {KEY_TAB, KEY_TAB, 0},        {KEY_ESC, KEY_AUTO_STOP, 1},
+      {KEY_SPACE, 0, 1},            {0x1970, 0, 1},  // P
+      {KEY_F9, 0, 1},               {KEY_HOME, 0, 1},
+      {KEY_ROLL_UP, 0, 1},          {HEADLESS_NO_KEY, 0, 1},
+  };
+  for (const FilterCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << "key " << c.key);
+    ScreenFixture f({c.key});
+    g_autoReading = 1;
+    EXPECT_EQ(read_key(1, KEY_CONTEXT_READING), c.expected);
+    EXPECT_EQ(g_autoReading, c.auto_after);
+  }
+}
+
+TEST(ReadKey, NoFilterWithoutAutoFilterAndStateKept) {
+  ScreenFixture f({KEY_SPACE, KEY_RETURN});
+  g_autoReading = 1;
+  EXPECT_EQ(read_key(0, KEY_CONTEXT_TITLE_LIST), KEY_SPACE);
+  EXPECT_EQ(g_autoReading, 1);
+  EXPECT_EQ(read_key(0, KEY_CONTEXT_TITLE_LIST), KEY_RETURN);
+  EXPECT_EQ(g_autoReading, 1);
+}
+
+TEST(ReadKey, NoKeyWhileReadingAloudReturnsAtOnceWithClock) {
+  ScreenFixture f;
+  g_autoReading = 1;
+  EXPECT_EQ(read_key(1, KEY_CONTEXT_READING), 0);
+  EXPECT_EQ(f.console().end_escapes(), 0);  // it never waited
+  EXPECT_EQ(code_at(35, 2), '/');  // the date at column 31
+  EXPECT_EQ(code_at(44, 2), ':');  // the time at column 42
+}
+
+TEST(ReadKey, ShiftCtrlAndLastChar) {
+  ScreenFixture f;
+  f.console().add_key(0x1051, SHIFT_KEY_BIT);  // "Q"
+  f.console().add_key(0x2906, CTRL_KEY_BIT | SHIFT_KEY_BIT);
+  EXPECT_EQ(read_key(0, KEY_CONTEXT_TITLE_LIST), 0x1051);
+  EXPECT_EQ(g_shiftDown, 1);
+  EXPECT_EQ(g_ctrlDown, 0);
+  EXPECT_EQ(g_lastChar, 0x51);
+  EXPECT_EQ(read_key(0, KEY_CONTEXT_TITLE_LIST), 0x2906);
+  EXPECT_EQ(g_shiftDown, 1);
+  EXPECT_EQ(g_ctrlDown, 0x10);
+  EXPECT_EQ(g_lastChar, 0x06);
+}
+
+TEST(Panel, SpeechFieldLabelsAndLooks) {
+  ScreenFixture f({KEY_F2, KEY_F2});
+  for (int i = 1; i <= PANEL_ENTRIES; ++i) draw_panel_entry(i);
+  const int last = g_screenLines;
+  EXPECT_EQ(f.row(last),
+            "      File  VDM On                                              cliP   Quit");
+  EXPECT_EQ(attr_at(13, last), 0xA1 + 4);  // FUNC_COMMAND 45: cyan, reversed
+  EXPECT_EQ(attr_at(19, last), PLAIN_ATTR);
+
+  read_key(0, KEY_CONTEXT_TITLE_LIST);
+  EXPECT_EQ(f.row(last).substr(12, 6), "VDM Of");
+  EXPECT_EQ(attr_at(13, last), 0xC7);  // yellow, reversed and blinking
+  EXPECT_EQ(attr_at(18, last), 0xC7);
+  read_key(0, KEY_CONTEXT_TITLE_LIST);
+  EXPECT_EQ(f.row(last).substr(12, 6), "VDM On");
+  EXPECT_EQ(attr_at(13, last), 0xA5);
+}
+
+TEST(Panel, DrawnOnTheLastLineInUse) {
+  ScreenFixture f;
+  g_screenLines = 20;
+  draw_panel_entry(10);
+  EXPECT_EQ(f.row(20).substr(70), " Quit");
+  EXPECT_EQ(f.row(25), "");
+}
+
+}  // namespace
+
+namespace {
+
+// A function key that the speech filter swallows has done nothing: its field keeps its
+// look. f2 passes the filter and flips as always.
+TEST(ReadKey, FieldOfAKeySwallowedWhileReadingAloudDoesNotFlip) {
+  const struct {
+    KeyCode key;
+    int entry;
+    int pressed_after;
+  } cases[] = {{KEY_F9, 9, 0}, {KEY_F10, 10, 0}, {0x8A00, 9, 0}, {KEY_F2, 2, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << "key " << c.key);
+    ScreenFixture f({c.key});
+    for (int i = 1; i <= PANEL_ENTRIES; ++i) draw_panel_entry(i);
+    g_autoReading = 1;
+    read_key(1, KEY_CONTEXT_READING);
+    EXPECT_EQ(g_panel[c.entry - 1].pressed, c.pressed_after);
+    const PanelEntry& e = g_panel[c.entry - 1];
+    EXPECT_EQ(attr_at(e.column, g_screenLines), c.pressed_after ? 0xC7 : 0xA5);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,283 @@
+#include "screens/file_selection.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+#include "console/keyboard.h"
+#include "console/sjis.h"
+#include "console/text_screen.h"
+#include "screenkit/help_window.h"
+#include "screenkit/key_panel.h"
+#include "screenkit/screen_frame.h"
+#include "settings/settings.h"
+#include "logindex/log_state.h"
+#include "settings/display_mode.h"
+
+namespace {
+
+constexpr int KIND_COUNT = 5;
+constexpr int HEADER_ROW = 3;
+constexpr int FIRST_LIST_ROW = 5;
+constexpr int LAST_LIST_COLUMN = 79;  // column 80 is the right edge of the box
+constexpr int PATH_COLUMN = 12;
+constexpr int PAGE_LABEL_COLUMN = 67;
+constexpr int PAGE_NUMBER_COLUMN = 72;
+// The pattern shown on the header row must end before "Page:".
+constexpr int PATH_SHOWN_MAX = PAGE_LABEL_COLUMN - PATH_COLUMN - 1;
+
+const std::vector<std::vector<const char*>> PATTERN_GROUPS = {
+    {"*.kzd"},
+    {"fgal*.*", "feye*.*", "fnec*.*", "fham*.*", "nif*.*", "*.nif", "*.log"},
+    {"abc*.*"},
+    {"awa*.*"},
+    {"*.ksi"},
+};
+
+int rows_per_column() { return g_screenLines - 6; }
+int page_size() { return FILE_COLUMNS * rows_per_column(); }
+
+int entry_column(int k) { return 16 * (k / rows_per_column()) + 3; }
+int entry_row(int k) { return k % rows_per_column() + FIRST_LIST_ROW; }
+
+char fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool glob_matches(const char* p, const char* n) {
+  // Iterative '*' matching with one backtrack point: linear in practice.
+  const char* star = nullptr;
+  const char* resume = nullptr;
+  while (*n) {
+    if (*p == '*') {
+      star = p++;
+      resume = n;
+    } else if (*p == '?' || (*p && fold(*p) == fold(*n))) {
+      ++p;
+      ++n;
+    } else if (star) {
+      p = star + 1;
+      n = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (*p == '*') ++p;
+  return *p == '\0';
+}
+
+// The cut of a Shift-JIS text to at most `max` bytes (one byte per column) that splits
+// no double-byte character.
+std::string cut_columns(const std::string& sjis, size_t max) {
+  return sjis.substr(0, sjis_prefix_length(sjis, max));
+}
+
+bool fits_8_3(const std::string& sjis) {
+  size_t dot = sjis.find('.');
+  size_t base = dot == std::string::npos ? sjis.size() : dot;
+  if (base == 0 || base > 8) return false;
+  if (dot == std::string::npos) return true;
+  std::string ext = sjis.substr(dot + 1);
+  return ext.size() <= 3 && ext.find('.') == std::string::npos;
+}
+
+// The text of entry k of the page as it fits its column: a long name in the last column
+// has room only up to column 79, before the right edge of the box.
+std::string entry_text(const FileEntry& e, int k) {
+  return cut_columns(e.shown, static_cast<size_t>(LAST_LIST_COLUMN + 1 - entry_column(k)));
+}
+
+int highlight_width(const FileEntry& e, int k) {
+  int n = static_cast<int>(entry_text(e, k).size());
+  return n > FILE_ENTRY_WIDTH ? n : FILE_ENTRY_WIDTH;
+}
+
+void toggle_entry(const std::vector<FileEntry>& list, int first, int s) {
+  toggle_highlight(entry_column(s), entry_row(s), highlight_width(list[static_cast<size_t>(first + s)], s),
+                   HIGHLIGHT_REVERSE);
+}
+
+void show_header(const std::string& path) {
+  clear_area(2, HEADER_ROW, 79, HEADER_ROW);
+  set_text_colour(g_infoColour % 10, g_infoColour / 10);
+  put_text_at(3, HEADER_ROW, SJ("FileName:").c_str());
+  set_text_colour(g_infoDataColour % 10, g_infoDataColour / 10);
+  put_text_at(PATH_COLUMN, HEADER_ROW, cut_columns(utf8_to_sjis(path), PATH_SHOWN_MAX).c_str());
+}
+
+struct DirCloser {
+  void operator()(DIR* d) const { closedir(d); }
+};
+
+}  // namespace
+
+bool pattern_matches(const std::string& pattern, const std::string& name) {
+  if (glob_matches(pattern.c_str(), name.c_str())) return true;
+  // DOS meaning: "X.*" also names X without any extension.
+  if (pattern.size() >= 2 && pattern.compare(pattern.size() - 2, 2, ".*") == 0 &&
+      name.find('.') == std::string::npos)
+    return glob_matches(pattern.substr(0, pattern.size() - 2).c_str(), name.c_str());
+  return false;
+}
+
+int list_directory(std::vector<FileEntry>& list, const std::string& pattern, int attributes,
+                   int maximum) {
+  list.clear();
+  size_t slash = pattern.rfind('/');
+  std::string dir = slash == std::string::npos ? "" : pattern.substr(0, slash + 1);
+  std::string name_pattern = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
+
+  std::unique_ptr<DIR, DirCloser> d(opendir(dir.empty() ? "." : dir.c_str()));
+  if (!d) return 0;
+  std::vector<std::string> names;
+  while (dirent* e = readdir(d.get())) {
+    std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    if (name[0] == '.' && !(attributes & FILE_ATTR_HIDDEN)) continue;
+    if (!pattern_matches(name_pattern, name)) continue;
+    struct stat st;
+    if (stat((dir + name).c_str(), &st) != 0) continue;
+    bool wanted = S_ISREG(st.st_mode) ||
+                  (S_ISDIR(st.st_mode) && (attributes & FILE_ATTR_DIRECTORY));
+    if (wanted) names.push_back(std::move(name));
+  }
+  std::sort(names.begin(), names.end());
+  if (static_cast<int>(names.size()) > maximum) names.resize(static_cast<size_t>(maximum > 0 ? maximum : 0));
+  for (std::string& n : names) {
+    std::string shown = format_dir_entry(n);
+    list.push_back({std::move(n), std::move(shown)});
+  }
+  return static_cast<int>(list.size());
+}
+
+std::string format_dir_entry(const std::string& name) {
+  std::string sjis = utf8_to_sjis(name);
+  if (!sjis.empty() && sjis[0] == '.') return cut_columns(sjis, FILE_SHOWN_MAX);
+  if (!fits_8_3(sjis)) return cut_columns(sjis, FILE_SHOWN_MAX);
+  std::string field(FILE_ENTRY_WIDTH, ' ');
+  size_t at = 0;
+  for (size_t i = 0; i < sjis.size() && at < field.size(); ++i) {
+    if (sjis[i] == '.') at = 8;
+    field[at++] = sjis[i];
+  }
+  return field;
+}
+
+int show_file_page(const std::vector<FileEntry>& list, int first, int page, int pages) {
+  const int L = g_screenLines;
+  set_text_colour(g_infoColour % 10, g_infoColour / 10);
+  put_text_at(PAGE_LABEL_COLUMN, HEADER_ROW, "Page:");
+  char counter[16];
+  std::snprintf(counter, sizeof counter, "%3d/%3d", page, pages);
+  set_text_colour(g_infoDataColour % 10, g_infoDataColour / 10);
+  put_text_at(PAGE_NUMBER_COLUMN, HEADER_ROW, counter);
+
+  clear_area(2, FIRST_LIST_ROW, 79, L - 2);
+  set_text_colour(7, 0);
+  const int count = static_cast<int>(list.size());
+  int k = 0;
+  for (; k < page_size() && first + k < count; ++k)
+    put_text_at(entry_column(k), entry_row(k), entry_text(list[static_cast<size_t>(first + k)], k).c_str());
+  return k - 1;
+}
+
+int choose_file(const std::vector<FileEntry>& list) {
+  if (list.empty() || rows_per_column() < 1) return -1;
+  const int count = static_cast<int>(list.size());
+  const int R = rows_per_column();
+  const int P = page_size();
+  int page = 1;
+  int first = 0;
+  const int pages = (count + P - 1) / P;
+  int last = show_file_page(list, first, page, pages);
+  int s = 0;
+
+  for (;;) {
+    toggle_entry(list, first, s);
+    flush_key_buffer();
+    KeyCode key = read_key(0, KEY_CONTEXT_FILE_SELECT);
+    const int old = s;
+    const int old_row = old % R;
+
+    if (key == KEY_F2) g_vdmStop = g_panel[1].pressed ? 1 : 0;
+    if (key == KEY_ESC) return -2;
+    if (key == KEY_TAB) return -1;
+    if (key == KEY_RETURN) return first + s;
+
+    if (key == KEY_UP) {
+      if (--s < 0) s = last;
+    } else if (key == KEY_DOWN) {
+      if (++s > last) s = 0;
+    } else if (key == KEY_RIGHT) {
+      s += R;
+      if (s > last) {
+        s = s % R + 1;  // the next row of the first column
+        if (s >= R || s > last) s = 0;
+      }
+    } else if (key == KEY_LEFT) {
+      s -= R;
+      if (s < 0) {
+        if (old == 0) {
+          s = last;
+        } else {
+          s = R * (last / R) + old_row - 1;  // the row above, in the last column
+          if (s > last) s = old_row - 1;     // that column is too short: the first one
+        }
+      }
+    } else if (key == KEY_HELP) {
+      show_help(KEY_CONTEXT_FILE_SELECT);
+    } else if (key == KEY_ROLL_UP || key == KEY_ROLL_DOWN) {
+      bool up = key == KEY_ROLL_UP;
+      if (up ? page < pages : first > 0) {
+        first += up ? P : -P;
+        page += up ? 1 : -1;
+        last = show_file_page(list, first, page, pages);
+        s = 0;
+        continue;  // the page is drawn anew: no old highlight to remove
+      }
+      beep();
+    }
+    toggle_entry(list, first, old);
+  }
+}
+
+int select_file(std::string& name, const std::string& directory) {
+  if (g_kind < 1 || g_kind > KIND_COUNT) g_kind = 1;
+  int index = 0;
+  bool shown = false;
+  // Patterns tried in a row without a match; a whole round of them ends the search even
+  // after a list was shown (the files may have gone meanwhile).
+  int misses = 0;
+  int total_patterns = 0;
+  for (const auto& group : PATTERN_GROUPS) total_patterns += static_cast<int>(group.size());
+
+  std::vector<FileEntry> list;
+  for (;;) {
+    while (index >= static_cast<int>(PATTERN_GROUPS[static_cast<size_t>(g_kind - 1)].size())) {
+      index = 0;
+      if (++g_kind > KIND_COUNT) {
+        if (!shown) return -1;
+        g_kind = 1;
+      }
+    }
+    if (misses >= total_patterns) return -1;
+    const std::string path = directory + PATTERN_GROUPS[static_cast<size_t>(g_kind - 1)][static_cast<size_t>(index)];
+    if (list_directory(list, path, FILE_SELECT_ATTRIBUTES, MAX_FILE_ENTRIES) == 0) {
+      ++index;
+      ++misses;
+      continue;
+    }
+    misses = 0;
+    shown = true;
+    show_header(path);
+    int chosen = choose_file(list);
+    if (chosen == -2) return -1;
+    if (chosen == -1) {
+      ++index;
+      continue;
+    }
+    name = directory + list[static_cast<size_t>(chosen)].name;
+    return chosen;
+  }
+}

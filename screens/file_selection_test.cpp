@@ -1,0 +1,367 @@
+#include "screens/file_selection.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "console/headless_backend.h"
+#include "console/keyboard.h"
+#include "console/sjis.h"
+#include "console/text_grid.h"
+#include "shell/exit_error.h"
+#include "screenkit/key_panel.h"
+#include "shell/log_open.h"
+#include "settings/settings.h"
+#include "logindex/log_state.h"
+#include "settings/display_mode.h"
+#include "tests/test_support.h"
+#include "tests/tmux_pane.h"
+
+namespace {
+
+TEST(FormatDirEntry, Layouts) {
+  struct Case {
+    const char* name;
+    std::string shown;  // Shift-JIS
+  } cases[] = {
+      {"abc.log", "abc     .log"},
+      {"abcdefgh.kzd", "abcdefgh.kzd"},
+      {"nifty", "nifty       "},
+      {"a.b", "a       .b  "},
+      {".profile", ".profile"},
+      {"verylongname.log", "verylongname.lo"},
+      {"nif.2024.log", "nif.2024.log"},  // two dots: not 8.3, shown as it is (12 columns)
+      {"abcdefghi", "abcdefghi"},
+      {"ab.logs", "ab.logs"},
+      {"日本語.log", SJ("日本語") + "  .log"},
+      {"ああああああああ.log", SJ("あああああああ")},  // cut to 15 columns: 7 characters
+  };
+  for (const Case& c : cases) EXPECT_EQ(format_dir_entry(c.name), c.shown) << c.name;
+}
+
+TEST(PatternMatches, DosMeaningWithoutCase) {
+  struct Case {
+    const char* pattern;
+    const char* name;
+    bool match;
+  } cases[] = {
+      {"*.kzd", "a.kzd", true},      {"*.kzd", "A.KZD", true},
+      {"*.kzd", "a.kzd.bak", false}, {"*.kzd", "kzd", false},
+      {"nif*.*", "nifty", true},     {"nif*.*", "NIF01.TXT", true},
+      {"nif*.*", "anif.txt", false}, {"nif*.*", "nif.a.b", true},
+      {"*.log", "my.notes.log", true}, {"*.*", "plain", true},
+      {"*.*", "a.b", true},          {"a?c", "abc", true},
+      {"a?c", "ac", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(pattern_matches(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+}
+
+TEST(ListDirectory, SortedCappedAndOnlyFilesAndDirectories) {
+  ScratchDir d;
+  for (const char* n : {"c.log", "B.log", "a.log", ".hidden.log", "x.txt"})
+    write_bytes(d.file(n), "x");
+  ASSERT_EQ(mkdir(d.file("sub.log").c_str(), 0700), 0);
+  ASSERT_EQ(mkfifo(d.file("pipe.log").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("a.log", d.file("link.log").c_str()), 0);
+  ASSERT_EQ(symlink("nowhere", d.file("dangling.log").c_str()), 0);
+
+  std::vector<FileEntry> list;
+  ASSERT_EQ(list_directory(list, d.path() + "/*.LOG", FILE_SELECT_ATTRIBUTES, 256), 5);
+  std::vector<std::string> names;
+  for (const FileEntry& e : list) names.push_back(e.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"B.log", "a.log", "c.log", "link.log", "sub.log"}));
+  EXPECT_EQ(list[0].shown, "B       .log");
+
+  EXPECT_EQ(list_directory(list, d.path() + "/*.log", 0, 2), 2);
+  EXPECT_EQ(list[1].name, "a.log");
+  EXPECT_EQ(list_directory(list, d.path() + "/*.log", FILE_ATTR_HIDDEN, 256), 5);
+  EXPECT_EQ(list[0].name, ".hidden.log");
+  EXPECT_EQ(list_directory(list, d.path() + "/missing/*.log", FILE_SELECT_ATTRIBUTES, 256), 0);
+}
+
+// The selection window on a headless screen of 25 lines.
+class FileSelectionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_screenLines = 25;
+    g_kind = 1;
+    g_vdmStop = 0;
+    reset_panel();
+    dir_ = d_.path() + "/";
+  }
+  void TearDown() override {
+    g_kind = 0;
+    g_vdmStop = 0;
+    reset_panel();
+  }
+  void make_files(const char* format, int count) {
+    char name[64];
+    for (int i = 0; i < count; ++i) {
+      std::snprintf(name, sizeof name, format, i);
+      write_bytes(d_.file(name), "x");
+    }
+  }
+  // Runs select_file with the keys; the console stays for inspection.
+  int run(const std::vector<KeyCode>& keys) {
+    console_ = std::make_unique<HeadlessConsole>(keys, 25);
+    name_.clear();
+    return select_file(name_, dir_);
+  }
+  std::string header() const { return console_->row_text(3); }
+  // Cells of the list area whose reverse bit is set, as (column, row) pairs.
+  std::vector<std::pair<int, int>> reversed() const {
+    std::vector<std::pair<int, int>> out;
+    for (int row = 5; row <= 23; ++row)
+      for (int col = 1; col <= 80; ++col)
+        if (text_cell(col, row)->attr & ATTR_REVERSE) out.push_back({col, row});
+    return out;
+  }
+
+  ScratchDir d_;
+  std::string dir_;
+  std::string name_;
+  std::unique_ptr<HeadlessConsole> console_;
+};
+
+TEST_F(FileSelectionTest, NiftyOnlyDirectoryWalksItsPatternsAndWraps) {
+  for (const char* n : {"fgal01.txt", "nif02.txt", "forum.log"}) write_bytes(d_.file(n), "x");
+  // Opens on fgal*.*; TAB to nif*.*, TAB to *.log, TAB round to fgal*.* again.
+  EXPECT_EQ(run({KEY_ESC}), -1);
+  EXPECT_NE(header().find("FileName:" + dir_ + "fgal*.*"), std::string::npos) << header();
+  EXPECT_EQ(g_kind, 2);
+
+  g_kind = 1;
+  EXPECT_EQ(run({KEY_TAB, KEY_ESC}), -1);
+  EXPECT_NE(header().find(dir_ + "nif*.*"), std::string::npos) << header();
+  g_kind = 1;
+  EXPECT_EQ(run({KEY_TAB, KEY_TAB, KEY_ESC}), -1);
+  EXPECT_NE(header().find(dir_ + "*.log"), std::string::npos) << header();
+  g_kind = 1;
+  EXPECT_EQ(run({KEY_TAB, KEY_TAB, KEY_TAB, KEY_RETURN}), 0);
+  EXPECT_EQ(name_, dir_ + "fgal01.txt");
+  EXPECT_EQ(g_kind, 2);
+}
+
+TEST_F(FileSelectionTest, TabGoesThroughEveryKindAndTheKindIsKept) {
+  for (const char* n : {"a.kzd", "nif1.txt", "abc1.txt", "awa1.txt", "s.ksi"})
+    write_bytes(d_.file(n), "x");
+  const char* expected[] = {"a.kzd", "nif1.txt", "abc1.txt", "awa1.txt", "s.ksi", "a.kzd"};
+  for (int tabs = 0; tabs < 6; ++tabs) {
+    g_kind = 1;
+    std::vector<KeyCode> keys(static_cast<size_t>(tabs), KEY_TAB);
+    keys.push_back(KEY_RETURN);
+    EXPECT_EQ(run(keys), 0);
+    EXPECT_EQ(name_, dir_ + expected[tabs]);
+    EXPECT_EQ(g_kind, tabs % 5 + 1);
+  }
+  // The next call starts in the group reached.
+  g_kind = 4;
+  EXPECT_EQ(run({KEY_RETURN}), 0);
+  EXPECT_EQ(name_, dir_ + "awa1.txt");
+}
+
+TEST_F(FileSelectionTest, NothingMatchesAnywhere) {
+  write_bytes(d_.file("memo.txt"), "x");
+  EXPECT_EQ(run({KEY_RETURN}), -1);
+  EXPECT_EQ(console_->keys_left(), 1u);  // no key was read
+  dir_ = d_.path() + "/missing/";
+  EXPECT_EQ(run({}), -1);
+}
+
+TEST_F(FileSelectionTest, HundredNinetyFilesMakeTwoPages) {
+  make_files("f%03d.kzd", 190);
+  EXPECT_EQ(run({KEY_ROLL_UP, KEY_ROLL_UP, KEY_ESC}), -1);
+  EXPECT_EQ(console_->bells(), 1);  // ROLL UP on the last page
+  EXPECT_NE(header().find("Page:  2/  2"), std::string::npos) << header();
+  EXPECT_EQ(console_->row_text(5).substr(2, 12), "f095    .kzd");
+
+  EXPECT_EQ(run({KEY_ROLL_UP, KEY_ROLL_DOWN, KEY_ROLL_DOWN, KEY_ESC}), -1);
+  EXPECT_EQ(console_->bells(), 1);  // ROLL DOWN on the first page
+  EXPECT_NE(header().find("Page:  1/  2"), std::string::npos) << header();
+  EXPECT_EQ(console_->row_text(5).substr(2, 12), "f000    .kzd");
+  EXPECT_EQ(console_->row_text(23).substr(66, 12), "f094    .kzd");
+
+  EXPECT_EQ(run({KEY_ROLL_UP, KEY_DOWN, KEY_RETURN}), 96);
+  EXPECT_EQ(name_, dir_ + "f096.kzd");
+}
+
+TEST_F(FileSelectionTest, TwoHundredFilesThirdPage) {
+  make_files("f%03d.kzd", 200);
+  EXPECT_EQ(run({KEY_ROLL_UP, KEY_ROLL_UP, KEY_ESC}), -1);
+  EXPECT_NE(header().find("Page:  3/  3"), std::string::npos) << header();
+  // Page 3: entries 190-199 down the first column, nothing else.
+  EXPECT_EQ(console_->row_text(5), "  f190    .kzd");
+  EXPECT_EQ(console_->row_text(14), "  f199    .kzd");
+  EXPECT_EQ(console_->row_text(15), "");
+  EXPECT_EQ(run({KEY_ROLL_UP, KEY_ROLL_UP, KEY_UP, KEY_RETURN}), 199);
+}
+
+TEST_F(FileSelectionTest, CursorMovesAndWraps) {
+  make_files("f%03d.kzd", 190);  // page 1 full: last = 94, five columns of 19
+  struct Case {
+    std::vector<KeyCode> keys;
+    int chosen;
+  } cases[] = {
+      {{KEY_UP}, 94},                       // first entry: up to the last of the page
+      {{KEY_UP, KEY_DOWN}, 0},              // last entry: down to the first
+      {{KEY_DOWN, KEY_DOWN}, 2},
+      {{KEY_RIGHT, KEY_RIGHT}, 38},
+      {{KEY_RIGHT, KEY_RIGHT, KEY_RIGHT, KEY_RIGHT, KEY_RIGHT}, 1},  // past the last column
+      {{KEY_DOWN, KEY_LEFT}, 76},  // row 1, first column: the row above, in the last column
+      {{KEY_LEFT}, 94},                     // entry 0: the last entry
+      {{KEY_UP, KEY_RIGHT}, 0},             // the last row of the last column: wraps to 0
+      {{KEY_ROLL_UP, KEY_UP}, 189},         // on page 2 the page's own last entry
+  };
+  for (const Case& c : cases) {
+    std::vector<KeyCode> keys = c.keys;
+    keys.push_back(KEY_RETURN);
+    EXPECT_EQ(run(keys), c.chosen) << "case with " << c.keys.size() << " keys";
+  }
+}
+
+TEST_F(FileSelectionTest, LeftWithAShortLastColumn) {
+  make_files("f%02d.kzd", 30);  // columns of 19 and 11 entries: last = 29
+  EXPECT_EQ(run({KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_LEFT, KEY_RETURN}), 23);
+  // Row 15: the second column has no row 14, so the row above in the first column.
+  std::vector<KeyCode> keys(15, KEY_DOWN);
+  keys.push_back(KEY_LEFT);
+  keys.push_back(KEY_RETURN);
+  EXPECT_EQ(run(keys), 14);
+  // Right from row 15 of the first column: past the last entry, the next row.
+  keys.assign(15, KEY_DOWN);
+  keys.push_back(KEY_RIGHT);
+  keys.push_back(KEY_RETURN);
+  EXPECT_EQ(run(keys), 16);
+}
+
+TEST_F(FileSelectionTest, ExactlyOneEntryIsHighlighted) {
+  make_files("f%03d.kzd", 40);
+  run({KEY_RIGHT, KEY_DOWN, KEY_HELP, KEY_SPACE, KEY_F1, KEY_ESC});
+  std::vector<std::pair<int, int>> r = reversed();
+  ASSERT_EQ(r.size(), 12u);
+  EXPECT_EQ(r.front(), std::make_pair(19, 6));  // entry 20: second column, second row
+  EXPECT_EQ(console_->bells(), 1);              // f1 has no meaning here
+}
+
+TEST_F(FileSelectionTest, MoreThan256FilesOfferTheFirst256) {
+  make_files("f%03d.kzd", 300);
+  EXPECT_EQ(run({KEY_ROLL_UP, KEY_ROLL_UP, KEY_UP, KEY_RETURN}), 255);
+  EXPECT_EQ(name_, dir_ + "f255.kzd");
+  EXPECT_NE(header().find("Page:  3/  3"), std::string::npos) << header();
+}
+
+TEST_F(FileSelectionTest, LongNamesAreShownCutAndOpenByTheirFullName) {
+  write_bytes(d_.file("a-very-long-name-here.kzd"), "x");
+  write_bytes(d_.file("my forum.kzd"), "x");
+  EXPECT_EQ(run({KEY_RETURN}), 0);
+  EXPECT_EQ(name_, dir_ + "a-very-long-name-here.kzd");
+  EXPECT_EQ(console_->row_text(5), "  a-very-long-nam");
+  EXPECT_EQ(reversed().size(), 15u);
+  EXPECT_EQ(run({KEY_DOWN, KEY_RETURN}), 1);
+  EXPECT_EQ(name_, dir_ + "my forum.kzd");
+}
+
+TEST_F(FileSelectionTest, LongNamesInTheLastColumnStayInsideTheBox) {
+  // 80 long names: entries 76-79 stand in the fifth column, which starts at column 67
+  // and has room up to column 79 only (column 80 is the frame).
+  make_files("a-very-long-name-%02d.kzd", 80);
+  EXPECT_EQ(run({KEY_LEFT, KEY_UP, KEY_UP, KEY_UP, KEY_ESC}), -1);  // to entry 76
+  EXPECT_EQ(console_->row_text(5).substr(66), "a-very-long-n");
+  for (int row = 5; row <= 9; ++row) {
+    EXPECT_EQ(text_cell(80, row)->code, 0x20) << row;
+    EXPECT_EQ(text_cell(1, row + 1)->code, 0x20) << row;
+  }
+  std::vector<std::pair<int, int>> r = reversed();
+  ASSERT_EQ(r.size(), 13u);
+  EXPECT_EQ(r.front(), std::make_pair(67, 5));
+  EXPECT_EQ(r.back(), std::make_pair(79, 5));
+  EXPECT_EQ(run({KEY_LEFT, KEY_UP, KEY_UP, KEY_UP, KEY_RETURN}), 76);
+  EXPECT_EQ(name_, dir_ + "a-very-long-name-76.kzd");
+}
+
+TEST_F(FileSelectionTest, ADirectoryIsListedButCannotBeOpened) {
+  ASSERT_EQ(mkdir(d_.file("old.kzd").c_str(), 0700), 0);
+  EXPECT_EQ(run({KEY_RETURN}), 0);
+  EXPECT_EQ(name_, dir_ + "old.kzd");
+  TextStream s;
+  EXPECT_EQ(open_log_file(name_, s), EXIT_ERROR_CANNOT_OPEN);
+}
+
+TEST_F(FileSelectionTest, F2SwitchesSpeechAndTheCurrentDirectoryIsTheDefault) {
+  write_bytes(d_.file("a.kzd"), "x");
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir(d_.path().c_str()), 0);
+  dir_ = "";
+  int chosen = run({KEY_F2, KEY_RETURN});
+  ASSERT_EQ(chdir(cwd), 0);
+  EXPECT_EQ(chosen, 0);
+  EXPECT_EQ(name_, "a.kzd");
+  EXPECT_EQ(g_vdmStop, 1);
+  EXPECT_EQ(g_panel[1].pressed, 1);
+  EXPECT_NE(console_->row_text(25).find("VDM Of"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The real tanlog on a real terminal, 80 x 25.
+TEST(FileSelectionTerminal, PickBackWithFAndHistoryRestoresTheTitle) {
+  if (!TmuxPane::available()) GTEST_SKIP() << "tmux is not installed";
+  ScratchDir d;
+  write_bytes(d.file("sample.kzd"), read_bytes(sample("sample.kzd")));
+  write_bytes(d.file("nif01.txt"), read_bytes(sample("nifty_new.log")));
+  write_bytes(d.file("VQ.DEF"), "VQ_HIST\t" + d.path() + "/\r\n");
+  const std::string run = "cd " + d.path() + " && env -u KZ -u TNL_HIST HOME=" + d.path() +
+                          " VQDEF=" + d.file("VQ.DEF") + " TANLOG_SPEECH=none TERM=xterm " +
+                          TANLOG_BIN + "; echo EXIT=$?; sleep 60";
+  const std::string history = d.file("tnl_hist.dat");
+  {
+    TmuxPane t(run);
+    ASSERT_TRUE(t.started());
+    ASSERT_TRUE(t.wait_for_text("*.kzd")) << t.screen();  // the KZ pattern first
+    EXPECT_NE(t.screen().find("sample  .kzd"), std::string::npos) << t.screen();
+    t.key("Enter");
+    ASSERT_TRUE(t.wait_for_text("新しいエディタの使い心地")) << t.screen();
+    // One key at a time: the screens drop keys typed ahead.
+    for (const char* key : {"Down", "Down", "f"}) t.type(key);
+    ASSERT_TRUE(t.wait_for_text("*.kzd")) << t.screen();  // back to the file selection
+    t.key("Tab");
+    ASSERT_TRUE(t.wait_for_text("nif*.*")) << t.screen();  // the NIFTY patterns that match
+    ASSERT_TRUE(t.wait_for_text("nif01   .txt")) << t.screen();
+    t.key("Enter");
+    ASSERT_TRUE(t.wait_for_text("PXA01234")) << t.screen();
+    t.key("q");
+    ASSERT_TRUE(t.wait_for_text("EXIT=0")) << t.screen();
+  }
+  EXPECT_EQ(read_bytes(history), "nif01.txt\t0\r\nsample.kzd\t2\r\n");
+  {
+    // Reopened at title 2: leaving at once records it again.
+    TmuxPane t(run);
+    ASSERT_TRUE(t.started());
+    ASSERT_TRUE(t.wait_for_text("*.kzd")) << t.screen();
+    t.key("Enter");
+    ASSERT_TRUE(t.wait_for_text("朝の通信は速い")) << t.screen();
+    t.key("q");
+    ASSERT_TRUE(t.wait_for_text("EXIT=0")) << t.screen();
+  }
+  EXPECT_EQ(read_bytes(history), "sample.kzd\t2\r\nnif01.txt\t0\r\n");
+  {
+    // ESC in the window: the error line with nothing after the colon.
+    TmuxPane t(run);
+    ASSERT_TRUE(t.started());
+    ASSERT_TRUE(t.wait_for_text("*.kzd")) << t.screen();
+    t.key("Escape");
+    ASSERT_TRUE(t.wait_for_text("EXIT=1")) << t.screen();
+    EXPECT_NE(t.screen().find("ファイル名指定なし:\n"), std::string::npos) << t.screen();
+  }
+}
+
+}  // namespace

@@ -1,0 +1,352 @@
+#include "screens/reading_screen.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/screen_fixture.h"
+
+namespace {
+
+// The row carrying the underline of the current line (0 when none).
+int underlined_row() {
+  int found = 0;
+  for (int row = 1; row <= text_grid_rows(); ++row) {
+    if (attr_at(1, row) & ATTR_UNDERLINE) {
+      EXPECT_EQ(found, 0) << "a second underline on row " << row;
+      EXPECT_TRUE(attr_at(80, row) & ATTR_UNDERLINE);
+      found = row;
+    }
+  }
+  return found;
+}
+
+std::vector<std::string> lines(std::initializer_list<int> numbers) {
+  std::vector<std::string> out;
+  for (int n : numbers) out.push_back("line " + std::to_string(n));
+  return out;
+}
+
+TEST(ReadingScreen, OpensWithTitleAndFirstPage) {
+  ScreenFixture f({KEY_ESC});
+  const std::string speech = f.use_speech_log();
+  f.open_numbered(2, 30);
+  draw_main_screen();
+  EXPECT_EQ(run_reading_screen(1, 1), KEY_ESC);
+  EXPECT_EQ(f.row(2).substr(0, 3), "┌");
+  EXPECT_EQ(f.row(3), "│Subject: title 1" + std::string(62, ' ') + "│");
+  EXPECT_EQ(f.row(4).substr(0, 3), "└");
+  EXPECT_EQ(f.row(5), "line 0");
+  EXPECT_EQ(f.row(23), "line 18");
+  EXPECT_EQ(f.row(24), "");
+  EXPECT_EQ(f.row(25).substr(0, 12), "      File  ");
+  EXPECT_EQ(underlined_row(), 5);
+  EXPECT_EQ(spoken_texts(speech), lines({0}));
+  EXPECT_FALSE(text_cursor_shown());
+}
+
+TEST(ReadingScreen, SilentWhenOpenedWithoutSpeakFlag) {
+  ScreenFixture f({KEY_DOWN, KEY_ESC});
+  const std::string speech = f.use_speech_log();
+  g_vdmStop = 1;
+  f.open_numbered(1, 5);
+  EXPECT_EQ(run_reading_screen(0, 0), KEY_ESC);
+  EXPECT_EQ(spoken_texts(speech), lines({1}));
+}
+
+TEST(ReadingScreen, PagingFortyLines) {
+  ScreenFixture f({KEY_ROLL_UP, KEY_ESC});
+  const std::string speech = f.use_speech_log();
+  f.open_numbered(1, 40);
+  EXPECT_EQ(run_reading_screen(0, 1), KEY_ESC);
+  EXPECT_EQ(f.row(5), "line 18");
+  EXPECT_EQ(f.row(23), "line 36");
+  EXPECT_EQ(underlined_row(), 5);
+
+  f.console().add_keys({KEY_ROLL_UP, KEY_ROLL_DOWN, KEY_ESC});
+  EXPECT_EQ(run_reading_screen(0, 1), KEY_ESC);
+  EXPECT_EQ(f.row(5), "line 0");
+  EXPECT_EQ(f.row(23), "line 18");
+  EXPECT_EQ(underlined_row(), 5);
+
+  // At the top ROLL DOWN and left hand the move to the title list.
+  f.console().add_keys({KEY_ROLL_DOWN});
+  EXPECT_EQ(run_reading_screen(0, 1), KEY_ROLL_DOWN);
+  f.console().add_keys({KEY_LEFT});
+  EXPECT_EQ(run_reading_screen(0, 1), KEY_LEFT);
+  EXPECT_EQ(spoken_texts(speech), lines({0, 18, 0, 18, 0, 0, 0}));
+}
+
+TEST(ReadingScreen, PagingOnAFortyLineTerminal) {
+  ScreenFixture f({KEY_ROLL_UP, KEY_ROLL_UP, KEY_ROLL_DOWN, KEY_ESC}, 40);
+  f.open_numbered(1, 100);
+  EXPECT_EQ(g_screenLines, 40);
+  EXPECT_EQ(run_reading_screen(0, 1), KEY_ESC);
+  // A page holds 34 lines; ROLL UP keeps the last line of the old page on top.
+  EXPECT_EQ(f.row(5), "line 33");
+  EXPECT_EQ(f.row(38), "line 66");
+  EXPECT_EQ(f.row(39), "");
+  EXPECT_EQ(f.row(40).substr(0, 12), "      File  ");
+  EXPECT_EQ(underlined_row(), 5);
+}
+
+TEST(ReadingScreen, TwentyLinesRollUpLeavesAndDownScrollsByOne) {
+  ScreenFixture f({KEY_ROLL_UP});
+  f.open_numbered(1, 20);
+  EXPECT_EQ(run_reading_screen(0, 1), KEY_ROLL_UP);
+  EXPECT_EQ(f.row(23), "line 18");
+
+  f.console().add_keys(keys({repeat(KEY_DOWN, 19), {KEY_ESC}}));
+  EXPECT_EQ(run_reading_screen(0, 1), KEY_ESC);
+  EXPECT_EQ(f.row(5), "line 1");
+  EXPECT_EQ(f.row(23), "line 19");
+  EXPECT_EQ(underlined_row(), 23);
+}
+
+TEST(ReadingScreen, ShortBodyGoesStraightToTheNextMessage) {
+  for (KeyCode key : {KEY_ROLL_UP, KEY_RIGHT}) {
+    ScreenFixture f({key});
+    f.open_numbered(2, 3);
+    EXPECT_EQ(run_reading_screen(0, 1), key);
+  }
+}
+
+TEST(ReadingScreen, EndsOfTheBodyBeepAndStaySilent) {
+  ScreenFixture f({KEY_UP, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_ESC});
+  const std::string speech = f.use_speech_log();
+  g_vdmStop = 1;
+  f.open_numbered(1, 3);
+  EXPECT_EQ(run_reading_screen(0, 1), KEY_ESC);
+  EXPECT_EQ(f.console().bells(), 2);
+  EXPECT_EQ(spoken_texts(speech), lines({0, 1, 2}));
+  EXPECT_EQ(underlined_row(), 7);
+}
+
+TEST(ReadingScreen, QuitKeysReturnZero) {
+  for (KeyCode key : {KeyCode{0x1071}, KeyCode{0x1051}, KEY_F10, KeyCode{0x8B00}}) {
+    ScreenFixture f({key});
+    f.open_numbered(1, 3);
+    EXPECT_EQ(run_reading_screen(0, 1), 0) << std::hex << key;
+  }
+}
+
+TEST(ReadingScreen, CharacterModeAcrossDoubleByteCharacters) {
+  ScreenFixture f(keys({{KEY_TAB}, repeat(KEY_RIGHT, 6), {KEY_LEFT, KEY_LEFT}, repeat(KEY_RIGHT, 3),
+                        {KEY_LEFT, KEY_LEFT, KEY_TAB, KEY_ESC}}));
+  const std::string speech = f.use_speech_log();
+  g_vdmStop = 1;
+  f.open_awatalk({{"kanji", {"aあbい", "漢x"}}});
+  SnapshotConsole snap(f.console());
+  EXPECT_EQ(run_reading_screen(0, 1), KEY_ESC);
+  EXPECT_EQ(spoken_texts(speech),
+            std::vector<std::string>({"aあbい",  // the line as the screen opens
+                                      "a", "あ", "b", "い", "",  // to the end of the line
+                                      "漢", "x",  // on into the next line
+                                      "漢", "",   // back: from position 0 to the end of line 0
+                                      "漢", "x", "",  // right again through line 1
+                                      "x", "漢",  // and back
+                                      "漢x"}));  // TAB: line mode again, the line spoken
+  EXPECT_FALSE(text_cursor_shown());
+}
+
+TEST(ReadingScreen, CharacterModeCursorStandsOnTheCharacter) {
+  ScreenFixture f({KEY_TAB, KEY_RIGHT, KEY_RIGHT, KEY_UP});
+  f.open_awatalk({{"kanji", {"aあbい"}}});
+  SnapshotConsole snap(f.console());
+  run_reading_screen(0, 1);
+  // At each look for a key: line mode on column 1; TAB shows the cursor on "a" (column 1),
+  // then on あ (column 2), then on b (column 4); up leaves character mode.
+  const std::vector<std::pair<int, bool>> expected = {
+      {4 * 80, false}, {4 * 80, true}, {4 * 80 + 1, true}, {4 * 80 + 3, true}, {4 * 80, false}};
+  ASSERT_GE(snap.cursors().size(), expected.size());
+  for (size_t k = 0; k < expected.size(); ++k) EXPECT_EQ(snap.cursors()[k], expected[k]) << k;
+}
+
+TEST(ReadingScreen, AutomaticReadingEscStopsAtLineZeroThenCloses) {
+  ScreenFixture f({HEADLESS_NO_KEY, HEADLESS_NO_KEY, HEADLESS_NO_KEY, HEADLESS_NO_KEY, KEY_ESC,
+                   KEY_ESC});
+  const std::string speech = f.use_speech_log();
+  f.open_numbered(2, 5);
+  g_autoReading = 1;
+  EXPECT_EQ(run_reading_screen(0, 1), KEY_ESC);
+  EXPECT_EQ(spoken_texts(speech), lines({0, 1, 2}));
+  EXPECT_EQ(g_autoReading, 0);
+  EXPECT_EQ(underlined_row(), 5);
+}
+
+TEST(ReadingScreen, AutomaticReadingReturnStopsWhereItIs) {
+  ScreenFixture f({HEADLESS_NO_KEY, HEADLESS_NO_KEY, KEY_RETURN, KEY_ESC});
+  const std::string speech = f.use_speech_log();
+  f.open_numbered(2, 5);
+  g_autoReading = 1;
+  EXPECT_EQ(run_reading_screen(0, 1), KEY_ESC);
+  EXPECT_EQ(spoken_texts(speech), lines({0, 1}));
+  EXPECT_EQ(underlined_row(), 6);
+}
+
+TEST(ReadingScreen, AutomaticReadingIgnoresActionKeysAndGoesOn) {
+  ScreenFixture f({0x1970, KEY_HELP, KEY_UP, KEY_ESC});
+  const std::string speech = f.use_speech_log();
+  f.open_numbered(2, 5);
+  g_autoReading = 1;
+  EXPECT_EQ(run_reading_screen(0, 1), KEY_ESC);
+  EXPECT_EQ(spoken_texts(speech), lines({0, 1, 2, 1}));
+}
+
+TEST(ReadingScreen, HomeResumesAutomaticReadingToTheNextMessage) {
+  ScreenFixture f({KEY_DOWN, KEY_HOME});
+  const std::string speech = f.use_speech_log();
+  g_vdmStop = 1;
+  f.open_numbered(2, 4);
+  EXPECT_EQ(run_reading_screen(0, 1), KEY_RIGHT);
+  EXPECT_EQ(spoken_texts(speech), lines({0, 1, 1, 2, 3}));
+}
+
+TEST(ReadingScreen, F2SwitchesSpeechAndAutomaticReading) {
+  ScreenFixture f({KEY_F2});
+  const std::string speech = f.use_speech_log();
+  f.open_numbered(2, 3);
+  g_autoReading = 1;
+  // f2 while reading aloud: speech off, reading stops.
+  EXPECT_EQ(run_reading_screen(0, 1), KEY_ESC);
+  EXPECT_EQ(g_vdmStop, 1);
+  EXPECT_EQ(g_panel[1].pressed, 1);
+  EXPECT_EQ(g_autoReading, 0);
+
+  f.console().add_keys({KEY_F2});
+  EXPECT_EQ(run_reading_screen(0, 1), KEY_RIGHT);  // on again: read to the end and on
+  EXPECT_EQ(g_vdmStop, 0);
+  EXPECT_EQ(g_autoReading, 1);
+}
+
+TEST(ReadingScreen, KeysWithoutAnActionRepeatTheLine) {
+  ScreenFixture f({0x2C76, 0x2976, 0x1970, 0x1265, KEY_SPACE, KEY_ESC});
+  const std::string speech = f.use_speech_log();
+  g_vdmStop = 1;
+  f.open_numbered(1, 3);
+  EXPECT_EQ(run_reading_screen(0, 1), KEY_ESC);
+  EXPECT_EQ(spoken_texts(speech), lines({0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(g_commandRequest, 0);
+}
+
+TEST(ReadingScreen, AlternativeLineModeOnDel) {
+  ScreenFixture f(keys({repeat(KEY_DOWN, 16), {KEY_DEL, KEY_ESC}}));
+  SnapshotConsole snap(f.console());
+  f.open_numbered(1, 30);
+  EXPECT_EQ(run_reading_screen(0, 1), KEY_ESC);
+  EXPECT_EQ(g_altLineMode, 1);
+  EXPECT_EQ(g_screenLines, 25);
+  EXPECT_EQ(get_text_lines(), 25);  // given back when the message closed
+
+  // While on: 20 lines, the panel on row 20, the current line 16 the page's last line.
+  const std::string& shown = snap.snapshots().back();
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 20);
+  EXPECT_EQ(snapshot_row(shown, 18), "line 16");
+  EXPECT_EQ(snapshot_row(shown, 5), "line 3");
+  EXPECT_EQ(snapshot_row(shown, 20).substr(0, 12), "      File  ");
+
+  // The next message opens in the same mode; DEL there switches it off.
+  f.console().add_keys({KEY_DEL, KEY_ESC});
+  EXPECT_EQ(run_reading_screen(0, 1), KEY_ESC);
+  EXPECT_EQ(g_altLineMode, 0);
+  const std::string& before_del = snap.snapshots()[snap.snapshots().size() - 2];
+  EXPECT_EQ(std::count(before_del.begin(), before_del.end(), '\n'), 20);
+  EXPECT_EQ(std::count(snap.snapshots().back().begin(), snap.snapshots().back().end(), '\n'), 25);
+}
+
+TEST(ReadingScreen, EmptyBodyShowsOneEmptyLine) {
+  ScreenFixture f({KEY_DOWN, KEY_ROLL_UP});
+  f.open_bytes("Subject: a\r\nSubject: b\r\nx\r\n", LOG_AWATALK);
+  EXPECT_EQ(run_reading_screen(0, 1), KEY_ROLL_UP);
+  EXPECT_EQ(f.console().bells(), 1);
+  for (int row = 5; row <= 23; ++row) EXPECT_EQ(f.row(row), "") << row;
+  EXPECT_EQ(underlined_row(), 5);
+}
+
+}  // namespace
+
+namespace {
+
+// A display line may end in a lone first byte (broken text in the log): stepping past it
+// stands on the end of the line and never reads what lies behind the line's end.
+TEST(ReadingScreen, CharacterModeAtALoneFirstByteStaysInTheLine) {
+  ScreenFixture f({KEY_ESC, KEY_TAB, KEY_RIGHT, KEY_RIGHT, KEY_RIGHT, KEY_RIGHT, KEY_ESC});
+  const std::string speech = f.use_speech_log();
+  g_vdmStop = 1;
+  f.open_bytes("Subject: a\r\nabcdefgh\r\nSubject: b\r\nab\x82\r\n", LOG_AWATALK);
+  EXPECT_EQ(run_reading_screen(0, 1), KEY_ESC);  // leaves "abcdefgh" behind in line 0
+  EXPECT_EQ(run_reading_screen(1, 1), KEY_ESC);
+  const std::vector<std::string> spoken = spoken_texts(speech);
+  ASSERT_EQ(spoken.size(), 7u);
+  EXPECT_EQ(spoken[2], "a");
+  EXPECT_EQ(spoken[3], "b");
+  EXPECT_EQ(spoken[5], "");  // the end of the line, not a byte behind it
+  EXPECT_EQ(spoken[6], "a");  // and on: the line has no next line, its start again
+}
+
+}  // namespace
+
+namespace {
+
+// ESC while reading aloud goes silently to line 0; the keys after it that move the page
+// or resume the reading speak their line again.
+TEST(ReadingScreen, KeysAfterStoppingWithEscSpeakTheirLine) {
+  struct Case {
+    std::vector<KeyCode> keys;  // after the stop
+    int body_lines;
+    KeyCode result;
+    std::vector<std::string> spoken;
+  };
+  const Case cases[] = {
+      // HOME/CLR resumes the reading from line 0, and it goes on to the next message.
+      {{KEY_HOME}, 4, KEY_RIGHT, lines({0, 1, 0, 1, 2, 3})},
+      {{KEY_ROLL_UP, KEY_ESC}, 30, KEY_ESC, lines({0, 1, 18})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << "key " << c.keys.front());
+    ScreenFixture f(keys({{HEADLESS_NO_KEY, KEY_ESC}, c.keys}));
+    const std::string speech = f.use_speech_log();
+    f.open_numbered(2, c.body_lines);
+    g_autoReading = 1;
+    EXPECT_EQ(run_reading_screen(0, 1), c.result);
+    EXPECT_EQ(spoken_texts(speech), c.spoken);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// NIFTY and lyric logs frame only the header: on a change of line mode the rows below the
+// page are cleared all the same, so no line of the old page stays there.
+TEST(ReadingScreen, DelClearsTheRowsBelowThePageForOpenFrames) {
+  std::string nifty = "00001/00000 PXA01234  name      title one\r\n";
+  for (int k = 0; k < 30; ++k) nifty += "line " + std::to_string(k) + "\r\n";
+  ScreenFixture f({KEY_DEL, KEY_ESC});
+  SnapshotConsole snap(f.console());
+  f.open_bytes(nifty, LOG_NIFTY);
+  g_kind = LOG_NIFTY;
+  draw_main_screen();
+  EXPECT_EQ(run_reading_screen(0, 1), KEY_ESC);
+  const std::string& shown = snap.snapshots().back();
+  ASSERT_EQ(std::count(shown.begin(), shown.end(), '\n'), 20);
+  EXPECT_EQ(snapshot_row(shown, 18), "line 13");
+  EXPECT_EQ(snapshot_row(shown, 19), "");
+  EXPECT_EQ(snapshot_row(shown, 20),
+            "      File  VDM On                                              cliP   Quit");
+}
+
+}  // namespace
+
+namespace {
+
+// f9 arrives as P; the clip field is shown pressed only while the key is handled.
+TEST(ReadingScreen, ClipFieldBackToNormalAfterP) {
+  ScreenFixture f({KEY_F9, KEY_ESC});
+  f.open_numbered(1, 3);
+  draw_main_screen();
+  EXPECT_EQ(run_reading_screen(0, 1), KEY_ESC);
+  EXPECT_EQ(g_panel[8].pressed, 0);
+  EXPECT_EQ(attr_at(64, 25), 0xA5);
+  EXPECT_EQ(f.row(25).substr(63, 6), " cliP ");
+}
+
+}  // namespace

@@ -1,0 +1,23 @@
+// The title list: the titles of the open log, one per row from row 5, with a reverse bar
+// on the current title. RETURN opens the reading screen on it; when the reading screen
+// ends asking for the next or previous message, the list moves on, announces the new
+// title ("たいとる:" and the title, as two texts) and opens the reading screen again.
+#pragma once
+
+#include <cstdint>
+
+#include "console/key_codes.h"
+
+// Draws the titles from index `start` on rows 5 to g_screenLines - 2 (clearing the rows
+// below the final title) and returns the index after the last title drawn.
+uint32_t draw_title_page(uint32_t start);
+
+// Runs the list from g_savedTitle (which must be below g_titleCount) until the user
+// leaves it. Returns KEY_ESC to quit (or, with g_commandRequest 7Ah, to run the editor),
+// or a key whose scan code is 20h (F, f1) to go to the file selection. The current title
+// is left in g_savedTitle.
+KeyCode run_title_list();
+
+// The form of title texts on the screens: the short NIFTY form while speech is present,
+// so that a listener hears the subject first; the full form otherwise.
+int screen_title_form();

@@ -1,0 +1,264 @@
+#include "screens/title_list.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "tests/screen_fixture.h"
+
+namespace {
+
+bool reversed(int column, int row) { return (attr_at(column, row) & ATTR_REVERSE) != 0; }
+
+// The bar: reverse video over columns 2-79 of exactly one row of the page.
+int bar_row() {
+  int found = 0;
+  for (int row = 5; row <= 23; ++row) {
+    if (reversed(2, row)) {
+      EXPECT_EQ(found, 0) << "a second bar on row " << row;
+      EXPECT_TRUE(reversed(79, row));
+      EXPECT_FALSE(reversed(1, row));
+      EXPECT_FALSE(reversed(80, row));
+      found = row;
+    }
+  }
+  return found;
+}
+
+std::string title_row(int n) { return "│Subject: title " + std::to_string(n); }
+
+TEST(TitleList, OneTitleEveryMoveBeepsAndReturnOpensIt) {
+  ScreenFixture f({KEY_UP, KEY_DOWN, KEY_LEFT, KEY_RIGHT, KEY_ROLL_UP, KEY_ROLL_DOWN,
+                   KEY_RETURN, KEY_RIGHT, KEY_ESC, KEY_ESC});
+  const std::string speech = f.use_speech_log();
+  g_vdmStop = 1;  // no automatic reading
+  f.open_numbered(1, 3);
+  draw_main_screen();
+  EXPECT_EQ(run_title_list(), KEY_ESC);
+  EXPECT_EQ(f.console().bells(), 7);  // six moves, then the reading screen's right
+  EXPECT_EQ(g_savedTitle, 0u);
+  // The message spoke its first line when it opened, and nothing when it reopened.
+  EXPECT_EQ(spoken_texts(speech), std::vector<std::string>({"line 0"}));
+  EXPECT_EQ(f.console().end_escapes(), 0);
+}
+
+TEST(TitleList, PagingHundredTitlesOnTwentyFiveLines) {
+  ScreenFixture f({KEY_RIGHT, KEY_ESC});
+  f.open_numbered(100, 1);
+  draw_main_screen();
+  run_title_list();
+  EXPECT_EQ(f.row(5), title_row(18) + std::string(61, ' ') + "│");
+  EXPECT_EQ(f.row(23).substr(0, 20), title_row(36));
+  EXPECT_EQ(bar_row(), 5);
+  EXPECT_EQ(g_savedTitle, 18u);
+
+  f.console().add_keys({KEY_LEFT, KEY_ESC});
+  g_savedTitle = 18;
+  run_title_list();
+  EXPECT_EQ(f.row(5).substr(0, 19), title_row(0));
+  EXPECT_EQ(f.row(23).substr(0, 20), title_row(18));
+  EXPECT_EQ(bar_row(), 5);
+  EXPECT_EQ(g_savedTitle, 0u);
+
+  f.console().add_keys({KEY_LEFT, KEY_ESC});
+  g_savedTitle = 30;
+  run_title_list();
+  EXPECT_EQ(g_savedTitle, 12u);
+  EXPECT_EQ(f.row(5).substr(0, 20), title_row(12));
+}
+
+TEST(TitleList, PagingOnAFortyLineTerminal) {
+  ScreenFixture f({KEY_ROLL_UP, KEY_ESC}, 40);
+  f.open_numbered(100, 1);
+  draw_main_screen();
+  run_title_list();
+  EXPECT_EQ(g_savedTitle, 33u);
+  EXPECT_EQ(f.row(5).substr(0, 20), title_row(33));
+  EXPECT_EQ(f.row(38).substr(0, 20), title_row(66));
+  EXPECT_EQ(code_at(1, 39), BOX_BOTTOM_LEFT);
+}
+
+TEST(TitleList, LastPageAndMovesAtTheEnd) {
+  ScreenFixture f(keys({repeat(KEY_ROLL_UP, 6), {KEY_ESC}}));
+  f.open_numbered(100, 1);
+  draw_main_screen();
+  run_title_list();
+  // Pages start at 18, 36, 54, 72, 90; the sixth ROLL UP beeps.
+  EXPECT_EQ(f.console().bells(), 1);
+  EXPECT_EQ(g_savedTitle, 90u);
+  EXPECT_EQ(f.row(14).substr(0, 20), title_row(99));
+  for (int row = 15; row <= 23; ++row) EXPECT_EQ(f.row(row), "│" + std::string(78, ' ') + "│");
+}
+
+TEST(TitleList, DownOnTheLastRowScrollsByOne) {
+  ScreenFixture f(keys({repeat(KEY_DOWN, 19), {KEY_ESC}}));
+  f.open_numbered(30, 1);
+  draw_main_screen();
+  run_title_list();
+  EXPECT_EQ(g_savedTitle, 19u);
+  EXPECT_EQ(f.row(5).substr(0, 19), title_row(1));
+  EXPECT_EQ(f.row(23).substr(0, 20), title_row(19));
+  EXPECT_EQ(bar_row(), 23);
+
+  f.console().add_keys(keys({repeat(KEY_UP, 19), {KEY_ESC}}));
+  run_title_list();  // from title 19 at the top of the page
+  EXPECT_EQ(g_savedTitle, 0u);
+  EXPECT_EQ(f.row(5).substr(0, 19), title_row(0));
+  EXPECT_EQ(bar_row(), 5);
+}
+
+TEST(TitleList, BarMovesWithinThePageWithoutRedrawing) {
+  ScreenFixture f({KEY_DOWN, KEY_DOWN, KEY_UP, KEY_SPACE, KEY_ESC});
+  f.open_numbered(5, 1);
+  draw_main_screen();
+  run_title_list();
+  EXPECT_EQ(g_savedTitle, 1u);
+  EXPECT_EQ(bar_row(), 6);
+  // Underline and every other attribute of the other rows are untouched.
+  for (int row : {5, 7, 8, 9}) EXPECT_EQ(attr_at(2, row), PLAIN_ATTR) << row;
+}
+
+// Rows below the final title are cleared down to row L - 1 for NIFTY and lyric logs and
+// L - 2 for the others.
+TEST(TitleList, RowsBelowTheLastTitleClearedByKind) {
+  std::string nifty;
+  for (int n = 0; n < 3; ++n) {
+    char line[80];
+    std::snprintf(line, sizeof line, "%05d/00000 PXA01234  name      title %d\r\nbody\r\n", n + 1,
+                  n);
+    nifty += line;
+  }
+  struct Case {
+    int kind;
+    int last_cleared;
+  };
+  for (const Case& c : {Case{LOG_NIFTY, 24}, Case{LOG_AWATALK, 23}}) {
+    ScreenFixture f;
+    if (c.kind == LOG_NIFTY)
+      f.open_bytes(nifty, LOG_NIFTY);
+    else
+      f.open_numbered(3, 1);
+    for (int row = 5; row <= 24; ++row) put_string_at(1, row, std::string(80, 'X').c_str());
+    EXPECT_EQ(draw_title_page(2), 3u);
+    const int x1 = c.kind == LOG_NIFTY ? 1 : 2;
+    const int x2 = c.kind == LOG_NIFTY ? 80 : 79;
+    for (int row = 6; row <= 24; ++row) {
+      const bool cleared = row <= c.last_cleared;
+      EXPECT_EQ(code_at(x1, row), cleared ? ' ' : 'X') << "kind " << c.kind << " row " << row;
+      EXPECT_EQ(code_at(x2, row), cleared ? ' ' : 'X') << "kind " << c.kind << " row " << row;
+    }
+    EXPECT_EQ(code_at(1, 10), c.kind == LOG_NIFTY ? ' ' : 'X');
+  }
+}
+
+TEST(TitleList, SavedLastTitleOpensAPageOfItAlone) {
+  ScreenFixture f({KEY_ESC});
+  f.open_numbered(40, 1);
+  draw_main_screen();
+  g_savedTitle = 39;
+  run_title_list();
+  EXPECT_EQ(f.row(5).substr(0, 20), title_row(39));
+  EXPECT_EQ(f.row(6), "│" + std::string(78, ' ') + "│");
+  EXPECT_EQ(bar_row(), 5);
+}
+
+TEST(TitleList, NextMessagePastThePageShowsAPageFromTheCursor) {
+  ScreenFixture f(keys({repeat(KEY_DOWN, 18), {KEY_RETURN, KEY_RIGHT, KEY_ESC, KEY_ESC}}));
+  const std::string speech = f.use_speech_log();
+  g_vdmStop = 1;
+  f.open_numbered(25, 2);
+  draw_main_screen();
+  run_title_list();
+  EXPECT_EQ(g_savedTitle, 19u);
+  EXPECT_EQ(f.row(5).substr(0, 20), title_row(19));
+  EXPECT_EQ(bar_row(), 5);
+  EXPECT_EQ(spoken_texts(speech), std::vector<std::string>(
+                                      {"line 0", "たいとる:", "Subject: title 19", "line 0"}));
+}
+
+TEST(TitleList, AutomaticReadingGoesOnIntoTheFollowingMessages) {
+  ScreenFixture f({KEY_DOWN, KEY_RETURN});
+  const std::string speech = f.use_speech_log();
+  f.open_numbered(4, 2);
+  draw_main_screen();
+  EXPECT_EQ(run_title_list(), KEY_ESC);
+  EXPECT_EQ(spoken_texts(speech),
+            std::vector<std::string>({"line 0", "line 1", "たいとる:", "Subject: title 2",
+                                      "line 0", "line 1", "たいとる:", "Subject: title 3",
+                                      "line 0", "line 1"}));
+  EXPECT_EQ(g_savedTitle, 3u);
+  EXPECT_EQ(g_autoReading, 0);
+  EXPECT_EQ(f.console().bells(), 1);  // no message after the last
+}
+
+TEST(TitleList, QuitInTheReadingScreenLeavesTheList) {
+  ScreenFixture f({KEY_RETURN, 0x1071});
+  f.open_numbered(3, 2);
+  draw_main_screen();
+  EXPECT_EQ(run_title_list(), KEY_ESC);
+  EXPECT_EQ(f.console().end_escapes(), 0);
+}
+
+TEST(TitleList, FileKeysLeaveWithTheirCode) {
+  for (KeyCode key : {KeyCode{0x2066}, KeyCode{0x2046}, KEY_F1}) {
+    ScreenFixture f({key});
+    f.open_numbered(3, 1);
+    draw_main_screen();
+    EXPECT_EQ(run_title_list(), 0x2066 == key || key == KEY_F1 ? 0x2066 : key);
+    EXPECT_EQ(f.console().end_escapes(), 0);
+  }
+}
+
+TEST(TitleList, F2SetsTheSpeechSwitchAndHelpOnlyShowsHelp) {
+  ScreenFixture f({KEY_F2, KEY_HELP, KEY_RETURN, KEY_ESC});
+  f.open_numbered(3, 1);
+  draw_main_screen();
+  run_title_list();
+  EXPECT_EQ(g_vdmStop, 1);
+  EXPECT_EQ(g_savedTitle, 0u);  // RETURN only closed the help window
+  EXPECT_EQ(f.console().end_escapes(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A title longer than its row is cut to the row: it never runs into the frame, the rows
+// below the page or the panel.
+TEST(TitleList, LongTitlesStayInTheirRow) {
+  struct Case {
+    int kind;
+    int title_bytes;  // of the title text shown
+  };
+  for (const Case& c : {Case{LOG_AWATALK, 79}, Case{LOG_NIFTY, 200}}) {
+    SCOPED_TRACE(c.kind);
+    ScreenFixture f;
+    f.use_speech_log();  // speech resident: NIFTY titles in their short form
+    std::string bytes;
+    for (int n = 0; n < 20; ++n) {
+      const std::string title = n == 18 ? std::string(static_cast<size_t>(c.title_bytes), 'T') : "a title";
+      if (c.kind == LOG_NIFTY) {
+        char head[40];
+        std::snprintf(head, sizeof head, "%05d/00000 PXA01234  name      ", n + 1);
+        bytes += head + title + "\r\nbody\r\n";
+      } else {
+        bytes += "Subject: " + title.substr(0, title.size() - (n == 18 ? 9 : 0)) + "\r\nbody\r\n";
+      }
+    }
+    f.open_bytes(bytes, c.kind);
+    g_kind = c.kind;
+    draw_main_screen();
+    const std::string frame_row = f.row(24);
+    const std::string panel_row = f.row(25);
+    EXPECT_EQ(draw_title_page(0), 19u);
+    const int last = c.kind == LOG_NIFTY ? 80 : 79;
+    EXPECT_EQ(code_at(last, 23), 'T');
+    if (c.kind != LOG_NIFTY) {
+      EXPECT_EQ(code_at(80, 23), BOX_VERTICAL);
+    }
+    EXPECT_EQ(f.row(24), frame_row);
+    EXPECT_EQ(f.row(25), panel_row);
+  }
+}
+
+}  // namespace

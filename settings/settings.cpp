@@ -1,0 +1,223 @@
+#include "settings/settings.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "console/memory_blocks.h"
+#include "console/setting_lookup.h"
+#include "console/system_services.h"
+#include "console/text_screen.h"
+#include "console/file_name.h"
+
+extern char** environ;
+
+int g_hiRes = 0;
+int g_linesForced = 0;
+
+std::string g_tempDir;
+std::string g_clipBase = "tanlog";
+
+int g_infoColour = 7;
+int g_infoDataColour = 5;
+int g_lineColour = 4;
+int g_funcColour = 45;
+int g_titleColour = 45;
+
+int g_vdmStop = 0;
+
+std::string g_replyCommand[REPLY_COMMANDS];
+std::string g_historyPath;
+
+int g_palette[PALETTE_ENTRIES][3] = {
+    {6, 6, 6}, {2, 2, 2}, {10, 10, 10}, {0, 14, 14}, {6, 6, 6},
+};
+
+namespace {
+
+constexpr size_t DEFINITION_MAX = 51200;
+constexpr const char* HISTORY_FILE_NAME = "tnl_hist.dat";
+// A colour or flag value is read into a buffer of this size; only its first two bytes
+// count, so a longer value is simply cut.
+constexpr size_t FLAG_VALUE_SIZE = 168;
+
+struct ColourKey {
+  const char* key;
+  int* global;
+};
+
+struct LevelKey {
+  const char* key;
+  int entry;
+  int component;
+};
+
+const LevelKey LEVEL_KEYS[] = {
+    {"BACK_COLOR_R", 0, 0},   {"BACK_COLOR_G", 0, 1},   {"BACK_COLOR_B", 0, 2},
+    {"BLINE_COLOR_R", 1, 0},  {"BLINE_COLOR_G", 1, 1},  {"BLINE_COLOR_B", 1, 2},
+    {"WLINE_COLOR_R", 2, 0},  {"WLINE_COLOR_G", 2, 1},  {"WLINE_COLOR_B", 2, 2},
+    {"LOGO_COLOR_R", 3, 0},   {"LOGO_COLOR_G", 3, 1},   {"LOGO_COLOR_B", 3, 2},
+    {"FILE_WIN_COL_R", 4, 0}, {"FILE_WIN_COL_G", 4, 1}, {"FILE_WIN_COL_B", 4, 2},
+};
+
+std::string with_separator(std::string dir) {
+  if (!dir.empty() && dir.back() != '/') dir += '/';
+  return dir;
+}
+
+void add_directory(std::vector<std::string>& out, const std::string& dir) {
+  out.push_back(with_separator(dir) + "VQ.DEF");
+  out.push_back(with_separator(dir) + "vq.def");
+}
+
+// The clip stem: directory part of `value` followed by its base name, or by "tanlog"
+// when it has none; the extension is dropped.
+std::string clip_stem(const std::string& value) {
+  SplitName parts = split_file_name(value);
+  return parts.dir + (parts.base.empty() ? std::string("tanlog") : parts.base);
+}
+
+}  // namespace
+
+int read_settings() {
+  g_tempDir.clear();
+  get_env_value("TMP", g_tempDir);
+
+  std::string clip = g_tempDir;
+  get_env_value("VQ_CLIP", clip);
+  g_clipBase = clip_stem(clip);
+
+  BlockHandle block = alloc_block(DEFINITION_MAX);
+  if (block == 0) return -1;
+
+  bool loaded = false;
+  for (const std::string& path : definition_file_candidates()) {
+    if (load_file_to_block(path, DEFINITION_MAX, block) > 0) {
+      loaded = true;
+      break;
+    }
+  }
+  if (!loaded) {
+    free_block(block);
+    return -1;
+  }
+  apply_definitions(block);
+  free_block(block);
+  return 0;
+}
+
+std::vector<std::string> definition_file_candidates() {
+  std::vector<std::string> out;
+  std::string value;
+  if (get_env_value("VQDEF", value) && !value.empty()) out.push_back(value);
+
+  std::string program_dir = get_program_dir();
+  if (!program_dir.empty()) add_directory(out, program_dir);
+
+  add_directory(out, "");  // the current directory
+
+  std::string path;
+  if (get_env_value("PATH", path)) {
+    size_t start = 0;
+    for (;;) {
+      size_t end = path.find(':', start);
+      std::string dir = path.substr(start, end == std::string::npos ? end : end - start);
+      if (!dir.empty()) add_directory(out, dir);
+      if (end == std::string::npos) break;
+      start = end + 1;
+    }
+  }
+
+  std::string config;
+  if (get_env_value("XDG_CONFIG_HOME", config) && !config.empty() && config[0] == '/') {
+    add_directory(out, with_separator(config) + "tanlog");
+  } else {
+    std::string home;
+    if (get_env_value("HOME", home) && !home.empty())
+      add_directory(out, with_separator(home) + ".config/tanlog");
+  }
+  return out;
+}
+
+void apply_definitions(BlockHandle block) {
+  std::string value;
+  if (find_setting(block, 0, "G-", value)) g_graphics = 0;
+
+  const ColourKey colour_keys[] = {
+      {"INFO_COLOR", &g_infoColour},     {"INFO_DATA_COLOR", &g_infoDataColour},
+      {"LINE_COLOR", &g_lineColour},     {"FUNC_COMMAND", &g_funcColour},
+      {"TITLE_COLOR", &g_titleColour},   {"TNL_VDM_STOP", &g_vdmStop},
+  };
+  for (const ColourKey& c : colour_keys) {
+    int code = setting_colour(block, c.key);
+    if (code >= 0) *c.global = code;
+  }
+  if (g_vdmStop != 0 && g_vdmStop != 1) g_vdmStop = 0;
+
+  g_historyPath.clear();
+  const char* reply_keys[REPLY_COMMANDS] = {"TNL_RES1", "TNL_RES2", "TNL_RES3"};
+  for (int i = 0; i < REPLY_COMMANDS; ++i) find_setting(block, 0, reply_keys[i], g_replyCommand[i]);
+  find_setting(block, 0, "VQ_HIST", g_historyPath);
+  get_env_value("TNL_HIST", g_historyPath);
+  if (!g_historyPath.empty()) g_historyPath += HISTORY_FILE_NAME;
+
+  if (g_graphics == 1) {
+    for (const LevelKey& l : LEVEL_KEYS)
+      setting_level(block, l.key, g_palette[l.entry][l.component]);
+  }
+}
+
+int load_settings() {
+  g_hiRes = detect_display_mode();
+  show_cursor(0);
+
+  // The viewer needs at least 25 lines; a taller screen (a terminal's height, or the
+  // 31-line high-resolution mode) has no room for the graphic layer.
+  g_screenLines = g_hiRes ? get_text_lines_hires() : get_text_lines();
+  if (g_screenLines < 25) {
+    enter_25_line_mode();
+    g_linesForced = 1;
+    g_screenLines = 25;
+  } else if (g_screenLines > 25) {
+    g_graphics = 0;
+  }
+
+  show_function_key_line(0);
+  return read_settings();
+}
+
+int get_env_value(const char* name, std::string& dest) {
+  const size_t n = std::strlen(name);
+  for (char** entry = environ; entry && *entry; ++entry) {
+    const char* e = *entry;
+    if (std::strncmp(e, name, n) != 0) continue;
+    const char* p = e + n;
+    if (*p != '=' && *p != ' ' && *p != '\t') continue;
+    while (*p == '=' || *p == ' ' || *p == '\t') ++p;
+    dest = p;
+    return 1;
+  }
+  return 0;
+}
+
+int setting_colour(BlockHandle block, const char* key) {
+  char value[FLAG_VALUE_SIZE] = "";
+  if (!find_setting(block, 0, key, value, sizeof value)) return -1;
+  if (value[0] < '0' || value[0] > '9') return -1;
+  int code = value[0] - '0';
+  if (value[1] == '+') code += 40;
+  else if (value[1] == '_') code += 80;
+  return code;
+}
+
+int setting_level(BlockHandle block, const char* key, int& level) {
+  char value[FLAG_VALUE_SIZE] = "";
+  if (!find_setting(block, 0, key, value, sizeof value)) return -1;
+  char c = value[0];
+  int v;
+  if (c >= '0' && c <= '9') v = c - '0';
+  else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
+  else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
+  else return -1;
+  level = v;
+  return v;
+}

@@ -1,0 +1,73 @@
+// The viewer's settings: environment variables and the definition file "VQ.DEF".
+//
+// load_settings() runs once at start-up, before anything is drawn. It settles the text
+// line mode, reads TMP and VQ_CLIP, then finds "VQ.DEF" (VQDEF, the program's directory,
+// the current directory, each directory of PATH, then $XDG_CONFIG_HOME/tanlog/) and
+// takes every key it knows from the first that can be read. Without a definition file
+// every default below stays and no history file is used.
+//
+// Colour settings are ColourCode values: units digit the colour 0-7, tens digit the
+// attribute add-on (40 reverse, 80 underline).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "console/memory_blocks.h"
+
+// load_settings also settles the display mode (g_screenLines, g_graphics).
+#include "settings/display_mode.h"
+
+extern int g_hiRes;        // the display is the high-resolution kind
+extern int g_linesForced;  // 1 when load_settings switched the screen to 25 lines
+
+extern std::string g_tempDir;   // environment TMP, as given
+extern std::string g_clipBase;  // path stem of clip files and of the reply file
+
+extern int g_infoColour;      // INFO_COLOR, default 7: labels "FileName:", "Page:"
+extern int g_infoDataColour;  // INFO_DATA_COLOR, default 5: file name, page numbers, clock
+extern int g_lineColour;      // LINE_COLOR, default 4: body rows and text-mode boxes
+extern int g_funcColour;      // FUNC_COMMAND, default 45: function-key panel
+extern int g_titleColour;     // TITLE_COLOR, default 45: text-mode title row
+
+extern int g_vdmStop;  // TNL_VDM_STOP: 1 = automatic reading aloud starts switched off
+
+constexpr int REPLY_COMMANDS = 3;
+extern std::string g_replyCommand[REPLY_COMMANDS];  // TNL_RES1..3, empty = none
+
+// Full path of the history file ("tnl_hist.dat" after VQ_HIST or TNL_HIST); empty = no
+// history.
+extern std::string g_historyPath;
+
+// Graphic palette entries 0-4, red, green and blue levels 0-15.
+constexpr int PALETTE_ENTRIES = 5;
+extern int g_palette[PALETTE_ENTRIES][3];
+
+// 0 when a definition file was read, -1 when none was found (defaults stay).
+int load_settings();
+// The part of load_settings that touches no screen: TMP, VQ_CLIP and the definition
+// file. Same result.
+int read_settings();
+
+// Looks up an environment variable the way the viewer always has: the first entry that
+// begins with `name` followed by "=", a blank or a TAB; the value is what follows the run
+// of "=", blanks and TABs. Returns 1 and sets `dest`, or 0 leaving `dest` as it was.
+int get_env_value(const char* name, std::string& dest);
+
+// Value forms of the definition file, looked up in a loaded definition block.
+// setting_colour: the ColourCode of `key` (first byte a digit; "+" after it adds 40,
+// "_" adds 80), or -1 when the key is absent or its value does not begin with a digit.
+int setting_colour(BlockHandle block, const char* key);
+// setting_level: one hexadecimal digit, either case; stores it in `level` and returns it,
+// or returns -1 leaving `level` as it was.
+int setting_level(BlockHandle block, const char* key, int& level);
+
+// The places "VQ.DEF" is looked for, in order: VQDEF, the program's directory, the
+// current directory, each directory of PATH, then $XDG_CONFIG_HOME/tanlog/ (by default
+// ~/.config/tanlog/); in each directory "VQ.DEF" before "vq.def".
+std::vector<std::string> definition_file_candidates();
+
+// Takes every key the viewer knows from a loaded definition block into the settings
+// globals (G-, the colours, TNL_VDM_STOP, TNL_RES1-3, VQ_HIST with TNL_HIST over it,
+// and the palette levels while graphics are still on).
+void apply_definitions(BlockHandle block);

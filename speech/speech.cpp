@@ -1,0 +1,126 @@
+#include "speech/speech.h"
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "speech/speech_broadcast.h"
+#include "speech/speech_driver.h"
+
+uint16_t g_speechCategories = 0xFFFF;
+int g_vdmState = -1;
+uint8_t g_vdmSavedMode = 0;
+// "タンログビュ" in Shift-JIS, then a zero word.
+const char g_speechSenderId[14] = "\x83\x5E\x83\x93\x83\x8D\x83\x4F\x83\x72\x83\x85";
+
+namespace {
+
+// The driver in use and what the program told speech; lives for the run, like a
+// resident driver.
+struct SpeechRun {
+  std::unique_ptr<SpeechDriver> driver;
+  bool attached = false;
+  bool broadcast_known = false;
+  std::string broadcast_path;
+  SpeechKeyWatch key_watch = nullptr;
+  bool auto_reading = false;
+  // An announcement (a title after its label) was just handed over: the next text, the
+  // first line of the message it announces, follows it instead of cutting it off.
+  bool announcing = false;
+};
+
+SpeechRun& run() {
+  static SpeechRun r;
+  return r;
+}
+
+const char* env_or(const char* name, const char* fallback) {
+  const char* v = std::getenv(name);
+  return v && *v ? v : fallback;
+}
+
+}  // namespace
+
+int vdm_present() {
+  if (g_vdmState < 0) {
+    run().driver = open_speech_driver(env_or("TANLOG_SPEECH", "auto"));
+    g_vdmState = run().driver ? 1 : 0;
+  }
+  return g_vdmState;
+}
+
+bool speech_wanted(SpeechLevel level) {
+  int p = level & 0x0F;
+  if (p < SPEECH_MIN_PRIORITY) return false;
+  if (p >= SPEECH_SURE_PRIORITY) return true;
+  return (level & 0xFFF0 & g_speechCategories) != 0;
+}
+
+void speak(const char* text, SpeechLevel level) {
+  if (!speech_wanted(level)) return;
+  vdm_say(text);
+  speech_broadcast(text, level);
+}
+
+void speak_after(const char* text, SpeechLevel level) {
+  if (!speech_wanted(level)) return;
+  if (vdm_present() && run().driver) {
+    run().driver->say(text ? text : "", false);
+    run().announcing = true;
+  }
+  speech_broadcast(text, level);
+}
+
+void vdm_say(const char* text) {
+  if (!vdm_present() || !run().driver) return;
+  SpeechRun& r = run();
+  bool interrupt = !r.announcing;
+  if (r.auto_reading) interrupt = r.driver->wait_spoken(r.key_watch) != SpeechWait::SPOKEN;
+  r.announcing = false;
+  r.driver->say(text ? text : "", interrupt);
+}
+
+void speech_broadcast(const char* text, SpeechLevel level) {
+  SpeechRun& r = run();
+  if (!r.broadcast_known) {
+    r.broadcast_path = env_or("TANLOG_SPEECH_BROADCAST", "");
+    r.broadcast_known = true;
+  }
+  if (!r.broadcast_path.empty()) broadcast_line(r.broadcast_path, text ? text : "", level);
+}
+
+void vdm_attach() {
+  if (!vdm_present() || !run().driver) return;
+  g_vdmSavedMode = run().driver->mode();
+  run().driver->set_mode(static_cast<uint8_t>((g_vdmSavedMode | 0x10) & ~0x01));
+  run().attached = true;
+}
+
+void vdm_detach() {
+  SpeechRun& r = run();
+  if (!r.driver) return;
+  if (r.attached) r.driver->set_mode(g_vdmSavedMode);
+  r.attached = false;
+  r.driver.reset();
+}
+
+void speech_silence() {
+  run().announcing = false;
+  if (run().driver) run().driver->silence();
+}
+
+void speech_set_key_watch(SpeechKeyWatch watch) { run().key_watch = watch; }
+
+void speech_set_auto_reading(bool on) {
+  SpeechRun& r = run();
+  if (r.auto_reading && !on) speech_silence();
+  r.auto_reading = on;
+}
+
+bool speech_auto_reading() { return run().auto_reading; }
+
+void speech_reset() {
+  run() = SpeechRun();
+  g_vdmState = -1;
+  g_vdmSavedMode = 0;
+}

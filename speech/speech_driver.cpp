@@ -1,0 +1,42 @@
+#include "speech/speech_driver.h"
+
+#include <strings.h>
+
+#include <cstdio>
+#include <string>
+
+#include "console/sjis.h"
+#include "speech/speech_log.h"
+#include "speech/speech_spd.h"
+
+namespace {
+
+bool same_word(std::string_view a, const char* b) {
+  std::string s(a);
+  return strcasecmp(s.c_str(), b) == 0;
+}
+
+}  // namespace
+
+std::string speech_text_utf8(std::string_view sjis) {
+  std::string text = sjis_to_utf8(sjis);
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+  return text;
+}
+
+std::unique_ptr<SpeechDriver> open_speech_driver(std::string_view choice) {
+  if (same_word(choice, "none")) return nullptr;
+  if (choice.size() >= 4 && same_word(choice.substr(0, 4), "log:")) {
+    std::string path(choice.substr(4));
+    if (path.empty()) return nullptr;
+    return open_speech_log(path);
+  }
+  bool asked_for_spd = same_word(choice, "spd");
+  std::string error;
+  std::unique_ptr<SpeechDriver> driver = open_speech_spd(&error);
+  // Only a user who asked for speech-dispatcher by name hears of its failure; this runs
+  // at start-up, before the screen is taken.
+  if (!driver && asked_for_spd) std::fprintf(stderr, "speech-dispatcher: %s\n", error.c_str());
+  return driver;
+}

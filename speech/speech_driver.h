@@ -1,0 +1,48 @@
+// The speech drivers behind speak(): speech-dispatcher, the recording driver, or none.
+//
+// A driver takes Shift-JIS texts and keeps a mode byte that the viewer reads at start-up,
+// changes for its run and gives back at the end. A driver opened by open_speech_driver()
+// is in use (resident) until it is destroyed; destroying it closes its connection.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "speech/speech.h"  // SpeechKeyWatch
+
+// The mode byte a driver has when it is opened, before the viewer changes it.
+constexpr uint8_t SPEECH_DRIVER_FIRST_MODE = 0x01;
+
+enum class SpeechWait {
+  SPOKEN,   // nothing of ours is being spoken any more (or there never was anything)
+  KEY,      // the key watch reported a key
+  TIMEOUT,  // the driver gave no word within the limit (a stalled or vanished server)
+};
+
+class SpeechDriver {
+ public:
+  virtual ~SpeechDriver() = default;
+  // Hands one text over. With `interrupt` the text being spoken and everything queued
+  // are dropped first; without it the text waits behind them.
+  virtual void say(std::string_view sjis, bool interrupt) = 0;
+  // Drops the text being spoken and everything queued.
+  virtual void silence() = 0;
+  // Returns when the texts handed over have been spoken, when `watch` (may be null)
+  // reports a key, or after a limit that grows with the length of the texts waited for.
+  // Drivers that do not speak return SPOKEN at once.
+  virtual SpeechWait wait_spoken(SpeechKeyWatch watch) = 0;
+  virtual uint8_t mode() const = 0;
+  virtual void set_mode(uint8_t mode) = 0;
+};
+
+// Opens the driver named by a TANLOG_SPEECH value: "auto" (also empty or unknown words):
+// speech-dispatcher when a connection opens, else none, silently; "spd": speech-dispatcher
+// (a failure is reported in one line on standard error); "none"; "log:PATH": the recording
+// driver. Words are compared without case. Null means no driver.
+std::unique_ptr<SpeechDriver> open_speech_driver(std::string_view choice);
+
+// The text as it goes out of the program: UTF-8, every byte below 20h turned into a space,
+// so that one text is always one line and never a control sequence.
+std::string speech_text_utf8(std::string_view sjis);

@@ -1,0 +1,360 @@
+#include "speech/speech_spd.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "console/sjis.h"
+#include "speech/speech.h"
+#include "speech/speech_test_support.h"
+#include "tests/test_support.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string find_program(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = std::string(path ? path : "") + ":/usr/bin:/usr/sbin";
+  size_t start = 0;
+  while (start <= dirs.size()) {
+    size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    std::string candidate = dirs.substr(start, end - start) + "/" + name;
+    if (end > start && access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  return "";
+}
+
+// A speech-dispatcher server of our own: private configuration, socket, logs and home,
+// the espeak-ng module, audio into ALSA's null device (no sound card, no sound server, no
+// D-Bus needed), logging at its most detailed so that every text it receives is in its
+// log. It runs in its own process group, which is ended with it.
+class PrivateServer {
+ public:
+  // False (with the reason) when the server cannot be started.
+  bool start(std::string* why) {
+    std::string program = find_program("speech-dispatcher");
+    if (program.empty()) {
+      *why = "speech-dispatcher is not installed";
+      return false;
+    }
+    std::filesystem::create_directories(dir_.file("conf/modules"));
+    std::filesystem::create_directories(dir_.file("home"));
+    std::filesystem::create_directories(dir_.file("logs"));
+    std::filesystem::create_directories(dir_.file("run"));
+    write_bytes(dir_.file("conf/speechd.conf"),
+                "LogLevel 5\n"
+                "AddModule \"espeak-ng\" \"sd_espeak-ng\" \"espeak-ng.conf\"\n"
+                "DefaultModule espeak-ng\n"
+                "AudioOutputMethod \"alsa\"\n");
+    write_bytes(dir_.file("conf/modules/espeak-ng.conf"), "");
+    write_bytes(dir_.file("home/.asoundrc"), "pcm.!default { type null }\n");
+    socket_ = dir_.file("run/speechd.sock");
+    std::vector<std::string> args = {program, "-s", "-l", "5", "-L", dir_.file("logs"),
+                                      "-C", dir_.file("conf"), "-c", "unix_socket",
+                                      "-S", socket_, "-t", "0", "-P", dir_.file("run/pid")};
+    std::vector<std::string> env = {"HOME=" + dir_.file("home"),
+                                    "XDG_RUNTIME_DIR=" + dir_.file("run"),
+                                    "XDG_CONFIG_HOME=" + dir_.file("home/.config"),
+                                    "XDG_CACHE_HOME=" + dir_.file("home/.cache")};
+    std::string out = dir_.file("server.out");
+    pid_ = fork();
+    if (pid_ == 0) {
+      setpgid(0, 0);
+      int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(fd, 1);
+      dup2(fd, 2);
+      int null_fd = open("/dev/null", O_RDONLY);
+      dup2(null_fd, 0);
+      for (std::string& e : env) putenv(e.data());
+      std::vector<char*> argv;
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    setpgid(pid_, pid_);
+    // Ready once the socket is there and the server has finished starting its module.
+    auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < deadline) {
+      int status;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        *why = "speech-dispatcher ended at start: " + read_bytes(out).substr(0, 2000);
+        return false;
+      }
+      if (std::filesystem::exists(socket_) &&
+          log().find("waiting for clients") != std::string::npos)
+        return true;
+      std::this_thread::sleep_for(20ms);
+    }
+    *why = "speech-dispatcher did not start within 30 s";
+    return false;
+  }
+
+  void stop() {
+    if (pid_ <= 0) return;
+    kill(-pid_, SIGTERM);
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    int status;
+    while (waitpid(pid_, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        kill(-pid_, SIGKILL);
+        waitpid(pid_, &status, 0);
+        break;
+      }
+      std::this_thread::sleep_for(20ms);
+    }
+    kill(-pid_, SIGKILL);  // the module, should it outlive its server
+    pid_ = -1;
+  }
+
+  ~PrivateServer() { stop(); }
+
+  std::string address() const { return "unix_socket:" + socket_; }
+  std::string log() const { return read_bytes(dir_.file("logs/speech-dispatcher.log")); }
+
+  // Waits for `needle` in the server's log after byte `from`; its position, or npos.
+  size_t wait_for(const std::string& needle, size_t from = 0) const {
+    auto deadline = std::chrono::steady_clock::now() + 20s;
+    for (;;) {
+      size_t at = log().find(needle, from);
+      if (at != std::string::npos || std::chrono::steady_clock::now() > deadline) return at;
+      std::this_thread::sleep_for(20ms);
+    }
+  }
+
+ private:
+  ScratchDir dir_;
+  std::string socket_;
+  pid_t pid_ = -1;
+};
+
+// A text that takes a good while to synthesize, so that it is still being spoken when
+// the next one comes.
+std::string long_text(const char* mark) {
+  std::string text = mark;
+  for (int i = 0; i < 80; ++i) text += SJ("これは長い文章の一部です。");
+  return text;
+}
+
+int g_watchCalls = 0;
+int g_watchTimeout = -1;
+bool watch_no_key(int timeout_ms) {
+  ++g_watchCalls;
+  g_watchTimeout = timeout_ms;
+  return false;
+}
+bool watch_key(int timeout_ms) {
+  ++g_watchCalls;
+  g_watchTimeout = timeout_ms;
+  return true;
+}
+
+class SpeechDispatcher : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    server_ = new PrivateServer;
+    if (!server_->start(&why_)) {
+      delete server_;
+      server_ = nullptr;
+    }
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+  void SetUp() override {
+    if (!server_) {
+      if (why_ == "speech-dispatcher is not installed") GTEST_SKIP() << why_;
+      FAIL() << why_;
+    }
+    address_ = std::make_unique<ScopedEnv>("SPEECHD_ADDRESS", server_->address().c_str());
+    // Never start the machine's own server from here.
+    spawn_ = std::make_unique<ScopedEnv>("SPEECHD_CMD", "/nonexistent-tanlog/speech-dispatcher");
+    log_start_ = server_->log().size();
+    g_watchCalls = 0;
+    g_watchTimeout = -1;
+  }
+
+  // Position of `needle` in what the server logged during this test, or npos.
+  size_t logged(const std::string& needle) { return server_->log().find(needle, log_start_); }
+  size_t wait_logged(const std::string& needle) { return server_->wait_for(needle, log_start_); }
+
+  static PrivateServer* server_;
+  static std::string why_;
+  std::unique_ptr<ScopedEnv> address_, spawn_;
+  size_t log_start_ = 0;
+  FreshSpeech fresh_;
+};
+PrivateServer* SpeechDispatcher::server_ = nullptr;
+std::string SpeechDispatcher::why_;
+
+constexpr size_t NPOS = std::string::npos;
+
+TEST_F(SpeechDispatcher, TheTextReachesTheServerInUtf8) {
+  for (const char* choice : {"spd", "auto"}) {
+    FreshSpeech fresh;
+    ScopedEnv speech("TANLOG_SPEECH", choice);
+    vdm_attach();
+    ASSERT_EQ(vdm_present(), 1) << choice;
+    EXPECT_EQ(g_vdmSavedMode, 0x01);
+    std::string text = SJ("一行目のテキスト ") + choice;
+    speak(text.c_str(), SPEECH_LEVEL_TEXT);
+    EXPECT_NE(wait_logged("DATA:|" + sjis_to_utf8(text)), NPOS) << choice;
+    vdm_detach();
+  }
+  // A single character goes out as a character, the space by its name.
+  ScopedEnv speech("TANLOG_SPEECH", "spd");
+  speak(SJ("字").c_str(), SPEECH_LEVEL_TEXT);
+  speak(" ", SPEECH_LEVEL_TEXT);
+  EXPECT_NE(wait_logged("DATA:|CHAR 字"), NPOS);
+  EXPECT_NE(wait_logged("DATA:|CHAR space"), NPOS);
+}
+
+TEST_F(SpeechDispatcher, WithoutADriverNothingIsSaidButTheBroadcastGetsIt) {
+  ScratchDir dir;
+  ScopedEnv broadcast("TANLOG_SPEECH_BROADCAST", dir.file("bc").c_str());
+  {
+    ScopedEnv speech("TANLOG_SPEECH", "none");
+    vdm_attach();
+    EXPECT_EQ(vdm_present(), 0);
+    speak("unheard text", SPEECH_LEVEL_TEXT);
+    vdm_detach();
+  }
+  speech_reset();
+  ScopedEnv speech("TANLOG_SPEECH", "spd");
+  speak("heard marker", SPEECH_LEVEL_TEXT);
+  ASSERT_NE(wait_logged("DATA:|heard marker"), NPOS);
+  EXPECT_EQ(logged("unheard"), NPOS);
+  EXPECT_EQ(read_bytes(dir.file("bc")), "0011\tunheard text\n0011\theard marker\n");
+}
+
+TEST_F(SpeechDispatcher, ANewTextInterruptsTheOneBeingSpoken) {
+  ScopedEnv speech("TANLOG_SPEECH", "spd");
+  speak(long_text("FIRST").c_str(), SPEECH_LEVEL_TEXT);
+  speak("SECOND", SPEECH_LEVEL_TEXT);
+  size_t second = wait_logged("DATA:|SECOND");
+  ASSERT_NE(second, NPOS);
+  size_t first = logged("DATA:|FIRST");
+  ASSERT_NE(first, NPOS);
+  size_t cancel = server_->log().find("DATA:|CANCEL SELF", first);
+  EXPECT_LT(cancel, second);
+  EXPECT_GT(logged("702 END"), second);  // the first text never came to its end
+
+  // A text that continues an announcement follows it instead.
+  size_t before = server_->log().size();
+  speak(SJ("たいとる:").c_str(), SPEECH_LEVEL_TEXT);
+  speak_after("TITLE", SPEECH_LEVEL_TEXT);
+  ASSERT_NE(server_->wait_for("DATA:|TITLE", before), NPOS);
+  EXPECT_LT(server_->log().find("CANCEL SELF", before), server_->log().find("DATA:|たいとる", before));
+  EXPECT_EQ(server_->log().find("CANCEL SELF", server_->log().find("DATA:|たいとる", before)), NPOS);
+
+  // The first line of the message announced follows the title; the next move interrupts.
+  speak("LINE ZERO", SPEECH_LEVEL_TEXT);
+  ASSERT_NE(server_->wait_for("DATA:|LINE ZERO", before), NPOS);
+  EXPECT_EQ(server_->log().find("CANCEL SELF", server_->log().find("DATA:|たいとる", before)), NPOS);
+  const size_t moved = server_->log().size();
+  speak("LINE ONE", SPEECH_LEVEL_TEXT);
+  ASSERT_NE(server_->wait_for("DATA:|LINE ONE", moved), NPOS);
+  EXPECT_LT(server_->log().find("CANCEL SELF", moved), server_->log().find("DATA:|LINE ONE", moved));
+}
+
+TEST_F(SpeechDispatcher, AutomaticReadingTakesTheNextLineWhenThePreviousIsSpoken) {
+  ScopedEnv speech("TANLOG_SPEECH", "spd");
+  speech_set_key_watch(watch_no_key);
+  speech_set_auto_reading(true);
+  std::string first = "LINE1 " + SJ("これは一行目です。二行目の前に終わります。まだ続きます。ここで終わります。");
+  speak(first.c_str(), SPEECH_LEVEL_TEXT);
+  speak("LINE2 the next line", SPEECH_LEVEL_TEXT);
+  // While it waited the driver looked at the keyboard without taking a key.
+  EXPECT_GT(g_watchCalls, 0);
+  EXPECT_EQ(g_watchTimeout, 0);
+  size_t line2 = wait_logged("DATA:|LINE2");
+  ASSERT_NE(line2, NPOS);
+  size_t end1 = logged("702 END");
+  EXPECT_LT(logged("DATA:|LINE1"), end1);
+  EXPECT_LT(end1, line2);  // the first line was spoken to its end before the second came
+  EXPECT_EQ(logged("CANCEL SELF"), NPOS);
+
+  // Switching automatic reading off stops the line being spoken.
+  speak(long_text("LINE3").c_str(), SPEECH_LEVEL_TEXT);
+  ASSERT_NE(wait_logged("DATA:|LINE3"), NPOS);
+  speech_set_auto_reading(false);
+  EXPECT_NE(wait_logged("DATA:|CANCEL SELF"), NPOS);
+}
+
+TEST_F(SpeechDispatcher, AKeyEndsTheWaitAtOnce) {
+  ScopedEnv speech("TANLOG_SPEECH", "spd");
+  speech_set_key_watch(watch_key);
+  speech_set_auto_reading(true);
+  speak(long_text("LONG").c_str(), SPEECH_LEVEL_TEXT);
+  speak("AFTER KEY", SPEECH_LEVEL_TEXT);
+  EXPECT_EQ(g_watchCalls, 1);  // one look, a key was there: no more waiting
+  EXPECT_EQ(g_watchTimeout, 0);
+  size_t after = wait_logged("DATA:|AFTER KEY");
+  ASSERT_NE(after, NPOS);
+  // The key cut the long line short: the new one interrupted it.
+  EXPECT_LT(logged("DATA:|CANCEL SELF"), after);
+  EXPECT_GT(logged("702 END"), after);
+}
+
+TEST_F(SpeechDispatcher, TheDriverWaitsForItsOwnTexts) {
+  // The driver alone, as the wait sees it.
+  std::string error;
+  std::unique_ptr<SpeechDriver> driver = open_speech_spd(&error);
+  ASSERT_TRUE(driver) << error;
+  EXPECT_EQ(driver->wait_spoken(watch_key), SpeechWait::SPOKEN);  // nothing handed over yet
+  driver->say("short text to the end", false);
+  EXPECT_EQ(driver->wait_spoken(watch_no_key), SpeechWait::SPOKEN);
+  EXPECT_NE(logged("702 END"), NPOS);  // the server said so before the wait ended
+  driver->say(long_text("LONG").c_str(), true);
+  EXPECT_EQ(driver->wait_spoken(watch_key), SpeechWait::KEY);
+  driver->set_mode(0x5A);
+  EXPECT_EQ(driver->mode(), 0x5A);
+}
+
+TEST(SpeechDispatcherLost, AServerThatGoesAwayStopsNothing) {
+  PrivateServer server;
+  std::string why;
+  if (!server.start(&why)) {
+    if (why == "speech-dispatcher is not installed") GTEST_SKIP() << why;
+    FAIL() << why;
+  }
+  FreshSpeech fresh;
+  ScopedEnv address("SPEECHD_ADDRESS", server.address().c_str());
+  ScopedEnv spawn("SPEECHD_CMD", "/nonexistent-tanlog/speech-dispatcher");
+  ScopedEnv speech("TANLOG_SPEECH", "spd");
+  ScratchDir dir;
+  ScopedEnv broadcast("TANLOG_SPEECH_BROADCAST", dir.file("bc").c_str());
+  vdm_attach();
+  ASSERT_EQ(vdm_present(), 1);
+  speech_set_key_watch(watch_no_key);
+  speech_set_auto_reading(true);
+  speak(long_text("LONG").c_str(), SPEECH_LEVEL_TEXT);
+  ASSERT_NE(server.wait_for("DATA:|LONG"), NPOS);
+  server.stop();
+  // No SIGPIPE, no hang: the texts still reach the broadcast.
+  speak("after the server", SPEECH_LEVEL_TEXT);
+  speech_set_auto_reading(false);
+  speak("and again", SPEECH_LEVEL_TEXT);
+  vdm_detach();
+  std::string bc = read_bytes(dir.file("bc"));
+  EXPECT_NE(bc.find("0011\tafter the server\n0011\tand again\n"), NPOS);
+}
+
+}  // namespace
