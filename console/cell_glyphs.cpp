@@ -39,11 +39,12 @@ class JisTable {
         char pair[2] = {static_cast<char>(s1), static_cast<char>(s2)};
         char32_t ch = decode_single_utf8(sjis_to_utf8(std::string_view(pair, 2)));
         if (ch == 0xFFFD) ch = 0;
-        table_[(j1 - 0x21) * 94 + (j2 - 0x21)] = ch;
+        table_[slot(j1, j2)] = ch;
       }
     }
   }
-  char32_t at(int j1, int j2) const { return table_[(j1 - 0x21) * 94 + (j2 - 0x21)]; }
+  char32_t at(int j1, int j2) const { return table_[slot(j1, j2)]; }
+  static size_t slot(int j1, int j2) { return static_cast<size_t>((j1 - 0x21) * 94 + (j2 - 0x21)); }
 
  private:
   std::array<char32_t, 94 * 94> table_{};

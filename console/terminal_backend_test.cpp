@@ -75,7 +75,7 @@ int cells_off_black(const TmuxPane& pane) {
           int p = params[k];
           if (p == 38 || p == 48) {  // 38;5;N or 38;2;R;G;B
             if (p == 48) black = k + 2 < params.size() && params[k + 1] == 5 && params[k + 2] == 0;
-            k += k + 1 < params.size() && params[k + 1] == 2 ? 4 : 2;
+            k += k + 1 < params.size() && params[k + 1] == 2 ? 4u : 2u;
           } else if (p == 0 || p == 49 || (p >= 41 && p <= 47) || (p >= 100 && p <= 107)) {
             black = false;
           } else if (p == 40) {

@@ -160,7 +160,7 @@ void put_string_at(int column, int row, const char* text) {
       // byte is taken afresh.
       ++cell;
     }
-    if (is_sjis_lead(b)) {
+    if (is_sjis_lead(static_cast<unsigned char>(b))) {
       pending = true;
       lead = b;
     } else {

@@ -10,7 +10,7 @@
 
 #include "console/sjis.h"
 #include "logindex/title_rules.h"
-#include "shell/viewer_state.h"
+#include "logindex/log_state.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -271,7 +271,7 @@ TEST(TitleIndex, AHundredMegabyteLine) {
   {
     std::ofstream f(dir.file("huge"), std::ios::binary);
     std::string block(1 << 20, 'y');
-    for (size_t done = 0; done < size; done += block.size()) f.write(block.data(), block.size());
+    for (size_t done = 0; done < size; done += block.size()) f.write(block.data(), static_cast<std::streamsize>(block.size()));
     f << "\r\n" << SUBJECT;
   }
   Scan s = scan_file(dir.file("huge"), LOG_AWATALK);

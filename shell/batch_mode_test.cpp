@@ -81,7 +81,7 @@ TEST_F(BatchMode, List) {
   ASSERT_EQ(r.status, 0) << r.err;
   const char* titles[] = {TITLE_1, TITLE_2, TITLE_3};
   std::string want;
-  for (int i = 0; i < 3; ++i)
+  for (size_t i = 0; i < 3; ++i)
     want += std::to_string(i) + "\t" + std::to_string(log_.lines[i]) + "\t" +
             std::to_string(log_.offsets[i]) + "\t" + titles[i] + "\n";
   EXPECT_EQ(r.out, want);
