@@ -83,12 +83,12 @@ bool translate_char(unsigned ch, KeyEvent* out) {
   }
   if (ch >= 0x01 && ch <= 0x1A) {  // CTRL+A to CTRL+Z
     uint8_t scan = char_key(ch - 1 + 'a').scan;
-    *out = key(static_cast<KeyCode>(scan << 8 | ch), CTRL_KEY_BIT);
+    *out = key(static_cast<KeyCode>(unsigned{scan} << 8 | ch), CTRL_KEY_BIT);
     return true;
   }
   if (ch < 0x20 || ch > 0x7E) return false;
   CharKey k = char_key(ch);
-  *out = key(static_cast<KeyCode>(k.scan << 8 | ch), k.shift ? SHIFT_KEY_BIT : 0);
+  *out = key(static_cast<KeyCode>(unsigned{k.scan} << 8 | ch), k.shift ? SHIFT_KEY_BIT : 0);
   return true;
 }
 
