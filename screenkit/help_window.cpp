@@ -67,21 +67,21 @@ const std::array<Lines, 3>& help_texts() {
 
 }  // namespace
 
-const std::string& help_line(int context, int line) {
+const std::string& help_line(KeyContext context, int line) {
   static const std::string empty;
-  if (context < 0 || context > 2 || line < 1 || line > HELP_LINES) return empty;
+  if (context < KEY_CONTEXT_FILE_SELECT || context > KEY_CONTEXT_READING || line < 1 || line > HELP_LINES) return empty;
   return help_texts()[static_cast<size_t>(context)][static_cast<size_t>(line - 1)];
 }
 
-const std::string& help_screen_name(int context) {
+const std::string& help_screen_name(KeyContext context) {
   static const std::array<std::string, 3> names = {
       text("ファイル選択"), text("タイトル選択"), text("本文閲覧")};
   static const std::string empty;
-  if (context < 0 || context > 2) return empty;
+  if (context < KEY_CONTEXT_FILE_SELECT || context > KEY_CONTEXT_READING) return empty;
   return names[static_cast<size_t>(context)];
 }
 
-void show_help(int context) {
+void show_help(KeyContext context) {
   save_area(18, 10, 79, 23);
   clear_area(18, 10, 79, 23);
   draw_text_box(19, 10, 78, 23);
@@ -96,6 +96,6 @@ void show_help(int context) {
     put_string_at(21, 12 + line, help_line(context, line).c_str());
 
   // f2 flips the speech field here as anywhere; the speech switch follows it.
-  if (read_key(0, KEY_CONTEXT_HELP) == KEY_F2) g_vdmStop = g_panel[1].pressed ? 1 : 0;
+  if (read_key(0, KEY_CONTEXT_HELP) == KEY_F2) g_vdmStop = panel_pressed(PANEL_SPEECH) ? 1 : 0;
   restore_area();
 }

@@ -5,12 +5,14 @@
 
 #include <string>
 
+#include "screenkit/key_panel.h"
+
 constexpr int HELP_LINES = 10;
 
-// Context 0 file selection, 1 title list, 2 reading screen.
-void show_help(int context);
+// The summary for the file selection, the title list or the reading screen.
+void show_help(KeyContext context);
 
-// Line `line` (1-10) of a context's summary, in Shift-JIS ("" for an empty line), and the
-// screen's name shown in the window's title row.
-const std::string& help_line(int context, int line);
-const std::string& help_screen_name(int context);
+// Line `line` (1-10) of a screen's summary, in Shift-JIS ("" for an empty line), and the
+// screen's name shown in the window's title row; "" for the help context itself.
+const std::string& help_line(KeyContext context, int line);
+const std::string& help_screen_name(KeyContext context);

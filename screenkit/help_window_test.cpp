@@ -29,7 +29,7 @@ TEST(HelpWindow, TitleListHelpInItsBoxAndScreenPutBack) {
   put_text_at(2, 12, "a title behind the window");
   const std::vector<TextCell> before = grid_copy();
 
-  show_help(1);
+  show_help(KEY_CONTEXT_TITLE_LIST);
 
   ASSERT_FALSE(snap.snapshots().empty());
   const std::string& shown = snap.snapshots().front();
@@ -66,7 +66,7 @@ TEST(HelpWindow, ReadingScreenHelpLines) {
   ScreenFixture f;
   SnapshotConsole snap(f.console());
   f.console().add_keys({KEY_ESC});
-  show_help(2);
+  show_help(KEY_CONTEXT_READING);
   const std::string& shown = snap.snapshots().front();
   const std::string left = "                  │ ";
   EXPECT_EQ(snapshot_row(shown, 11),
@@ -89,7 +89,7 @@ TEST(HelpWindow, FileSelectionHelpLines) {
   ScreenFixture f;
   SnapshotConsole snap(f.console());
   f.console().add_keys({KEY_SPACE});
-  show_help(0);
+  show_help(KEY_CONTEXT_FILE_SELECT);
   const std::string& shown = snap.snapshots().front();
   const std::string left = "                  │ ";
   EXPECT_EQ(snapshot_row(shown, 11),
@@ -102,8 +102,8 @@ TEST(HelpWindow, FileSelectionHelpLines) {
 
 TEST(HelpWindow, F2InTheWindowKeepsSpeechSwitchInStep) {
   ScreenFixture f({KEY_F2});
-  show_help(1);
-  EXPECT_EQ(g_panel[1].pressed, 1);
+  show_help(KEY_CONTEXT_TITLE_LIST);
+  EXPECT_TRUE(panel_pressed(PANEL_SPEECH));
   EXPECT_EQ(g_vdmStop, 1);
 }
 

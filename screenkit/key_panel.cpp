@@ -15,17 +15,24 @@ namespace {
 
 constexpr const char* BLANKS = "      ";
 
+constexpr PanelEntry blank_field(int column) { return {.label = BLANKS, .column = column}; }
+
 const PanelEntry INITIAL_PANEL[PANEL_ENTRIES] = {
-    {" File ", "", 6, 7, 1, 0x2066, KEY_F1, 0, 0, 1, 0},
-    {"VDM On", "VDM Of", 13, 17, 2, KEY_F2, KEY_F2, 0, 1, 1, 1},
-    {BLANKS, "", 20, 0, 0, 0, 0, 0, 0, 0, 0},
-    {BLANKS, "", 27, 0, 0, 0, 0, 0, 0, 0, 0},
-    {BLANKS, "", 34, 0, 0, 0, 0, 0, 0, 0, 0},
-    {BLANKS, "", 43, 0, 0, 0, 0, 0, 0, 0, 0},
-    {BLANKS, "", 50, 0, 0, 0, 0, 0, 0, 0, 0},
-    {BLANKS, "", 57, 0, 0, 0, 0, 0, 0, 0, 0},
-    {" cliP ", "", 64, 68, 1, 0x1970, KEY_F9, 0, 0, 0, 1},
-    {" Quit ", "", 71, 72, 1, 0x1071, KEY_F10, 0, 0, 1, 1},
+    {.label = " File ", .column = 6, .hotColumn = 7, .hotWidth = 1,
+     .letterKey = 0x2066, .functionKey = KEY_F1, .inTitleList = 1},
+    {.label = "VDM On", .altLabel = "VDM Of", .column = 13, .hotColumn = 17, .hotWidth = 2,
+     .letterKey = KEY_F2, .functionKey = KEY_F2, .inFileSelect = 1, .inTitleList = 1,
+     .inReading = 1},
+    blank_field(20),
+    blank_field(27),
+    blank_field(34),
+    blank_field(43),
+    blank_field(50),
+    blank_field(57),
+    {.label = " cliP ", .column = 64, .hotColumn = 68, .hotWidth = 1,
+     .letterKey = 0x1970, .functionKey = KEY_F9, .inReading = 1},
+    {.label = " Quit ", .column = 71, .hotColumn = 72, .hotWidth = 1,
+     .letterKey = 0x1071, .functionKey = KEY_F10, .inTitleList = 1, .inReading = 1},
 };
 
 // How long one idle look at the keyboard sleeps before the clock is drawn again: short
@@ -92,23 +99,33 @@ void reset_panel() {
   for (int i = 0; i < PANEL_ENTRIES; ++i) g_panel[i] = INITIAL_PANEL[i];
 }
 
-void draw_panel_entry(int i) {
-  if (i < 1 || i > PANEL_ENTRIES) return;
-  if (g_panel[i - 1].pressed)
-    draw_panel_down(i);
+const PanelEntry& panel_entry(int field) { return g_panel[field - 1]; }
+
+bool panel_pressed(int field) { return panel_entry(field).pressed != 0; }
+
+void set_panel_pressed(int field, bool pressed) { g_panel[field - 1].pressed = pressed ? 1 : 0; }
+
+void draw_panel_entry(int field) {
+  if (field < 1 || field > PANEL_ENTRIES) return;
+  if (panel_pressed(field))
+    draw_panel_down(field);
   else
-    draw_panel_up(i);
+    draw_panel_up(field);
 }
 
-void draw_panel_up(int i) {
-  const PanelEntry& e = g_panel[i - 1];
+void draw_panel() {
+  for (int field = 1; field <= PANEL_ENTRIES; ++field) draw_panel_entry(field);
+}
+
+void draw_panel_up(int field) {
+  const PanelEntry& e = panel_entry(field);
   const int row = g_screenLines;
   fill_attributes(e.column, row, e.column + 5, row, g_funcColour % 10, g_funcColour / 10);
   put_string_at(e.column, row, e.label);
 }
 
-void draw_panel_down(int i) {
-  const PanelEntry& e = g_panel[i - 1];
+void draw_panel_down(int field) {
+  const PanelEntry& e = panel_entry(field);
   const int row = g_screenLines;
   fill_attributes(e.column, row, e.column + 5, row, 6, 6);
   put_string_at(e.column, row, e.altLabel[0] ? e.altLabel : e.label);
@@ -136,7 +153,7 @@ KeyCode read_key(int autoFilter, int context) {
     key = filter_auto_reading(key);
     // A function key the filter swallows does nothing, so its field keeps its look.
     if (key == 0 && flipped != 0) {
-      g_panel[flipped - 1].pressed ^= 1;
+      set_panel_pressed(flipped, !panel_pressed(flipped));
       draw_panel_entry(flipped);
     }
   }

@@ -3,7 +3,8 @@
 // Ten fields stand for f1 to f10. A function key that has a field is turned into the key
 // that does the same thing (f1 -> F 2066h, f9 -> P 1970h, f10 -> Q 1071h; f2 stays f2),
 // so the screens handle only that key; the field flips between its normal and pressed
-// look on each accepted press. Field 2 is the speech switch: pressed means "VDM Of".
+// look on each accepted press. Fields are numbered 1-10 like their keys, and every function
+// here takes that number. PANEL_SPEECH is the speech switch: pressed means "VDM Of".
 //
 // read_key(autoFilter, context) waits for a key, keeping the clock current. With
 // autoFilter 0 automatic reading is suspended for the call. With autoFilter 1 and
@@ -17,26 +18,39 @@
 #include "console/key_codes.h"
 
 constexpr int PANEL_ENTRIES = 10;
-// read_key's result for ESC or RETURN while a message is read aloud.
+constexpr int PANEL_FILE = 1;    // f1: to the file selection
+constexpr int PANEL_SPEECH = 2;  // f2: the speech switch, pressed = speech off
+constexpr int PANEL_CLIP = 9;    // f9: the clip, pressed while a clip is written
+constexpr int PANEL_QUIT = 10;   // f10: quit
+// read_key's result for ESC or RETURN while a message is read aloud: "stop reading". No
+// key of the keyboard has this code.
 constexpr KeyCode KEY_AUTO_STOP = 0xFFFF;
 
 struct PanelEntry {
-  const char* label;     // 6 characters, the normal look
-  const char* altLabel;  // the pressed look when not empty, else label
-  int column;            // column of the label's first character
-  int hotColumn;         // letters drawn in the panel colour in graphic mode; 0 = none
-  int hotWidth;
-  KeyCode letterKey;     // what the function key becomes
-  KeyCode functionKey;   // the function key of this field; 0 = no key
-  int pressed;           // 0 normal look, 1 pressed look
-  int inFileSelect;      // accepted on the file selection screen
-  int inTitleList;       // accepted on the title list
-  int inReading;         // accepted on the reading screen
+  const char* label = "";     // 6 characters, the normal look
+  const char* altLabel = "";  // the pressed look when not empty, else label
+  int column = 0;             // column of the label's first character
+  int hotColumn = 0;          // letters drawn in the panel colour in graphic mode; 0 = none
+  int hotWidth = 0;
+  KeyCode letterKey = 0;    // what the function key becomes
+  KeyCode functionKey = 0;  // the function key of this field; 0 = no key
+  int pressed = 0;          // 0 normal look, 1 pressed look
+  int inFileSelect = 0;     // accepted on the file selection screen
+  int inTitleList = 0;      // accepted on the title list
+  int inReading = 0;        // accepted on the reading screen
 };
 
-// Entry i (1-10) is g_panel[i - 1].
+// Field f (1-10) is g_panel[f - 1]; outside this module use panel_entry(f).
 extern PanelEntry g_panel[PANEL_ENTRIES];
 
+// Field f (1-10) of the panel, and whether it shows its pressed look.
+const PanelEntry& panel_entry(int field);
+bool panel_pressed(int field);
+// Sets the pressed state of field f without drawing it.
+void set_panel_pressed(int field, bool pressed);
+
+// The screen that reads a key: read_key's second argument, and the help text show_help
+// gives for it.
 enum KeyContext : int {
   KEY_CONTEXT_FILE_SELECT = 0,
   KEY_CONTEXT_TITLE_LIST = 1,
@@ -49,15 +63,17 @@ extern int g_shiftDown;        // 1 when SHIFT was held with the key returned
 extern int g_ctrlDown;         // 10h when CTRL was held
 extern int g_lastChar;         // character byte (low byte) of the key returned
 
-// Draws entry i (1-10) on row g_screenLines in its current look.
-void draw_panel_entry(int i);
+// Draws field f (1-10) on row g_screenLines in its current look.
+void draw_panel_entry(int field);
+// All ten fields in their current looks.
+void draw_panel();
 // Normal look: the six cells in g_funcColour, then the label.
-void draw_panel_up(int i);
+void draw_panel_up(int field);
 // Pressed look: the six cells yellow, reversed and blinking, then altLabel (or label).
-void draw_panel_down(int i);
+void draw_panel_down(int field);
 
-// Puts every field back to its start-up state (all normal). Start-up then sets field 2
-// from g_vdmStop.
+// Puts every field back to its start-up state (all normal). Start-up then sets the
+// speech field from g_vdmStop.
 void reset_panel();
 
 KeyCode read_key(int autoFilter, int context);

@@ -40,7 +40,7 @@ TEST(ReadKey, PanelTranslationByContext) {
     EXPECT_EQ(read_key(0, c.context), c.expected);
     EXPECT_EQ(f.console().bells(), c.bells);
     for (int i = 1; i <= PANEL_ENTRIES; ++i)
-      EXPECT_EQ(g_panel[i - 1].pressed, i == c.flipped_entry ? 1 : 0) << "entry " << i;
+      EXPECT_EQ(panel_pressed(i), i == c.flipped_entry) << "field " << i;
   }
 }
 
@@ -103,7 +103,7 @@ TEST(ReadKey, ShiftCtrlAndLastChar) {
 
 TEST(Panel, SpeechFieldLabelsAndLooks) {
   ScreenFixture f({KEY_F2, KEY_F2});
-  for (int i = 1; i <= PANEL_ENTRIES; ++i) draw_panel_entry(i);
+  draw_panel();
   const int last = g_screenLines;
   EXPECT_EQ(f.row(last),
             "      File  VDM On                                              cliP   Quit");
@@ -122,7 +122,7 @@ TEST(Panel, SpeechFieldLabelsAndLooks) {
 TEST(Panel, DrawnOnTheLastLineInUse) {
   ScreenFixture f;
   g_screenLines = 20;
-  draw_panel_entry(10);
+  draw_panel_entry(PANEL_QUIT);
   EXPECT_EQ(f.row(20).substr(70), " Quit");
   EXPECT_EQ(f.row(25), "");
 }
@@ -142,11 +142,11 @@ TEST(ReadKey, FieldOfAKeySwallowedWhileReadingAloudDoesNotFlip) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << "key " << c.key);
     ScreenFixture f({c.key});
-    for (int i = 1; i <= PANEL_ENTRIES; ++i) draw_panel_entry(i);
+    draw_panel();
     g_autoReading = 1;
     read_key(1, KEY_CONTEXT_READING);
-    EXPECT_EQ(g_panel[c.entry - 1].pressed, c.pressed_after);
-    const PanelEntry& e = g_panel[c.entry - 1];
+    EXPECT_EQ(panel_pressed(c.entry), c.pressed_after != 0);
+    const PanelEntry& e = panel_entry(c.entry);
     EXPECT_EQ(attr_at(e.column, g_screenLines), c.pressed_after ? 0xC7 : 0xA5);
   }
 }

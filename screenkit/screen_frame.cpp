@@ -32,7 +32,7 @@ void fill_with_code(int colour_code, int x1, int y1, int x2, int y2) {
 void draw_main_screen() {
   clear_area(1, 1, 80, g_screenLines);
   draw_text_title();
-  for (int i = 1; i <= PANEL_ENTRIES; ++i) draw_panel_entry(i);
+  draw_panel();
 }
 
 void draw_text_title() {

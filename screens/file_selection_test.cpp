@@ -304,7 +304,7 @@ TEST_F(FileSelectionTest, F2SwitchesSpeechAndTheCurrentDirectoryIsTheDefault) {
   EXPECT_EQ(chosen, 0);
   EXPECT_EQ(name_, "a.kzd");
   EXPECT_EQ(g_vdmStop, 1);
-  EXPECT_EQ(g_panel[1].pressed, 1);
+  EXPECT_TRUE(panel_pressed(PANEL_SPEECH));
   EXPECT_NE(console_->row_text(25).find("VDM Of"), std::string::npos);
 }
 

@@ -85,7 +85,7 @@ void draw_reading_frame() {
     // the page would still hold lines of the page shown before.
     clear_area(1, g_screenLines - 1, 80, g_screenLines);
   }
-  for (int i = 1; i <= PANEL_ENTRIES; ++i) draw_panel_entry(i);
+  draw_panel();
 }
 
 int draw_body_page(int a) {
@@ -171,7 +171,7 @@ KeyCode run_reading_screen(uint32_t i, int speak_flag) {
       leave = true;
     }
     if (!leave && key == KEY_F2) {
-      if (!g_panel[1].pressed) {
+      if (!panel_pressed(PANEL_SPEECH)) {
         g_vdmStop = 0;
         if (vdm_present()) g_autoReading = 1;
       } else {
@@ -194,7 +194,7 @@ KeyCode run_reading_screen(uint32_t i, int speak_flag) {
     } else if (key == KEY_ESC || key == KEY_RETURN) {
       leave = true;
     } else if (key == KEY_HELP) {
-      show_help(2);
+      show_help(KEY_CONTEXT_READING);
     } else if (key == KEY_DEL && g_graphics == 0) {
       switch_line_mode(s, i);
       next_pass = true;
@@ -205,8 +205,8 @@ KeyCode run_reading_screen(uint32_t i, int speak_flag) {
       next_pass = true;
     } else if (scan == SCAN_P) {
       // The clip field shows its pressed look only while a clip is being written.
-      g_panel[8].pressed = 0;
-      draw_panel_entry(9);
+      set_panel_pressed(PANEL_CLIP, false);
+      draw_panel_entry(PANEL_CLIP);
     } else if (key == KEY_TAB) {
       if (!s.char_mode) {
         s.char_pos = speak_char_at(s.cursor, 0, 0);
@@ -303,8 +303,7 @@ KeyCode run_reading_screen(uint32_t i, int speak_flag) {
   g_screenLines = s.saved_lines;
   // The panel line of the full screen has not been drawn while the shorter one was shown:
   // bring it up to date (a field may have flipped meanwhile).
-  if (lines_back)
-    for (int p = 1; p <= PANEL_ENTRIES; ++p) draw_panel_entry(p);
+  if (lines_back) draw_panel();
   show_cursor(0);
   return key;
 }

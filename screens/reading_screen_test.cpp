@@ -208,7 +208,7 @@ TEST(ReadingScreen, F2SwitchesSpeechAndAutomaticReading) {
   // f2 while reading aloud: speech off, reading stops.
   EXPECT_EQ(run_reading_screen(0, 1), KEY_ESC);
   EXPECT_EQ(g_vdmStop, 1);
-  EXPECT_EQ(g_panel[1].pressed, 1);
+  EXPECT_TRUE(panel_pressed(PANEL_SPEECH));
   EXPECT_EQ(g_autoReading, 0);
 
   f.console().add_keys({KEY_F2});
@@ -344,7 +344,7 @@ TEST(ReadingScreen, ClipFieldBackToNormalAfterP) {
   f.open_numbered(1, 3);
   draw_main_screen();
   EXPECT_EQ(run_reading_screen(0, 1), KEY_ESC);
-  EXPECT_EQ(g_panel[8].pressed, 0);
+  EXPECT_FALSE(panel_pressed(PANEL_CLIP));
   EXPECT_EQ(attr_at(64, 25), 0xA5);
   EXPECT_EQ(f.row(25).substr(63, 6), " cliP ");
 }

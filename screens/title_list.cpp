@@ -133,8 +133,8 @@ KeyCode run_title_list() {
       leave = key;
       break;
     }
-    if (scan == 0x63) g_vdmStop = g_panel[1].pressed ? 1 : 0;
-    if (key == KEY_HELP) show_help(1);
+    if (scan == scan_code(KEY_F2)) g_vdmStop = panel_pressed(PANEL_SPEECH) ? 1 : 0;
+    if (key == KEY_HELP) show_help(KEY_CONTEXT_TITLE_LIST);
 
     bool redrawn = false;
     if (key == KEY_RIGHT || key == KEY_ROLL_UP) {

@@ -128,7 +128,7 @@ ViewerResult run_viewer_session(const std::vector<std::string>& args) {
   // A terminal has no graphic screen: every screen is drawn in text mode.
   g_graphics = 0;
   reset_panel();
-  g_panel[1].pressed = g_vdmStop != 0 ? 1 : 0;
+  set_panel_pressed(PANEL_SPEECH, g_vdmStop != 0);
   record_screen_state();
   init_graphics();
 
@@ -146,12 +146,12 @@ ViewerResult run_viewer_session(const std::vector<std::string>& args) {
 
     if (!pass.file_named) {
       if (g_kind == LOG_NONE) g_kind = LOG_KZ;
-      draw_panel_down(1);
+      draw_panel_down(PANEL_FILE);
       if (!select_log_file(pass.selection_dir)) {
         result.error = EXIT_ERROR_NO_FILE_NAME;
         break;
       }
-      draw_panel_up(1);
+      draw_panel_up(PANEL_FILE);
     }
 
     const int open_error = open_log_file(g_fileName, g_logFile);
