@@ -3,8 +3,9 @@
 #include "console/keyboard.h"
 #include "console/text_screen.h"
 #include "screenkit/screen_frame.h"
-#include "settings/settings.h"
 #include "settings/display_mode.h"
+#include "settings/settings.h"
+#include "speech/speech.h"
 
 uint8_t g_autoReading = 0;
 int g_shiftDown = 0;
@@ -71,7 +72,7 @@ KeyCode filter_auto_reading(KeyCode key) {
   switch (key) {
     case KEY_UP:
     case KEY_TAB:
-      g_autoReading = 0;
+      set_auto_reading(false);
       return key;
     case KEY_DOWN:
     case KEY_LEFT:
@@ -79,7 +80,7 @@ KeyCode filter_auto_reading(KeyCode key) {
     case KEY_F2:
       return key;
     case KEY_RETURN:
-      g_autoReading = 0;
+      set_auto_reading(false);
       return KEY_AUTO_STOP;
     case KEY_ESC:
       return KEY_AUTO_STOP;
@@ -97,6 +98,10 @@ PanelEntry g_panel[PANEL_ENTRIES] = {
 
 void reset_panel() {
   for (int i = 0; i < PANEL_ENTRIES; ++i) g_panel[i] = INITIAL_PANEL[i];
+  g_autoReading = 0;
+  g_shiftDown = 0;
+  g_ctrlDown = 0;
+  g_lastChar = 0;
 }
 
 const PanelEntry& panel_entry(int field) { return g_panel[field - 1]; }
@@ -131,25 +136,32 @@ void draw_panel_down(int field) {
   put_string_at(e.column, row, e.altLabel[0] ? e.altLabel : e.label);
 }
 
+void set_auto_reading(bool on) {
+  g_autoReading = on ? 1 : 0;
+  speech_set_auto_reading(on);
+}
+
+void let_auto_reading_run_out() { g_autoReading = 0; }
+
 KeyCode read_key(int autoFilter, int context) {
-  const uint8_t remembered = g_autoReading;
-  if (autoFilter == 0) g_autoReading = 0;
+  // With autoFilter 0 automatic reading is suspended for this call only.
+  const bool reading = autoFilter != 0 && g_autoReading != 0;
 
   KeyCode key = 0;
   for (;;) {
     key = poll_key();
     if (key != 0) break;
     // While reading aloud the speech driver sets the pace: only look, never sleep.
-    key_waiting(g_autoReading ? 0 : IDLE_WAIT_MS);
+    key_waiting(reading ? 0 : IDLE_WAIT_MS);
     update_clock();
-    if (g_autoReading) break;
+    if (reading) break;
   }
   const ShiftState shift = key != 0 ? read_shift_state() : 0;
 
   if (key >= KEY_SHIFT_F1 && key <= KEY_SHIFT_F10) key = (key & 0x0FFF) | 0x6000;
   int flipped = 0;
   if (key != 0) key = translate_panel_key(key, context, &flipped);
-  if (g_autoReading) {
+  if (reading) {
     key = filter_auto_reading(key);
     // A function key the filter swallows does nothing, so its field keeps its look.
     if (key == 0 && flipped != 0) {
@@ -162,6 +174,8 @@ KeyCode read_key(int autoFilter, int context) {
   g_ctrlDown = shift & CTRL_KEY_BIT;
   g_lastChar = key & 0xFF;
 
-  if (autoFilter == 0) g_autoReading = remembered;
+  // An end that let the last line run out reaches speech here, once the user has pressed
+  // a key.
+  if (autoFilter != 0) speech_set_auto_reading(g_autoReading != 0);
   return key;
 }

@@ -11,6 +11,9 @@
 // g_autoReading set it never waits: no key gives 0 at once, and only the keys that steer
 // the reading pass (see the filter in key_panel.cpp); ESC and RETURN come back as FFFFh.
 // A function key the filter turns into 0 leaves its field as it was.
+//
+// Automatic reading (g_autoReading) is owned here and changed only through
+// set_auto_reading and let_auto_reading_run_out, which keep speech in step with it.
 #pragma once
 
 #include <cstdint>
@@ -72,8 +75,16 @@ void draw_panel_up(int field);
 // Pressed look: the six cells yellow, reversed and blinking, then altLabel (or label).
 void draw_panel_down(int field);
 
-// Puts every field back to its start-up state (all normal). Start-up then sets the
-// speech field from g_vdmStop.
+// Everything this module owns back to its start-up state: every field normal, no
+// automatic reading (speech is not told: speech_reset is its own), no key read yet.
+// Start-up then sets the speech field from g_vdmStop.
 void reset_panel();
 
 KeyCode read_key(int autoFilter, int context);
+
+// Automatic reading on or off; speech is told at once, and switching it off stops the
+// text being spoken (the user has stopped the reading).
+void set_auto_reading(bool on);
+// Automatic reading off because the log has no further message: the line being spoken is
+// heard to its end. Speech learns of it with the next key read_key(1, ...) returns.
+void let_auto_reading_run_out();

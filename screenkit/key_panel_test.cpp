@@ -63,7 +63,7 @@ TEST(ReadKey, SpeechFilterWhileReadingAloud) {
   for (const FilterCase& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << "key " << c.key);
     ScreenFixture f({c.key});
-    g_autoReading = 1;
+    set_auto_reading(true);
     EXPECT_EQ(read_key(1, KEY_CONTEXT_READING), c.expected);
     EXPECT_EQ(g_autoReading, c.auto_after);
   }
@@ -71,7 +71,7 @@ TEST(ReadKey, SpeechFilterWhileReadingAloud) {
 
 TEST(ReadKey, NoFilterWithoutAutoFilterAndStateKept) {
   ScreenFixture f({KEY_SPACE, KEY_RETURN});
-  g_autoReading = 1;
+  set_auto_reading(true);
   EXPECT_EQ(read_key(0, KEY_CONTEXT_TITLE_LIST), KEY_SPACE);
   EXPECT_EQ(g_autoReading, 1);
   EXPECT_EQ(read_key(0, KEY_CONTEXT_TITLE_LIST), KEY_RETURN);
@@ -80,7 +80,7 @@ TEST(ReadKey, NoFilterWithoutAutoFilterAndStateKept) {
 
 TEST(ReadKey, NoKeyWhileReadingAloudReturnsAtOnceWithClock) {
   ScreenFixture f;
-  g_autoReading = 1;
+  set_auto_reading(true);
   EXPECT_EQ(read_key(1, KEY_CONTEXT_READING), 0);
   EXPECT_EQ(f.console().end_escapes(), 0);  // it never waited
   EXPECT_EQ(code_at(35, 2), '/');  // the date at column 31
@@ -143,7 +143,7 @@ TEST(ReadKey, FieldOfAKeySwallowedWhileReadingAloudDoesNotFlip) {
     SCOPED_TRACE(testing::Message() << std::hex << "key " << c.key);
     ScreenFixture f({c.key});
     draw_panel();
-    g_autoReading = 1;
+    set_auto_reading(true);
     read_key(1, KEY_CONTEXT_READING);
     EXPECT_EQ(panel_pressed(c.entry), c.pressed_after != 0);
     const PanelEntry& e = panel_entry(c.entry);

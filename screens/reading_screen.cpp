@@ -34,11 +34,6 @@ struct ReadingState {
   int saved_lines = 25;
 };
 
-// Tells speech whether lines are read aloud one after another: then each text waits for
-// the one before it (watching the keyboard), otherwise a new text cuts in at once, and
-// stopping the reading silences what is being spoken.
-void sync_speech_reading() { speech_set_auto_reading(g_autoReading != 0); }
-
 void set_line_count_for_mode() {
   g_screenLines = g_hiRes ? get_text_lines_hires() : get_text_lines();
 }
@@ -154,14 +149,12 @@ KeyCode run_reading_screen(uint32_t i, int speak_flag) {
     toggle_highlight(1, s.row, 80, HIGHLIGHT_UNDERLINE);
     move_cursor(s.char_pos + 1, s.row);
     if (!s.char_mode && s.last_key >= 0 && s.speak_flag == 1) {
-      sync_speech_reading();
       speak(g_bodyLines[s.cursor], SPEECH_LEVEL_TEXT);
     }
     s.speak_flag = 1;
     s.line_length = static_cast<int>(std::strlen(g_bodyLines[s.cursor]));
 
     key = read_key(1, KEY_CONTEXT_READING);
-    sync_speech_reading();
     const int scan = scan_code(key);
     bool leave = false;
     bool next_pass = false;
@@ -173,19 +166,17 @@ KeyCode run_reading_screen(uint32_t i, int speak_flag) {
     if (!leave && key == KEY_F2) {
       if (!panel_pressed(PANEL_SPEECH)) {
         g_vdmStop = 0;
-        if (vdm_present()) g_autoReading = 1;
+        if (vdm_present()) set_auto_reading(true);
       } else {
         g_vdmStop = 1;
-        g_autoReading = 0;
+        set_auto_reading(false);
       }
-      sync_speech_reading();
     }
     if (!leave && g_autoReading == 1) {
       if (key == 0) {
         key = KEY_DOWN;
       } else if (key == KEY_AUTO_STOP) {
-        g_autoReading = 0;
-        sync_speech_reading();
+        set_auto_reading(false);
         s.cursor = 0;
       }
     }
@@ -199,7 +190,7 @@ KeyCode run_reading_screen(uint32_t i, int speak_flag) {
       switch_line_mode(s, i);
       next_pass = true;
     } else if (key == KEY_HOME && g_autoReading == 0 && vdm_present()) {
-      g_autoReading = 1;
+      set_auto_reading(true);
       toggle_highlight(1, s.previous_row, 80, HIGHLIGHT_UNDERLINE);
       s.previous_row = s.row;
       next_pass = true;

@@ -165,7 +165,7 @@ TEST(ReadingScreen, AutomaticReadingEscStopsAtLineZeroThenCloses) {
                    KEY_ESC});
   const std::string speech = f.use_speech_log();
   f.open_numbered(2, 5);
-  g_autoReading = 1;
+  set_auto_reading(true);
   EXPECT_EQ(run_reading_screen(0, 1), KEY_ESC);
   EXPECT_EQ(spoken_texts(speech), lines({0, 1, 2}));
   EXPECT_EQ(g_autoReading, 0);
@@ -176,7 +176,7 @@ TEST(ReadingScreen, AutomaticReadingReturnStopsWhereItIs) {
   ScreenFixture f({HEADLESS_NO_KEY, HEADLESS_NO_KEY, KEY_RETURN, KEY_ESC});
   const std::string speech = f.use_speech_log();
   f.open_numbered(2, 5);
-  g_autoReading = 1;
+  set_auto_reading(true);
   EXPECT_EQ(run_reading_screen(0, 1), KEY_ESC);
   EXPECT_EQ(spoken_texts(speech), lines({0, 1}));
   EXPECT_EQ(underlined_row(), 6);
@@ -186,7 +186,7 @@ TEST(ReadingScreen, AutomaticReadingIgnoresActionKeysAndGoesOn) {
   ScreenFixture f({0x1970, KEY_HELP, KEY_UP, KEY_ESC});
   const std::string speech = f.use_speech_log();
   f.open_numbered(2, 5);
-  g_autoReading = 1;
+  set_auto_reading(true);
   EXPECT_EQ(run_reading_screen(0, 1), KEY_ESC);
   EXPECT_EQ(spoken_texts(speech), lines({0, 1, 2, 1}));
 }
@@ -204,7 +204,7 @@ TEST(ReadingScreen, F2SwitchesSpeechAndAutomaticReading) {
   ScreenFixture f({KEY_F2});
   const std::string speech = f.use_speech_log();
   f.open_numbered(2, 3);
-  g_autoReading = 1;
+  set_auto_reading(true);
   // f2 while reading aloud: speech off, reading stops.
   EXPECT_EQ(run_reading_screen(0, 1), KEY_ESC);
   EXPECT_EQ(g_vdmStop, 1);
@@ -305,7 +305,7 @@ TEST(ReadingScreen, KeysAfterStoppingWithEscSpeakTheirLine) {
     ScreenFixture f(keys({{HEADLESS_NO_KEY, KEY_ESC}, c.keys}));
     const std::string speech = f.use_speech_log();
     f.open_numbered(2, c.body_lines);
-    g_autoReading = 1;
+    set_auto_reading(true);
     EXPECT_EQ(run_reading_screen(0, 1), c.result);
     EXPECT_EQ(spoken_texts(speech), c.spoken);
   }

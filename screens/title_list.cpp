@@ -45,7 +45,6 @@ void redraw_from(ListState& s, uint32_t top) {
 // "たいとる:" and then the title, as two texts; the title follows its label.
 void announce_title(uint32_t i) {
   fetch_title_text(i, g_textBuf, screen_title_form());
-  speech_set_auto_reading(g_autoReading != 0);
   speak(SJ("たいとる:").c_str(), SPEECH_LEVEL_TEXT);
   speak_after(g_textBuf, SPEECH_LEVEL_TEXT);
 }
@@ -53,7 +52,7 @@ void announce_title(uint32_t i) {
 // RETURN on a title: the reading screen, and the steps from message to message it asks
 // for. True when the list is to be left (quit or editor), false to go back to the list.
 bool read_messages(ListState& s, int& speak_flag) {
-  if (vdm_present() && g_vdmStop == 0) g_autoReading = 1;
+  if (vdm_present() && g_vdmStop == 0) set_auto_reading(true);
   for (;;) {
     const KeyCode key = run_reading_screen(s.cursor, speak_flag);
     speak_flag = 1;
@@ -62,7 +61,7 @@ bool read_messages(ListState& s, int& speak_flag) {
         ++s.cursor;
         announce_title(s.cursor);
       } else {
-        g_autoReading = 0;
+        let_auto_reading_run_out();
         speak_flag = 0;
         beep();
       }
@@ -80,7 +79,7 @@ bool read_messages(ListState& s, int& speak_flag) {
     }
     if (key == 0 || g_commandRequest == EDITOR_REQUESTED) return true;
 
-    g_autoReading = 0;
+    set_auto_reading(false);
     draw_body_frame();
     show_file_name();
     uint32_t top = s.top;

@@ -111,7 +111,7 @@ ViewerResult run_viewer_session(const std::vector<std::string>& args) {
   vdm_attach();
   speech_set_key_watch(key_waiting);
   g_altLineMode = 0;
-  g_autoReading = 0;
+  reset_panel();
   install_break_guard();
   show_function_key_line(0);
 
@@ -127,7 +127,6 @@ ViewerResult run_viewer_session(const std::vector<std::string>& args) {
   load_settings();
   // A terminal has no graphic screen: every screen is drawn in text mode.
   g_graphics = 0;
-  reset_panel();
   set_panel_pressed(PANEL_SPEECH, g_vdmStop != 0);
   record_screen_state();
   init_graphics();

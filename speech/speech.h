@@ -53,8 +53,8 @@ void speech_silence();
 using SpeechKeyWatch = bool (*)(int timeout_ms);
 void speech_set_key_watch(SpeechKeyWatch watch);
 
-// Automatic reading on or off: the caller says so whenever g_autoReading changes. Switching
-// it off stops the text being spoken (the user has stopped the reading).
+// Automatic reading on or off, as the viewer's own flag says (the key panel keeps the two
+// in step). Switching it off stops the text being spoken (the user has stopped the reading).
 void speech_set_auto_reading(bool on);
 bool speech_auto_reading();
 
