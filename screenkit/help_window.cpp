@@ -95,7 +95,7 @@ void show_help(KeyContext context) {
   for (int line = 1; line <= HELP_LINES; ++line)
     put_string_at(21, 12 + line, help_line(context, line).c_str());
 
-  // f2 flips the speech field here as anywhere; the speech switch follows it.
-  if (read_key(0, KEY_CONTEXT_HELP) == KEY_F2) g_vdmStop = panel_pressed(PANEL_SPEECH) ? 1 : 0;
+  // Any key closes the window; f2 flips the speech switch here as anywhere.
+  read_key(0, KEY_CONTEXT_HELP);
   restore_area();
 }

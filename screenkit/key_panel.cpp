@@ -40,6 +40,17 @@ const PanelEntry INITIAL_PANEL[PANEL_ENTRIES] = {
 // enough for a current clock, long enough that an idle viewer costs no CPU.
 constexpr int IDLE_WAIT_MS = 100;
 
+// The one place a field's pressed state changes; the speech switch takes g_vdmStop along.
+void store_pressed(int field, int pressed) {
+  g_panel[field - 1].pressed = pressed;
+  if (field == PANEL_SPEECH) g_vdmStop = pressed;
+}
+
+void flip_field(int field) {
+  store_pressed(field, g_panel[field - 1].pressed ^ 1);
+  draw_panel_entry(field);
+}
+
 bool accepted_in(const PanelEntry& e, int context) {
   switch (context) {
     case KEY_CONTEXT_FILE_SELECT: return e.inFileSelect != 0;
@@ -60,8 +71,7 @@ KeyCode translate_panel_key(KeyCode key, int context, int* flipped) {
       break;  // the key stays the function key, which no screen acts on
     }
     key = e.letterKey;
-    e.pressed ^= 1;
-    draw_panel_entry(i);
+    flip_field(i);
     *flipped = i;
   }
   return key;
@@ -108,7 +118,7 @@ const PanelEntry& panel_entry(int field) { return g_panel[field - 1]; }
 
 bool panel_pressed(int field) { return panel_entry(field).pressed != 0; }
 
-void set_panel_pressed(int field, bool pressed) { g_panel[field - 1].pressed = pressed ? 1 : 0; }
+void set_panel_pressed(int field, bool pressed) { store_pressed(field, pressed ? 1 : 0); }
 
 void draw_panel_entry(int field) {
   if (field < 1 || field > PANEL_ENTRIES) return;
@@ -164,10 +174,7 @@ KeyCode read_key(int autoFilter, int context) {
   if (reading) {
     key = filter_auto_reading(key);
     // A function key the filter swallows does nothing, so its field keeps its look.
-    if (key == 0 && flipped != 0) {
-      set_panel_pressed(flipped, !panel_pressed(flipped));
-      draw_panel_entry(flipped);
-    }
+    if (key == 0 && flipped != 0) flip_field(flipped);
   }
 
   g_shiftDown = (shift & SHIFT_KEY_BIT) ? 1 : 0;

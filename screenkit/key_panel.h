@@ -4,7 +4,8 @@
 // that does the same thing (f1 -> F 2066h, f9 -> P 1970h, f10 -> Q 1071h; f2 stays f2),
 // so the screens handle only that key; the field flips between its normal and pressed
 // look on each accepted press. Fields are numbered 1-10 like their keys, and every function
-// here takes that number. PANEL_SPEECH is the speech switch: pressed means "VDM Of".
+// here takes that number. PANEL_SPEECH is the speech switch: pressed means "VDM Of", and
+// g_vdmStop follows it whenever it changes (an accepted f2, or set_panel_pressed).
 //
 // read_key(autoFilter, context) waits for a key, keeping the clock current. With
 // autoFilter 0 automatic reading is suspended for the call. With autoFilter 1 and
@@ -49,7 +50,8 @@ extern PanelEntry g_panel[PANEL_ENTRIES];
 // Field f (1-10) of the panel, and whether it shows its pressed look.
 const PanelEntry& panel_entry(int field);
 bool panel_pressed(int field);
-// Sets the pressed state of field f without drawing it.
+// Sets the pressed state of field f without drawing it (for the speech field, g_vdmStop
+// with it).
 void set_panel_pressed(int field, bool pressed);
 
 // The screen that reads a key: read_key's second argument, and the help text show_help

@@ -200,7 +200,6 @@ int choose_file(const std::vector<FileEntry>& list) {
     const int old = s;
     const int old_row = old % R;
 
-    if (key == KEY_F2) g_vdmStop = panel_pressed(PANEL_SPEECH) ? 1 : 0;
     if (key == KEY_ESC) return -2;
     if (key == KEY_TAB) return -1;
     if (key == KEY_RETURN) return first + s;

@@ -165,10 +165,8 @@ KeyCode run_reading_screen(uint32_t i, int speak_flag) {
     }
     if (!leave && key == KEY_F2) {
       if (!panel_pressed(PANEL_SPEECH)) {
-        g_vdmStop = 0;
         if (vdm_present()) set_auto_reading(true);
       } else {
-        g_vdmStop = 1;
         set_auto_reading(false);
       }
     }

@@ -132,7 +132,6 @@ KeyCode run_title_list() {
       leave = key;
       break;
     }
-    if (scan == scan_code(KEY_F2)) g_vdmStop = panel_pressed(PANEL_SPEECH) ? 1 : 0;
     if (key == KEY_HELP) show_help(KEY_CONTEXT_TITLE_LIST);
 
     bool redrawn = false;

@@ -30,7 +30,9 @@ extern int g_lineColour;      // LINE_COLOR, default 4: body rows and text-mode 
 extern int g_funcColour;      // FUNC_COMMAND, default 45: function-key panel
 extern int g_titleColour;     // TITLE_COLOR, default 45: text-mode title row
 
-extern int g_vdmStop;  // TNL_VDM_STOP: 1 = automatic reading aloud starts switched off
+// TNL_VDM_STOP: 1 = automatic reading aloud starts switched off. After start-up it follows
+// the key panel's speech switch, which is its only writer then.
+extern int g_vdmStop;
 
 constexpr int REPLY_COMMANDS = 3;
 extern std::string g_replyCommand[REPLY_COMMANDS];  // TNL_RES1..3, empty = none
