@@ -89,15 +89,16 @@ TEST(ListDirectory, SortedCappedAndOnlyFilesAndDirectories) {
 class FileSelectionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_screenLines = 25;
-    g_kind = 1;
-    g_vdmStop = 0;
+    reset_log_state();
+    reset_display_mode();
+    reset_settings();
     reset_panel();
+    g_kind = LOG_KZ;
     dir_ = d_.path() + "/";
   }
   void TearDown() override {
-    g_kind = 0;
-    g_vdmStop = 0;
+    reset_log_state();
+    reset_settings();
     reset_panel();
   }
   void make_files(const char* format, int count) {

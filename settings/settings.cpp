@@ -11,17 +11,32 @@
 
 extern char** environ;
 
+namespace {
+
+// The built-in values, which stay where no definition file says otherwise.
+constexpr const char* DEFAULT_CLIP_BASE = "tanlog";
+constexpr int DEFAULT_INFO_COLOUR = 7;
+constexpr int DEFAULT_INFO_DATA_COLOUR = 5;
+constexpr int DEFAULT_LINE_COLOUR = 4;
+constexpr int DEFAULT_FUNC_COLOUR = 45;
+constexpr int DEFAULT_TITLE_COLOUR = 45;
+constexpr int DEFAULT_PALETTE[PALETTE_ENTRIES][3] = {
+    {6, 6, 6}, {2, 2, 2}, {10, 10, 10}, {0, 14, 14}, {6, 6, 6},
+};
+
+}  // namespace
+
 int g_hiRes = 0;
 int g_linesForced = 0;
 
 std::string g_tempDir;
-std::string g_clipBase = "tanlog";
+std::string g_clipBase = DEFAULT_CLIP_BASE;
 
-int g_infoColour = 7;
-int g_infoDataColour = 5;
-int g_lineColour = 4;
-int g_funcColour = 45;
-int g_titleColour = 45;
+int g_infoColour = DEFAULT_INFO_COLOUR;
+int g_infoDataColour = DEFAULT_INFO_DATA_COLOUR;
+int g_lineColour = DEFAULT_LINE_COLOUR;
+int g_funcColour = DEFAULT_FUNC_COLOUR;
+int g_titleColour = DEFAULT_TITLE_COLOUR;
 
 int g_vdmStop = 0;
 
@@ -29,8 +44,29 @@ std::string g_replyCommand[REPLY_COMMANDS];
 std::string g_historyPath;
 
 int g_palette[PALETTE_ENTRIES][3] = {
-    {6, 6, 6}, {2, 2, 2}, {10, 10, 10}, {0, 14, 14}, {6, 6, 6},
+    {DEFAULT_PALETTE[0][0], DEFAULT_PALETTE[0][1], DEFAULT_PALETTE[0][2]},
+    {DEFAULT_PALETTE[1][0], DEFAULT_PALETTE[1][1], DEFAULT_PALETTE[1][2]},
+    {DEFAULT_PALETTE[2][0], DEFAULT_PALETTE[2][1], DEFAULT_PALETTE[2][2]},
+    {DEFAULT_PALETTE[3][0], DEFAULT_PALETTE[3][1], DEFAULT_PALETTE[3][2]},
+    {DEFAULT_PALETTE[4][0], DEFAULT_PALETTE[4][1], DEFAULT_PALETTE[4][2]},
 };
+
+void reset_settings() {
+  g_hiRes = 0;
+  g_linesForced = 0;
+  g_tempDir.clear();
+  g_clipBase = DEFAULT_CLIP_BASE;
+  g_infoColour = DEFAULT_INFO_COLOUR;
+  g_infoDataColour = DEFAULT_INFO_DATA_COLOUR;
+  g_lineColour = DEFAULT_LINE_COLOUR;
+  g_funcColour = DEFAULT_FUNC_COLOUR;
+  g_titleColour = DEFAULT_TITLE_COLOUR;
+  g_vdmStop = 0;
+  for (std::string& command : g_replyCommand) command.clear();
+  g_historyPath.clear();
+  for (int i = 0; i < PALETTE_ENTRIES; ++i)
+    for (int j = 0; j < 3; ++j) g_palette[i][j] = DEFAULT_PALETTE[i][j];
+}
 
 namespace {
 

@@ -47,6 +47,8 @@ extern int g_palette[PALETTE_ENTRIES][3];
 
 // 0 when a definition file was read, -1 when none was found (defaults stay).
 int load_settings();
+// Every global above back to its built-in value, as before load_settings.
+void reset_settings();
 // The part of load_settings that touches no screen: TMP, VQ_CLIP and the definition
 // file. Same result.
 int read_settings();

@@ -48,20 +48,8 @@ class SettingsTest : public ::testing::Test {
     return s;
   }
   static void reset_globals() {
-    g_graphics = 1;
-    g_infoColour = 7;
-    g_infoDataColour = 5;
-    g_lineColour = 4;
-    g_funcColour = 45;
-    g_titleColour = 45;
-    g_vdmStop = 0;
-    for (std::string& c : g_replyCommand) c.clear();
-    g_historyPath.clear();
-    g_tempDir.clear();
-    g_clipBase = "tanlog";
-    const int palette[PALETTE_ENTRIES][3] = {{6, 6, 6}, {2, 2, 2}, {10, 10, 10}, {0, 14, 14}, {6, 6, 6}};
-    for (int i = 0; i < PALETTE_ENTRIES; ++i)
-      for (int j = 0; j < 3; ++j) g_palette[i][j] = palette[i][j];
+    reset_display_mode();
+    reset_settings();
   }
   // Reads the settings from a definition file with exactly these bytes.
   int read_from(const std::string& bytes) {
@@ -186,7 +174,20 @@ TEST_F(SettingsTest, NoDefinitionFileKeepsDefaultsAndNoHistory) {
   setenv("TNL_HIST", "/env/", 1);
   EXPECT_EQ(read_settings(), -1);
   EXPECT_EQ(g_historyPath, "");
+  // The built-in values, as the documentation of VQ.DEF gives them.
+  EXPECT_EQ(g_graphics, 1);
   EXPECT_EQ(g_infoColour, 7);
+  EXPECT_EQ(g_infoDataColour, 5);
+  EXPECT_EQ(g_lineColour, 4);
+  EXPECT_EQ(g_funcColour, 45);
+  EXPECT_EQ(g_titleColour, 45);
+  EXPECT_EQ(g_vdmStop, 0);
+  EXPECT_EQ(g_clipBase, "tanlog");
+  for (const std::string& c : g_replyCommand) EXPECT_EQ(c, "");
+  const int palette[PALETTE_ENTRIES][3] = {
+      {6, 6, 6}, {2, 2, 2}, {10, 10, 10}, {0, 14, 14}, {6, 6, 6}};
+  for (int i = 0; i < PALETTE_ENTRIES; ++i)
+    for (int j = 0; j < 3; ++j) EXPECT_EQ(g_palette[i][j], palette[i][j]) << i << "," << j;
   // An empty definition file counts as none.
   EXPECT_EQ(read_from(""), -1);
 }

@@ -37,29 +37,28 @@ class ScreenFixture {
       : console_(keys, rows), speech_env_("TANLOG_SPEECH", speech_choice.c_str()) {
     speech_reset();
     alloc_title_index();
-    g_kind = LOG_AWATALK;
-    g_oldNifty = 0;
-    g_graphics = 0;
-    g_atMode = 0;
-    g_altLineMode = 0;
-    g_autoReading = 0;
-    g_vdmStop = 0;
-    g_savedTitle = 0;
-    g_commandRequest = 0;
-    g_fileName = "test.log";
-    g_screenLines = get_text_lines();
+    reset_log_state();
+    reset_display_mode();
+    reset_settings();
     reset_panel();
+    clear_command_request();
+    // A text-mode Awa-talk log on a screen of the console's height.
+    g_kind = LOG_AWATALK;
+    g_fileName = "test.log";
+    g_graphics = 0;
+    g_screenLines = get_text_lines();
     save_crt_mode();
     record_screen_state();
     show_cursor(0);
   }
   ~ScreenFixture() {
-    g_logFile.close();
+    reset_log_state();
     g_titleCount = 0;
     speech_reset();
-    g_screenLines = 25;
-    g_altLineMode = 0;
-    g_autoReading = 0;
+    reset_display_mode();
+    reset_settings();
+    reset_panel();
+    clear_command_request();
   }
   ScreenFixture(const ScreenFixture&) = delete;
   ScreenFixture& operator=(const ScreenFixture&) = delete;
