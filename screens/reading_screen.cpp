@@ -1,37 +1,47 @@
 #include "screens/reading_screen.h"
-#include "screens/title_list.h"
 
 #include <cstring>
 
 #include "console/keyboard.h"
 #include "console/sjis.h"
 #include "console/text_screen.h"
+#include "logindex/log_state.h"
 #include "logindex/message_access.h"
 #include "logindex/title_index.h"
-#include "speech/speech.h"
 #include "screenkit/help_window.h"
 #include "screenkit/key_panel.h"
 #include "screenkit/screen_frame.h"
-#include "settings/settings.h"
-#include "logindex/log_state.h"
+#include "screens/title_list.h"
 #include "settings/display_mode.h"
+#include "settings/settings.h"
+#include "speech/speech.h"
 
 namespace {
 
 constexpr int FIRST_ROW = 5;
 
-struct ReadingState {
-  int top = 0;
-  int cursor = 0;
-  int next = 0;
-  int row = FIRST_ROW;
-  int previous_row = FIRST_ROW;
-  bool char_mode = false;
-  int char_pos = 0;
-  int line_length = 0;
-  int16_t last_key = 0;
-  int speak_flag = 1;
-  int saved_lines = 25;
+// The state of one reading screen: body line indexes into g_bodyLines.
+struct ReadingScreen {
+  uint32_t message = 0;          // the title index shown
+  KeyCode key = 0;               // the key being handled; a handler may change it
+  int top = 0;                   // line on the first body row
+  int cursor = 0;                // the current (underlined) line
+  int next = 0;                  // the line after the last one drawn
+  int row = FIRST_ROW;           // row of the current line
+  int previous_row = FIRST_ROW;  // row on which the underline was last put
+  bool char_mode = false;        // → and ← step through the current line
+  int char_pos = 0;              // byte position of the character stepped onto
+  int line_length = 0;           // length of the current line, taken before each key
+  KeyCode last_key = 0;          // the key handled on the pass before
+  int speak_flag = 1;            // 0 keeps the current line silent once
+  int saved_lines = 25;          // g_screenLines as it was when the screen opened
+};
+
+// What is left to do after a key has been handled.
+enum class After {
+  PLACE_CURSOR,  // bring the cursor onto the page, then the next pass
+  NEXT_PASS,     // the page is already right
+  LEAVE,         // end the screen with the key as its result
 };
 
 void set_line_count_for_mode() {
@@ -45,13 +55,143 @@ void draw_title(uint32_t i) {
   put_text_at(2, 3, g_textBuf);
 }
 
-void redraw_from(ReadingState& s, int top) {
+int line_length(int line) { return static_cast<int>(std::strlen(g_bodyLines[line])); }
+
+void redraw_from(ReadingScreen& s, int top) {
   s.top = top;
   s.next = draw_body_page(s.top);
   s.row = s.previous_row = s.cursor - s.top + FIRST_ROW;
 }
 
-void switch_line_mode(ReadingState& s, uint32_t i) {
+// --- Opening and closing ---
+
+ReadingScreen open_reading_screen(uint32_t i, int speak_flag) {
+  ReadingScreen s;
+  s.message = i;
+  s.speak_flag = speak_flag;
+  s.saved_lines = g_screenLines;
+  if (g_altLineMode == 1) {
+    set_alt_line_mode();
+    set_line_count_for_mode();
+    clear_area(1, g_screenLines, 80, g_screenLines);
+  }
+  draw_reading_frame();
+  fill_attributes(1, FIRST_ROW, 80, g_screenLines - 2, 7, 0);
+  set_text_colour(7, 0);
+  draw_title(i);
+  load_body(i);
+  s.next = draw_body_page(0);
+  return s;
+}
+
+// After → and ← the alternative line mode stays on while the title list steps on.
+KeyCode close_reading_screen(const ReadingScreen& s) {
+  const bool lines_back = g_altLineMode == 1 && s.key != KEY_RIGHT && s.key != KEY_LEFT;
+  if (lines_back) restore_crt_mode();
+  g_screenLines = s.saved_lines;
+  // The panel line of the full screen has not been drawn while the shorter one was shown:
+  // bring it up to date (a field may have flipped meanwhile).
+  if (lines_back) draw_panel();
+  show_cursor(0);
+  return s.key;
+}
+
+// --- The steps of one pass ---
+
+void mark_current_line(const ReadingScreen& s) {
+  toggle_highlight(1, s.row, 80, HIGHLIGHT_UNDERLINE);
+  move_cursor(s.char_pos + 1, s.row);
+}
+
+// The current line is spoken on every pass, except in character mode, once after the
+// stop of automatic reading, and once after a beep at an end of the body.
+void speak_current_line(ReadingScreen& s) {
+  if (!s.char_mode && s.last_key != KEY_AUTO_STOP && s.speak_flag == 1)
+    speak(g_bodyLines[s.cursor], SPEECH_LEVEL_TEXT);
+  s.speak_flag = 1;
+  s.line_length = line_length(s.cursor);
+}
+
+void place_cursor_on_page(ReadingScreen& s) {
+  if (s.cursor < 0) s.cursor = 0;
+  if (s.cursor < s.top) {
+    redraw_from(s, s.cursor);
+  } else if (s.cursor >= s.next) {
+    redraw_from(s, s.top + 1);
+  } else {
+    // The underline moves within the page: off at the old row here, on at the new one at
+    // the top of the next pass.
+    s.row = s.cursor - s.top + FIRST_ROW;
+    toggle_highlight(1, s.previous_row, 80, HIGHLIGHT_UNDERLINE);
+    s.previous_row = s.row;
+  }
+}
+
+// --- Keys handled before the key table ---
+
+// f2 has flipped the speech switch: speech on resumes automatic reading, off stops it.
+void follow_speech_switch() {
+  if (!panel_pressed(PANEL_SPEECH)) {
+    if (vdm_present()) set_auto_reading(true);
+  } else {
+    set_auto_reading(false);
+  }
+}
+
+// While reading aloud no key means the next line; the stop key (ESC) stops the reading
+// and goes back to line 0.
+void steer_auto_reading(ReadingScreen& s) {
+  if (s.key == 0) {
+    s.key = KEY_DOWN;
+  } else if (s.key == KEY_AUTO_STOP) {
+    set_auto_reading(false);
+    s.cursor = 0;
+  }
+}
+
+// Letter commands on the message, looked at before everything else. A handler returns
+// true to end the screen at once; otherwise the key goes on to the key table.
+using ActionHandler = bool (*)(ReadingScreen&);
+
+bool quit_viewer(ReadingScreen& s) {
+  s.key = 0;
+  return true;
+}
+
+// V, Z and the reply keys: the editor jump and the reply command are still to come; until
+// they do, these keys only repeat the current line.
+bool action_to_come(ReadingScreen&) { return false; }
+
+struct ActionKey {
+  int scan;  // any key with this scan code: both cases, and the function key turned into it
+  ActionHandler handle;
+};
+
+const ActionKey ACTION_KEYS[] = {
+    {.scan = SCAN_Q, .handle = quit_viewer},     // also f10
+    {.scan = SCAN_V, .handle = action_to_come},  // editor jump, first key
+    {.scan = SCAN_Z, .handle = action_to_come},  // editor jump, second key
+    {.scan = SCAN_E, .handle = action_to_come},  // reply command E
+    {.scan = SCAN_W, .handle = action_to_come},  // reply command W
+    {.scan = SCAN_R, .handle = action_to_come},  // reply command R
+    {.scan = SCAN_M, .handle = action_to_come},  // reply command M
+    {.scan = SCAN_U, .handle = action_to_come},  // reply command U
+    {.scan = SCAN_D, .handle = action_to_come},  // reply command D
+};
+
+// --- The key table ---
+
+After leave(ReadingScreen&) { return After::LEAVE; }
+
+After show_reading_help(ReadingScreen&) {
+  show_help(KEY_CONTEXT_READING);
+  return After::PLACE_CURSOR;
+}
+
+// DEL: the alternative line mode on or off, for the rest of the run; only without the
+// graphic layer.
+After switch_line_mode(ReadingScreen& s) {
+  if (g_graphics != 0) return After::PLACE_CURSOR;
   if (g_altLineMode == 0) {
     set_alt_line_mode();
     g_altLineMode = 1;
@@ -63,10 +203,158 @@ void switch_line_mode(ReadingState& s, uint32_t i) {
     g_screenLines = s.saved_lines;
   }
   draw_reading_frame();
-  draw_title(i);
+  draw_title(s.message);
   redraw_from(s, s.top);
   // Fewer lines may leave the current line below the page: it becomes the last line.
   if (s.cursor >= s.next) redraw_from(s, s.cursor - (g_screenLines - 6) + 1);
+  return After::NEXT_PASS;
+}
+
+// HOME/CLR: automatic reading goes on from the current line, which is spoken again.
+After resume_auto_reading(ReadingScreen& s) {
+  if (g_autoReading != 0 || !vdm_present()) return After::PLACE_CURSOR;
+  set_auto_reading(true);
+  toggle_highlight(1, s.previous_row, 80, HIGHLIGHT_UNDERLINE);
+  s.previous_row = s.row;
+  return After::NEXT_PASS;
+}
+
+// P (and f9): the clip field shows its pressed look only while a clip is being written.
+After clip_message(ReadingScreen&) {
+  set_panel_pressed(PANEL_CLIP, false);
+  draw_panel_entry(PANEL_CLIP);
+  return After::PLACE_CURSOR;
+}
+
+After switch_char_mode(ReadingScreen& s) {
+  if (!s.char_mode) {
+    s.char_pos = speak_char_at(s.cursor, 0, 0);
+    s.char_mode = true;
+    show_cursor(1);
+  } else {
+    s.char_mode = false;
+    show_cursor(0);
+  }
+  s.char_pos = 0;
+  return After::PLACE_CURSOR;
+}
+
+// The last line of the page becomes the first; past the end, the next message.
+After page_forward(ReadingScreen& s) {
+  if (s.next >= g_bodyLast) return After::LEAVE;
+  s.cursor = s.next - 1;
+  redraw_from(s, s.cursor);
+  return After::NEXT_PASS;
+}
+
+// A page back; before the start, the previous message.
+After page_back(ReadingScreen& s) {
+  if (s.top == 0) return After::LEAVE;
+  const int step = g_screenLines - 7;
+  s.cursor = s.cursor > step ? s.cursor - step : 0;
+  redraw_from(s, s.top > step ? s.top - step : 0);
+  return After::NEXT_PASS;
+}
+
+// In character mode: the next character, after the end of the line the next line.
+After step_char_forward(ReadingScreen& s) {
+  ++s.char_pos;
+  if (s.char_pos > s.line_length) {
+    if (s.cursor < g_bodyLast) ++s.cursor;
+    s.char_pos = 0;
+  }
+  s.char_pos = speak_char_at(s.cursor, s.char_pos, +1);
+  return After::PLACE_CURSOR;
+}
+
+// In character mode: the character before, before the start the end of the line above.
+After step_char_back(ReadingScreen& s) {
+  --s.char_pos;
+  if (s.char_pos < 0) {
+    if (s.cursor > 0) {
+      --s.cursor;
+      s.char_pos = s.line_length = line_length(s.cursor);
+    } else {
+      s.char_pos = 0;
+    }
+  }
+  s.char_pos = speak_char_at(s.cursor, s.char_pos, -1);
+  return After::PLACE_CURSOR;
+}
+
+After right_key(ReadingScreen& s) { return s.char_mode ? step_char_forward(s) : page_forward(s); }
+After left_key(ReadingScreen& s) { return s.char_mode ? step_char_back(s) : page_back(s); }
+
+void leave_char_mode(ReadingScreen& s) {
+  s.char_mode = false;
+  s.char_pos = 0;
+  show_cursor(0);
+}
+
+// At an end of the body the beep replaces the line, which stays silent once.
+void beep_at_body_end(ReadingScreen& s) {
+  beep();
+  s.speak_flag = 0;
+}
+
+After line_up(ReadingScreen& s) {
+  leave_char_mode(s);
+  if (s.cursor > 0)
+    --s.cursor;
+  else
+    beep_at_body_end(s);
+  return After::PLACE_CURSOR;
+}
+
+// After the last line automatic reading goes on with the next message.
+After line_down(ReadingScreen& s) {
+  leave_char_mode(s);
+  if (s.cursor < g_bodyLast) {
+    ++s.cursor;
+  } else if (g_autoReading == 1) {
+    s.key = KEY_RIGHT;
+    return After::LEAVE;
+  } else {
+    beep_at_body_end(s);
+  }
+  return After::PLACE_CURSOR;
+}
+
+using KeyHandler = After (*)(ReadingScreen&);
+
+struct ReadingKey {
+  KeyCode key;  // the whole key code; 0 with a scan code
+  int scan;     // any key with this scan code, when not 0
+  KeyHandler handle;
+};
+
+// Keys without an entry only repeat the current line.
+const ReadingKey READING_KEYS[] = {
+    {.key = KEY_ESC, .scan = 0, .handle = leave},
+    {.key = KEY_RETURN, .scan = 0, .handle = leave},
+    {.key = KEY_HELP, .scan = 0, .handle = show_reading_help},
+    {.key = KEY_DEL, .scan = 0, .handle = switch_line_mode},
+    {.key = KEY_HOME, .scan = 0, .handle = resume_auto_reading},
+    {.key = 0, .scan = SCAN_P, .handle = clip_message},  // also f9
+    {.key = KEY_TAB, .scan = 0, .handle = switch_char_mode},
+    {.key = KEY_ROLL_UP, .scan = 0, .handle = page_forward},
+    {.key = KEY_ROLL_DOWN, .scan = 0, .handle = page_back},
+    {.key = KEY_RIGHT, .scan = 0, .handle = right_key},
+    {.key = KEY_LEFT, .scan = 0, .handle = left_key},
+    {.key = KEY_UP, .scan = 0, .handle = line_up},
+    {.key = KEY_DOWN, .scan = 0, .handle = line_down},
+};
+
+// The key's meaning, in order: the letter commands, the speech switch, the steering of
+// automatic reading, then the key table.
+After act_on_key(ReadingScreen& s) {
+  for (const ActionKey& a : ACTION_KEYS)
+    if (scan_code(s.key) == a.scan && a.handle(s)) return After::LEAVE;
+  if (s.key == KEY_F2) follow_speech_switch();
+  if (g_autoReading == 1) steer_auto_reading(s);
+  for (const ReadingKey& k : READING_KEYS)
+    if (k.scan != 0 ? scan_code(s.key) == k.scan : s.key == k.key) return k.handle(s);
+  return After::PLACE_CURSOR;
 }
 
 }  // namespace
@@ -129,170 +417,17 @@ int speak_char_at(int line, int p, int d) {
 }
 
 KeyCode run_reading_screen(uint32_t i, int speak_flag) {
-  ReadingState s;
-  s.speak_flag = speak_flag;
-  s.saved_lines = g_screenLines;
-  if (g_altLineMode == 1) {
-    set_alt_line_mode();
-    set_line_count_for_mode();
-    clear_area(1, g_screenLines, 80, g_screenLines);
-  }
-  draw_reading_frame();
-  fill_attributes(1, FIRST_ROW, 80, g_screenLines - 2, 7, 0);
-  set_text_colour(7, 0);
-  draw_title(i);
-  load_body(i);
-  s.next = draw_body_page(0);
-
-  KeyCode key = 0;
+  ReadingScreen s = open_reading_screen(i, speak_flag);
   for (;;) {
-    toggle_highlight(1, s.row, 80, HIGHLIGHT_UNDERLINE);
-    move_cursor(s.char_pos + 1, s.row);
-    if (!s.char_mode && s.last_key >= 0 && s.speak_flag == 1) {
-      speak(g_bodyLines[s.cursor], SPEECH_LEVEL_TEXT);
-    }
-    s.speak_flag = 1;
-    s.line_length = static_cast<int>(std::strlen(g_bodyLines[s.cursor]));
-
-    key = read_key(1, KEY_CONTEXT_READING);
-    const int scan = scan_code(key);
-    bool leave = false;
-    bool next_pass = false;
-
-    if (scan == SCAN_Q) {
-      key = 0;
-      leave = true;
-    }
-    if (!leave && key == KEY_F2) {
-      if (!panel_pressed(PANEL_SPEECH)) {
-        if (vdm_present()) set_auto_reading(true);
-      } else {
-        set_auto_reading(false);
-      }
-    }
-    if (!leave && g_autoReading == 1) {
-      if (key == 0) {
-        key = KEY_DOWN;
-      } else if (key == KEY_AUTO_STOP) {
-        set_auto_reading(false);
-        s.cursor = 0;
-      }
-    }
-    if (leave) {
-      // Q: nothing more to do.
-    } else if (key == KEY_ESC || key == KEY_RETURN) {
-      leave = true;
-    } else if (key == KEY_HELP) {
-      show_help(KEY_CONTEXT_READING);
-    } else if (key == KEY_DEL && g_graphics == 0) {
-      switch_line_mode(s, i);
-      next_pass = true;
-    } else if (key == KEY_HOME && g_autoReading == 0 && vdm_present()) {
-      set_auto_reading(true);
-      toggle_highlight(1, s.previous_row, 80, HIGHLIGHT_UNDERLINE);
-      s.previous_row = s.row;
-      next_pass = true;
-    } else if (scan == SCAN_P) {
-      // The clip field shows its pressed look only while a clip is being written.
-      set_panel_pressed(PANEL_CLIP, false);
-      draw_panel_entry(PANEL_CLIP);
-    } else if (key == KEY_TAB) {
-      if (!s.char_mode) {
-        s.char_pos = speak_char_at(s.cursor, 0, 0);
-        s.char_mode = true;
-        show_cursor(1);
-      } else {
-        s.char_mode = false;
-        show_cursor(0);
-      }
-      s.char_pos = 0;
-    } else if (key == KEY_ROLL_UP || (key == KEY_RIGHT && !s.char_mode)) {
-      if (s.next >= g_bodyLast) {
-        leave = true;
-      } else {
-        s.cursor = s.next - 1;
-        redraw_from(s, s.cursor);
-        next_pass = true;
-      }
-    } else if (key == KEY_ROLL_DOWN || (key == KEY_LEFT && !s.char_mode)) {
-      if (s.top == 0) {
-        leave = true;
-      } else {
-        const int step = g_screenLines - 7;
-        s.cursor = s.cursor > step ? s.cursor - step : 0;
-        redraw_from(s, s.top > step ? s.top - step : 0);
-        next_pass = true;
-      }
-    } else if (key == KEY_RIGHT) {
-      ++s.char_pos;
-      if (s.char_pos > s.line_length) {
-        if (s.cursor < g_bodyLast) ++s.cursor;
-        s.char_pos = 0;
-      }
-      s.char_pos = speak_char_at(s.cursor, s.char_pos, +1);
-    } else if (key == KEY_LEFT) {
-      --s.char_pos;
-      if (s.char_pos < 0) {
-        if (s.cursor > 0) {
-          --s.cursor;
-          s.char_pos = s.line_length = static_cast<int>(std::strlen(g_bodyLines[s.cursor]));
-        } else {
-          s.char_pos = 0;
-        }
-      }
-      s.char_pos = speak_char_at(s.cursor, s.char_pos, -1);
-    } else if (key == KEY_UP) {
-      s.char_mode = false;
-      s.char_pos = 0;
-      show_cursor(0);
-      if (s.cursor > 0) {
-        --s.cursor;
-      } else {
-        beep();
-        s.speak_flag = 0;
-      }
-    } else if (key == KEY_DOWN) {
-      s.char_mode = false;
-      s.char_pos = 0;
-      show_cursor(0);
-      if (s.cursor < g_bodyLast) {
-        ++s.cursor;
-      } else if (g_autoReading == 1) {
-        key = KEY_RIGHT;
-        leave = true;
-      } else {
-        beep();
-        s.speak_flag = 0;
-      }
-    }
-    if (leave) break;
-    // The key is the last key on these passes as well: after ESC has stopped the reading
-    // silently, the line that paging or HOME/CLR brings is spoken again.
-    if (next_pass) {
-      s.last_key = static_cast<int16_t>(key);
-      continue;
-    }
-
-    // Bring the cursor onto the page.
-    if (s.cursor < 0) s.cursor = 0;
-    if (s.cursor < s.top) {
-      redraw_from(s, s.cursor);
-    } else if (s.cursor >= s.next) {
-      redraw_from(s, s.top + 1);
-    } else {
-      s.row = s.cursor - s.top + FIRST_ROW;
-      toggle_highlight(1, s.previous_row, 80, HIGHLIGHT_UNDERLINE);
-      s.previous_row = s.row;
-    }
-    s.last_key = static_cast<int16_t>(key);
+    mark_current_line(s);
+    speak_current_line(s);
+    s.key = read_key(1, KEY_CONTEXT_READING);
+    const After after = act_on_key(s);
+    if (after == After::LEAVE) break;
+    if (after == After::PLACE_CURSOR) place_cursor_on_page(s);
+    // The key is the last key after paging and HOME/CLR as well: after ESC has stopped
+    // the reading silently, the line they bring is spoken again.
+    s.last_key = s.key;
   }
-
-  const bool lines_back = g_altLineMode == 1 && key != KEY_RIGHT && key != KEY_LEFT;
-  if (lines_back) restore_crt_mode();
-  g_screenLines = s.saved_lines;
-  // The panel line of the full screen has not been drawn while the shorter one was shown:
-  // bring it up to date (a field may have flipped meanwhile).
-  if (lines_back) draw_panel();
-  show_cursor(0);
-  return key;
+  return close_reading_screen(s);
 }
