@@ -3,17 +3,17 @@
 #include "console/keyboard.h"
 #include "console/sjis.h"
 #include "console/text_screen.h"
+#include "logindex/log_state.h"
 #include "logindex/message_access.h"
 #include "logindex/title_index.h"
-#include "screens/reading_screen.h"
-#include "speech/speech.h"
 #include "screenkit/help_window.h"
 #include "screenkit/key_panel.h"
 #include "screenkit/screen_frame.h"
-#include "settings/settings.h"
-#include "logindex/log_state.h"
-#include "settings/display_mode.h"
 #include "screens/command_request.h"
+#include "screens/reading_screen.h"
+#include "settings/display_mode.h"
+#include "settings/settings.h"
+#include "speech/speech.h"
 
 int screen_title_form() { return vdm_present() ? TITLE_SHORT_FORM : TITLE_FULL_FORM; }
 
@@ -27,19 +27,48 @@ int last_column() { return wide_kind() ? 80 : 79; }
 int bar_width() { return wide_kind() ? 80 : 78; }
 int last_cleared_row() { return wide_kind() ? g_screenLines - 1 : g_screenLines - 2; }
 
-// The list's state: all title indexes.
-struct ListState {
-  uint32_t top = 0;
-  uint32_t cursor = 0;
-  uint32_t next = 0;
-  int row = FIRST_ROW;
-  int previous_row = FIRST_ROW;
+// The list's state: title indexes, and what the reading screen is handed.
+struct TitleList {
+  uint32_t top = 0;              // title on the first row
+  uint32_t cursor = 0;           // the current title, under the bar
+  uint32_t next = 0;             // the title after the last one drawn
+  int row = FIRST_ROW;           // row of the bar
+  int previous_row = FIRST_ROW;  // row on which the bar was last put
+  int speak_flag = 1;            // 0 opens the next message silently
+  KeyCode key = 0;               // the key being handled
+  KeyCode leave_key = KEY_ESC;   // what the list ends with
 };
 
-void redraw_from(ListState& s, uint32_t top) {
+// What is left to do after a key has been handled.
+enum class ListAfter {
+  MOVE_BAR,  // the page stays: the bar moves to the current title
+  REDRAWN,   // the page has been drawn anew with the bar's row
+  LEAVE,     // end the list with leave_key
+};
+
+void redraw_from(TitleList& s, uint32_t top) {
   s.top = top;
   s.next = draw_title_page(s.top);
   s.row = s.previous_row = static_cast<int>(s.cursor - s.top) + FIRST_ROW;
+}
+
+TitleList open_title_list() {
+  TitleList s;
+  s.cursor = s.top = g_savedTitle < g_titleCount ? g_savedTitle : 0;
+  s.next = draw_title_page(s.top);
+  return s;
+}
+
+void show_bar(const TitleList& s) {
+  toggle_highlight(first_column(), s.row, bar_width(), HIGHLIGHT_REVERSE);
+}
+
+// The bar moves within the page: off at the old row here, on at the new one when the
+// next key is read.
+void move_bar_within_page(TitleList& s) {
+  s.row = static_cast<int>(s.cursor - s.top) + FIRST_ROW;
+  toggle_highlight(first_column(), s.previous_row, bar_width(), HIGHLIGHT_REVERSE);
+  s.previous_row = s.row;
 }
 
 // "たいとる:" and then the title, as two texts; the title follows its label.
@@ -49,45 +78,152 @@ void announce_title(uint32_t i) {
   speak_after(g_textBuf, SPEECH_LEVEL_TEXT);
 }
 
-// RETURN on a title: the reading screen, and the steps from message to message it asks
-// for. True when the list is to be left (quit or editor), false to go back to the list.
-bool read_messages(ListState& s, int& speak_flag) {
+// --- Reading messages from the list ---
+
+// → or ROLL UP from the reading screen. After the last message the same one opens again,
+// silently, and automatic reading ends once its last line has been heard.
+void step_to_next_message(TitleList& s) {
+  if (s.cursor + 1 < g_titleCount) {
+    ++s.cursor;
+    announce_title(s.cursor);
+  } else {
+    let_auto_reading_run_out();
+    s.speak_flag = 0;
+    beep();
+  }
+}
+
+// ← or ROLL DOWN from the reading screen; before the first message the same one again.
+void step_to_previous_message(TitleList& s) {
+  if (s.cursor > 0) {
+    --s.cursor;
+    announce_title(s.cursor);
+  } else {
+    s.speak_flag = 0;
+    beep();
+  }
+}
+
+// Back on the list from a message: the page holds the current title.
+void close_message_to_list(TitleList& s) {
+  set_auto_reading(false);
+  draw_body_frame();
+  show_file_name();
+  uint32_t top = s.top;
+  if (s.cursor >= s.next) top = s.cursor;
+  if (s.cursor < top) top = s.cursor;
+  redraw_from(s, top);
+}
+
+// RETURN: the reading screen on the current title, and the steps from message to message
+// it asks for, until it is closed back to the list or the user quits or asks for the
+// editor.
+ListAfter read_messages(TitleList& s) {
   if (vdm_present() && g_vdmStop == 0) set_auto_reading(true);
   for (;;) {
-    const KeyCode key = run_reading_screen(s.cursor, speak_flag);
-    speak_flag = 1;
+    const KeyCode key = run_reading_screen(s.cursor, s.speak_flag);
+    s.speak_flag = 1;
     if (key == KEY_RIGHT || key == KEY_ROLL_UP) {
-      if (s.cursor + 1 < g_titleCount) {
-        ++s.cursor;
-        announce_title(s.cursor);
-      } else {
-        let_auto_reading_run_out();
-        speak_flag = 0;
-        beep();
-      }
-      continue;
+      step_to_next_message(s);
+    } else if (key == KEY_LEFT || key == KEY_ROLL_DOWN) {
+      step_to_previous_message(s);
+    } else if (key == 0 || g_commandRequest == EDITOR_REQUESTED) {
+      return ListAfter::LEAVE;  // with ESC
+    } else {
+      close_message_to_list(s);
+      return ListAfter::REDRAWN;
     }
-    if (key == KEY_LEFT || key == KEY_ROLL_DOWN) {
-      if (s.cursor > 0) {
-        --s.cursor;
-        announce_title(s.cursor);
-      } else {
-        speak_flag = 0;
-        beep();
-      }
-      continue;
-    }
-    if (key == 0 || g_commandRequest == EDITOR_REQUESTED) return true;
-
-    set_auto_reading(false);
-    draw_body_frame();
-    show_file_name();
-    uint32_t top = s.top;
-    if (s.cursor >= s.next) top = s.cursor;
-    if (s.cursor < top) top = s.cursor;
-    redraw_from(s, top);
-    return false;
   }
+}
+
+// --- The key table ---
+
+ListAfter quit_list(TitleList& s) {
+  s.leave_key = KEY_ESC;
+  return ListAfter::LEAVE;
+}
+
+ListAfter to_file_selection(TitleList& s) {
+  s.leave_key = s.key;
+  return ListAfter::LEAVE;
+}
+
+ListAfter show_list_help(TitleList&) {
+  show_help(KEY_CONTEXT_TITLE_LIST);
+  return ListAfter::MOVE_BAR;
+}
+
+// The last title of the page becomes the first.
+ListAfter page_forward(TitleList& s) {
+  if (s.next >= g_titleCount) {
+    beep();
+    return ListAfter::MOVE_BAR;
+  }
+  s.cursor = s.next - 1;
+  redraw_from(s, s.cursor);
+  return ListAfter::REDRAWN;
+}
+
+ListAfter page_back(TitleList& s) {
+  if (s.cursor == 0) {
+    beep();
+    return ListAfter::MOVE_BAR;
+  }
+  const uint32_t step = static_cast<uint32_t>(g_screenLines - 7);
+  s.cursor = s.cursor > step ? s.cursor - step : 0;
+  redraw_from(s, s.cursor);
+  return ListAfter::REDRAWN;
+}
+
+// Above the first row the page scrolls by one title.
+ListAfter title_up(TitleList& s) {
+  if (s.cursor > 0)
+    --s.cursor;
+  else
+    beep();
+  if (s.cursor >= s.top) return ListAfter::MOVE_BAR;
+  redraw_from(s, s.top - 1);
+  return ListAfter::REDRAWN;
+}
+
+// Below the last row the page scrolls by one title.
+ListAfter title_down(TitleList& s) {
+  if (s.cursor + 1 < g_titleCount)
+    ++s.cursor;
+  else
+    beep();
+  if (s.cursor + 1 <= s.next) return ListAfter::MOVE_BAR;
+  redraw_from(s, s.top + 1);
+  return ListAfter::REDRAWN;
+}
+
+using ListHandler = ListAfter (*)(TitleList&);
+
+struct ListKey {
+  KeyCode key;  // the whole key code; 0 with a scan code
+  int scan;     // any key with this scan code, when not 0
+  ListHandler handle;
+};
+
+// Keys without an entry leave the bar where it is.
+const ListKey LIST_KEYS[] = {
+    {.key = KEY_ESC, .scan = 0, .handle = quit_list},
+    {.key = 0, .scan = SCAN_Q, .handle = quit_list},          // also f10
+    {.key = 0, .scan = SCAN_F, .handle = to_file_selection},  // also f1
+    {.key = KEY_HELP, .scan = 0, .handle = show_list_help},
+    {.key = KEY_RIGHT, .scan = 0, .handle = page_forward},
+    {.key = KEY_ROLL_UP, .scan = 0, .handle = page_forward},
+    {.key = KEY_LEFT, .scan = 0, .handle = page_back},
+    {.key = KEY_ROLL_DOWN, .scan = 0, .handle = page_back},
+    {.key = KEY_UP, .scan = 0, .handle = title_up},
+    {.key = KEY_DOWN, .scan = 0, .handle = title_down},
+    {.key = KEY_RETURN, .scan = 0, .handle = read_messages},
+};
+
+ListAfter act_on_key(TitleList& s) {
+  for (const ListKey& k : LIST_KEYS)
+    if (k.scan != 0 ? scan_code(s.key) == k.scan : s.key == k.key) return k.handle(s);
+  return ListAfter::MOVE_BAR;
 }
 
 }  // namespace
@@ -114,73 +250,15 @@ uint32_t draw_title_page(uint32_t start) {
 }
 
 KeyCode run_title_list() {
-  ListState s;
-  s.cursor = s.top = g_savedTitle < g_titleCount ? g_savedTitle : 0;
-  s.row = s.previous_row = FIRST_ROW;
-  s.next = draw_title_page(s.top);
-  int speak_flag = 1;
-  KeyCode leave = KEY_ESC;
-
+  TitleList s = open_title_list();
   for (;;) {
-    toggle_highlight(first_column(), s.row, bar_width(), HIGHLIGHT_REVERSE);
-    flush_key_buffer();
-    const KeyCode key = read_key(0, KEY_CONTEXT_TITLE_LIST);
-    const int scan = scan_code(key);
-
-    if (key == KEY_ESC || scan == SCAN_Q) break;
-    if (scan == SCAN_F) {
-      leave = key;
-      break;
-    }
-    if (key == KEY_HELP) show_help(KEY_CONTEXT_TITLE_LIST);
-
-    bool redrawn = false;
-    if (key == KEY_RIGHT || key == KEY_ROLL_UP) {
-      if (s.next < g_titleCount) {
-        s.cursor = s.next - 1;
-        redraw_from(s, s.cursor);
-        redrawn = true;
-      } else {
-        beep();
-      }
-    } else if (key == KEY_LEFT || key == KEY_ROLL_DOWN) {
-      if (s.cursor > 0) {
-        const uint32_t step = static_cast<uint32_t>(g_screenLines - 7);
-        s.cursor = s.cursor > step ? s.cursor - step : 0;
-        redraw_from(s, s.cursor);
-        redrawn = true;
-      } else {
-        beep();
-      }
-    } else if (key == KEY_UP) {
-      if (s.cursor > 0)
-        --s.cursor;
-      else
-        beep();
-      if (s.cursor < s.top) {
-        redraw_from(s, s.top - 1);
-        redrawn = true;
-      }
-    } else if (key == KEY_DOWN) {
-      if (s.cursor + 1 < g_titleCount)
-        ++s.cursor;
-      else
-        beep();
-      if (s.cursor + 1 > s.next) {
-        redraw_from(s, s.top + 1);
-        redrawn = true;
-      }
-    } else if (key == KEY_RETURN) {
-      if (read_messages(s, speak_flag)) break;
-      redrawn = true;
-    }
-    if (redrawn) continue;
-
-    // The bar moves within the page: off at the old row here, on at the new one above.
-    s.row = static_cast<int>(s.cursor - s.top) + FIRST_ROW;
-    toggle_highlight(first_column(), s.previous_row, bar_width(), HIGHLIGHT_REVERSE);
-    s.previous_row = s.row;
+    show_bar(s);
+    flush_key_buffer();  // keys typed while the page was drawn are dropped
+    s.key = read_key(0, KEY_CONTEXT_TITLE_LIST);
+    const ListAfter after = act_on_key(s);
+    if (after == ListAfter::LEAVE) break;
+    if (after == ListAfter::MOVE_BAR) move_bar_within_page(s);
   }
   g_savedTitle = s.cursor;
-  return leave;
+  return s.leave_key;
 }
