@@ -110,6 +110,147 @@ struct DirCloser {
   void operator()(DIR* d) const { closedir(d); }
 };
 
+// The state of choose_file: entry indexes relative to the page's first entry.
+struct FileChooser {
+  const std::vector<FileEntry>* list = nullptr;
+  int rows = 0;       // rows per column
+  int page_size = 0;  // entries on a full page
+  int pages = 0;
+  int page = 1;
+  int first = 0;   // index in the list of the page's first entry
+  int last = 0;    // the last entry shown on the page
+  int cursor = 0;  // the highlighted entry
+  int old = 0;     // the highlighted entry before the key
+  KeyCode key = 0;
+  int result = 0;  // what choose_file returns
+};
+
+// What is left to do after a key has been handled.
+enum class ChooseAfter {
+  MOVE,     // the highlight goes off at the old place and on at the cursor
+  REDRAWN,  // a new page is shown, with nothing highlighted yet
+  DONE,     // choose_file returns the result
+};
+
+FileChooser open_chooser(const std::vector<FileEntry>& list) {
+  FileChooser c;
+  c.list = &list;
+  c.rows = rows_per_column();
+  c.page_size = page_size();
+  const int count = static_cast<int>(list.size());
+  c.pages = (count + c.page_size - 1) / c.page_size;
+  c.last = show_file_page(list, c.first, c.page, c.pages);
+  return c;
+}
+
+ChooseAfter give_up(FileChooser& c) {
+  c.result = -2;
+  return ChooseAfter::DONE;
+}
+
+ChooseAfter next_pattern(FileChooser& c) {
+  c.result = -1;
+  return ChooseAfter::DONE;
+}
+
+ChooseAfter choose_entry(FileChooser& c) {
+  c.result = c.first + c.cursor;
+  return ChooseAfter::DONE;
+}
+
+// Up from the first entry: the last one.
+ChooseAfter entry_up(FileChooser& c) {
+  if (--c.cursor < 0) c.cursor = c.last;
+  return ChooseAfter::MOVE;
+}
+
+// Down from the last entry: the first one.
+ChooseAfter entry_down(FileChooser& c) {
+  if (++c.cursor > c.last) c.cursor = 0;
+  return ChooseAfter::MOVE;
+}
+
+// Right from the last column: the next row of the first column.
+ChooseAfter column_right(FileChooser& c) {
+  c.cursor += c.rows;
+  if (c.cursor > c.last) {
+    c.cursor = c.cursor % c.rows + 1;
+    if (c.cursor >= c.rows || c.cursor > c.last) c.cursor = 0;
+  }
+  return ChooseAfter::MOVE;
+}
+
+// Left from the first column: the row above in the last column (in the first one when
+// the last column is too short); from the first entry, the last one.
+ChooseAfter column_left(FileChooser& c) {
+  const int old_row = c.old % c.rows;
+  c.cursor -= c.rows;
+  if (c.cursor < 0) {
+    if (c.old == 0) {
+      c.cursor = c.last;
+    } else {
+      c.cursor = c.rows * (c.last / c.rows) + old_row - 1;
+      if (c.cursor > c.last) c.cursor = old_row - 1;
+    }
+  }
+  return ChooseAfter::MOVE;
+}
+
+ChooseAfter show_selection_help(FileChooser&) {
+  show_help(KEY_CONTEXT_FILE_SELECT);
+  return ChooseAfter::MOVE;
+}
+
+void show_page(FileChooser& c, int page) {
+  c.first += (page - c.page) * c.page_size;
+  c.page = page;
+  c.last = show_file_page(*c.list, c.first, c.page, c.pages);
+  c.cursor = 0;
+}
+
+ChooseAfter page_forward(FileChooser& c) {
+  if (c.page >= c.pages) {
+    beep();
+    return ChooseAfter::MOVE;
+  }
+  show_page(c, c.page + 1);
+  return ChooseAfter::REDRAWN;
+}
+
+ChooseAfter page_back(FileChooser& c) {
+  if (c.first <= 0) {
+    beep();
+    return ChooseAfter::MOVE;
+  }
+  show_page(c, c.page - 1);
+  return ChooseAfter::REDRAWN;
+}
+
+struct ChooserKey {
+  KeyCode key;
+  ChooseAfter (*handle)(FileChooser&);
+};
+
+// Keys without an entry change nothing.
+const ChooserKey CHOOSER_KEYS[] = {
+    {.key = KEY_ESC, .handle = give_up},               // -2: no file
+    {.key = KEY_TAB, .handle = next_pattern},          // -1: the next pattern
+    {.key = KEY_RETURN, .handle = choose_entry},       // the highlighted entry
+    {.key = KEY_UP, .handle = entry_up},               // wrapping on the page
+    {.key = KEY_DOWN, .handle = entry_down},           // wrapping on the page
+    {.key = KEY_RIGHT, .handle = column_right},        // a column over, wrapping
+    {.key = KEY_LEFT, .handle = column_left},          // a column back, wrapping
+    {.key = KEY_HELP, .handle = show_selection_help},  // the key summary
+    {.key = KEY_ROLL_UP, .handle = page_forward},      // the next page
+    {.key = KEY_ROLL_DOWN, .handle = page_back},       // the page before
+};
+
+ChooseAfter act_on_key(FileChooser& c) {
+  for (const ChooserKey& k : CHOOSER_KEYS)
+    if (c.key == k.key) return k.handle(c);
+  return ChooseAfter::MOVE;
+}
+
 }  // namespace
 
 bool pattern_matches(const std::string& pattern, const std::string& name) {
@@ -184,60 +325,15 @@ int show_file_page(const std::vector<FileEntry>& list, int first, int page, int 
 
 int choose_file(const std::vector<FileEntry>& list) {
   if (list.empty() || rows_per_column() < 1) return -1;
-  const int count = static_cast<int>(list.size());
-  const int R = rows_per_column();
-  const int P = page_size();
-  int page = 1;
-  int first = 0;
-  const int pages = (count + P - 1) / P;
-  int last = show_file_page(list, first, page, pages);
-  int s = 0;
-
+  FileChooser c = open_chooser(list);
   for (;;) {
-    toggle_entry(list, first, s);
+    toggle_entry(list, c.first, c.cursor);  // the highlight on the current entry
     flush_key_buffer();
-    KeyCode key = read_key(0, KEY_CONTEXT_FILE_SELECT);
-    const int old = s;
-    const int old_row = old % R;
-
-    if (key == KEY_ESC) return -2;
-    if (key == KEY_TAB) return -1;
-    if (key == KEY_RETURN) return first + s;
-
-    if (key == KEY_UP) {
-      if (--s < 0) s = last;
-    } else if (key == KEY_DOWN) {
-      if (++s > last) s = 0;
-    } else if (key == KEY_RIGHT) {
-      s += R;
-      if (s > last) {
-        s = s % R + 1;  // the next row of the first column
-        if (s >= R || s > last) s = 0;
-      }
-    } else if (key == KEY_LEFT) {
-      s -= R;
-      if (s < 0) {
-        if (old == 0) {
-          s = last;
-        } else {
-          s = R * (last / R) + old_row - 1;  // the row above, in the last column
-          if (s > last) s = old_row - 1;     // that column is too short: the first one
-        }
-      }
-    } else if (key == KEY_HELP) {
-      show_help(KEY_CONTEXT_FILE_SELECT);
-    } else if (key == KEY_ROLL_UP || key == KEY_ROLL_DOWN) {
-      bool up = key == KEY_ROLL_UP;
-      if (up ? page < pages : first > 0) {
-        first += up ? P : -P;
-        page += up ? 1 : -1;
-        last = show_file_page(list, first, page, pages);
-        s = 0;
-        continue;  // the page is drawn anew: no old highlight to remove
-      }
-      beep();
-    }
-    toggle_entry(list, first, old);
+    c.key = read_key(0, KEY_CONTEXT_FILE_SELECT);
+    c.old = c.cursor;
+    const ChooseAfter after = act_on_key(c);
+    if (after == ChooseAfter::DONE) return c.result;
+    if (after == ChooseAfter::MOVE) toggle_entry(list, c.first, c.old);  // off at the old place
   }
 }
 
