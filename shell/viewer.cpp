@@ -29,8 +29,9 @@
 namespace {
 
 
-// How the title list (or an abandoned scan) was left.
-enum class Leave { QUIT, FILE, EDITOR };
+// How one cycle of the outer loop ended: the title list (or an abandoned scan) was left
+// to quit, for the file selection or for the editor, or the cycle failed with an error.
+enum class Leave { QUIT, FILE, EDITOR, FAILED };
 
 bool is_directory(const std::string& path) {
   struct stat st;
@@ -103,11 +104,16 @@ void exit_sequence() {
   present_screen();
 }
 
-}  // namespace
-
-ViewerResult run_viewer_session(const std::vector<std::string>& args) {
+// The viewer's state across the cycles of the outer loop.
+struct Session {
+  const std::vector<std::string>* args = nullptr;
+  bool first_cycle_done = false;  // the log named on the command line has been opened
   ViewerResult result;
+};
 
+// Speech, the break guard, the index blocks, the options and the settings, the panel and
+// the screen. False when the index blocks cannot be had (the error is in the result).
+bool start_up(Session& s) {
   vdm_attach();
   speech_set_key_watch(key_waiting);
   g_altLineMode = 0;
@@ -117,94 +123,121 @@ ViewerResult run_viewer_session(const std::vector<std::string>& args) {
 
   int failed_table = 0;
   if (!alloc_title_index(&failed_table)) {
-    result.error = EXIT_ERROR_NO_MEMORY;
-    result.detail = failed_table == 1 ? EXIT_DETAIL_OFFSET_TABLE : EXIT_DETAIL_LINE_TABLE;
-    exit_sequence();
-    return result;
+    s.result.error = EXIT_ERROR_NO_MEMORY;
+    s.result.detail = failed_table == 1 ? EXIT_DETAIL_OFFSET_TABLE : EXIT_DETAIL_LINE_TABLE;
+    return false;
   }
 
-  first_argument_pass(args);
+  first_argument_pass(*s.args);
   load_settings();
   // A terminal has no graphic screen: every screen is drawn in text mode.
   g_graphics = 0;
   set_panel_pressed(PANEL_SPEECH, g_vdmStop != 0);
   record_screen_state();
   init_graphics();
+  return true;
+}
 
-  bool first_cycle_done = false;
+// The cycle ends with an error line.
+Leave fail(Session& s, int error, const std::string& detail = "") {
+  s.result.error = error;
+  s.result.detail = detail;
+  return Leave::FAILED;
+}
+
+// The arguments as this cycle reads them; the kind they force, if any, is in g_kind.
+ArgumentPass read_arguments(const Session& s) {
+  ArgumentPass pass;
+  get_env_value("KZ", pass.selection_dir);
+  g_kind = LOG_NONE;
+  g_oldNifty = 0;
+  second_argument_pass(*s.args, s.first_cycle_done, pass);
+  return pass;
+}
+
+// The file selection window, with the file field drawn pressed while it is open.
+bool choose_log_file(const ArgumentPass& pass) {
+  if (g_kind == LOG_NONE) g_kind = LOG_KZ;
+  draw_panel_down(PANEL_FILE);
+  if (!select_log_file(pass.selection_dir)) return false;
+  draw_panel_up(PANEL_FILE);
+  return true;
+}
+
+// The log named or chosen is opened, its kind decided (unless an option forced it) and
+// its title position read from the history. False after an error (in the result).
+bool open_log(Session& s, int kind_option) {
+  const int open_error = open_log_file(g_fileName, g_logFile);
+  if (open_error != EXIT_ERROR_NONE) {
+    fail(s, open_error, g_fileName);
+    return false;
+  }
+  if (kind_option == LOG_NONE) g_kind = decide_kind(g_fileName, g_kind);
+  if (g_kind == LOG_NONE) {
+    fail(s, EXIT_ERROR_UNKNOWN_KIND);
+    return false;
+  }
+  read_history();
+  return true;
+}
+
+// The title list on the indexed log, and where it leads.
+Leave run_list() {
+  const KeyCode key = run_title_list();
+  if (scan_code(key) == SCAN_F) return Leave::FILE;
+  if (g_commandRequest == EDITOR_REQUESTED) return Leave::EDITOR;
+  return Leave::QUIT;
+}
+
+// One cycle: a log is taken, opened, indexed and shown; the history is written and the
+// log closed again.
+Leave run_cycle(Session& s) {
+  draw_main_screen();
+  clear_command_request();
+  s.result = ViewerResult{};
+  const ArgumentPass pass = read_arguments(s);
+  const int kind_option = g_kind;
+  if (!pass.file_named && !choose_log_file(pass)) return fail(s, EXIT_ERROR_NO_FILE_NAME);
+  if (!open_log(s, kind_option)) return Leave::FAILED;
+
+  draw_body_frame();
+  show_file_name();
+  const int built = build_title_index();
+  if (built == 1) return fail(s, EXIT_ERROR_NO_TITLES);
+  // The title number to record: the restored one while it is below the titles found
+  // (all of them, or those found before ESC ended the scan), else 0.
+  g_savedTitle = settle_saved_title(g_savedTitle, g_titleCount);
+  // ESC during the scan goes back to where the log came from: the file selection
+  // window when it was chosen there, else it ends the run.
+  const Leave leave = built == 0 ? run_list() : pass.file_named ? Leave::QUIT : Leave::FILE;
+
+  write_history();
+  s.first_cycle_done = true;
+  g_logFile.close();
+  return leave;
+}
+
+}  // namespace
+
+ViewerResult run_viewer_session(const std::vector<std::string>& args) {
+  Session s;
+  s.args = &args;
+  if (!start_up(s)) {
+    exit_sequence();
+    return s.result;
+  }
   for (;;) {
-    draw_main_screen();
-    g_commandRequest = 0;
-    ArgumentPass pass;
-    get_env_value("KZ", pass.selection_dir);
-    result = ViewerResult{};
-    g_kind = LOG_NONE;
-    g_oldNifty = 0;
-    second_argument_pass(args, first_cycle_done, pass);
-    const int kind_option = g_kind;
-
-    if (!pass.file_named) {
-      if (g_kind == LOG_NONE) g_kind = LOG_KZ;
-      draw_panel_down(PANEL_FILE);
-      if (!select_log_file(pass.selection_dir)) {
-        result.error = EXIT_ERROR_NO_FILE_NAME;
-        break;
-      }
-      draw_panel_up(PANEL_FILE);
-    }
-
-    const int open_error = open_log_file(g_fileName, g_logFile);
-    if (open_error != EXIT_ERROR_NONE) {
-      result.error = open_error;
-      result.detail = g_fileName;
-      break;
-    }
-    if (kind_option == LOG_NONE) g_kind = decide_kind(g_fileName, g_kind);
-    if (g_kind == LOG_NONE) {
-      result.error = EXIT_ERROR_UNKNOWN_KIND;
-      break;
-    }
-    read_history();
-
-    draw_body_frame();
-    show_file_name();
-    const int built = build_title_index();
-    if (built == 1) {
-      result.error = EXIT_ERROR_NO_TITLES;
-      break;
-    }
-    // The title number to record: the restored one while it is below the titles found
-    // (all of them, or those found before ESC ended the scan), else 0.
-    g_savedTitle = settle_saved_title(g_savedTitle, g_titleCount);
-    // ESC during the scan goes back to where the log came from: the file selection
-    // window when it was chosen there, else it ends the run.
-    Leave leave = pass.file_named ? Leave::QUIT : Leave::FILE;
-    if (built == 0) {
-      const KeyCode key = run_title_list();
-      if (scan_code(key) == SCAN_F)
-        leave = Leave::FILE;
-      else if (g_commandRequest == EDITOR_REQUESTED)
-        leave = Leave::EDITOR;
-      else
-        leave = Leave::QUIT;
-    }
-
-    write_history();
-    first_cycle_done = true;
-    g_logFile.close();
-
+    const Leave leave = run_cycle(s);
     if (leave == Leave::EDITOR) {
       run_editor_command();
-      first_cycle_done = false;  // the named log opens again at once
+      s.first_cycle_done = false;  // the named log opens again at once
       continue;
     }
-    if (leave == Leave::FILE) continue;  // back to the file selection window
-    break;
+    if (leave != Leave::FILE) break;  // FILE: back to the file selection window
   }
-
   free_title_index();
   exit_sequence();
-  return result;
+  return s.result;
 }
 
 int run_viewer(int argc, char** argv) {
