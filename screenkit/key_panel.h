@@ -34,7 +34,9 @@ struct PanelEntry {
   const char* label = "";     // 6 characters, the normal look
   const char* altLabel = "";  // the pressed look when not empty, else label
   int column = 0;             // column of the label's first character
-  int hotColumn = 0;          // letters drawn in the panel colour in graphic mode; 0 = none
+  // Letters drawn in the panel colour in graphic mode (0 = none); read by the graphic
+  // layer's panel drawing (being added).
+  int hotColumn = 0;
   int hotWidth = 0;
   KeyCode letterKey = 0;    // what the function key becomes
   KeyCode functionKey = 0;  // the function key of this field; 0 = no key
@@ -64,6 +66,8 @@ enum KeyContext : int {
 };
 
 extern uint8_t g_autoReading;  // a message is being read aloud automatically
+// What read_key leaves about the key it returned; read by the clip action (SHIFT+P
+// appends, being added).
 extern int g_shiftDown;        // 1 when SHIFT was held with the key returned
 extern int g_ctrlDown;         // 10h when CTRL was held
 extern int g_lastChar;         // character byte (low byte) of the key returned
