@@ -1,0 +1,27 @@
+// kelpa, the reply-pad tool: started by the viewer with the message file it wrote and an
+// action character, it appends an entry made from the action's template to the pad and
+// opens the pad in the editor.
+//
+//   kelpa FILE [ACTION]
+//
+// ACTION "0" opens the pad without adding an entry; "1" to "9" choose that template;
+// anything else, or none, asks for the action character with the definition file's
+// prompt and takes one key. Every failure ends the tool silently, without touching the
+// pad and without starting the editor: no argument; no definition file that can be read;
+// no template for the action (how a key at the prompt cancels); a message file that
+// cannot be read or has fewer lines than @TITLE_LINE; a pad that cannot be written whole.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Exit status of every silent early end.
+constexpr int KELPA_EARLY_END = 1;
+
+// The whole run with the program's arguments (argv[0] included); returns the exit status:
+// the editor command's, or KELPA_EARLY_END.
+int run_kelpa(int argc, char** argv);
+
+// The message file's lines (text mode, without their line ends); false when it cannot
+// be read.
+bool read_message_lines(const std::string& path, std::vector<std::string>& lines);

@@ -1,0 +1,330 @@
+// kelpa end to end: the real program, copied into a directory of its own so that its
+// definition and ID files sit beside it, run with a fake editor that records what it was
+// given.
+#include "replypad/kelpa.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <optional>
+#include <sys/stat.h>
+
+#include "console/shell_quote.h"
+#include "console/sjis.h"
+#include "tests/small_disk.h"
+#include "tests/test_support.h"
+
+namespace {
+
+// UTF-8 text as a Shift-JIS file with CR LF line ends.
+std::string dos_text(const std::string& utf8) {
+  std::string out;
+  for (char c : utf8_to_sjis(utf8)) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+// An ABC-NET title line in the wide list form: number, date, time, sender from column 26,
+// title from column 44.
+const std::string TITLE_LINE = "00030  96/05/13 21:05:55 SUZUKI            搬入の集合時間";
+const std::string MESSAGE = TITLE_LINE + "\n朝九時に集合です。\n遅れる方は連絡を。\n";
+
+class Kelpa : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::copy_file(KELPA_BIN, program());
+    write_bytes(editor(),
+                "#!/bin/sh\n"
+                "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > " +
+                    shell_quote(dir_.file("editor.args")) +
+                    "\n"
+                    "exit ${FAKE_EDITOR_STATUS:-0}\n");
+    chmod(editor().c_str(), 0755);
+    write_bytes(message_file(), dos_text(MESSAGE));
+  }
+
+  std::string program() const { return dir_.file("kelpa"); }
+  std::string editor() const { return dir_.file("editor.sh"); }
+  std::string message_file() const { return dir_.file("message.tmp"); }
+  std::string pad() const { return dir_.file("kelpa.pad"); }
+
+  // The definition file beside the program: the pad and the editor, then `rest`.
+  void define(const std::string& rest, const std::string& pad_name = "") {
+    write_bytes(dir_.file("kelpa.def"),
+                dos_text("@PAD_NAME\t" + (pad_name.empty() ? pad() : pad_name) + "\n@EDITOR\t" +
+                         editor() + " %s ; the fake editor\n" + rest));
+  }
+
+  // Runs kelpa in the scratch directory with `args` (already quoted) and `input` on its
+  // standard input.
+  RunResult kelpa(const std::string& args, const std::string& input = "",
+                  const std::vector<std::string>& env = {}) {
+    unlink(dir_.file("editor.args").c_str());
+    write_bytes(dir_.file("input"), input);
+    std::vector<std::string> all_env = {"XDG_CONFIG_HOME=" + dir_.file("no-config"),
+                                        "HOME=" + dir_.path()};
+    all_env.insert(all_env.end(), env.begin(), env.end());
+    return run_program({"/bin/sh", "-c",
+                        "cd " + shell_quote(dir_.path()) + " && exec " + shell_quote(program()) +
+                            " " + args + " < input"},
+                       all_env);
+  }
+
+  // What the editor was given, one argument per line; nullopt when it did not run.
+  std::optional<std::string> editor_args() const {
+    const std::string path = dir_.file("editor.args");
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return std::nullopt;
+    return read_bytes(path);
+  }
+
+  ScratchDir dir_;
+};
+
+constexpr const char* QUOTING_TEMPLATE =
+    "@INYO_CHAR\t> \n"
+    "*1_BEG reply with the message quoted\n"
+    "Re: %ti\n"
+    "$<\n"
+    "\n"
+    "*1_END\n";
+
+TEST_F(Kelpa, EntryWithQuotedMessageThenTheEditor) {
+  define(QUOTING_TEMPLATE);
+  const RunResult r = kelpa(shell_quote(message_file()) + " 1");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read_bytes(pad()), dos_text("Re: 搬入の集合時間\n> " + TITLE_LINE +
+                                        "\n> 朝九時に集合です。\n> 遅れる方は連絡を。\n\n"));
+  EXPECT_EQ(editor_args(), pad() + "\n");
+  EXPECT_EQ(r.out, "");
+}
+
+TEST_F(Kelpa, TemplateCases) {
+  struct Case {
+    const char* what;
+    std::string definition;                 // after @PAD_NAME and @EDITOR
+    std::optional<std::string> ids;         // the ID file, when there is one
+    std::optional<std::string> pad_before;  // bytes
+    std::string entry;                      // what is added (UTF-8, LF)
+  };
+  const std::string ids = "SUZUKI2\t別の人\nSUZUKI\t\t鈴木さん  ; comment\n";
+  const Case cases[] = {
+      {"placeholders in any case, %title, lone percent signs",
+       "*1_BEG\n%NO|%Ti|%hN|%ID|%title|100% done\n50%\na%xyb\n%\n50%|%xy\n*1_END\n", ids,
+       std::nullopt,
+       "00030|搬入の集合時間|鈴木さん|SUZUKI|搬入の集合時間tle|100 done\n50\nab\n\n50xy\n"},
+      {"a missing ID file leaves the sender ID as the handle", "*1_BEG\n%hn san\n*1_END\n",
+       std::nullopt, std::nullopt, "SUZUKI san\n"},
+      {"an ID only a longer ID begins with is not listed", "*1_BEG\n%hn\n*1_END\n",
+       std::string("SUZUKI2\tother\n"), std::nullopt, "SUZUKI\n"},
+      {"two quote lines and an empty quote string", "*1_BEG\n$<\n--\n$<\n*1_END\n", std::nullopt,
+       std::nullopt, MESSAGE + "--\n" + MESSAGE},
+      {"\"$< \" is a text line, an indented end mark ends nothing",
+       "*1_BEG\n$< \n *1_END\n*1_END \n*1_END\n", std::nullopt, std::nullopt,
+       "$< \n *1_END\n*1_END \n"},
+      {"fields by @MSG_NO, @ID and @TITLE_DAT",
+       "@MSG_NO\t3-6\n@ID\t\t26-3\n@TITLE_DAT\t44-4\n*1_BEG\n[%no][%id][%ti]\n*1_END\n",
+       std::nullopt, std::nullopt, "[030  9][SUZ][搬入]\n"},
+      {"the title line elsewhere: @TITLE_LINE 2",
+       "@TITLE_LINE\t2\n@MSG_NO\t1-4\n*1_BEG\n%no\n*1_END\n", std::nullopt, std::nullopt, "朝九\n"},
+      {"a pad ending in 1Ah loses the mark, the entry follows the old text",
+       "*1_BEG\nnew %no\n*1_END\n", std::nullopt, dos_text("old entry\n") + "\x1A", "new 00030\n"},
+      {"only one mark is removed", "*1_BEG\nnew\n*1_END\n", std::nullopt,
+       std::string("old\x1A\x1A"), "new\n"},
+      {"tabs and ';' in a template line stay", "*1_BEG\na\tb ; c\n*1_END\n", std::nullopt,
+       std::nullopt, "a\tb ; c\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    define(c.definition);
+    unlink(dir_.file("kelpa.id").c_str());
+    if (c.ids) write_bytes(dir_.file("kelpa.id"), dos_text(*c.ids));
+    unlink(pad().c_str());
+    if (c.pad_before) write_bytes(pad(), *c.pad_before);
+    const RunResult r = kelpa(shell_quote(message_file()) + " 1");
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string before = c.pad_before.value_or("");
+    if (!before.empty() && before.back() == '\x1A') before.pop_back();
+    EXPECT_EQ(read_bytes(pad()), before + dos_text(c.entry));
+    EXPECT_EQ(editor_args(), pad() + "\n");
+  }
+}
+
+TEST_F(Kelpa, SilentEndsTouchNothing) {
+  const std::string old_pad = dos_text("kept\n") + "\x1A";
+  struct Case {
+    const char* what;
+    std::optional<std::string> definition;
+    std::string args;
+    std::string input;
+  };
+  const std::string message = shell_quote(message_file());
+  const Case cases[] = {
+      {"no argument", QUOTING_TEMPLATE, "", ""},
+      {"no definition file", std::nullopt, message + " 1", ""},
+      {"an empty definition file", "", message + " 1", ""},
+      {"no block for the action", QUOTING_TEMPLATE, message + " 2", ""},
+      {"an empty block", "*2_BEG\n*2_END\n", message + " 2", ""},
+      {"ESC at the prompt", QUOTING_TEMPLATE, message, "\x1B"},
+      {"the input ends at the prompt", QUOTING_TEMPLATE, message + " x", ""},
+      {"a missing message file", QUOTING_TEMPLATE, shell_quote(dir_.file("gone.tmp")) + " 1", ""},
+      {"a message file shorter than @TITLE_LINE",
+       std::string("@TITLE_LINE\t9\n") + QUOTING_TEMPLATE, message + " 1", ""},
+      {"@TITLE_LINE 0 is never reached", std::string("@TITLE_LINE\t0\n") + QUOTING_TEMPLATE,
+       message + " 1", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    unlink(dir_.file("kelpa.def").c_str());
+    if (c.definition) {
+      if (c.definition->empty()) {
+        write_bytes(dir_.file("kelpa.def"), "");
+      } else {
+        define(*c.definition);
+      }
+    }
+    write_bytes(pad(), old_pad);
+    const RunResult r = kelpa(c.args, c.input);
+    EXPECT_EQ(r.status, KELPA_EARLY_END);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(read_bytes(pad()), old_pad);
+    EXPECT_EQ(editor_args(), std::nullopt);
+  }
+}
+
+TEST_F(Kelpa, ActionZeroOpensThePadAsItIs) {
+  define(QUOTING_TEMPLATE);
+  const std::string old_pad = dos_text("kept\n") + "\x1A";
+  write_bytes(pad(), old_pad);
+  // The message file is not read: it need not exist.
+  const RunResult r = kelpa(shell_quote(dir_.file("gone.tmp")) + " 0");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(read_bytes(pad()), old_pad);
+  EXPECT_EQ(editor_args(), pad() + "\n");
+}
+
+TEST_F(Kelpa, PromptTakesOneKeyAndALetterChoosesItsCapitalBlock) {
+  define("@INPUT\n返信の種類 (A/B): \n*A_BEG\nanswer A\n*A_END\n*a_BEG\nwrong\n*a_END\n");
+  const RunResult r = kelpa(shell_quote(message_file()), "ab");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "\r返信の種類 (A/B): a\n");
+  EXPECT_EQ(read_bytes(pad()), dos_text("answer A\n"));
+}
+
+TEST_F(Kelpa, EditorStatusIsTheExitStatus) {
+  define(QUOTING_TEMPLATE);
+  EXPECT_EQ(kelpa(shell_quote(message_file()) + " 1", "", {"FAKE_EDITOR_STATUS=3"}).status, 3);
+  EXPECT_EQ(kelpa(shell_quote(message_file()) + " 0", "", {"FAKE_EDITOR_STATUS=5"}).status, 5);
+}
+
+TEST_F(Kelpa, PadNameIsOneArgumentOfTheEditorWhateverItHolds) {
+  // A name with blanks, quotes and shell syntax runs nothing else (";" would begin a
+  // comment in the definition file); a space after the key belongs to the name.
+  const std::string name = "it's a \"pad\" $(touch pwned) `touch pwned` & touch pwned |x";
+  define(QUOTING_TEMPLATE, name);
+  const RunResult r = kelpa(shell_quote(message_file()) + " 1");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(editor_args(), name + "\n");
+  EXPECT_FALSE(std::filesystem::exists(dir_.file("pwned")));
+  EXPECT_TRUE(std::filesystem::exists(dir_.file(name)));
+
+  write_bytes(dir_.file("kelpa.def"),
+              dos_text("@PAD_NAME spaced.pad\n@EDITOR\t" + editor() + " %s\n" + QUOTING_TEMPLATE));
+  EXPECT_EQ(kelpa(shell_quote(message_file()) + " 1").status, 0);
+  EXPECT_EQ(editor_args(), " spaced.pad\n");
+  EXPECT_TRUE(std::filesystem::exists(dir_.file(" spaced.pad")));
+}
+
+TEST_F(Kelpa, DefaultPadInTheCurrentDirectory) {
+  write_bytes(dir_.file("kelpa.def"),
+              dos_text("@EDITOR\t" + editor() + " %s\n" + QUOTING_TEMPLATE));
+  EXPECT_EQ(kelpa(shell_quote(message_file()) + " 1").status, 0);
+  EXPECT_EQ(editor_args(), "kelpa.pad\n");
+  EXPECT_NE(read_bytes(pad()).find(dos_text("Re: 搬入の集合時間")), std::string::npos);
+}
+
+TEST_F(Kelpa, DefinitionAndIdFilesFromTheConfigDirectory) {
+  const std::string config = dir_.file("config/tanlog");
+  std::filesystem::create_directories(config);
+  write_bytes(config + "/kelpa.def", dos_text("@PAD_NAME\t" + pad() + "\n@EDITOR\t" + editor() +
+                                              " %s\n*1_BEG\nconfig %hn\n*1_END\n"));
+  write_bytes(config + "/kelpa.ID", dos_text("SUZUKI\tSuzuki\n"));
+  const std::string message = shell_quote(message_file()) + " 1";
+  EXPECT_EQ(kelpa(message, "", {"XDG_CONFIG_HOME=" + dir_.file("config")}).status, 0);
+  EXPECT_EQ(read_bytes(pad()), dos_text("config Suzuki\n"));
+
+  // Beside the program comes first; ".DEF" before ".def".
+  unlink(pad().c_str());
+  write_bytes(dir_.file("kelpa.DEF"), dos_text("@PAD_NAME\t" + pad() + "\n@EDITOR\t" + editor() +
+                                               " %s\n*1_BEG\nbeside\n*1_END\n"));
+  define("*1_BEG\nlower case\n*1_END\n");
+  EXPECT_EQ(kelpa(message, "", {"XDG_CONFIG_HOME=" + dir_.file("config")}).status, 0);
+  EXPECT_EQ(read_bytes(pad()), dos_text("beside\n"));
+}
+
+TEST_F(Kelpa, FullDiskMidEntryLeavesThePadAsItWas) {
+  SmallDisk disk;
+  if (!disk.mounted()) GTEST_SKIP() << "a tmpfs cannot be mounted here (needs root)";
+  // A message longer than what is left in the pad's last block.
+  std::string long_message = TITLE_LINE + "\n";
+  for (int k = 0; k < 100; ++k) long_message += std::string(70, 'm') + "\n";
+  write_bytes(message_file(), dos_text(long_message));
+  const std::string full_pad = disk.file("kelpa.pad");
+  const std::string old_pad = dos_text("kept entry\n") + "\x1A";
+  write_bytes(full_pad, old_pad);
+  define(QUOTING_TEMPLATE, full_pad);
+  disk.fill();
+
+  RunResult r = kelpa(shell_quote(message_file()) + " 1");
+  EXPECT_EQ(r.status, KELPA_EARLY_END);
+  EXPECT_EQ(read_bytes(full_pad), old_pad);
+  EXPECT_EQ(editor_args(), std::nullopt);
+
+  // A pad created for the entry goes again.
+  const std::string new_pad = disk.file("new.pad");
+  define(QUOTING_TEMPLATE, new_pad);
+  r = kelpa(shell_quote(message_file()) + " 1");
+  EXPECT_EQ(r.status, KELPA_EARLY_END);
+  EXPECT_FALSE(std::filesystem::exists(new_pad));
+  EXPECT_EQ(editor_args(), std::nullopt);
+}
+
+TEST_F(Kelpa, OddMessageFilesAreQuotedAsTheyStand) {
+  define("*1_BEG\n[%no][%id][%ti]\n$<\n*1_END\n");
+  std::string binary;
+  for (int b = 0; b < 256; ++b)
+    if (b != '\n' && b != '\r' && b != 0x1A) binary += static_cast<char>(b);
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::string entry;
+  } cases[] = {
+      {"binary bytes and a lone first byte at the end", binary + "\r\nend\x82\r\n",
+       "[" + binary.substr(0, 5) + "][" + binary.substr(25, 8) + "][" + binary.substr(43, 20) +
+           "]\r\n" + binary + "\r\nend\x82\r\n"},
+      {"a line of 20000 bytes stays one line", std::string(20000, 'x') + "\r\nb",
+       "[xxxxx][xxxxxxxx][xxxxxxxxxxxxxxxxxxxx]\r\n" + std::string(20000, 'x') + "\r\nb\r\n"},
+      {"nothing behind an end-of-file byte", "t\r\nbody\r\n\x1Ahidden\r\n",
+       "[t][][]\r\nt\r\nbody\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_bytes(message_file(), c.bytes);
+    unlink(pad().c_str());
+    const RunResult r = kelpa(shell_quote(message_file()) + " 1");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_bytes(pad()), c.entry);
+  }
+}
+
+TEST(KelpaOptions, HelpAndVersion) {
+  RunResult r = run_program({KELPA_BIN, "--version"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, std::string("kelpa ") + TANLOG_VERSION + "\n");
+  r = run_program({KELPA_BIN, "--help"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("usage: kelpa FILE [ACTION]"), std::string::npos);
+}
+
+}  // namespace
