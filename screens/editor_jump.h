@@ -1,0 +1,14 @@
+// The editor jump: V, then Z, in the reading screen opens the log in the editor at the
+// message's first line. The reading screen asks for it; the outer loop runs the command
+// once the title list has been left and then opens the log again at the same message.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The command that opens the log at message i: "vz PATH -LINE", PATH the log's full path
+// quoted for the shell, LINE the title's line number.
+std::string editor_command_for(uint32_t i);
+
+// Puts the editor command for message i into g_commandLine.
+void prepare_editor_jump(uint32_t i);

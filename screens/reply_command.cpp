@@ -1,0 +1,116 @@
+#include "screens/reply_command.h"
+
+#include <unistd.h>
+
+#include "console/screen_backend.h"
+#include "console/shell_quote.h"
+#include "console/sjis.h"
+#include "console/system_services.h"
+#include "console/text_screen.h"
+#include "console/text_stream.h"
+#include "logindex/log_state.h"
+#include "logindex/message_access.h"
+#include "logindex/title_index.h"
+#include "screens/clip_file.h"
+#include "settings/display_mode.h"
+#include "settings/settings.h"
+
+namespace {
+
+constexpr int TITLE_WIDTH = 78;
+
+struct ReplyKey {
+  int scan;
+  char action;
+};
+
+constexpr ReplyKey REPLY_KEYS[] = {
+    {.scan = 0x12, .action = '0'},  // E
+    {.scan = 0x13, .action = '1'},  // R
+    {.scan = 0x11, .action = '2'},  // W
+    {.scan = 0x2F, .action = '3'},  // M
+    {.scan = 0x16, .action = '4'},  // U
+    {.scan = 0x1F, .action = '5'},  // D
+};
+
+// Removes the reply file at the end of its scope.
+class RemoveAtEnd {
+ public:
+  explicit RemoveAtEnd(std::string path) : path_(std::move(path)) {}
+  ~RemoveAtEnd() { unlink(path_.c_str()); }
+  RemoveAtEnd(const RemoveAtEnd&) = delete;
+  RemoveAtEnd& operator=(const RemoveAtEnd&) = delete;
+
+ private:
+  std::string path_;
+};
+
+}  // namespace
+
+char reply_action(int scan) {
+  for (const ReplyKey& k : REPLY_KEYS)
+    if (k.scan == scan) return k.action;
+  return 0;
+}
+
+const std::string* reply_command_text() {
+  int slot = -1;
+  switch (g_kind) {
+    case LOG_NIFTY: slot = 0; break;
+    case LOG_ABCNET: slot = 1; break;
+    case LOG_AWATALK: slot = 2; break;
+    default: return nullptr;
+  }
+  const std::string& command = g_replyCommand[slot];
+  return command.empty() ? nullptr : &command;
+}
+
+std::string reply_file_name() { return g_clipBase + ".tmp"; }
+
+bool write_reply_file(uint32_t i, const std::string& path) {
+  // A file or link planted at the name is never written through.
+  unlink(path.c_str());
+  TextStream out;
+  if (!out.open(path, StreamMode::CreateNew)) return false;
+
+  char title[sizeof g_textBuf] = "";
+  fetch_title_text(i, title, TITLE_FULL_FORM);
+  cut_to_width(title, TITLE_WIDTH);
+  std::string text = title;
+  text += '\n';
+  const int lines = body_lines_to_write();
+  for (int k = 0; k < lines; ++k) {
+    text += g_bodyLines[k];
+    text += '\n';
+  }
+  const bool written = out.write(text);
+  if (!out.close() || !written) {
+    unlink(path.c_str());
+    return false;
+  }
+  return true;
+}
+
+std::string reply_command_line(const std::string& command, const std::string& path, char action) {
+  return command + " " + shell_quote(path) + " " + action;
+}
+
+void run_reply_command(int scan, uint32_t i) {
+  const char action = reply_action(scan);
+  const std::string* command = reply_command_text();
+  if (action == 0 || command == nullptr) return;
+  const std::string path = reply_file_name();
+  if (!write_reply_file(i, path)) return;
+  RemoveAtEnd remove(path);
+
+  const std::string line = reply_command_line(*command, path, action);
+  const int saved = save_area(1, 1, 80, g_screenLines);
+  show_function_key_line(1);
+  {
+    ConsoleHandOver hand_over;
+    run_command(line);
+  }
+  show_function_key_line(0);
+  show_cursor(0);
+  if (saved) restore_area();
+}

@@ -1,0 +1,198 @@
+#include "screens/reply_command.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "console/shell_quote.h"
+#include "console/system_services.h"
+#include "logindex/message_access.h"
+#include "screens/clip_file.h"
+#include "screens/editor_jump.h"
+#include "tests/screen_fixture.h"
+#include "tests/small_disk.h"
+
+namespace {
+
+std::string dos_lines(const std::vector<std::string>& utf8_lines) {
+  std::string out;
+  for (const std::string& l : utf8_lines) out += utf8_to_sjis(l) + "\r\n";
+  return out;
+}
+
+// A reply command that records its arguments, the file it was given and that file's mode.
+class ReplyCommands : public testing::Test {
+ protected:
+  void SetUp() override {
+    // A directory whose name would run commands if it were not quoted.
+    stem_dir_ = dir_.file("a b'c\";touch pwned; $(touch pwned)");
+    std::filesystem::create_directory(stem_dir_);
+    g_clipBase = stem_dir_ + "/tanlog";
+    write_bytes(script(),
+                "#!/bin/sh\n"
+                "for a in \"$@\"; do printf '[%s]' \"$a\"; done > " +
+                    shell_quote(dir_.file("args")) + "\n" + "cat \"$1\" > " +
+                    shell_quote(dir_.file("seen")) + "\n" + "stat -c %a \"$1\" > " +
+                    shell_quote(dir_.file("mode")) + "\n");
+    chmod(script().c_str(), 0755);
+    for (std::string& c : g_replyCommand) c.clear();
+  }
+  void TearDown() override {
+    for (std::string& c : g_replyCommand) c.clear();
+    g_clipBase = "tanlog";
+  }
+
+  std::string script() const { return dir_.file("reply command"); }
+  std::string temp() const { return g_clipBase + ".tmp"; }
+  bool ran() const { return std::filesystem::exists(dir_.file("args")); }
+  void forget_run() const {
+    for (const char* f : {"args", "seen", "mode"}) unlink(dir_.file(f).c_str());
+  }
+  void open_sample(const std::string& name, int kind) {
+    f_.open_bytes(read_bytes(sample(name)), kind);
+  }
+  void reply(int scan, uint32_t i) {
+    load_body(i);
+    run_reply_command(scan, i);
+  }
+
+  ScreenFixture f_;
+  ScratchDir dir_;
+  std::string stem_dir_;
+};
+
+TEST_F(ReplyCommands, FullTitleLineAndBodyToTheCommandThenTheFileGoes) {
+  f_.use_speech_log();  // the screens show the short NIFTY title while speech is present
+  open_sample("nifty_new.log", LOG_NIFTY);
+  g_replyCommand[0] = shell_quote(script());
+  draw_main_screen();
+  put_text_at(2, 10, "screen before");
+  const std::string before = f_.console().screen_text();
+
+  reply(SCAN_R, 0);
+  ASSERT_TRUE(ran());
+  EXPECT_EQ(read_bytes(dir_.file("args")), "[" + temp() + "][1]");
+  // The full title line from its first column; the blank line before the next title is
+  // left out.
+  EXPECT_EQ(read_bytes(dir_.file("seen")),
+            dos_lines({"00012/00000 PXA01234  山田　太郎    新しいエディタの使い心地",
+                       "先週から新しいエディタを使い始めました。",
+                       "画面の切り替えが速く、長いログを開いても待たされません。",
+                       "設定ファイルを少し書き換えるだけで、キーの割り当ても変えられます。",
+                       "皆さんはどんな設定で使っていますか。"}));
+  EXPECT_EQ(read_bytes(dir_.file("mode")), "600\n");
+  EXPECT_FALSE(std::filesystem::exists(temp()));
+  EXPECT_FALSE(std::filesystem::exists(dir_.file("pwned")));
+  EXPECT_FALSE(std::filesystem::exists(stem_dir_ + "/pwned"));
+  // The terminal was handed over once and the screen is as it was.
+  EXPECT_EQ(f_.console().suspensions(), 1);
+  EXPECT_EQ(f_.console().screen_text(), before);
+}
+
+TEST_F(ReplyCommands, EachKeyGivesItsAction) {
+  open_sample("abcnet.log", LOG_ABCNET);
+  g_replyCommand[1] = shell_quote(script());
+  const struct {
+    int scan;
+    char action;
+  } keys[] = {{SCAN_E, '0'}, {SCAN_R, '1'}, {SCAN_W, '2'},
+              {SCAN_M, '3'}, {SCAN_U, '4'}, {SCAN_D, '5'}};
+  for (const auto& k : keys) {
+    forget_run();
+    reply(k.scan, 1);
+    EXPECT_EQ(read_bytes(dir_.file("args")), "[" + temp() + "][" + k.action + "]");
+  }
+  // A second reply writes the same file afresh.
+  const std::string first = read_bytes(dir_.file("seen"));
+  reply(SCAN_R, 1);
+  EXPECT_EQ(read_bytes(dir_.file("seen")), first);
+  EXPECT_EQ(first.substr(0, 7), "00022  ");
+  forget_run();
+  reply(SCAN_Q, 1);
+  EXPECT_FALSE(ran());
+}
+
+TEST_F(ReplyCommands, KindsWithoutACommandDoNothing) {
+  const struct {
+    const char* sample;
+    int kind;
+    int slot;  // the setting that is set (-1 none)
+    bool runs;
+  } cases[] = {
+      {"sample.kzd", LOG_KZ, 0, false},        {"songs.ksi", LOG_LYRIC, 2, false},
+      {"nifty_new.log", LOG_NIFTY, 1, false},  {"nifty_new.log", LOG_NIFTY, 0, true},
+      {"abcnet.log", LOG_ABCNET, 1, true},     {"awatalk.log", LOG_AWATALK, 2, true},
+      {"awatalk.log", LOG_AWATALK, -1, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.sample) + " with TNL_RES" + std::to_string(c.slot + 1));
+    for (std::string& command : g_replyCommand) command.clear();
+    if (c.slot >= 0) g_replyCommand[c.slot] = shell_quote(script());
+    open_sample(c.sample, c.kind);
+    forget_run();
+    reply(SCAN_R, 0);
+    EXPECT_EQ(ran(), c.runs);
+    EXPECT_FALSE(std::filesystem::exists(temp()));
+  }
+}
+
+TEST_F(ReplyCommands, LinkPlantedAtTheFileNameIsNeverFollowed) {
+  open_sample("abcnet.log", LOG_ABCNET);
+  g_replyCommand[1] = shell_quote(script());
+  const std::string victim = dir_.file("victim");
+  write_bytes(victim, "precious");
+  ASSERT_EQ(symlink(victim.c_str(), temp().c_str()), 0);
+  reply(SCAN_W, 0);
+  ASSERT_TRUE(ran());
+  EXPECT_EQ(read_bytes(victim), "precious");
+  EXPECT_EQ(read_bytes(dir_.file("seen")).substr(0, 5), "00021");
+  EXPECT_EQ(read_bytes(dir_.file("mode")), "600\n");
+  EXPECT_FALSE(std::filesystem::exists(temp()));
+  EXPECT_TRUE(std::filesystem::exists(victim));
+
+  // A directory of that name cannot be replaced: nothing runs.
+  std::filesystem::create_directory(temp());
+  forget_run();
+  reply(SCAN_W, 0);
+  EXPECT_FALSE(ran());
+}
+
+TEST_F(ReplyCommands, FullDiskRunsNothingAndLeavesNoFile) {
+  SmallDisk disk;
+  if (!disk.mounted()) GTEST_SKIP() << "a tmpfs cannot be mounted here (needs root)";
+  open_sample("abcnet.log", LOG_ABCNET);
+  g_replyCommand[1] = shell_quote(script());
+  g_clipBase = disk.file("tanlog");
+  disk.fill();
+  reply(SCAN_R, 0);
+  EXPECT_FALSE(ran());
+  EXPECT_FALSE(std::filesystem::exists(temp()));
+  EXPECT_EQ(f_.console().suspensions(), 0);
+}
+
+TEST_F(ReplyCommands, EditorCommandQuotesTheLogPath) {
+  // The log under a name that would run commands if it were not quoted.
+  const std::string log = stem_dir_ + "/log; touch pwned 'x'.log";
+  write_bytes(log, read_bytes(sample("abcnet.log")));
+  g_fileName = log;
+  f_.open_bytes(read_bytes(log), LOG_ABCNET);
+  prepare_editor_jump(2);
+  EXPECT_EQ(g_commandLine, "vz " + shell_quote(log) + " -" + std::to_string(g_titleLineNumbers[2]));
+
+  // A vz of our own along PATH records what it is given.
+  const std::string bin = dir_.file("bin");
+  std::filesystem::create_directory(bin);
+  write_bytes(bin + "/vz", "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done > " +
+                               shell_quote(dir_.file("args")) + "\n");
+  chmod((bin + "/vz").c_str(), 0755);
+  ScopedEnv path("PATH", (bin + ":/usr/bin:/bin").c_str());
+  EXPECT_EQ(run_command(g_commandLine), 0);
+  EXPECT_EQ(read_bytes(dir_.file("args")),
+            "[" + log + "][-" + std::to_string(g_titleLineNumbers[2]) + "]");
+  EXPECT_FALSE(std::filesystem::exists(dir_.file("pwned")));
+  EXPECT_FALSE(std::filesystem::exists(stem_dir_ + "/pwned"));
+}
+
+}  // namespace
