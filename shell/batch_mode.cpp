@@ -10,6 +10,7 @@
 #include "logindex/message_access.h"
 #include "logindex/title_index.h"
 #include "shell/exit_error.h"
+#include "shell/help_text.h"
 #include "shell/log_open.h"
 #include "shell/options.h"
 #include "logindex/log_state.h"
@@ -199,6 +200,7 @@ int run_batch(int argc, char** argv) {
   const std::string complaint = parse(argc, argv, r);
   if (r.help) {
     std::fputs(USAGE, stdout);
+    std::fputs(viewer_help_text(), stdout);
     return std::fflush(stdout) == 0 ? 0 : STATUS_ERROR;
   }
   if (r.version) {
