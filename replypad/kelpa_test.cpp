@@ -318,6 +318,42 @@ TEST_F(Kelpa, OddMessageFilesAreQuotedAsTheyStand) {
   }
 }
 
+TEST_F(Kelpa, SampleDefinitionFilesOnAnAbcNetMessage) {
+  write_bytes(dir_.file("kelpa.def"), read_bytes(sample("kelpa.def")));
+  write_bytes(dir_.file("kelpa.id"), read_bytes(sample("kelpa.id")));
+  // The sample's editor is vz, found beside kelpa.
+  write_bytes(dir_.file("vz"), read_bytes(editor()));
+  chmod(dir_.file("vz").c_str(), 0755);
+  const std::string title = "00021  96/05/10 22:15:03 SUZUKI    春の写真展のお知らせ";
+  write_bytes(
+      message_file(),
+      dos_text(title +
+               "\n今年も駅前の公民館で写真展を開きます。\n会期は五月二十日から一週間です。\n"));
+  RunResult r = kelpa(shell_quote(message_file()) + " 1", "", {"PATH=/usr/bin:/bin"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(editor_args(), "kelpa.pad\n");
+  std::string line;
+  for (int k = 0; k < 40; ++k) line += "─";
+  EXPECT_EQ(
+      read_bytes(pad()),
+      dos_text(
+          line +
+          "\nRe: 春の写真展のお知らせ\nすずき さん (SUZUKI) の No.00021 へのお返事です。\n\n> " +
+          title +
+          "\n> 今年も駅前の公民館で写真展を開きます。\n> "
+          "会期は五月二十日から一週間です。\n\nすずき さん、\n"));
+
+  // The prompt of the sample, and D's one-line memo.
+  r = kelpa(shell_quote(message_file()), "5", {"PATH=/usr/bin:/bin"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "\r返信の種類 (1:返信 2:新規 3:メール 4:コメント 5:メモ  ESC:やめる) : 5\n");
+  const std::string pad_text = read_bytes(pad());
+  EXPECT_EQ(
+      pad_text.substr(pad_text.size() -
+                      dos_text("メモ: No.00021 「春の写真展のお知らせ」 すずき (SUZUKI)\n").size()),
+      dos_text("メモ: No.00021 「春の写真展のお知らせ」 すずき (SUZUKI)\n"));
+}
+
 TEST(KelpaOptions, HelpAndVersion) {
   RunResult r = run_program({KELPA_BIN, "--version"});
   EXPECT_EQ(r.status, 0);
