@@ -1,0 +1,28 @@
+# Installs the build into PREFIX and checks what lands where: the programs in bin/ (and
+# that they run from there), the man pages, the samples under share/doc/tanlog/.
+file(REMOVE_RECURSE ${PREFIX})
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
+                RESULT_VARIABLE rc OUTPUT_QUIET)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed: ${rc}")
+endif()
+foreach(f bin/tanlog bin/kelpa bin/vz
+          share/man/man1/tanlog.1 share/man/man1/kelpa.1 share/man/man1/vz.1
+          share/doc/tanlog/README.md share/doc/tanlog/abcnet.log share/doc/tanlog/sample.kzd
+          share/doc/tanlog/oldnif/nifold.log share/doc/tanlog/VQ.DEF
+          share/doc/tanlog/kelpa.def share/doc/tanlog/kelpa.id)
+  if(NOT EXISTS ${PREFIX}/${f})
+    message(FATAL_ERROR "not installed: ${f}")
+  endif()
+endforeach()
+foreach(program tanlog kelpa vz)
+  execute_process(COMMAND ${PREFIX}/bin/${program} --version OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0 OR NOT out MATCHES "^${program} [0-9]")
+    message(FATAL_ERROR "${program} --version from bin/: ${rc} ${out}")
+  endif()
+  file(READ ${PREFIX}/share/man/man1/${program}.1 page)
+  if(page MATCHES "@PROJECT_VERSION@" OR NOT page MATCHES "\\.TH ")
+    message(FATAL_ERROR "man page of ${program} not made")
+  endif()
+endforeach()
+file(REMOVE_RECURSE ${PREFIX})
