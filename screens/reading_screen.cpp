@@ -11,6 +11,10 @@
 #include "screenkit/help_window.h"
 #include "screenkit/key_panel.h"
 #include "screenkit/screen_frame.h"
+#include "screens/clip_file.h"
+#include "screens/command_request.h"
+#include "screens/editor_jump.h"
+#include "screens/reply_command.h"
 #include "screens/title_list.h"
 #include "settings/display_mode.h"
 #include "settings/settings.h"
@@ -158,9 +162,30 @@ bool quit_viewer(ReadingScreen& s) {
   return true;
 }
 
-// V, Z and the reply keys: the editor jump and the reply command are still to come; until
-// they do, these keys only repeat the current line.
-bool action_to_come(ReadingScreen&) { return false; }
+// V begins the editor sequence.
+bool begin_editor_sequence(ReadingScreen&) {
+  g_commandRequest = EDITOR_SEQUENCE_BEGUN;
+  return false;
+}
+
+// Z after V asks the outer loop for the editor at this message and closes the screen as
+// ESC does; Z without V only clears the sequence.
+bool ask_for_editor(ReadingScreen& s) {
+  if (g_commandRequest != EDITOR_SEQUENCE_BEGUN) {
+    g_commandRequest = 0;
+    return false;
+  }
+  prepare_editor_jump(s.message);
+  g_commandRequest = EDITOR_REQUESTED;
+  s.key = KEY_ESC;
+  return true;
+}
+
+// E W R M U D: the reply command on the message; the screen carries on as it was.
+bool reply_to_message(ReadingScreen& s) {
+  run_reply_command(scan_code(s.key), s.message);
+  return false;
+}
 
 struct ActionKey {
   int scan;  // any key with this scan code: both cases, and the function key turned into it
@@ -168,15 +193,15 @@ struct ActionKey {
 };
 
 const ActionKey ACTION_KEYS[] = {
-    {.scan = SCAN_Q, .handle = quit_viewer},     // also f10
-    {.scan = SCAN_V, .handle = action_to_come},  // editor jump, first key
-    {.scan = SCAN_Z, .handle = action_to_come},  // editor jump, second key
-    {.scan = SCAN_E, .handle = action_to_come},  // reply command E
-    {.scan = SCAN_W, .handle = action_to_come},  // reply command W
-    {.scan = SCAN_R, .handle = action_to_come},  // reply command R
-    {.scan = SCAN_M, .handle = action_to_come},  // reply command M
-    {.scan = SCAN_U, .handle = action_to_come},  // reply command U
-    {.scan = SCAN_D, .handle = action_to_come},  // reply command D
+    {.scan = SCAN_Q, .handle = quit_viewer},            // also f10
+    {.scan = SCAN_V, .handle = begin_editor_sequence},  // editor jump, first key
+    {.scan = SCAN_Z, .handle = ask_for_editor},         // editor jump, second key
+    {.scan = SCAN_E, .handle = reply_to_message},       // reply command E
+    {.scan = SCAN_W, .handle = reply_to_message},       // reply command W
+    {.scan = SCAN_R, .handle = reply_to_message},       // reply command R
+    {.scan = SCAN_M, .handle = reply_to_message},       // reply command M
+    {.scan = SCAN_U, .handle = reply_to_message},       // reply command U
+    {.scan = SCAN_D, .handle = reply_to_message},       // reply command D
 };
 
 // --- The key table ---
@@ -219,8 +244,12 @@ After resume_auto_reading(ReadingScreen& s) {
   return After::NEXT_PASS;
 }
 
-// P (and f9): the clip field shows its pressed look only while a clip is being written.
-After clip_message(ReadingScreen&) {
+// P (and f9) a numbered clip, SHIFT+P the append clip; the clip field shows its pressed
+// look while the clip is being written.
+After clip_message(ReadingScreen& s) {
+  set_panel_pressed(PANEL_CLIP, true);
+  draw_panel_entry(PANEL_CLIP);
+  write_clip(s.message, g_shiftDown != 0);
   set_panel_pressed(PANEL_CLIP, false);
   draw_panel_entry(PANEL_CLIP);
   return After::PLACE_CURSOR;

@@ -218,13 +218,15 @@ TEST(ReadingScreen, F2SwitchesSpeechAndAutomaticReading) {
 }
 
 TEST(ReadingScreen, KeysWithoutAnActionRepeatTheLine) {
-  ScreenFixture f({0x2C76, 0x2976, 0x1970, 0x1265, KEY_SPACE, KEY_ESC});
+  // V (the first key of the editor sequence), P (a clip), E (no reply command for this
+  // kind), X and space: the line is spoken again after each.
+  ScreenFixture f({0x2C76, 0x1970, 0x1265, 0x2A78, KEY_SPACE, KEY_ESC});
   const std::string speech = f.use_speech_log();
   g_vdmStop = 1;
   f.open_numbered(1, 3);
   EXPECT_EQ(run_reading_screen(0, 1), KEY_ESC);
   EXPECT_EQ(spoken_texts(speech), lines({0, 0, 0, 0, 0, 0}));
-  EXPECT_EQ(g_commandRequest, 0);
+  EXPECT_EQ(g_commandRequest, EDITOR_SEQUENCE_BEGUN);
 }
 
 TEST(ReadingScreen, AlternativeLineModeOnDel) {

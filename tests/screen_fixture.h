@@ -45,6 +45,8 @@ class ScreenFixture {
     // A text-mode Awa-talk log on a screen of the console's height.
     g_kind = LOG_AWATALK;
     g_fileName = "test.log";
+    // Clips and the reply file of a screen under test go to the scratch directory.
+    g_clipBase = dir_.file("tanlog");
     g_graphics = 0;
     g_screenLines = get_text_lines();
     save_crt_mode();
