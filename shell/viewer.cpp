@@ -109,6 +109,10 @@ struct Session {
   const std::vector<std::string>* args = nullptr;
   bool first_cycle_done = false;  // the log named on the command line has been opened
   ViewerResult result;
+  // The log left for the editor and the title it was on: it opens there again, also
+  // without a history.
+  std::string editor_log;
+  uint32_t editor_title = 0;
 };
 
 // Speech, the break guard, the index blocks, the options and the settings, the panel and
@@ -178,6 +182,9 @@ bool open_log(Session& s, int kind_option) {
     return false;
   }
   read_history();
+  if (g_historyPath.empty() && !s.editor_log.empty() && g_fileName == s.editor_log)
+    g_savedTitle = s.editor_title;
+  s.editor_log.clear();
   return true;
 }
 
@@ -229,6 +236,8 @@ ViewerResult run_viewer_session(const std::vector<std::string>& args) {
   for (;;) {
     const Leave leave = run_cycle(s);
     if (leave == Leave::EDITOR) {
+      s.editor_log = g_fileName;
+      s.editor_title = g_savedTitle;
       run_editor_command();
       s.first_cycle_done = false;  // the named log opens again at once
       continue;
