@@ -66,8 +66,8 @@ enum KeyContext : int {
 };
 
 extern uint8_t g_autoReading;  // a message is being read aloud automatically
-// What read_key leaves about the key it returned; read by the clip action (SHIFT+P
-// appends, being added).
+// What read_key leaves about the key it returned; the clip key reads it (SHIFT+P
+// appends).
 extern int g_shiftDown;        // 1 when SHIFT was held with the key returned
 extern int g_ctrlDown;         // 10h when CTRL was held
 extern int g_lastChar;         // character byte (low byte) of the key returned

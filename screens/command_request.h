@@ -1,6 +1,6 @@
 // A command the reading screen asks the outer loop to run once the title list has been
 // left (the editor jump): the request state and its command line. The reading screen's
-// V and Z keys set them (being added); the outer loop clears them for each log.
+// V and Z keys set them (screens/editor_jump.h); the outer loop clears them for each log.
 #pragma once
 
 #include <string>

@@ -21,7 +21,8 @@
 extern int g_hiRes;        // the display is the high-resolution kind
 extern int g_linesForced;  // 1 when load_settings switched the screen to 25 lines
 
-// Read by the clip and reply actions of the reading screen (being added).
+// Read by the clip and reply actions of the reading screen (screens/clip_file.h,
+// screens/reply_command.h).
 extern std::string g_tempDir;   // environment TMP, as given
 extern std::string g_clipBase;  // path stem of clip files and of the reply file
 
@@ -36,7 +37,7 @@ extern int g_titleColour;     // TITLE_COLOR, default 45: text-mode title row
 extern int g_vdmStop;
 
 constexpr int REPLY_COMMANDS = 3;
-// Read by the reply action of the reading screen (being added).
+// Read by the reply action of the reading screen (screens/reply_command.h).
 extern std::string g_replyCommand[REPLY_COMMANDS];  // TNL_RES1..3, empty = none
 
 // Full path of the history file ("tnl_hist.dat" after VQ_HIST or TNL_HIST); empty = no
