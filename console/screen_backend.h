@@ -35,6 +35,9 @@ class ScreenBackend {
   // with a full redraw.
   virtual void suspend() = 0;
   virtual void resume() = 0;
+  // True when the backend shows the graphic screen under the text (a window); on a
+  // terminal the screens are drawn in text mode.
+  virtual bool has_graphic_screen() const { return false; }
 };
 
 // Installs `backend` (nullptr: none): the grid gets its rows and a fresh state, the key

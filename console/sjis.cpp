@@ -126,6 +126,24 @@ bool is_double_byte_first(unsigned char b) {
   return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
 }
 
+bool sjis_to_jis(unsigned lead, unsigned trail, unsigned* j1, unsigned* j2) {
+  if (lead > 0xFF || !is_sjis_lead(static_cast<unsigned char>(lead))) return false;
+  if (trail < 0x40 || trail > 0xFC || trail == 0x7F) return false;
+  unsigned r = lead;
+  if (r >= 0xA0) r -= 0x40;
+  r -= 0x70;
+  unsigned t = trail;
+  if (t >= 0x80) t -= 1;
+  r = 2 * r - 1;
+  if (t >= 0x9E) {
+    r += 1;
+    t -= 0x5E;
+  }
+  *j1 = r;
+  *j2 = t - 0x1F;
+  return true;
+}
+
 void cut_to_width(char* s, int n) {
   int k = 0;
   while (s[k] != '\0') {

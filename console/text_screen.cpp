@@ -138,20 +138,10 @@ void put_string_at(int column, int row, const char* text) {
     unsigned b = *p;
     if (pending) {
       pending = false;
-      if (b >= 0x40 && b <= 0xFC && b != 0x7F) {
-        unsigned r = lead;
-        if (r >= 0xA0) r -= 0x40;
-        r -= 0x70;
-        unsigned t = b;
-        if (t >= 0x80) t -= 1;
-        r = 2 * r - 1;
-        if (t >= 0x9E) {
-          r += 1;
-          t -= 0x5E;
-        }
-        t -= 0x1F;
-        unsigned row_code = r - 0x20;
-        uint16_t left = static_cast<uint16_t>(t * 256 + row_code);
+      unsigned j1 = 0, j2 = 0;
+      if (sjis_to_jis(lead, b, &j1, &j2)) {
+        unsigned row_code = j1 - 0x20;
+        uint16_t left = static_cast<uint16_t>(j2 * 256 + row_code);
         set_code(cell++, left);
         if (row_code < 9 || row_code > 11) set_code(cell++, static_cast<uint16_t>(left | 0x8000));
         continue;

@@ -1,0 +1,43 @@
+// The window backend (SDL2): a window of 640 x 400 pixels times a whole scale, showing
+// the text grid composed over the shown graphic page (console/window_compose.h), and
+// the window's keys as KeyCode values (console/window_keys.h).
+//
+// A WindowSession opens the window and installs it as the screen and keyboard backend;
+// closing or destroying it gives everything back. Opening fails with a one-line message
+// (UTF-8, for standard error) when there is no display or the font cannot be read; the
+// caller prints it and ends with status 1.
+//
+// The picture is made only when the program presents (it polls or waits for a key), and
+// only when something shown changed; an idle window costs nothing. With a screenshot
+// path every changed picture is also written there as a PNG, through a temporary name
+// and a rename. Closing the window asks the program to end as Q and ESC do: from then on
+// every look at the keyboard finds Q and then ESC. Commands run while the window stays
+// open; it is drawn afresh when the program takes the screen back.
+#pragma once
+
+#include <memory>
+#include <string>
+
+struct WindowOptions {
+  std::string screenshot_path;  // empty: no screenshots
+  int scale = 0;                // 0: the largest whole scale that fits the display
+};
+
+class WindowBackend;
+
+class WindowSession {
+ public:
+  WindowSession();
+  ~WindowSession();
+  WindowSession(const WindowSession&) = delete;
+  WindowSession& operator=(const WindowSession&) = delete;
+
+  bool open(const WindowOptions& options, std::string* error);
+  void close();
+  bool is_open() const { return backend_ != nullptr; }
+  // Pixels of the window per pixel of the screen.
+  int scale() const;
+
+ private:
+  std::unique_ptr<WindowBackend> backend_;
+};
