@@ -93,8 +93,9 @@ void bresenham(int x1, int y1, int x2, int y2, int colour) {
   }
 }
 
-// One glyph row at (x, y): the row's 16 pixels over the bytes x / 8 on, shifted right
-// by x AND 7 across three bytes; pixels off the screen are dropped.
+// One glyph row with its leftmost pixel at (x, y): pixel k lands at x + k whatever
+// x AND 7 is (a row not on a byte boundary spans three bytes); pixels off the screen are
+// dropped.
 void draw_glyph_row(uint16_t row, int x, int y, int colour) {
   if (row == 0 || y < 0 || y > MAX_Y) return;
   for (int k = 0; k < 16; ++k) {
