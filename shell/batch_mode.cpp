@@ -22,6 +22,9 @@ constexpr int STATUS_USAGE = 2;
 
 constexpr const char* USAGE =
     "usage: tanlog [/@] [/g] [KIND] [FILE | DIR/]     the full-screen viewer\n"
+    "       tanlog --window [--screenshot PNG] [/@] [/g] [KIND] [FILE | DIR/]\n"
+    "                                                the viewer in a window, with frames and\n"
+    "                                                logo; each changed screen to PNG\n"
     "       tanlog --count [KIND] FILE               the number of titles\n"
     "       tanlog --list [--raw] [KIND] FILE        one line per title:\n"
     "                                                INDEX<TAB>LINE<TAB>OFFSET<TAB>TITLE\n"

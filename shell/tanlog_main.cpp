@@ -1,8 +1,35 @@
-// Entry of tanlog: batch mode when a long option asks for it, the viewer otherwise.
+// Entry of tanlog: batch mode when a long option asks for it, the viewer otherwise, on
+// the terminal or, with --window, in a window.
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "shell/batch_mode.h"
+#include "shell/display_options.h"
 #include "shell/viewer.h"
 
+namespace {
+
+constexpr int STATUS_USAGE = 2;
+
+int usage_error(const std::string& what) {
+  std::fprintf(stderr, "tanlog: %s\nTry 'tanlog --help'.\n", what.c_str());
+  return STATUS_USAGE;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (is_batch_invocation(argc, argv)) return run_batch(argc, argv);
-  return run_viewer(argc, argv);
+  const DisplayOptions display = take_display_options(argc, argv);
+  if (!display.error.empty()) return usage_error(display.error);
+  if (!display.window) {
+    if (is_batch_invocation(argc, argv)) return run_batch(argc, argv);
+    return run_viewer(argc, argv);
+  }
+  for (const std::string& a : display.rest) {
+    if (a == "--") break;
+    if (a.size() > 2 && a.substr(0, 2) == "--")
+      return usage_error("--window and --screenshot go with the viewer alone, not with " + a);
+  }
+  return run_viewer_in_window(display.rest, display.screenshot);
 }

@@ -9,7 +9,10 @@
 #include "console/screen_backend.h"
 #include "console/system_services.h"
 #include "console/terminal_backend.h"
+#include "console/window_backend.h"
 #include "console/text_screen.h"
+#include "graphics/drawing.h"
+#include "graphics/graphic_screen.h"
 #include "logindex/title_index.h"
 #include "screens/title_index_screen.h"
 #include "screens/title_list.h"
@@ -82,6 +85,8 @@ bool select_log_file(const std::string& selection_dir) {
 }
 
 void run_editor_command() {
+  // The command runs over an empty graphic screen.
+  if (g_graphics) clear_graphics(0);
   show_function_key_line(1);
   {
     ConsoleHandOver hand_over;
@@ -93,7 +98,19 @@ void run_editor_command() {
 
 void exit_sequence() {
   restore_crt_mode();
-  clear_area(1, 1, 80, g_screenLines);
+  if (g_graphics) {
+    clear_graphics(0);
+    if (g_atMode == 0) {
+      set_display_page(0);
+      set_draw_page(0);
+      load_default_palette();
+      restore_digital_palette();
+    } else {
+      graphics_off();
+    }
+  } else {
+    clear_area(1, 1, 80, g_screenLines);
+  }
   if (g_atMode == 0) show_function_key_line(1);
   if (g_linesForced) restore_line_mode();
   move_cursor(1, 1);
@@ -118,6 +135,10 @@ struct Session {
 // Speech, the break guard, the index blocks, the options and the settings, the panel and
 // the screen. False when the index blocks cannot be had (the error is in the result).
 bool start_up(Session& s) {
+  // The display as at the start of a program: graphics on until an option, a setting or
+  // a terminal turns them off, and an empty graphic screen.
+  reset_display_mode();
+  reset_graphic_screen();
   vdm_attach();
   speech_set_key_watch(key_waiting);
   g_altLineMode = 0;
@@ -135,7 +156,8 @@ bool start_up(Session& s) {
   first_argument_pass(*s.args);
   load_settings();
   // A terminal has no graphic screen: every screen is drawn in text mode.
-  g_graphics = 0;
+  const ScreenBackend* backend = installed_screen_backend();
+  if (!backend || !backend->has_graphic_screen()) g_graphics = 0;
   set_panel_pressed(PANEL_SPEECH, g_vdmStop != 0);
   record_screen_state();
   init_graphics();
@@ -210,6 +232,8 @@ Leave run_cycle(Session& s) {
   draw_body_frame();
   show_file_name();
   const int built = build_title_index();
+  // The progress box goes: the title list writes its rows over the text.
+  if (g_graphics) fill_box(252, 152, 388, 200, 4);
   if (built == 1) return fail(s, EXIT_ERROR_NO_TITLES);
   // The title number to record: the restored one while it is below the titles found
   // (all of them, or those found before ESC ended the scan), else 0.
@@ -222,6 +246,14 @@ Leave run_cycle(Session& s) {
   s.first_cycle_done = true;
   g_logFile.close();
   return leave;
+}
+
+// The error line, once the screen is the user's again; the exit status.
+int report_result(const ViewerResult& result) {
+  if (result.error == EXIT_ERROR_NONE) return 0;
+  std::printf("\n%s\n", exit_error_line(result.error, result.detail).c_str());
+  std::fflush(stdout);
+  return 1;
 }
 
 }  // namespace
@@ -261,8 +293,17 @@ int run_viewer(int argc, char** argv) {
   }
   const ViewerResult result = run_viewer_session(args);
   terminal.close();
-  if (result.error == EXIT_ERROR_NONE) return 0;
-  std::printf("\n%s\n", exit_error_line(result.error, result.detail).c_str());
-  std::fflush(stdout);
-  return 1;
+  return report_result(result);
+}
+
+int run_viewer_in_window(const std::vector<std::string>& args, const std::string& screenshot) {
+  WindowSession window;
+  std::string error;
+  if (!window.open(WindowOptions{.screenshot_path = screenshot, .scale = 0}, &error)) {
+    std::fprintf(stderr, "tanlog: %s\n", error.c_str());
+    return 1;
+  }
+  const ViewerResult result = run_viewer_session(args);
+  window.close();
+  return report_result(result);
 }

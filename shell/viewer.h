@@ -13,6 +13,9 @@
 // Runs the viewer on the terminal with the program's arguments; returns the exit status
 // (0 after a normal end, 1 after an error line).
 int run_viewer(int argc, char** argv);
+// The same in a window (with the graphic screen), `args` after the program name; with a
+// screenshot path every changed picture is written there as a PNG.
+int run_viewer_in_window(const std::vector<std::string>& args, const std::string& screenshot);
 
 // How a run ended: an ExitError code (0 none) and its detail (UTF-8).
 struct ViewerResult {

@@ -1,0 +1,18 @@
+// The viewer's display options: `--window` shows the viewer in a window of its own (with
+// the graphic screen behind the text) instead of on the terminal, and `--screenshot FILE`
+// (or `--screenshot=FILE`, which implies `--window`) writes the window's picture to FILE
+// as a PNG each time a changed screen is shown. The other arguments are left in order.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct DisplayOptions {
+  bool window = false;
+  std::string screenshot;         // empty: none
+  std::vector<std::string> rest;  // the arguments without the display options
+  std::string error;              // not empty: the command line cannot be understood
+};
+
+// Reads the arguments after the program name; a "--" ends the options.
+DisplayOptions take_display_options(int argc, char** argv);
