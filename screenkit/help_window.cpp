@@ -4,12 +4,20 @@
 
 #include "console/sjis.h"
 #include "console/text_screen.h"
+#include "graphics/drawing.h"
 #include "screenkit/key_panel.h"
 #include "screenkit/screen_frame.h"
+#include "settings/display_mode.h"
 #include "settings/settings.h"
 #include "console/keyboard.h"
 
 namespace {
+
+// The two dark panes of the window in graphic mode: the title row and the key summary.
+struct Pane {
+  int x1, y1, x2, y2;
+};
+constexpr Pane PANES[] = {{150, 158, 616, 177}, {150, 181, 616, 365}};
 
 using Lines = std::array<std::string, HELP_LINES>;
 
@@ -83,9 +91,17 @@ const std::string& help_screen_name(KeyContext context) {
 
 void show_help(KeyContext context) {
   save_area(18, 10, 79, 23);
-  clear_area(18, 10, 79, 23);
-  draw_text_box(19, 10, 78, 23);
-  draw_text_rule(19, 12, 78);
+  if (g_graphics) {
+    clear_area(18, 11, 79, 23);
+    for (const Pane& p : PANES) {
+      draw_raised(p.x1, p.y1, p.x2, p.y2);
+      fill_box(p.x1 + 1, p.y1 + 1, p.x2 - 1, p.y2 - 1, 0);
+    }
+  } else {
+    clear_area(18, 10, 79, 23);
+    draw_text_box(19, 10, 78, 23);
+    draw_text_rule(19, 12, 78);
+  }
 
   fill_attributes(21, 11, 77, 11, 6, 0);
   fill_attributes(21, 13, 77, 22, 7, 0);
@@ -98,4 +114,13 @@ void show_help(KeyContext context) {
   // Any key closes the window; f2 flips the speech switch here as anywhere.
   read_key(0, KEY_CONTEXT_HELP);
   restore_area();
+  // The panes go back to the colour of the body area.
+  if (g_graphics) {
+    for (const Pane& p : PANES) {
+      draw_outline(p.x1, p.y1, p.x2, p.y2, 4);
+      draw_line(p.x2, p.y1, p.x2, p.y2, 1);
+      draw_line(p.x1, p.y2, p.x2, p.y2, 1);
+      fill_box(p.x1, p.y1, p.x2, p.y2, 4);
+    }
+  }
 }

@@ -99,6 +99,23 @@ KeyCode filter_auto_reading(KeyCode key) {
   }
 }
 
+// The bevel of field i in graphic mode: two groups of five, 56 pixels apart.
+constexpr int PANEL_FRAME_TOP = 385;
+constexpr int PANEL_FRAME_BOTTOM = 398;
+struct PanelFrame {
+  int x1, x2;
+};
+PanelFrame panel_frame(int field) {
+  const int base = field <= 5 ? 56 * (field - 1) : 56 * (field - 6) + 296;
+  return PanelFrame{base + 39, base + 89};
+}
+
+// In graphic mode only the field's letter keys are coloured, in the panel colour.
+void colour_hot_letters(const PanelEntry& e, int row) {
+  if (e.hotColumn == 0) return;
+  fill_attributes(e.hotColumn, row, e.hotColumn + e.hotWidth - 1, row, g_funcColour % 10, 0);
+}
+
 }  // namespace
 
 PanelEntry g_panel[PANEL_ENTRIES] = {
@@ -135,14 +152,26 @@ void draw_panel() {
 void draw_panel_up(int field) {
   const PanelEntry& e = panel_entry(field);
   const int row = g_screenLines;
-  fill_attributes(e.column, row, e.column + 5, row, g_funcColour % 10, g_funcColour / 10);
+  if (g_graphics) {
+    const PanelFrame f = panel_frame(field);
+    draw_raised(f.x1, PANEL_FRAME_TOP, f.x2, PANEL_FRAME_BOTTOM);
+    colour_hot_letters(e, row);
+  } else {
+    fill_attributes(e.column, row, e.column + 5, row, g_funcColour % 10, g_funcColour / 10);
+  }
   put_string_at(e.column, row, e.label);
 }
 
 void draw_panel_down(int field) {
   const PanelEntry& e = panel_entry(field);
   const int row = g_screenLines;
-  fill_attributes(e.column, row, e.column + 5, row, 6, 6);
+  if (g_graphics) {
+    const PanelFrame f = panel_frame(field);
+    draw_sunken(f.x1, PANEL_FRAME_TOP, f.x2, PANEL_FRAME_BOTTOM);
+    colour_hot_letters(e, row);
+  } else {
+    fill_attributes(e.column, row, e.column + 5, row, 6, 6);
+  }
   put_string_at(e.column, row, e.altLabel[0] ? e.altLabel : e.label);
 }
 

@@ -5,6 +5,8 @@
 
 #include "console/sjis.h"
 #include "console/text_screen.h"
+#include "graphics/drawing.h"
+#include "graphics/graphic_screen.h"
 #include "screenkit/key_panel.h"
 #include "settings/settings.h"
 #include "logindex/log_state.h"
@@ -31,7 +33,10 @@ void fill_with_code(int colour_code, int x1, int y1, int x2, int y2) {
 
 void draw_main_screen() {
   clear_area(1, 1, 80, g_screenLines);
-  draw_text_title();
+  if (g_graphics)
+    draw_graphic_title();
+  else
+    draw_text_title();
   draw_panel();
 }
 
@@ -41,11 +46,66 @@ void draw_text_title() {
   draw_body_frame();
 }
 
+void draw_graphic_title() {
+  clear_graphics(0);
+  draw_title_bevels();
+  draw_body_panel();
+  // The logo twice: a colour-1 shadow, then the letters three pixels left and one up.
+  const char* logo = SJ("Ｔａｎｌｏｇ").c_str();
+  draw_big_text(logo, 84, 2, BIG_TEXT_BOLD | 1);
+  draw_big_text(logo, 81, 1, BIG_TEXT_BOLD | 3);
+  fill_attributes(1, 1, 80, 1, 7, 0);
+  // The logo lies behind the twenty blanks.
+  put_string_at(7, 1, "<<<                    Ver 1.01 >>>");
+}
+
+void draw_title_bevels() {
+  draw_raised(7, 1, 25, 17);
+  draw_raised(30, 1, 609, 17);
+  draw_raised(614, 1, 632, 17);
+  draw_raised(7, 31, 632, 49);
+}
+
+void draw_body_panel() {
+  draw_raised(6, 58, 635, 382);
+  draw_sunken(9, 61, 632, 379);
+  fill_box(10, 62, 631, 378, 4);
+}
+
+void draw_outline(int x1, int y1, int x2, int y2, int colour) {
+  draw_line(x1, y1, x1, y2, colour);
+  draw_line(x2, y1, x2, y2, colour);
+  draw_line(x1, y1, x2, y1, colour);
+  draw_line(x1, y2, x2, y2, colour);
+}
+
+void draw_raised(int x1, int y1, int x2, int y2) {
+  draw_outline(x1, y1, x2, y2, 2);
+  draw_line(x2, y1, x2, y2, 1);
+  draw_line(x1, y2, x2, y2, 1);
+}
+
+void draw_sunken(int x1, int y1, int x2, int y2) {
+  draw_outline(x1, y1, x2, y2, 1);
+  draw_line(x2, y1, x2, y2, 2);
+  draw_line(x1, y2, x2, y2, 2);
+}
+
 void draw_body_frame() {
   const int last = g_screenLines;
   fill_with_code(g_lineColour, 1, 2, 80, last - 1);
   clear_area(1, 5, 80, last - 1);
-  draw_text_frames();
+  if (!g_graphics) {
+    draw_text_frames();
+    return;
+  }
+  fill_box(0, 51, 639, 382, 0);
+  if (g_kind == LOG_NIFTY || g_kind == LOG_LYRIC) {
+    draw_sunken(0, 51, 639, 382);
+    fill_box(0, 52, 639, 381, 4);
+  } else {
+    draw_body_panel();
+  }
 }
 
 void draw_text_frames() {
@@ -163,4 +223,13 @@ void set_alt_line_mode() {
 
 void restore_crt_mode() { write_crt_mode(g_savedCrtMode); }
 
-void init_graphics() { save_crt_mode(); }
+void init_graphics() {
+  save_crt_mode();
+  if (!g_graphics) return;
+  graphics_on();
+  const int page = g_atMode ? 1 : 0;
+  set_display_page(page);
+  set_draw_page(page);
+  for (int i = 0; i < PALETTE_ENTRIES; ++i)
+    set_palette(i, g_palette[i][0], g_palette[i][1], g_palette[i][2]);
+}

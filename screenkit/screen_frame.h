@@ -1,7 +1,9 @@
-// The frame every screen of the viewer shares, in text mode: title row, clock row, header
-// row with the file name, body area and the function-key panel on the last line; plus the
-// small operations the screens use to write coloured text, move a highlight and switch
-// the line mode.
+// The frame every screen of the viewer shares: title row, clock row, header row with the
+// file name, body area and the function-key panel on the last line; plus the small
+// operations the screens use to write coloured text, move a highlight and switch the line
+// mode. With the graphic layer (g_graphics) the frame is drawn on the graphic screen
+// behind the text: raised and sunken bevels, filled panels and the large logo; without it,
+// with box characters.
 //
 // Rows (L = g_screenLines): 1 title, 2 clock (the top border of the body box), 3 header,
 // 4 rule or bottom of the header box, 5 to L - 2 content, L - 1 bottom border, L panel.
@@ -36,8 +38,17 @@ void draw_main_screen();
 // Title row in g_titleColour with "<<< Ｔａｎｌｏｇ Ver 1.01 >>>" from column 7, then
 // draw_body_frame.
 void draw_text_title();
-// Rows 2 to L - 1 in g_lineColour, rows 5 to L - 1 cleared, then draw_text_frames.
-// Drawn again whenever a log has been opened and after the reading screen.
+// The graphic screen cleared, the title bevels, the body panel, the logo in bold with its
+// shadow, and row 1 in white with "<<<" and "Ver 1.01 >>>" beside the logo.
+void draw_graphic_title();
+// Raised frames around the title row's parts and the header.
+void draw_title_bevels();
+// The body area: raised (6, 58)-(635, 382), sunken (9, 61)-(632, 379), filled with 4.
+void draw_body_panel();
+// Rows 2 to L - 1 in g_lineColour, rows 5 to L - 1 cleared, then draw_text_frames, or
+// with the graphic layer the body area emptied and drawn again (kinds 2 and 5: one
+// sunken panel over the whole width). Drawn again whenever a log has been opened and
+// after the reading screen.
 void draw_body_frame();
 // Kinds 2 and 5: one box (1, 2)-(80, 4). Other kinds: a box (1, 2)-(80, L - 1) with a
 // rule along row 4 joined to both sides.
@@ -47,6 +58,13 @@ void draw_text_frames();
 void draw_text_box(int x1, int y1, int x2, int y2);
 // Left join at x1, line from x1 + 1 to x2 - 1, right join at x2, on row y.
 void draw_text_rule(int x1, int y, int x2);
+
+// Graphic frames, in pixels, corners included. Colour 2 is the light edge of a bevel and
+// colour 1 the dark one: a raised frame is light with its right and bottom edges dark, a
+// sunken one the other way round.
+void draw_outline(int x1, int y1, int x2, int y2, int colour);
+void draw_raised(int x1, int y1, int x2, int y2);
+void draw_sunken(int x1, int y1, int x2, int y2);
 
 void set_text_colour(int colour, int attr);
 // put_text at (x, y).
@@ -76,5 +94,6 @@ void save_crt_mode();
 void set_alt_line_mode();
 // Writes the recorded line-mode byte back: ends the alternative mode, and at exit.
 void restore_crt_mode();
-// Start-up of the screens: save_crt_mode. The text screen is the only screen here.
+// Start-up of the screens: save_crt_mode; with the graphic layer, the graphic screen on,
+// page 1 shown and drawn on with /@ (else page 0), palette entries 0-4 from g_palette.
 void init_graphics();

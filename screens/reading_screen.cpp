@@ -5,6 +5,7 @@
 #include "console/keyboard.h"
 #include "console/sjis.h"
 #include "console/text_screen.h"
+#include "graphics/drawing.h"
 #include "logindex/log_state.h"
 #include "logindex/message_access.h"
 #include "logindex/title_index.h"
@@ -389,6 +390,11 @@ After act_on_key(ReadingScreen& s) {
 }  // namespace
 
 void draw_reading_frame() {
+  if (g_graphics) {
+    draw_sunken(0, 51, 639, 382);
+    fill_box(0, 52, 639, 381, 4);
+    return;
+  }
   if (g_kind != LOG_NIFTY && g_kind != LOG_LYRIC) {
     clear_area(1, 2, 80, g_screenLines);
     draw_text_box(1, 2, 80, 4);

@@ -4,8 +4,10 @@
 
 #include "console/keyboard.h"
 #include "console/sjis.h"
+#include "graphics/drawing.h"
 #include "logindex/title_index.h"
 #include "screenkit/screen_frame.h"
+#include "settings/display_mode.h"
 #include "settings/settings.h"
 
 namespace {
@@ -39,7 +41,12 @@ void show_count(void*, uint32_t count) {
 }  // namespace
 
 int build_title_index() {
-  draw_text_box(32, 10, 49, 13);
+  if (g_graphics) {
+    draw_raised(252, 152, 388, 200);
+    fill_box(253, 153, 387, 199, 0);
+  } else {
+    draw_text_box(32, 10, 49, 13);
+  }
   set_text_colour(g_infoDataColour % 10, g_infoDataColour / 10);
   put_text_at(33, 11, SJ(" タイトル検索中 ").c_str());
   set_text_colour(7, 0);
