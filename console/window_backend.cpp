@@ -100,7 +100,12 @@ class WindowBackend final : public ScreenBackend {
 };
 
 bool WindowBackend::open(const WindowOptions& options, std::string* error) {
-  if (!load_unifont(UNIFONT_JP_PATH, error)) return false;
+  // The font is read once a run; only when it could not be read is it tried again, for
+  // the message.
+  if (!unifont_glyph(U' ') && !load_unifont(UNIFONT_JP_PATH, error)) return false;
+  // The picture is composed in memory and copied to the window's own surface: no
+  // accelerated renderer (and with it no graphics driver stack) is needed for that.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     *error = std::string("cannot open a window: ") + SDL_GetError();
     return false;
