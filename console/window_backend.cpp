@@ -79,7 +79,8 @@ class WindowBackend final : public ScreenBackend {
   void discard_input() override;
   void ring_bell() override;
   void suspend() override {}
-  void resume() override { valid_ = false; }
+  // Taken back: the picture is shown again (a changed one is also written).
+  void resume() override { exposed_ = true; }
   bool has_graphic_screen() const override { return true; }
 
  private:

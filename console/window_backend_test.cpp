@@ -130,6 +130,23 @@ TEST_F(Window, ClosingTheWindowAsksForQThenEsc) {
   EXPECT_EQ(wait_key(), 0x1071);
 }
 
+TEST_F(Window, ACommandRunsWithTheWindowShownAndItIsDrawnAgainAfter) {
+  put_string_at(1, 1, "before the command");
+  {
+    ConsoleHandOver hand_over;
+    // The window shows the screen as the command found it.
+    PngImage png;
+    ASSERT_TRUE(read_png_image(shot(), &png));
+    std::remove(shot().c_str());
+  }
+  // Taken back: drawn afresh (the picture is the same, so it is not written again).
+  struct stat st;
+  EXPECT_NE(stat(shot().c_str(), &st), 0);
+  put_string_at(1, 2, "after");
+  present_screen();
+  EXPECT_EQ(stat(shot().c_str(), &st), 0);
+}
+
 TEST(WindowWithoutDisplay, GivesAnErrorLine) {
   ScopedEnv driver("SDL_VIDEODRIVER", "no-such-driver");
   WindowSession session;

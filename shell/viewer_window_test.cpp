@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "console/sjis.h"
 #include "console/window_backend.h"
@@ -207,28 +208,42 @@ TEST_F(ViewerInWindow, TitleListReadingScreenAndHelpWithTheirFrames) {
   EXPECT_EQ(ended.at(320, 200), BLACK);
 }
 
-TEST_F(ViewerInWindow, TextOnlyOptionGivesTheTextFramesInTheWindow) {
-  Screen s;
-  bool seen = false;
-  std::thread user([&] {
-    // The text-mode frame: the line along row 2 in the line colour (green).
-    seen = wait_for([](const Screen& p) { return p.at(8, 16 + 7) == Rgb{0, 255, 0}; }, &s);
-    push_text("q");
-    SDL_Event quit{};
-    quit.type = SDL_QUIT;
-    SDL_PushEvent(&quit);
-  });
-  WindowSession window;
-  std::string error;
-  if (window.open(WindowOptions{.screenshot_path = shot(), .scale = 0}, &error)) {
-    run_viewer_session({"/g", dir_.file("log.kzd")});
-    window.close();
+TEST_F(ViewerInWindow, TextOnlyOptionOrSettingGivesTheTextFramesInTheWindow) {
+  const struct {
+    const char* name;
+    std::vector<std::string> extra_args;
+    std::string vq_def;
+  } cases[] = {
+      {"/g", {"/g"}, VQ_DEF},
+      {"G-", {}, std::string("G-\r\n") + VQ_DEF},
+  };
+  for (const auto& c : cases) {
+    write_bytes(dir_.file("VQ.DEF"), c.vq_def);
+    std::remove(shot().c_str());
+    Screen s;
+    bool seen = false;
+    std::thread user([&] {
+      // The text-mode frame: the line along row 2 in the line colour (green).
+      seen = wait_for([](const Screen& p) { return p.at(8, 16 + 7) == Rgb{0, 255, 0}; }, &s);
+      push_text("q");
+      SDL_Event quit{};
+      quit.type = SDL_QUIT;
+      SDL_PushEvent(&quit);
+    });
+    WindowSession window;
+    std::string error;
+    if (window.open(WindowOptions{.screenshot_path = shot(), .scale = 0}, &error)) {
+      std::vector<std::string> args = c.extra_args;
+      args.push_back(dir_.file("log.kzd"));
+      run_viewer_session(args);
+      window.close();
+    }
+    user.join();
+    ASSERT_EQ(error, "") << c.name;
+    ASSERT_TRUE(seen) << c.name;
+    EXPECT_EQ(s.at(6, 58), BLACK) << c.name;     // no bevel
+    EXPECT_EQ(s.at(620, 370), BLACK) << c.name;  // no body fill
   }
-  user.join();
-  ASSERT_EQ(error, "");
-  ASSERT_TRUE(seen);
-  EXPECT_EQ(s.at(6, 58), BLACK);      // no bevel
-  EXPECT_EQ(s.at(620, 370), BLACK);   // no body fill
 }
 
 }  // namespace
