@@ -8,10 +8,13 @@
 #include "console/system_services.h"
 #include "console/text_screen.h"
 #include "console/text_stream.h"
+#include "graphics/graphic_screen.h"
 #include "logindex/log_state.h"
 #include "logindex/message_access.h"
 #include "logindex/title_index.h"
+#include "screenkit/screen_frame.h"
 #include "screens/clip_file.h"
+#include "screens/reading_screen.h"
 #include "settings/display_mode.h"
 #include "settings/settings.h"
 
@@ -105,6 +108,8 @@ void run_reply_command(int scan, uint32_t i) {
 
   const std::string line = reply_command_line(*command, path, action);
   const int saved = save_area(1, 1, 80, g_screenLines);
+  // The command finds an empty graphic screen; the text screen stays as it is.
+  if (g_graphics) clear_graphics(0);
   show_function_key_line(1);
   {
     ConsoleHandOver hand_over;
@@ -112,5 +117,10 @@ void run_reply_command(int scan, uint32_t i) {
   }
   show_function_key_line(0);
   show_cursor(0);
+  if (g_graphics) {
+    // The frame on the graphic screen: title area and panel, then the reading area.
+    draw_main_screen();
+    draw_reading_frame();
+  }
   if (saved) restore_area();
 }

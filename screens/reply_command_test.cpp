@@ -8,6 +8,8 @@
 
 #include "console/shell_quote.h"
 #include "console/system_services.h"
+#include "graphics/drawing.h"
+#include "graphics/graphic_screen.h"
 #include "logindex/message_access.h"
 #include "screens/clip_file.h"
 #include "screens/editor_jump.h"
@@ -89,6 +91,20 @@ TEST_F(ReplyCommands, FullTitleLineAndBodyToTheCommandThenTheFileGoes) {
   // The terminal was handed over once and the screen is as it was.
   EXPECT_EQ(f_.console().suspensions(), 1);
   EXPECT_EQ(f_.console().screen_text(), before);
+}
+
+TEST_F(ReplyCommands, WithGraphicsTheReadingFrameIsDrawnAgainAfterTheCommand) {
+  open_sample("abcnet.log", LOG_ABCNET);
+  g_replyCommand[1] = shell_quote(script());
+  g_graphics = 1;
+  graphics_on();
+  fill_box(300, 190, 340, 210, 7);  // something the command's screen left behind
+  reply(SCAN_R, 1);
+  ASSERT_TRUE(ran());
+  EXPECT_EQ(graphic_pixel(draw_page(), 320, 200), 4);  // the reading area's background
+  EXPECT_NE(graphic_pixel(draw_page(), 320, 51), 4);   // the sunken bevel's top edge
+  g_graphics = 0;
+  reset_graphic_screen();
 }
 
 TEST_F(ReplyCommands, EachKeyGivesItsAction) {
