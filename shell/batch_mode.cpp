@@ -60,56 +60,117 @@ int error_line(int code, std::string_view detail) {
   return STATUS_ERROR;
 }
 
-bool set_mode(BatchRequest& r, Mode m) {
-  if (r.mode != Mode::NONE && r.mode != m) return false;
+// The command line being read: the arguments, the one looked at, and what they ask for.
+struct ArgCursor {
+  int argc;
+  char** argv;
+  int i;  // index of the argument being read
+};
+
+constexpr const char* ONE_MODE = "--count, --list and --show go one at a time";
+
+// One step per long option: reads what the option asks for into the request (taking
+// its value from the next argument when it needs one); a non-empty result is the
+// complaint. `inline_value` is what followed "=" in "--name=value", or null.
+using OptionStep = std::string (*)(BatchRequest& r, ArgCursor& at, const char* inline_value);
+
+std::string set_mode(BatchRequest& r, Mode m) {
+  if (r.mode != Mode::NONE && r.mode != m) return ONE_MODE;
   r.mode = m;
-  return true;
+  return std::string();
 }
 
-// Reads the command line; a non-empty result is the complaint about it.
-std::string parse(int argc, char** argv, BatchRequest& r) {
-  bool plain_only = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view a = argv[i];
-    if (!plain_only && a == "--") {
-      plain_only = true;
-    } else if (!plain_only && a.size() > 2 && a.substr(0, 2) == "--") {
-      if (a == "--count" || a == "--list") {
-        if (!set_mode(r, a == "--count" ? Mode::COUNT : Mode::LIST))
-          return "--count, --list and --show go one at a time";
-      } else if (a == "--show" || a.substr(0, 7) == "--show=") {
-        if (!set_mode(r, Mode::SHOW)) return "--count, --list and --show go one at a time";
-        if (a == "--show") {
-          if (i + 1 >= argc) return "--show needs a message number";
-          r.show_arg = argv[++i];
-        } else {
-          r.show_arg = std::string(a.substr(7));
-        }
-      } else if (a == "--raw") {
-        r.raw = true;
-      } else if (a == "--help") {
-        r.help = true;
-      } else if (a == "--version") {
-        r.version = true;
-      } else {
-        return "unknown option '" + std::string(a) + "'";
-      }
-    } else {
-      const OptionWord w = plain_only ? OptionWord::NONE : option_word(a);
-      if (w == OptionWord::NONE) {
-        r.file = std::string(a);
-        ++r.files;
-      } else {
-        // Kind options in order, the last one winning; /@ and /g mean nothing here.
-        apply_kind_option(w, r.kind, r.old_nifty);
-      }
-    }
+std::string take_count(BatchRequest& r, ArgCursor&, const char*) { return set_mode(r, Mode::COUNT); }
+std::string take_list(BatchRequest& r, ArgCursor&, const char*) { return set_mode(r, Mode::LIST); }
+
+std::string take_show(BatchRequest& r, ArgCursor& at, const char* inline_value) {
+  if (std::string complaint = set_mode(r, Mode::SHOW); !complaint.empty()) return complaint;
+  if (inline_value) {
+    r.show_arg = inline_value;
+    return std::string();
   }
+  if (at.i + 1 >= at.argc) return "--show needs a message number";
+  r.show_arg = at.argv[++at.i];
+  return std::string();
+}
+
+std::string take_raw(BatchRequest& r, ArgCursor&, const char*) {
+  r.raw = true;
+  return std::string();
+}
+std::string take_help(BatchRequest& r, ArgCursor&, const char*) {
+  r.help = true;
+  return std::string();
+}
+std::string take_version(BatchRequest& r, ArgCursor&, const char*) {
+  r.version = true;
+  return std::string();
+}
+
+struct LongOption {
+  std::string_view name;  // with its "--"
+  bool takes_value;       // "--name=value" is accepted, or the value is the next argument
+  OptionStep step;
+};
+
+constexpr LongOption LONG_OPTIONS[] = {
+    {.name = "--count", .takes_value = false, .step = take_count},
+    {.name = "--list", .takes_value = false, .step = take_list},
+    {.name = "--show", .takes_value = true, .step = take_show},
+    {.name = "--raw", .takes_value = false, .step = take_raw},
+    {.name = "--help", .takes_value = false, .step = take_help},
+    {.name = "--version", .takes_value = false, .step = take_version},
+};
+
+bool is_long_option(std::string_view a) { return a.size() > 2 && a.substr(0, 2) == "--"; }
+
+// A long option: found in the table by its name, or by "name=" for one that takes a value.
+std::string read_long_option(BatchRequest& r, ArgCursor& at) {
+  const std::string_view a = at.argv[at.i];
+  for (const LongOption& o : LONG_OPTIONS) {
+    if (a == o.name) return o.step(r, at, nullptr);
+    if (o.takes_value && a.size() > o.name.size() && a.substr(0, o.name.size()) == o.name &&
+        a[o.name.size()] == '=')
+      return o.step(r, at, at.argv[at.i] + o.name.size() + 1);
+  }
+  return "unknown option '" + std::string(a) + "'";
+}
+
+// A plain argument: a kind option word (in order, the last one winning; /@ and /g mean
+// nothing here), or the log file. After "--" every argument is a file.
+void read_plain_argument(BatchRequest& r, std::string_view a, bool plain_only) {
+  const OptionWord w = plain_only ? OptionWord::NONE : option_word(a);
+  if (w != OptionWord::NONE) {
+    apply_kind_option(w, r.kind, r.old_nifty);
+    return;
+  }
+  r.file = std::string(a);
+  ++r.files;
+}
+
+// What is missing or too much once every argument is read.
+std::string check_request(const BatchRequest& r) {
   if (r.help || r.version) return std::string();
   if (r.mode == Mode::NONE) return "--raw goes with --list or --show";
   if (r.files == 0) return "no log file named";
   if (r.files > 1) return "one log file at a time";
   return std::string();
+}
+
+// Reads the command line; a non-empty result is the complaint about it.
+std::string parse(int argc, char** argv, BatchRequest& r) {
+  bool plain_only = false;
+  for (ArgCursor at{.argc = argc, .argv = argv, .i = 1}; at.i < argc; ++at.i) {
+    const std::string_view a = argv[at.i];
+    if (!plain_only && a == "--") {
+      plain_only = true;
+    } else if (!plain_only && is_long_option(a)) {
+      if (std::string complaint = read_long_option(r, at); !complaint.empty()) return complaint;
+    } else {
+      read_plain_argument(r, a, plain_only);
+    }
+  }
+  return check_request(r);
 }
 
 // A message number: decimal digits only, within 32 bits.
@@ -193,7 +254,7 @@ bool is_batch_invocation(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
     if (a == "--") return false;
-    if (a.size() > 2 && a.substr(0, 2) == "--") return true;
+    if (is_long_option(a)) return true;
   }
   return false;
 }
