@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -372,16 +374,39 @@ TEST(MessageAccess, FetchTitleText) {
   EXPECT_STREQ(dest, "unchanged");
 }
 
-TEST(MessageAccess, ATitleThatCannotBeReadLeavesTheText) {
+// A log that shrinks or vanishes while it is open: what is left is shown, nothing more,
+// and nothing breaks.
+TEST(MessageAccess, ALogThatShrinksOrVanishesWhileOpen) {
   ScratchDir dir;
-  write_bytes(dir.file("log"), "Subject: one\r\nbody\r\n");
-  OpenLog log(dir.file("log"), LOG_AWATALK);
-  g_titleOffsets[0] = 1000;  // as if the file had been cut short meanwhile
+  const std::string path = dir.file("log");
+  write_bytes(path, "Subject: one\r\nbody one\r\nSubject: two\r\nbody two\r\n");
+  OpenLog log(path, LOG_AWATALK);
+  ASSERT_EQ(g_titleCount, 2u);
+
+  // Cut inside the first body: its title and what is left of its body remain.
+  ASSERT_EQ(truncate(path.c_str(), 20), 0);
   char dest[256] = "before";
   fetch_title_text(0, dest, TITLE_FULL_FORM);
+  EXPECT_EQ(std::string(dest), "Subject: one");
+  EXPECT_EQ(log.body(0), (Lines{"body o"}));
+  // The second title can no longer be read: its text stays, its body is empty.
+  std::strcpy(dest, "before");
+  fetch_title_text(1, dest, TITLE_FULL_FORM);
   EXPECT_STREQ(dest, "before");
-  load_body(0);
+  EXPECT_EQ(log.body(1), Lines{});
   EXPECT_EQ(g_bodyLast, -1);
+
+  // Removed while open: the open log still reads what it held.
+  ASSERT_EQ(unlink(path.c_str()), 0);
+  EXPECT_EQ(log.body(0), (Lines{"body o"}));
+  // Cut to nothing.
+  write_bytes(path, "Subject: one\r\nbody\r\n");
+  OpenLog again(path, LOG_AWATALK);
+  ASSERT_EQ(truncate(path.c_str(), 0), 0);
+  std::strcpy(dest, "before");
+  fetch_title_text(0, dest, TITLE_FULL_FORM);
+  EXPECT_STREQ(dest, "before");
+  EXPECT_EQ(again.body(0), Lines{});
 }
 
 }  // namespace

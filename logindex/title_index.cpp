@@ -12,21 +12,57 @@ char g_textBuf[256];
 
 bool TitleTable::reserve(uint64_t n) {
   while (capacity() < n) {
-    uint32_t* chunk = new (std::nothrow) uint32_t[CHUNK_ENTRIES];
-    if (!chunk) return false;
+    uint32_t* steps = new (std::nothrow) uint32_t[CHUNK_ENTRIES];
+    if (!steps) return false;
     try {
-      chunks_.emplace_back(chunk);
+      chunks_.emplace_back().steps.reset(steps);
     } catch (const std::bad_alloc&) {
-      delete[] chunk;
+      delete[] steps;
       return false;
     }
   }
   return true;
 }
 
+// Holds chunk c as whole values from now on; its first `filled` entries keep their values.
+bool TitleTable::widen(Chunk& c, uint64_t filled) {
+  uint64_t* wide = new (std::nothrow) uint64_t[CHUNK_ENTRIES];
+  if (!wide) return false;
+  for (uint64_t j = 0; j < filled; ++j) wide[j] = c.base + c.steps[j];
+  c.wide.reset(wide);
+  c.steps.reset();
+  return true;
+}
+
+bool TitleTable::append(uint64_t value) {
+  if (size_ == capacity() && !reserve(size_ + 1)) return false;
+  Chunk& c = chunks_[size_ >> CHUNK_BITS];
+  const uint64_t j = size_ & (CHUNK_ENTRIES - 1);
+  if (j == 0) {
+    // A new chunk starts from its first value, in steps unless it was widened before.
+    if (c.wide) {
+      if (uint32_t* steps = new (std::nothrow) uint32_t[CHUNK_ENTRIES]) {
+        c.steps.reset(steps);
+        c.wide.reset();
+      }
+    }
+    c.base = value;
+  }
+  if (!c.wide && (value < c.base || value - c.base > UINT32_MAX) && !widen(c, j)) return false;
+  if (c.wide)
+    c.wide[j] = value;
+  else
+    c.steps[j] = static_cast<uint32_t>(value - c.base);
+  ++size_;
+  return true;
+}
+
+void TitleTable::clear() { size_ = 0; }
+
 void TitleTable::release() {
   chunks_.clear();
   chunks_.shrink_to_fit();
+  size_ = 0;
 }
 
 bool alloc_title_index(int* failed_table) {
@@ -50,28 +86,23 @@ void free_title_index() {
 
 int scan_title_index(const TitleScanHooks& hooks) {
   g_titleCount = 0;
-  if (hooks.incomplete) *hooks.incomplete = false;
+  g_titleOffsets.clear();
+  g_titleLineNumbers.clear();
   TextStream& log = g_logFile;
-  if (!log.seek(0)) return 1;
+  if (!log.seek(0)) return TITLE_SCAN_NO_TITLES;
 
   const int kind = g_kind;
   const int old_nifty = g_oldNifty;
-  const uint64_t limit = hooks.offset_limit < (uint64_t{1} << 32) ? hooks.offset_limit
-                                                                  : uint64_t{1} << 32;
   bool in_region = false;
   uint64_t line_number = 0;
   uint32_t count = 0;
-  uint64_t capacity = std::min(g_titleOffsets.capacity(), g_titleLineNumbers.capacity());
 
   const uint32_t stride = hooks.abandon_stride > 0 ? hooks.abandon_stride : 1;
   uint32_t until_poll = stride - 1;
   for (;;) {
     if (hooks.abandon && until_poll-- == 0) {
       until_poll = stride - 1;
-      if (hooks.abandon(hooks.context)) {
-        g_titleCount = count;
-        return -1;
-      }
+      if (hooks.abandon(hooks.context)) return TITLE_SCAN_ABANDONED;
     }
     const uint64_t offset = log.tell();
     const size_t length = log.read_line(g_lineBuf, LINE_READ_SIZE);
@@ -80,25 +111,16 @@ int scan_title_index(const TitleScanHooks& hooks) {
     if (kind == LOG_ABCNET && !abcnet_region_step(g_lineBuf, &in_region)) continue;
     if (!title_line_test(g_lineBuf, length, kind, old_nifty)) continue;
 
-    // Offsets are stored in 32 bits: a title that lies beyond them ends the index here,
-    // rather than being stored at a wrong position.
-    bool stop = offset >= limit || line_number > UINT32_MAX;
-    if (!stop && count == capacity) {
-      stop = !g_titleOffsets.reserve(uint64_t{count} + 1) ||
-             !g_titleLineNumbers.reserve(uint64_t{count} + 1);
-      capacity = std::min(g_titleOffsets.capacity(), g_titleLineNumbers.capacity());
+    // A title number is 32 bits everywhere: past that many titles, as past the memory
+    // there is, the tables cannot grow.
+    if (count == UINT32_MAX || !g_titleOffsets.append(offset)) return TITLE_SCAN_NO_OFFSETS;
+    if (!g_titleLineNumbers.append(line_number)) {
+      g_titleOffsets.drop_last();  // both tables keep the same titles
+      return TITLE_SCAN_NO_LINES;
     }
-    if (stop) {
-      if (hooks.incomplete) *hooks.incomplete = true;
-      g_titleCount = count;
-      return count == 0 ? 1 : 0;
-    }
-    g_titleOffsets[count] = static_cast<uint32_t>(offset);
-    g_titleLineNumbers[count] = static_cast<uint32_t>(line_number);
     g_titleCount = ++count;
     if (hooks.title_found) hooks.title_found(hooks.context, count);
   }
-  g_titleCount = count;
-  if (log.error()) return 1;
-  return count == 0 ? 1 : 0;
+  if (log.error()) return TITLE_SCAN_NO_TITLES;
+  return count == 0 ? TITLE_SCAN_NO_TITLES : TITLE_SCAN_DONE;
 }

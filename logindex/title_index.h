@@ -13,35 +13,62 @@
 
 #include "logindex/title_rules.h"
 
-// First capacity of each table. The tables grow as a log needs, about 4 bytes per entry.
+// First capacity of each table, reserved at start-up; the tables grow as a log needs.
 constexpr uint32_t MAX_TITLES = 10000;
 // Buffer size of every line read from a log: at most 510 bytes and a terminating zero.
 constexpr size_t LINE_READ_SIZE = 511;
 
-// A table of 32-bit entries that grows in fixed chunks: growing never moves entries and
-// never needs twice the memory, and an entry is reached with a shift and a mask.
+// A table of 64-bit values that rise with the index (the offsets or the line numbers of
+// the titles), at about 4 bytes per entry, so that a log of any size indexes whole.
+//
+// Entries live in chunks of CHUNK_ENTRIES: a chunk holds the value of its first entry as
+// a 64-bit base and every entry as its 32-bit step from that base. A chunk whose entries
+// lie more than 4 GiB apart (titles far apart in a huge sparse log) is held as full
+// 64-bit values instead, so every value is exact whatever its size. Growing never moves
+// entries and never needs twice the memory; an entry is reached with a shift and a mask.
+//
+// Contract for writers: append() values in index order; each value is at least the one
+// before (the steps are taken from the chunk's base). clear() empties the table and keeps
+// its memory for the next log.
 class TitleTable {
  public:
   static constexpr unsigned CHUNK_BITS = 14;
   static constexpr uint32_t CHUNK_ENTRIES = uint32_t{1} << CHUNK_BITS;
 
-  uint32_t& operator[](uint32_t i) { return chunks_[i >> CHUNK_BITS][i & (CHUNK_ENTRIES - 1)]; }
-  uint32_t operator[](uint32_t i) const {
-    return chunks_[i >> CHUNK_BITS][i & (CHUNK_ENTRIES - 1)];
+  // Entry i, for i below size().
+  uint64_t operator[](uint64_t i) const {
+    const Chunk& c = chunks_[i >> CHUNK_BITS];
+    const uint64_t j = i & (CHUNK_ENTRIES - 1);
+    return c.wide ? c.wide[j] : c.base + c.steps[j];
   }
+  uint64_t size() const { return size_; }
+  // Entries that fit in the chunks held now.
   uint64_t capacity() const { return uint64_t{chunks_.size()} * CHUNK_ENTRIES; }
+  // Adds `value` as entry size(); false when memory runs out (the table is unchanged).
+  bool append(uint64_t value);
   // Makes room for at least n entries; false when memory runs out (nothing is lost).
   bool reserve(uint64_t n);
+  // Removes the last entry (there must be one).
+  void drop_last() { --size_; }
+  // No entries; the chunks stay for the next log.
+  void clear();
   // Gives back every chunk.
   void release();
 
  private:
-  std::vector<std::unique_ptr<uint32_t[]>> chunks_;
+  struct Chunk {
+    uint64_t base = 0;                  // value of the chunk's first entry
+    std::unique_ptr<uint32_t[]> steps;  // value - base of each entry
+    std::unique_ptr<uint64_t[]> wide;   // instead of steps: each value whole
+  };
+  bool widen(Chunk& c, uint64_t filled);
+  std::vector<Chunk> chunks_;
+  uint64_t size_ = 0;
 };
 
 extern TitleTable g_titleOffsets;      // raw byte offset of the first byte of title line i
 extern TitleTable g_titleLineNumbers;  // line number of title line i
-extern uint32_t g_titleCount;          // number of valid entries
+extern uint32_t g_titleCount;          // number of valid entries, the size of both tables
 extern char g_textBuf[256];            // shared text buffer (title texts, progress counter)
 
 // Reserves the first MAX_TITLES entries of both tables at start-up, offsets first.
@@ -58,15 +85,16 @@ struct TitleScanHooks {
   // Called after each title is stored, with the new g_titleCount.
   void (*title_found)(void* context, uint32_t count) = nullptr;
   void* context = nullptr;
-  // A title line at or beyond this raw offset cannot be stored (offsets are 32-bit): the
-  // scan stops before it and keeps the titles found so far. Tests lower it.
-  uint64_t offset_limit = uint64_t{1} << 32;
-  // When not null, set to true if the scan stopped before the end of the file at
-  // offset_limit or because the tables could not grow, false otherwise.
-  bool* incomplete = nullptr;
 };
 
-// Scans g_logFile from offset 0 by the rules of g_kind and refills the index.
-// 0: titles found (the whole file was read, or the scan stopped early as `incomplete`
-// says); 1: no title found, or a read failed; -1: abandoned through the hook.
+// Results of scan_title_index.
+constexpr int TITLE_SCAN_DONE = 0;          // the whole file was read, titles were found
+constexpr int TITLE_SCAN_NO_TITLES = 1;     // no title found, or a read failed
+constexpr int TITLE_SCAN_ABANDONED = -1;    // abandoned through the hook
+constexpr int TITLE_SCAN_NO_OFFSETS = 2;    // the offset table could not grow
+constexpr int TITLE_SCAN_NO_LINES = 3;      // the line-number table could not grow
+
+// Scans g_logFile from offset 0 by the rules of g_kind and refills the index: every
+// title line of the file, whatever its size. After -1, 2 or 3 the index holds the titles
+// found before the scan ended.
 int scan_title_index(const TitleScanHooks& hooks);

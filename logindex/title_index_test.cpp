@@ -17,8 +17,7 @@ namespace {
 
 struct Scan {
   int result;
-  std::vector<uint32_t> offsets, lines;
-  bool incomplete;
+  std::vector<uint64_t> offsets, lines;
 };
 
 Scan scan_file(const std::string& path, int kind, int old_nifty = 0, TitleScanHooks hooks = {}) {
@@ -26,11 +25,10 @@ Scan scan_file(const std::string& path, int kind, int old_nifty = 0, TitleScanHo
   g_kind = kind;
   g_oldNifty = old_nifty;
   EXPECT_TRUE(g_logFile.open(path, StreamMode::Read)) << path;
-  bool incomplete = false;
-  hooks.incomplete = &incomplete;
   Scan s;
   s.result = scan_title_index(hooks);
-  s.incomplete = incomplete;
+  EXPECT_EQ(g_titleOffsets.size(), g_titleCount);
+  EXPECT_EQ(g_titleLineNumbers.size(), g_titleCount);
   for (uint32_t i = 0; i < g_titleCount; ++i) {
     s.offsets.push_back(g_titleOffsets[i]);
     s.lines.push_back(g_titleLineNumbers[i]);
@@ -46,7 +44,7 @@ Scan scan_bytes(const std::string& bytes, int kind, TitleScanHooks hooks = {}) {
 }
 
 // The line found again at an offset of the index.
-std::string line_at(uint32_t offset) {
+std::string line_at(uint64_t offset) {
   char buf[LINE_READ_SIZE];
   EXPECT_TRUE(g_logFile.seek(offset));
   size_t n = g_logFile.read_line(buf, sizeof buf);
@@ -60,7 +58,7 @@ TEST(TitleIndex, SamplesOfEveryKind) {
     const char* file;
     int kind, old_nifty;
     size_t titles;
-    std::vector<uint32_t> lines;
+    std::vector<uint64_t> lines;
   } cases[] = {
       {"sample.kzd", LOG_KZ, 0, 5, {1, 6, 11, 15, 19}},
       {"nifty_new.log", LOG_NIFTY, 0, 5, {5, 13, 17, 23, 27}},
@@ -74,7 +72,6 @@ TEST(TitleIndex, SamplesOfEveryKind) {
     EXPECT_EQ(s.result, 0) << c.file;
     EXPECT_EQ(s.offsets.size(), c.titles) << c.file;
     EXPECT_EQ(s.lines, c.lines) << c.file;
-    EXPECT_FALSE(s.incomplete);
     // Each offset leads back to a title line, and the raw bytes before it count its line.
     std::string raw = read_bytes(sample(c.file));
     for (size_t i = 0; i < s.offsets.size(); ++i) {
@@ -101,8 +98,8 @@ TEST(TitleIndex, OffsetsAreRawPositionsAndLinesCountReads) {
   const uint32_t first = 7;
   const uint32_t second = first + 12 + 26 + 1202;
   const uint32_t third = second + 12 + 4;
-  EXPECT_EQ(s.offsets, (std::vector<uint32_t>{first, second, third}));
-  EXPECT_EQ(s.lines, (std::vector<uint32_t>{2, 7, 9}));
+  EXPECT_EQ(s.offsets, (std::vector<uint64_t>{first, second, third}));
+  EXPECT_EQ(s.lines, (std::vector<uint64_t>{2, 7, 9}));
 }
 
 TEST(TitleIndex, PiecesOfALongLineAreTestedOnTheirOwn) {
@@ -111,13 +108,13 @@ TEST(TitleIndex, PiecesOfALongLineAreTestedOnTheirOwn) {
                     std::string(600 - 510 - 28, 'b') + "\r\n";
   Scan s = scan_bytes(log, LOG_AWATALK);
   ASSERT_EQ(s.result, 0);
-  EXPECT_EQ(s.offsets, (std::vector<uint32_t>{510}));
-  EXPECT_EQ(s.lines, (std::vector<uint32_t>{2}));
+  EXPECT_EQ(s.offsets, (std::vector<uint64_t>{510}));
+  EXPECT_EQ(s.lines, (std::vector<uint64_t>{2}));
   // A piece that ends in the CR of a CR LF still ends the physical line there.
   std::string exact = std::string(509, 'a') + "\r\n" + SUBJECT;
   s = scan_bytes(exact, LOG_AWATALK);
-  EXPECT_EQ(s.offsets, (std::vector<uint32_t>{511}));
-  EXPECT_EQ(s.lines, (std::vector<uint32_t>{2}));
+  EXPECT_EQ(s.offsets, (std::vector<uint64_t>{511}));
+  EXPECT_EQ(s.lines, (std::vector<uint64_t>{2}));
 }
 
 TEST(TitleIndex, EndOfFileCases) {
@@ -125,7 +122,7 @@ TEST(TitleIndex, EndOfFileCases) {
     const char* what;
     std::string log;
     int result;
-    std::vector<uint32_t> offsets;
+    std::vector<uint64_t> offsets;
   } cases[] = {
       {"empty file", "", 1, {}},
       {"no title", "just text\r\nmore text\r\n", 1, {}},
@@ -148,7 +145,7 @@ TEST(TitleIndex, AbcNetTitlesOnlyInsideBoardLists) {
     const char* what;
     std::string log;
     int result;
-    std::vector<uint32_t> lines;
+    std::vector<uint64_t> lines;
   } cases[] = {
       {"no opening line", t + t + close + t, 1, {}},
       {"inside only", t + open + t + "body\r\n" + t + close + t, 0, {3, 5}},
@@ -216,25 +213,63 @@ TEST(TitleIndex, HooksArePolledOncePerLine) {
   EXPECT_EQ(g_titleCount, 1u);  // asked before line 2: the first title is in
 }
 
-TEST(TitleIndex, TitlesBeyondTheOffsetLimitEndTheScan) {
-  std::string log;
-  for (int i = 0; i < 10; ++i) log += SUBJECT;
-  TitleScanHooks h;
-  h.offset_limit = 5 * 12;  // the sixth title lies at the limit
-  Scan s = scan_bytes(log, LOG_AWATALK, h);
-  EXPECT_EQ(s.result, 0);
-  EXPECT_TRUE(s.incomplete);
-  EXPECT_EQ(s.offsets, (std::vector<uint32_t>{0, 12, 24, 36, 48}));
-  h.offset_limit = 0;
-  s = scan_bytes(log, LOG_AWATALK, h);
-  EXPECT_EQ(s.result, 1);
-  EXPECT_TRUE(s.incomplete);
-  // A limit above 32 bits is held to 32 bits.
-  h.offset_limit = UINT64_MAX;
-  s = scan_bytes(log, LOG_AWATALK, h);
-  EXPECT_EQ(s.result, 0);
-  EXPECT_FALSE(s.incomplete);
-  EXPECT_EQ(s.offsets.size(), 10u);
+// Values of every size come back exact: steps within a chunk, a chunk whose values lie
+// more than 32 bits apart, values past 32 bits, and a table refilled after a wide chunk.
+TEST(TitleTable, HoldsRisingValuesOfAnySize) {
+  const uint64_t G4 = uint64_t{1} << 32;
+  struct Case {
+    const char* what;
+    std::vector<uint64_t> values;
+  } cases[] = {
+      {"small steps", {0, 12, 24, 4000}},
+      {"across 4 GiB in one chunk", {0, 100, G4 - 1, G4, G4 + 5, 3 * G4 + 7}},
+      {"all past 4 GiB", {5 * G4, 5 * G4 + 1, 5 * G4 + 600}},
+      {"at the top", {UINT64_MAX - 2, UINT64_MAX - 1, UINT64_MAX}},
+      {"equal values", {7, 7, 7}},
+  };
+  TitleTable t;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    t.clear();
+    for (uint64_t v : c.values) ASSERT_TRUE(t.append(v));
+    ASSERT_EQ(t.size(), c.values.size());
+    for (size_t i = 0; i < c.values.size(); ++i) EXPECT_EQ(t[i], c.values[i]) << i;
+  }
+  // Several chunks, some of them wide: every entry stays where it was put.
+  t.clear();
+  std::vector<uint64_t> values;
+  for (uint64_t i = 0; i < 3 * uint64_t{TitleTable::CHUNK_ENTRIES} + 5; ++i)
+    values.push_back(i < TitleTable::CHUNK_ENTRIES ? i * 3 : i * (G4 / 1000));
+  for (uint64_t v : values) ASSERT_TRUE(t.append(v));
+  for (size_t i = 0; i < values.size(); ++i) ASSERT_EQ(t[i], values[i]) << i;
+  t.release();
+  EXPECT_EQ(t.size(), 0u);
+  EXPECT_EQ(t.capacity(), 0u);
+}
+
+// A sparse log past 4 GiB: a title on either side of the 4 GiB line is indexed, at its
+// true offset, and leads back to its line.
+TEST(TitleIndex, ASparseLogPastFourGibIndexesWhole) {
+  ScratchDir dir;
+  const std::string path = dir.file("sparse.txt");
+  const uint64_t far = (uint64_t{1} << 32) + 4096;
+  {
+    std::string head = SUBJECT + "body\r\n";
+    write_bytes(path, head);
+    FILE* f = std::fopen(path.c_str(), "r+b");
+    ASSERT_NE(f, nullptr);
+    // The hole reads as NUL bytes; a line end before the far title starts its line.
+    ASSERT_EQ(fseeko(f, static_cast<off_t>(far - 2), SEEK_SET), 0);
+    const std::string tail = "\r\nSubject: far\r\nlast body\r\n";
+    ASSERT_EQ(std::fwrite(tail.data(), 1, tail.size(), f), tail.size());
+    ASSERT_EQ(std::fclose(f), 0);
+  }
+  Scan s = scan_file(path, LOG_AWATALK);
+  ASSERT_EQ(s.result, TITLE_SCAN_DONE);
+  ASSERT_EQ(s.offsets, (std::vector<uint64_t>{0, far}));
+  EXPECT_EQ(line_at(s.offsets[1]), "Subject: far\n");
+  EXPECT_GT(s.lines[1], uint64_t{1} << 23);  // the hole counts in pieces of 510 bytes
+  g_logFile.close();
 }
 
 TEST(TitleIndex, AMillionTitlesAreIndexedWhole) {
@@ -250,10 +285,9 @@ TEST(TitleIndex, AMillionTitlesAreIndexedWhole) {
   Scan s = scan_file(dir.file("big"), LOG_AWATALK);
   ASSERT_EQ(s.result, 0);
   ASSERT_EQ(g_titleCount, count);
-  EXPECT_FALSE(s.incomplete);
   for (uint32_t i : {0u, 1u, MAX_TITLES - 1, MAX_TITLES, MAX_TITLES + 1, 654321u, count - 1}) {
-    EXPECT_EQ(g_titleOffsets[i], i * 12) << i;
-    EXPECT_EQ(g_titleLineNumbers[i], i + 1) << i;
+    EXPECT_EQ(g_titleOffsets[i], uint64_t{i} * 12) << i;
+    EXPECT_EQ(g_titleLineNumbers[i], uint64_t{i} + 1) << i;
   }
   // The tables hold about 4 bytes per title each: at most one chunk more than needed.
   EXPECT_LE(g_titleOffsets.capacity(), uint64_t{count} + TitleTable::CHUNK_ENTRIES);
@@ -277,8 +311,8 @@ TEST(TitleIndex, AHundredMegabyteLine) {
   Scan s = scan_file(dir.file("huge"), LOG_AWATALK);
   ASSERT_EQ(s.result, 0);
   const uint32_t pieces = static_cast<uint32_t>((size + 509) / 510);
-  EXPECT_EQ(s.lines, (std::vector<uint32_t>{pieces + 1}));
-  EXPECT_EQ(s.offsets, (std::vector<uint32_t>{static_cast<uint32_t>(size + 2)}));
+  EXPECT_EQ(s.lines, (std::vector<uint64_t>{pieces + 1}));
+  EXPECT_EQ(s.offsets, (std::vector<uint64_t>{size + 2}));
 }
 
 TEST(TitleIndex, BinaryDataNeverBreaksTheScan) {

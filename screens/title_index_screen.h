@@ -4,6 +4,7 @@
 
 // Expects g_logFile open, g_kind set, and the body frame and file-name row drawn.
 // 0: titles found (the title list follows); 1: no title, or a read failed;
-// -1: ESC was pressed during the scan. Keys other than ESC are dropped. The box is left
+// -1: ESC was pressed during the scan; 2 or 3: the index could not grow (as
+// scan_title_index says). Keys other than ESC are dropped. The box is left
 // on the screen; the title list draws over it.
 int build_title_index();

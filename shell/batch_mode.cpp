@@ -287,10 +287,12 @@ int run_batch(int argc, char** argv) {
   g_oldNifty = r.old_nifty;
   if (g_kind == LOG_NONE) return error_line(EXIT_ERROR_UNKNOWN_KIND, "");
 
-  TitleScanHooks hooks;
-  bool incomplete = false;
-  hooks.incomplete = &incomplete;
-  if (scan_title_index(hooks) != 0) return error_line(EXIT_ERROR_NO_TITLES, "");
+  switch (scan_title_index(TitleScanHooks{})) {
+    case TITLE_SCAN_DONE: break;
+    case TITLE_SCAN_NO_OFFSETS: return error_line(EXIT_ERROR_NO_MEMORY, EXIT_DETAIL_OFFSET_TABLE);
+    case TITLE_SCAN_NO_LINES: return error_line(EXIT_ERROR_NO_MEMORY, EXIT_DETAIL_LINE_TABLE);
+    default: return error_line(EXIT_ERROR_NO_TITLES, "");
+  }
 
   Output out(r.raw);
   int status = 0;
@@ -316,13 +318,6 @@ int run_batch(int argc, char** argv) {
   }
   if (!out.finish()) {
     std::fprintf(stderr, "tanlog: cannot write the output: %s\n", std::strerror(errno));
-    return STATUS_ERROR;
-  }
-  if (incomplete) {
-    std::fprintf(stderr,
-                 "tanlog: the index ends after title %u: the rest of the log lies beyond what "
-                 "the index can hold\n",
-                 g_titleCount);
     return STATUS_ERROR;
   }
   return status;

@@ -234,13 +234,17 @@ Leave run_cycle(Session& s) {
   const int built = build_title_index();
   // The progress box goes: the title list writes its rows over the text.
   if (g_graphics) fill_box(252, 152, 388, 200, 4);
-  if (built == 1) return fail(s, EXIT_ERROR_NO_TITLES);
+  if (built == TITLE_SCAN_NO_TITLES) return fail(s, EXIT_ERROR_NO_TITLES);
+  if (built == TITLE_SCAN_NO_OFFSETS || built == TITLE_SCAN_NO_LINES)
+    return fail(s, EXIT_ERROR_NO_MEMORY,
+                built == TITLE_SCAN_NO_OFFSETS ? EXIT_DETAIL_OFFSET_TABLE : EXIT_DETAIL_LINE_TABLE);
   // The title number to record: the restored one while it is below the titles found
   // (all of them, or those found before ESC ended the scan), else 0.
   g_savedTitle = settle_saved_title(g_savedTitle, g_titleCount);
   // ESC during the scan goes back to where the log came from: the file selection
   // window when it was chosen there, else it ends the run.
-  const Leave leave = built == 0 ? run_list() : pass.file_named ? Leave::QUIT : Leave::FILE;
+  const Leave leave =
+      built == TITLE_SCAN_DONE ? run_list() : pass.file_named ? Leave::QUIT : Leave::FILE;
 
   write_history();
   s.first_cycle_done = true;
