@@ -33,23 +33,40 @@ bool TextStream::open(const std::string& path, StreamMode mode) {
   close();
   int flags = O_CLOEXEC;
   switch (mode) {
-    case StreamMode::Read: flags |= O_RDONLY; break;
+    case StreamMode::Read: flags |= O_RDONLY | O_NONBLOCK | O_NOCTTY; break;
     case StreamMode::Write: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
     case StreamMode::Append: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
     case StreamMode::CreateNew: flags |= O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW; break;
   }
-  int fd = ::open(path.c_str(), flags, mode == StreamMode::CreateNew ? 0600 : 0666);
-  if (fd < 0) return false;
   if (mode == StreamMode::Read) {
+    // A FIFO would block the open, a device may do anything on it: neither is opened.
     struct stat st;
-    const bool stat_failed = fstat(fd, &st) != 0;
-    if (stat_failed || S_ISDIR(st.st_mode)) {
-      int e = stat_failed ? errno : EISDIR;
-      ::close(fd);
-      errno = e;
+    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+      errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
       return false;
     }
   }
+  int fd = ::open(path.c_str(), flags, mode == StreamMode::CreateNew ? 0600 : 0666);
+  if (fd < 0) return false;
+  if (mode == StreamMode::Read) return open_descriptor(fd);
+  return take_descriptor(fd, true);
+}
+
+bool TextStream::open_descriptor(int fd) {
+  close();
+  struct stat st;
+  // Looked at again on the open file: the name may have changed in between.
+  const bool stat_failed = fstat(fd, &st) != 0;
+  if (stat_failed || !S_ISREG(st.st_mode)) {
+    int e = stat_failed ? errno : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    ::close(fd);
+    errno = e;
+    return false;
+  }
+  return take_descriptor(fd, false);
+}
+
+bool TextStream::take_descriptor(int fd, bool writing) {
   buf_ = new (std::nothrow) char[kBufferSize];
   if (!buf_) {
     ::close(fd);
@@ -57,10 +74,16 @@ bool TextStream::open(const std::string& path, StreamMode mode) {
     return false;
   }
   fd_ = fd;
-  writing_ = mode != StreamMode::Read;
+  writing_ = writing;
   error_ = false;
   end_at_ = UINT64_MAX;
   reset_buffer(0);
+  if (!writing && ::lseek(fd, 0, SEEK_SET) < 0) {
+    const int e = errno;
+    close();
+    errno = e;
+    return false;
+  }
   return true;
 }
 

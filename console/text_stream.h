@@ -13,7 +13,8 @@
 #include <string_view>
 
 enum class StreamMode {
-  Read,       // existing file, read only; a directory is refused (EISDIR)
+  Read,       // existing regular file, read only, opened without ever blocking: a
+              // directory is refused (EISDIR), a FIFO, device or socket too (EINVAL)
   Write,      // created or truncated
   Append,     // created if missing, written at its end
   CreateNew,  // created exclusively with mode 0600, no link followed; fails if it exists
@@ -30,6 +31,9 @@ class TextStream {
 
   // Opens `path`; false (with errno set) when it cannot be opened in that mode.
   bool open(const std::string& path, StreamMode mode);
+  // Reads from `fd`, an open descriptor of a regular file positioned anywhere (the stream
+  // starts at offset 0); the stream owns it from now on, and closes it also on failure.
+  bool open_descriptor(int fd);
   bool is_open() const { return fd_ >= 0; }
   // Flushes what was written and closes; false when a write or the close failed.
   bool close();
@@ -54,6 +58,7 @@ class TextStream {
 
  private:
   bool fill();
+  bool take_descriptor(int fd, bool writing);
   void reset_buffer(uint64_t start);
 
   static constexpr size_t kBufferSize = 64 * 1024;

@@ -40,7 +40,7 @@ void show_count(void*, uint32_t count) {
 
 }  // namespace
 
-int build_title_index() {
+void draw_title_search_box() {
   if (g_graphics) {
     draw_raised(252, 152, 388, 200);
     fill_box(253, 153, 387, 199, 0);
@@ -50,6 +50,10 @@ int build_title_index() {
   set_text_colour(g_infoDataColour % 10, g_infoDataColour / 10);
   put_text_at(33, 11, SJ(" タイトル検索中 ").c_str());
   set_text_colour(7, 0);
+}
+
+int build_title_index() {
+  draw_title_search_box();
 
   TitleScanHooks hooks;
   hooks.abandon = esc_pressed;

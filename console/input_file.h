@@ -1,0 +1,43 @@
+// Opening a file to read without ever blocking, whatever kind of file the name is.
+//
+// A regular file is read where it is. A stream (a pipe, a FIFO, "<(...)", or "-" for
+// standard input) and a file whose name ends in ".gz" (any case; gzip data, several
+// members too) are copied whole, the latter decompressed, into an unlinked temporary file
+// in $TMPDIR (else /tmp), which is read instead: every position then stays valid. A FIFO
+// without a writer is an empty file. Directories, devices and sockets are refused at once,
+// without being opened.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "console/text_stream.h"
+
+enum class InputOpen {
+  OPENED,
+  MISSING,      // no such file
+  CANNOT_OPEN,  // not a file that can be read, no permission, bad gzip data, no room to copy
+  ABANDONED,    // the abandon hook asked to stop the copy
+};
+
+// Asked while a stream is copied: `abandon` at least every 100 ms and after each piece,
+// `progress` once with 0 when a copy starts and after each piece with the bytes copied so
+// far. Both may be null.
+struct InputCopyHooks {
+  bool (*abandon)(void* context) = nullptr;
+  void (*progress)(void* context, uint64_t bytes) = nullptr;
+  void* context = nullptr;
+};
+
+// The name that stands for standard input.
+inline constexpr std::string_view STANDARD_INPUT_NAME = "-";
+
+// Opens `name` for reading into `stream` as described above.
+InputOpen open_input_file(const std::string& name, TextStream& stream,
+                          const InputCopyHooks& hooks = {});
+
+// True when `name` ends in ".gz", compared without case.
+bool is_gzip_name(std::string_view name);
+// `name` without a final ".gz": the name a log's kind is decided from.
+std::string_view name_without_gzip(std::string_view name);
