@@ -32,7 +32,10 @@ constexpr const char* USAGE =
     "       tanlog --help | --version\n"
     "KIND   /kzd /nif /abc /awa /ksi /oldnif /newnif (any case, \"-\" for \"/\" too):\n"
     "       the log's kind; without one it is decided from the file name.\n"
-    "--raw  write the Shift-JIS text as it stands (otherwise it is converted to UTF-8).\n"
+    "FILE   a log; \"-\" reads standard input; a pipe, a FIFO or a .gz file is read\n"
+    "       whole first, and a .gz log's kind is decided from its name without .gz.\n"
+    "--raw  write the Shift-JIS text as it stands, control bytes too (otherwise it is\n"
+    "       converted to UTF-8 and control bytes become spaces).\n"
     "Messages are counted from 0, as INDEX in --list. Exit status: 0 done, 1 error,\n"
     "2 bad command line.\n";
 
@@ -220,15 +223,26 @@ class Output {
   std::string buf_;
 };
 
-void list_titles(Output& out) {
+// Bytes below 20h, and DEL unless `keep_del`, become spaces: text from a log then cannot
+// drive the terminal, and a title stays one field of its line. A Shift-JIS trail byte is
+// never such a byte, so no character is split.
+void blank_control_bytes(char* text, size_t length, bool keep_del) {
+  for (size_t k = 0; k < length; ++k) {
+    const unsigned char c = static_cast<unsigned char>(text[k]);
+    if (c < 0x20 || (c == 0x7F && !keep_del)) text[k] = ' ';
+  }
+}
+
+// One line per title. Its control bytes always become spaces (the line's fields are
+// separated by TABs); with --raw a DEL stays.
+void list_titles(Output& out, bool raw) {
   char title[256];
   for (uint32_t i = 0; i < g_titleCount; ++i) {
     std::memset(title, 0, sizeof title);
     fetch_title_text(i, title, TITLE_FULL_FORM);
     // A KZ title is a fixed field of 78 bytes, whatever they hold.
     size_t len = g_kind == LOG_KZ ? 78 : strnlen(title, sizeof title);
-    for (size_t k = 0; k < len; ++k)
-      if (static_cast<unsigned char>(title[k]) < 0x20) title[k] = ' ';
+    blank_control_bytes(title, len, raw);
     out.number(i);
     out.plain("\t");
     out.number(g_titleLineNumbers[i]);
@@ -240,10 +254,15 @@ void list_titles(Output& out) {
   }
 }
 
-void show_message(Output& out, uint32_t i) {
+// The display lines of message i; without --raw their control bytes become spaces, with
+// it every byte stays as the log holds it.
+void show_message(Output& out, uint32_t i, bool raw) {
   load_body(i);
   for (int k = 0; k <= g_bodyLast; ++k) {
-    out.text(std::string_view(g_bodyLines[k], strnlen(g_bodyLines[k], BODY_LINE_WIDTH + 1)));
+    char* line = g_bodyLines[k];
+    const size_t len = strnlen(line, BODY_LINE_WIDTH + 1);
+    if (!raw) blank_control_bytes(line, len, false);
+    out.text(std::string_view(line, len));
     out.end_line();
   }
 }
@@ -283,7 +302,7 @@ int run_batch(int argc, char** argv) {
 
   g_fileName = r.file;
   if (const int e = open_log_file(g_fileName, g_logFile)) return error_line(e, g_fileName);
-  g_kind = r.kind ? r.kind : decide_kind(g_fileName, LOG_NONE);
+  g_kind = r.kind ? r.kind : decide_kind(log_kind_name(g_fileName), LOG_NONE);
   g_oldNifty = r.old_nifty;
   if (g_kind == LOG_NONE) return error_line(EXIT_ERROR_UNKNOWN_KIND, "");
 
@@ -302,7 +321,7 @@ int run_batch(int argc, char** argv) {
       out.end_line();
       break;
     case Mode::LIST:
-      list_titles(out);
+      list_titles(out, r.raw);
       break;
     case Mode::SHOW:
       if (wanted >= g_titleCount) {
@@ -310,7 +329,7 @@ int run_batch(int argc, char** argv) {
                      static_cast<unsigned long long>(wanted), g_titleCount, g_titleCount - 1);
         status = STATUS_ERROR;
       } else {
-        show_message(out, static_cast<uint32_t>(wanted));
+        show_message(out, static_cast<uint32_t>(wanted), r.raw);
       }
       break;
     case Mode::NONE:

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -215,6 +217,157 @@ TEST_F(BatchMode, FileErrors) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "タイトルが見つからない:\n");
   }
+}
+
+// Runs a shell command line (bash, for "<(...)") with TANLOG set to the program.
+RunResult shell(const std::string& command) {
+  return run_program({"/bin/bash", "-c", command}, {std::string("TANLOG=") + TANLOG_BIN});
+}
+
+std::string quoted(const std::string& s) { return "'" + s + "'"; }
+
+// A log larger than a read buffer, so that a copy cut short would show.
+NiftyLog big_nifty_log(int messages) {
+  NiftyLog log;
+  log.add("電子会議室へようこそ");
+  for (int i = 0; i < messages; ++i) {
+    char title[96];
+    std::snprintf(title, sizeof title, "%05d/00000 ABC%05d  山田太郎        件名その%d", i + 1, i, i);
+    log.add(title, true);
+    log.add("本文 " + std::to_string(i) + " " + std::string(60, 'x'));
+  }
+  return log;
+}
+
+// Every kind of file as the log: each either reads whole, or gets its error at once
+// (bash's `timeout` ends a run that would hang).
+TEST_F(BatchMode, EveryKindOfInput) {
+  const NiftyLog big = big_nifty_log(2000);
+  const std::string log = dir_.file("big.log");
+  write_bytes(log, big.bytes);
+  ASSERT_GT(big.bytes.size(), size_t{200000});
+  ASSERT_EQ(std::system(("gzip -c " + quoted(log) + " >" + quoted(log + ".gz")).c_str()), 0);
+  // Two gzip members one after the other are one file.
+  const std::string half = big.bytes.substr(0, big.bytes.size() / 2);
+  write_bytes(dir_.file("a"), half);
+  write_bytes(dir_.file("b"), big.bytes.substr(half.size()));
+  ASSERT_EQ(std::system(("cd " + quoted(dir_.path()) + " && gzip -c a >two.LOG.GZ && gzip -c b >>two.LOG.GZ").c_str()), 0);
+  const std::string fifo = dir_.file("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string gz_fifo = dir_.file("fifo.log.gz");
+  ASSERT_EQ(mkfifo(gz_fifo.c_str(), 0600), 0);
+  const std::string dir = dir_.file("dir.log");
+  ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+  const std::string want_list = tanlog({"--list", log}).out;
+  ASSERT_EQ(std::count(want_list.begin(), want_list.end(), '\n'), 2000);
+  // The writer of the FIFO is waiting in its open when the program starts.
+  const std::string wait_writer =
+      "w=$!; for i in $(seq 2000); do [ \"$(cat /proc/$w/wchan 2>/dev/null)\" = "
+      "wait_for_partner ] && break; sleep 0.01; done; ";
+  const std::string t = "timeout 60 \"$TANLOG\" ";
+
+  struct Case {
+    const char* what;
+    std::string command;  // runs the program with "ARGS" in place of its arguments
+    int status;
+    std::string err;
+  } cases[] = {
+      {"regular file", t + "ARGS " + quoted(log), 0, ""},
+      {"pipe to -", "cat " + quoted(log) + " | " + t + "ARGS /nif -", 0, ""},
+      {"file as -", t + "ARGS /nif - <" + quoted(log), 0, ""},
+      {"<(...)", t + "ARGS /nif <(cat " + quoted(log) + ")", 0, ""},
+      {"FIFO with a writer", "cat " + quoted(log) + " >" + quoted(fifo) + " & " + wait_writer +
+                                 t + "ARGS /nif " + quoted(fifo) + "; s=$?; wait; exit $s",
+       0, ""},
+      {".gz, kind from the name without .gz", t + "ARGS " + quoted(log + ".gz"), 0, ""},
+      {"two gzip members", t + "ARGS " + quoted(dir_.file("two.LOG.GZ")), 0, ""},
+      {".gz FIFO", "cat " + quoted(log + ".gz") + " >" + quoted(gz_fifo) + " & " + wait_writer + t +
+                       "ARGS " + quoted(gz_fifo) + "; s=$?; wait; exit $s",
+       0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string command = c.command;
+    command.replace(command.find("ARGS"), 4, "--list");
+    RunResult r = shell(command);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, want_list);
+    // Bodies past the first pieces of the stream are there too.
+    command = c.command;
+    command.replace(command.find("ARGS"), 4, "--show 1999");
+    r = shell(command);
+    EXPECT_EQ(r.out, "本文 1999 " + std::string(60, 'x') + "\n");
+  }
+
+  struct Refused {
+    const char* what;
+    std::string command;
+    std::string err;
+  } refused[] = {
+      {"FIFO without a writer: an empty log", t + "--count /nif " + quoted(fifo),
+       "タイトルが見つからない:\n"},
+      {"device", t + "--count /nif /dev/zero", "オープンできない:/dev/zero\n"},
+      {"terminal-like device", t + "--count /nif /dev/tty", "オープンできない:/dev/tty\n"},
+      {"directory", t + "--count " + quoted(dir), "オープンできない:" + dir + "\n"},
+      {"- from a device", t + "--count /nif - </dev/zero", "オープンできない:-\n"},
+      {"not gzip data", "printf 'plain text' >" + quoted(dir_.file("bad.log.gz")) + "; " + t +
+                            "--count " + quoted(dir_.file("bad.log.gz")),
+       "オープンできない:" + dir_.file("bad.log.gz") + "\n"},
+      {"gzip cut short", "head -c 3000 " + quoted(log + ".gz") + " >" + quoted(dir_.file("cut.log.gz")) +
+                             "; " + t + "--count " + quoted(dir_.file("cut.log.gz")),
+       "オープンできない:" + dir_.file("cut.log.gz") + "\n"},
+  };
+  for (const Refused& c : refused) {
+    SCOPED_TRACE(c.what);
+    RunResult r = shell(c.command);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
+// A log cannot drive the terminal: without --raw, control bytes become spaces in --show
+// and --list; with --raw, --show writes every byte as the log holds it.
+TEST_F(BatchMode, EscapeBytesWithAndWithoutRaw) {
+  const std::string f = dir_.file("esc.log");
+  // The title text ends at a byte below 20h; a DEL goes on.
+  const std::string head = sj("00001/00000 ABC01234  山田太郎        ");
+  const std::string subject = sj("件名") + "\x7f" + "abcdefghijk";
+  const std::string body = "\x1b]0;owned\x07 \x1b[31mred\x7f\x80" + sj("本文");
+  write_bytes(f, head + subject + "\r\n" + body + "\r\n");
+  RunResult r = tanlog({"--show", "0", f});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, " ]0;owned   [31mred \xEF\xBF\xBD" "本文\n");
+  r = tanlog({"--show", "0", "--raw", f});
+  EXPECT_EQ(r.out, body + "\n");
+  const std::string title_start = "0\t1\t0\t00001/00000 ABC01234  山田太郎        ";
+  r = tanlog({"--list", f});
+  EXPECT_EQ(r.out, title_start + "件名 abcdefghijk\n");
+  // With --raw the DEL stays (bytes below 20h would still be spaces: the fields stay fields).
+  r = tanlog({"--list", "--raw", f});
+  EXPECT_EQ(r.out, sj(title_start.c_str()) + sj("件名") + "\x7f" + "abcdefghijk\n");
+}
+
+// A sparse log past 4 GiB, a title on either side: both are listed at their true
+// offsets, and the far one's body is shown.
+TEST_F(BatchMode, ASparseLogPastFourGib) {
+  const std::string f = dir_.file("sparse.log");
+  const uint64_t far = (uint64_t{1} << 32) + 10;
+  write_bytes(f, sj(TITLE_1) + "\r\n" + sj("一通目") + "\r\n");
+  FILE* out = std::fopen(f.c_str(), "r+b");
+  ASSERT_NE(out, nullptr);
+  ASSERT_EQ(fseeko(out, static_cast<off_t>(far - 2), SEEK_SET), 0);
+  const std::string tail = "\r\n" + sj(TITLE_2) + "\r\n" + sj("遠くの本文") + "\r\n";
+  ASSERT_EQ(std::fwrite(tail.data(), 1, tail.size(), out), tail.size());
+  ASSERT_EQ(std::fclose(out), 0);
+  RunResult r = tanlog({"--list", f});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const size_t second = r.out.find('\n') + 1;
+  EXPECT_EQ(r.out.substr(0, second), "0\t1\t0\t" + std::string(TITLE_1) + "\n");
+  EXPECT_NE(r.out.find("\t" + std::to_string(far) + "\t" + TITLE_2 + "\n"), std::string::npos) << r.out;
+  r = tanlog({"--show", "1", f});
+  EXPECT_EQ(r.out, "遠くの本文\n");
 }
 
 // The first of the directories of PATH (and the usual system ones) holding `name`.

@@ -28,6 +28,7 @@
 #include "logindex/log_state.h"
 #include "settings/display_mode.h"
 #include "screens/command_request.h"
+#include "screens/log_copy_screen.h"
 
 namespace {
 
@@ -190,24 +191,29 @@ bool choose_log_file(const ArgumentPass& pass) {
   return true;
 }
 
-// The log named or chosen is opened, its kind decided (unless an option forced it) and
-// its title position read from the history. False after an error (in the result).
-bool open_log(Session& s, int kind_option) {
-  const int open_error = open_log_file(g_fileName, g_logFile);
+// How the log named or chosen was opened.
+enum class Opened { YES, FAILED, ABANDONED };
+
+// The log named or chosen is opened (a stream copied first, ESC abandoning the copy), its
+// kind decided (unless an option forced it) and its title position read from the
+// history. FAILED after an error (in the result).
+Opened open_log(Session& s, int kind_option) {
+  const int open_error = open_log_file(g_fileName, g_logFile, log_copy_screen_hooks());
+  if (open_error == LOG_OPEN_ABANDONED) return Opened::ABANDONED;
   if (open_error != EXIT_ERROR_NONE) {
     fail(s, open_error, g_fileName);
-    return false;
+    return Opened::FAILED;
   }
-  if (kind_option == LOG_NONE) g_kind = decide_kind(g_fileName, g_kind);
+  if (kind_option == LOG_NONE) g_kind = decide_kind(log_kind_name(g_fileName), g_kind);
   if (g_kind == LOG_NONE) {
     fail(s, EXIT_ERROR_UNKNOWN_KIND);
-    return false;
+    return Opened::FAILED;
   }
   read_history();
   if (g_historyPath.empty() && !s.editor_log.empty() && g_fileName == s.editor_log)
     g_savedTitle = s.editor_title;
   s.editor_log.clear();
-  return true;
+  return Opened::YES;
 }
 
 // The title list on the indexed log, and where it leads.
@@ -227,7 +233,15 @@ Leave run_cycle(Session& s) {
   const ArgumentPass pass = read_arguments(s);
   const int kind_option = g_kind;
   if (!pass.file_named && !choose_log_file(pass)) return fail(s, EXIT_ERROR_NO_FILE_NAME);
-  if (!open_log(s, kind_option)) return Leave::FAILED;
+  switch (open_log(s, kind_option)) {
+    case Opened::YES: break;
+    case Opened::FAILED: return Leave::FAILED;
+    case Opened::ABANDONED:
+      // ESC while a stream was copied: back to where the log came from, as after ESC
+      // during the scan, with nothing to record.
+      s.first_cycle_done = true;
+      return pass.file_named ? Leave::QUIT : Leave::FILE;
+  }
 
   draw_body_frame();
   show_file_name();
