@@ -30,6 +30,7 @@ namespace {
 // screen, show the cursor and end the attributes, all prepared when the terminal is taken.
 struct EmergencyRestore {
   volatile sig_atomic_t armed = 0;
+  int key_fd = STDIN_FILENO;  // the terminal the keys come from
   termios modes{};
   char sequence[256] = {};
   size_t length = 0;
@@ -51,7 +52,7 @@ void restore_terminal_in_handler() {
   g_emergency.armed = 0;
   ssize_t ignored = write(STDOUT_FILENO, g_emergency.sequence, g_emergency.length);
   (void)ignored;
-  tcsetattr(STDIN_FILENO, TCSADRAIN, &g_emergency.modes);
+  tcsetattr(g_emergency.key_fd, TCSADRAIN, &g_emergency.modes);
 }
 
 // Our own handler for SIGTERM and SIGHUP while no break guard runs the cleanups.
@@ -108,6 +109,40 @@ void close_terminal_at_exit();
 constexpr short COLOUR_OF_INDEX[8] = {COLOR_BLACK, COLOR_BLUE,   COLOR_RED,    COLOR_MAGENTA,
                                       COLOR_GREEN, COLOR_CYAN,   COLOR_YELLOW, COLOR_WHITE};
 
+// At most this much of TERM is shown in an error line.
+constexpr size_t TERM_SHOWN_MAX = 40;
+
+}  // namespace
+
+std::string shown_term_value(const char* term) {
+  std::string shown;
+  for (const char* p = term ? term : ""; *p != '\0' && shown.size() < TERM_SHOWN_MAX; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    shown.push_back(c < 0x20 || c == 0x7F ? '?' : *p);
+  }
+  return shown;
+}
+
+namespace {
+
+// The keys come from standard input when it is a terminal, else from the process's
+// terminal (standard input may carry the log). Null when there is no terminal to read.
+FILE* open_key_input() {
+  if (isatty(STDIN_FILENO)) return stdin;
+  FILE* tty = std::fopen("/dev/tty", "re");
+  if (tty && !isatty(fileno(tty))) {
+    std::fclose(tty);
+    return nullptr;
+  }
+  return tty;
+}
+
+// True when the terminal the description names can move its cursor to a place.
+bool can_place_cursor() {
+  const char* cup = tigetstr(const_cast<char*>("cup"));
+  return cup && cup != reinterpret_cast<char*>(-1) && *cup != '\0';
+}
+
 // A poll this soon after the last look at the input answers from what was read then.
 constexpr int POLL_INTERVAL_MS = 2;
 // Keys read in one look at most; the rest wait in the terminal's input.
@@ -136,7 +171,11 @@ class TerminalBackend final : public ScreenBackend {
   void invalidate() { shown_valid_ = false; }
   void full_redraw();
 
+  bool fail(std::string* error, const std::string& why);
+
   SCREEN* screen_ = nullptr;
+  FILE* keys_ = nullptr;  // where the keys are read: stdin or the opened /dev/tty
+  termios key_modes_{};   // the modes the key terminal had when opened
   bool suspended_ = false;
   int rows_ = MIN_TEXT_ROWS;
   bool colours_ = false;
@@ -147,30 +186,37 @@ class TerminalBackend final : public ScreenBackend {
   int cursor_visibility_ = -1;
 };
 
-bool TerminalBackend::open(std::string* error) {
-  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-    *error = "standard input and output must be a terminal";
-    return false;
-  }
-  set_locale_for_terminal();
-  termios modes{};
-  tcgetattr(STDIN_FILENO, &modes);
-  screen_ = newterm(nullptr, stdout, stdin);
-  if (!screen_) {
-    const char* term = std::getenv("TERM");
-    *error = std::string("cannot use the terminal (TERM=") + (term ? term : "") + ")";
-    return false;
-  }
-  set_term(screen_);
-  if (COLS < TEXT_COLUMNS || LINES < MIN_TEXT_ROWS) {
-    *error = "the terminal is " + std::to_string(COLS) + " x " + std::to_string(LINES) +
-             "; at least 80 columns and 25 lines are needed";
+// Gives back what open() took so far and sets the error line.
+bool TerminalBackend::fail(std::string* error, const std::string& why) {
+  *error = why;
+  if (screen_) {
     endwin();
     delscreen(screen_);
     screen_ = nullptr;
-    tcsetattr(STDIN_FILENO, TCSADRAIN, &modes);
-    return false;
+    tcsetattr(fileno(keys_), TCSADRAIN, &key_modes_);
   }
+  if (keys_ && keys_ != stdin) std::fclose(keys_);
+  keys_ = nullptr;
+  return false;
+}
+
+bool TerminalBackend::open(std::string* error) {
+  if (!isatty(STDOUT_FILENO)) return fail(error, "standard output must be a terminal");
+  keys_ = open_key_input();
+  if (!keys_) return fail(error, "there is no terminal to read keys from");
+  set_locale_for_terminal();
+  tcgetattr(fileno(keys_), &key_modes_);
+  const std::string term = shown_term_value(std::getenv("TERM"));
+  screen_ = newterm(nullptr, stdout, keys_);
+  if (!screen_) return fail(error, "cannot use the terminal (TERM=" + term + ")");
+  set_term(screen_);
+  // Every screen is drawn by placing the cursor; a terminal that cannot would show
+  // nothing in its place and misread every key.
+  if (!can_place_cursor())
+    return fail(error, "the terminal cannot place the cursor (TERM=" + term + ")");
+  if (COLS < TEXT_COLUMNS || LINES < MIN_TEXT_ROWS)
+    return fail(error, "the terminal is " + std::to_string(COLS) + " x " + std::to_string(LINES) +
+                           "; at least 80 columns and 25 lines are needed");
   rows_ = LINES;
   raw();
   noecho();
@@ -191,7 +237,8 @@ bool TerminalBackend::open(std::string* error) {
     }
   }
 
-  g_emergency.modes = modes;
+  g_emergency.key_fd = fileno(keys_);
+  g_emergency.modes = key_modes_;
   g_emergency.length = 0;
   append_capability("sgr0");
   append_capability("cnorm");
@@ -216,6 +263,8 @@ void TerminalBackend::close() {
   if (!suspended_) endwin();
   delscreen(screen_);
   screen_ = nullptr;
+  if (keys_ && keys_ != stdin) std::fclose(keys_);
+  keys_ = nullptr;
   g_emergency.armed = 0;
   remove_termination_cleanup(restore_terminal_in_handler);
   remove_own_handlers();

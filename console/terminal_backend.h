@@ -4,9 +4,11 @@
 // A TerminalSession takes the terminal when opened (alternate screen, raw keys, locale
 // for ncursesw) and gives it back when closed or destroyed, at exit, and when SIGTERM or
 // SIGHUP ends the program. Only one session is open at a time. Opening fails with a
-// one-line message (UTF-8, for standard error) when standard input or output is not a
-// terminal, the terminal cannot be set up, or it is smaller than 80 x 25; the caller
-// prints it and ends with status 1.
+// one-line message (UTF-8, for standard error) when standard output is not a terminal,
+// there is no terminal to read keys from, the terminal cannot be set up or cannot place
+// its cursor (TERM=dumb), or it is smaller than 80 x 25; the caller prints it and ends
+// with status 1. The keys come from standard input when it is a terminal, else from
+// /dev/tty (standard input may carry the log).
 //
 // The grid gets the terminal's height at opening and keeps it; a resize redraws (what
 // does not fit is not shown) and never fails. Presentation sends only changed cells and
@@ -17,6 +19,9 @@
 #include <string>
 
 class TerminalBackend;
+
+// TERM as an error line shows it: at most 40 bytes, control bytes as "?".
+std::string shown_term_value(const char* term);
 
 class TerminalSession {
  public:

@@ -255,7 +255,44 @@ TEST(TerminalBackend, TooSmallTerminalIsAClearError) {
 TEST(TerminalBackend, NotATerminal) {
   RunResult r = run_program({probe_path()});  // standard input from /dev/null, output a pipe
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "console_probe: standard input and output must be a terminal\n");
+  EXPECT_EQ(r.err, "console_probe: standard output must be a terminal\n");
+}
+
+// Terminals the backend cannot use, in a real terminal: one that cannot place the cursor
+// and one that is not known; the TERM value in the error line is cut to 40 bytes with its
+// control bytes as "?".
+TEST(TerminalBackend, TerminalsThatCannotBeUsedGetAnErrorLine) {
+  if (!TmuxPane::available()) GTEST_SKIP() << "tmux is not installed";
+  const std::string long_term = "x\x1b[31m" + std::string(60, 'y');
+  struct Case {
+    std::string term, line;
+  } cases[] = {
+      {"dumb", "console_probe: the terminal cannot place the cursor (TERM=dumb)"},
+      {long_term, "console_probe: cannot use the terminal (TERM=x?[31m" + std::string(34, 'y') +
+                      ")"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    ScratchDir dir;
+    const std::string err = dir.file("err");
+    write_bytes(dir.file("term"), c.term);
+    TmuxPane pane("env TERM=\"$(cat '" + dir.file("term") + "')\" '" + probe_path() + "' 2>'" +
+                  err + "'; printf 'status=%s\\n' $?; exec sleep 60");
+    ASSERT_TRUE(pane.started());
+    EXPECT_EQ(wait_for_status(pane), "1");
+    EXPECT_EQ(read_bytes(err), c.line + "\n");
+  }
+}
+
+// With standard input not a terminal (it may carry a log), the keys come from /dev/tty.
+TEST(TerminalBackend, KeysFromTheTerminalWhenStandardInputIsAPipe) {
+  if (!TmuxPane::available()) GTEST_SKIP() << "tmux is not installed";
+  TmuxPane pane("true | env TERM=tmux-256color '" + probe_path() +
+                "'; printf 'status=%s\\n' $?; exec sleep 60");
+  ASSERT_TRUE(pane.started());
+  ASSERT_TRUE(pane.wait_for_text("probe"));
+  pane.key("q");
+  EXPECT_EQ(wait_for_status(pane), "0");
 }
 
 }  // namespace
