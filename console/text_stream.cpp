@@ -254,3 +254,8 @@ bool TextStream::flush() {
   len_ = 0;
   return !error_;
 }
+
+bool TextStream::sync() {
+  if (!flush()) return false;
+  return ::fsync(fd_) == 0;
+}

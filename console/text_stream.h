@@ -55,6 +55,8 @@ class TextStream {
   // Writes text, each LF as CR LF. False when the text cannot be written.
   bool write(std::string_view text);
   bool flush();
+  // Flushes and has the file's data put on the disk; false when that failed.
+  bool sync();
 
  private:
   bool fill();

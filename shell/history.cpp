@@ -1,11 +1,10 @@
 #include "shell/history.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
+#include "console/state_file.h"
 #include "console/text_stream.h"
 #include "settings/settings.h"
 #include "logindex/log_state.h"
@@ -70,72 +69,81 @@ std::string ascii_lower(std::string_view s) {
 
 }  // namespace
 
-void read_history() {
-  g_history = History();
-  g_savedTitle = 0;
+namespace {
 
-  if (!g_historyPath.empty()) {
-    TextStream in;
-    if (in.open(g_historyPath, StreamMode::Read)) {
-      std::string line;
-      while (g_history.count < HISTORY_SLOTS && read_whole_line(in, line))
-        g_history.slots[g_history.count++] = line;
-    }
-  }
+// Fills `h` from the history file `path` (left empty when it cannot be read).
+void read_slots(const std::string& path, History& h) {
+  h = History();
+  TextStream in;
+  if (!in.open(path, StreamMode::Read)) return;
+  std::string line;
+  while (h.count < HISTORY_SLOTS && read_whole_line(in, line)) h.slots[h.count++] = line;
+}
 
-  const std::string wanted = ascii_lower(g_fileName);
-  for (int i = 0; i < g_history.count; ++i) {
-    std::string_view path = path_part(g_history.slots[i]);
+// Brings `file` to slot 0 of `h` (slot 0 then holds the path and a TAB) and returns its
+// recorded number, or 0 when it was not in the history.
+uint32_t bring_to_front(History& h, const std::string& file) {
+  const std::string wanted = ascii_lower(file);
+  for (int i = 0; i < h.count; ++i) {
+    std::string_view path = path_part(h.slots[i]);
     if (ascii_lower(path) != wanted) continue;
-    g_savedTitle = title_number(g_history.slots[i]);
+    const uint32_t number = title_number(h.slots[i]);
     std::string front = std::string(path) + '\t';
-    for (int j = i; j > 0; --j) g_history.slots[j] = std::move(g_history.slots[j - 1]);
-    g_history.slots[0] = std::move(front);
-    return;
+    for (int j = i; j > 0; --j) h.slots[j] = std::move(h.slots[j - 1]);
+    h.slots[0] = std::move(front);
+    return number;
   }
 
   // Not found: the new file goes in front, the oldest entry falls off a full history.
-  int keep = g_history.count < HISTORY_SLOTS ? g_history.count : HISTORY_SLOTS - 1;
-  for (int j = keep; j > 0; --j) g_history.slots[j] = std::move(g_history.slots[j - 1]);
+  int keep = h.count < HISTORY_SLOTS ? h.count : HISTORY_SLOTS - 1;
+  for (int j = keep; j > 0; --j) h.slots[j] = std::move(h.slots[j - 1]);
   // Control bytes would end the path early or split the line: they become '?', so the
   // file stays one entry per line (such a name simply never matches again).
-  std::string path = g_fileName;
+  std::string path = file;
   for (char& c : path)
     if (static_cast<unsigned char>(c) < 0x20) c = '?';
   cut_at_character(path, HISTORY_LINE_MAX - 1);
-  g_history.slots[0] = path + '\t';
-  g_history.count = keep + 1;
+  h.slots[0] = path + '\t';
+  h.count = keep + 1;
+  return 0;
+}
+
+// The file's text: slot 0 with the title number, then the other slots as they were read.
+std::string history_text(const History& h, uint32_t saved_title) {
+  std::string text;
+  for (int i = 0; i < h.count; ++i) {
+    text += h.slots[i];
+    if (i == 0) text += std::to_string(saved_title);
+    text += '\n';
+  }
+  return text;
+}
+
+}  // namespace
+
+void read_history() {
+  g_history = History();
+  std::string target;
+  if (!g_historyPath.empty() && resolve_state_file(g_historyPath, &target))
+    read_slots(target, g_history);
+  g_savedTitle = bring_to_front(g_history, g_fileName);
 }
 
 bool write_history() {
   if (g_historyPath.empty()) return true;
-
-  // A new file beside the old one, renamed over it only when wholly written. A history
-  // reached through a symbolic link is replaced where the link points, so the link stays.
-  std::string target = g_historyPath;
-  if (char* real = realpath(g_historyPath.c_str(), nullptr)) {
-    target = real;
-    std::free(real);
-  }
-  const std::string temp = target + "." + std::to_string(getpid()) + ".new";
-  unlink(temp.c_str());
-  TextStream out;
-  if (!out.open(temp, StreamMode::CreateNew)) return false;
-
-  bool ok = true;
-  if (g_history.count > 0) {
-    char number[16];
-    std::snprintf(number, sizeof number, "%u\n", static_cast<unsigned>(g_savedTitle));
-    ok = out.write(g_history.slots[0]) && out.write(number);
-  }
-  for (int i = 1; ok && i < g_history.count; ++i)
-    ok = out.write(g_history.slots[i]) && out.write("\n");
-  ok = out.close() && ok;
-
-  if (!ok || std::rename(temp.c_str(), target.c_str()) != 0) {
-    unlink(temp.c_str());
-    return false;
-  }
+  // Written where the user's own links lead; a link planted by someone else is not
+  // followed, and then nothing is written.
+  std::string target;
+  if (!resolve_state_file(g_historyPath, &target)) return false;
+  // Another viewer may have written the file since it was read: this viewer's change
+  // (its log in front, with its title) is applied to what the file holds now.
+  StateFileLock lock(target);
+  if (!lock.locked()) return false;
+  History now;
+  read_slots(target, now);
+  bring_to_front(now, g_fileName);
+  if (!replace_state_file(target, history_text(now, g_savedTitle))) return false;
+  g_history = now;
   return true;
 }
 

@@ -4,9 +4,13 @@
 // first: the path as it was opened, a TAB, the title number in decimal. read_history()
 // is called once a log is open: it loads the lines, moves (or inserts) g_fileName to the
 // front and sets g_savedTitle from its number. write_history() is called after the title
-// list has been left, with g_savedTitle set to where it stood; the new file is written
-// beside the old one and renamed over it, so a failed write leaves the old file whole.
-// Every file error is silent. Paths are matched with ASCII letters lower-cased.
+// list has been left, with g_savedTitle set to where it stood: under a lock beside the
+// file it reads the file again, applies this viewer's change (g_fileName in front with
+// g_savedTitle) to what is there now, and replaces the file whole (console/state_file.h:
+// written through the user's own links, never through a link planted by someone else,
+// keeping the file's mode; a file the user may not write, or a failed write, leaves the
+// old file as it was). Every file error is silent. Paths are matched with ASCII letters
+// lower-cased.
 #pragma once
 
 #include <cstddef>
@@ -29,9 +33,8 @@ extern History g_history;
 // the path and a TAB) and sets g_savedTitle to its recorded number, or 0.
 void read_history();
 
-// Rewrites the history file: slot 0 with g_savedTitle, then slots 1-9 as read.
-// Does nothing when g_historyPath is empty. Returns false when the file could not be
-// replaced (the old one is then left as it was).
+// Rewrites the history file as above (g_history then holds what was written). Does
+// nothing when g_historyPath is empty. Returns false when the file was not replaced.
 bool write_history();
 
 // Where the title list starts for a restored title number: the number itself while it

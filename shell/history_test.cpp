@@ -1,10 +1,19 @@
 #include "shell/history.h"
 
 #include <gtest/gtest.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <string>
+
+#include "console/state_file.h"
 
 #include "settings/settings.h"
 #include "logindex/log_state.h"
@@ -184,6 +193,191 @@ TEST_F(HistoryTest, HistoryPathNamingADirectoryIsSilent) {
   read_history();
   EXPECT_EQ(g_savedTitle, 0u);
   EXPECT_FALSE(write_history());
+}
+
+// Runs `body` in a child process, as the user `uid` when given, with the file size
+// limited to `max_file_bytes` when given; its result (0-255) or -1 when it did not end well.
+int in_child(const std::function<int()>& body, int uid = -1, long max_file_bytes = -1) {
+  fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (uid >= 0) {
+      const gid_t gid = static_cast<gid_t>(uid);
+      if (setgroups(0, nullptr) != 0 || setresgid(gid, gid, gid) != 0 ||
+          setresuid(static_cast<uid_t>(uid), static_cast<uid_t>(uid), static_cast<uid_t>(uid)) != 0)
+        _exit(200);
+    }
+    if (max_file_bytes >= 0) {
+      // Writes past the limit fail as on a full disk (EFBIG instead of a signal).
+      signal(SIGXFSZ, SIG_IGN);
+      const rlimit lim{.rlim_cur = static_cast<rlim_t>(max_file_bytes),
+                       .rlim_max = static_cast<rlim_t>(max_file_bytes)};
+      if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(201);
+    }
+    _exit(body());
+  }
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+mode_t mode_of(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+bool is_link(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+constexpr int TEST_UID = 65534;       // the user the child runs as
+constexpr int OTHER_UID = 65533;      // someone else, who plants links
+
+// Through the user's own link, the file the link names is replaced in its own directory
+// with its mode kept, and the link stays a link; a new history gets the usual mode.
+TEST_F(HistoryTest, OwnLinkIsFollowedAndTheModeKept) {
+  ScratchDir elsewhere;
+  const std::string real = elsewhere.file("real_hist.dat");
+  write_bytes(real, entries(1, 2));
+  ASSERT_EQ(chmod(real.c_str(), 0640), 0);
+  // A link to a link, the second one relative.
+  ASSERT_EQ(symlink("real_hist.dat", elsewhere.file("hop").c_str()), 0);
+  ASSERT_EQ(symlink(elsewhere.file("hop").c_str(), g_historyPath.c_str()), 0);
+  open_and_leave("/logs/f2.log", 5);
+  EXPECT_TRUE(is_link(g_historyPath));
+  EXPECT_TRUE(is_link(elsewhere.file("hop")));
+  EXPECT_EQ(read_bytes(real), "/logs/f2.log\t5\r\n/logs/f1.log\t1\r\n");
+  EXPECT_EQ(mode_of(real), 0640u);
+
+  const mode_t old_mask = umask(022);
+  g_historyPath = dir_.file("new_hist.dat");
+  open_and_leave("/logs/a.log", 1);
+  umask(old_mask);
+  EXPECT_EQ(mode_of(g_historyPath), 0644u);
+}
+
+// In a world-writable sticky directory, a link that someone else planted is not followed
+// (the file it names stays as it was, and no history is written that run); the user's own
+// link there is followed.
+TEST_F(HistoryTest, PlantedLinkInAStickyDirectoryIsNotFollowed) {
+  if (geteuid() != 0) GTEST_SKIP() << "planting a link of another user needs root";
+  ScratchDir shared;
+  ASSERT_EQ(chmod(shared.path().c_str(), 01777), 0);
+  ScratchDir victim_dir;
+  ASSERT_EQ(chmod(victim_dir.path().c_str(), 0777), 0);
+  const std::string victim = victim_dir.file("victim");
+  write_bytes(victim, "precious\r\n");
+  ASSERT_EQ(chown(victim.c_str(), TEST_UID, TEST_UID), 0);  // the user could write it
+
+  struct Case {
+    const char* what;
+    int link_owner;
+    bool followed;
+  } cases[] = {
+      {"planted by someone else", OTHER_UID, false},
+      {"the user's own link", TEST_UID, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_bytes(victim, "precious\r\n");
+    const std::string link = shared.file("tnl_hist.dat");
+    unlink(link.c_str());
+    ASSERT_EQ(symlink(victim.c_str(), link.c_str()), 0);
+    ASSERT_EQ(lchown(link.c_str(), static_cast<uid_t>(c.link_owner), static_cast<gid_t>(c.link_owner)), 0);
+    g_historyPath = link;
+    const int result = in_child(
+        [] {
+          g_fileName = "/logs/a.log";
+          read_history();
+          g_savedTitle = 3;
+          return write_history() ? 1 : 0;
+        },
+        TEST_UID);
+    EXPECT_EQ(result, c.followed ? 1 : 0);
+    EXPECT_EQ(read_bytes(victim), c.followed ? "/logs/a.log\t3\r\nprecious\r\n" : "precious\r\n");
+    EXPECT_TRUE(is_link(link));
+  }
+}
+
+// A history file that may not be written stays exactly as it was: one without write
+// bits (even for root), and one of another user for an ordinary user.
+TEST_F(HistoryTest, ReadOnlyHistoryStaysAsItWas) {
+  write_bytes(g_historyPath, entries(1, 3));
+  ASSERT_EQ(chmod(g_historyPath.c_str(), 0444), 0);
+  g_fileName = "/logs/f2.log";
+  read_history();
+  EXPECT_EQ(g_savedTitle, 2u);
+  g_savedTitle = 9;
+  EXPECT_FALSE(write_history());
+  EXPECT_EQ(file(), entries(1, 3));
+  EXPECT_EQ(mode_of(g_historyPath), 0444u);
+
+  if (geteuid() != 0) return;
+  // Root's history, in a directory the user may write, read by an ordinary user.
+  ASSERT_EQ(chmod(g_historyPath.c_str(), 0644), 0);
+  ASSERT_EQ(chmod(dir_.path().c_str(), 0777), 0);
+  const int result = in_child(
+      [] {
+        g_fileName = "/logs/new.log";
+        read_history();
+        return write_history() ? 1 : 0;
+      },
+      TEST_UID);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(file(), entries(1, 3));
+}
+
+// A disk that fills while the history is written leaves the old file whole.
+TEST_F(HistoryTest, FullDiskLeavesTheOldFileWhole) {
+  write_bytes(g_historyPath, entries(1, 10));
+  const int result = in_child(
+      [] {
+        g_fileName = "/logs/a-rather-long-name-that-does-not-fit.log";
+        read_history();
+        return write_history() ? 1 : 0;
+      },
+      -1, 100);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(file(), entries(1, 10));
+  // Nothing is left beside it.
+  int others = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
+    others += e.path().filename() != "tnl_hist.dat" && e.path().filename() != "tnl_hist.dat.lock";
+  EXPECT_EQ(others, 0);
+}
+
+// Two viewers share one history: each read it when its log opened, and each one's entry
+// is kept when both have written, whatever the order.
+TEST_F(HistoryTest, TwoViewersSharingAHistoryBothKeepTheirEntry) {
+  write_bytes(g_historyPath, entries(1, 3));
+  // Viewer A opens f2 and stays in it; viewer B opens new.log and leaves at 7.
+  g_fileName = "/logs/f2.log";
+  read_history();
+  const int b = in_child([] {
+    g_fileName = "/logs/new.log";
+    read_history();
+    g_savedTitle = 7;
+    return write_history() ? 1 : 0;
+  });
+  ASSERT_EQ(b, 1);
+  g_savedTitle = 22;
+  ASSERT_TRUE(write_history());
+  EXPECT_EQ(file(), "/logs/f2.log\t22\r\n/logs/new.log\t7\r\n/logs/f1.log\t1\r\n/logs/f3.log\t3\r\n");
+}
+
+// While another run holds the lock, the history is not written (and nothing waits long).
+TEST_F(HistoryTest, AHeldLockLeavesTheFileAlone) {
+  write_bytes(g_historyPath, entries(1, 2));
+  StateFileLock held(g_historyPath);
+  ASSERT_TRUE(held.locked());
+  const int result = in_child([] {
+    g_fileName = "/logs/x.log";
+    read_history();
+    return write_history() ? 1 : 0;
+  });
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(file(), entries(1, 2));
 }
 
 TEST(SettleSavedTitle, PastTheEndStartsAtZero) {
