@@ -20,6 +20,7 @@
 #include "speech/speech.h"
 #include "speech/speech_test_support.h"
 #include "tests/test_support.h"
+#include "tests/tmux_pane.h"
 
 namespace {
 
@@ -120,6 +121,15 @@ class PrivateServer {
       std::this_thread::sleep_for(20ms);
     }
     kill(-pid_, SIGKILL);  // the module, should it outlive its server
+    pid_ = -1;
+  }
+
+  // Ends the server and its module at once, as a crash would.
+  void kill_now() {
+    if (pid_ <= 0) return;
+    kill(-pid_, SIGKILL);
+    int status;
+    waitpid(pid_, &status, 0);
     pid_ = -1;
   }
 
@@ -355,6 +365,39 @@ TEST(SpeechDispatcherLost, AServerThatGoesAwayStopsNothing) {
   vdm_detach();
   std::string bc = read_bytes(dir.file("bc"));
   EXPECT_NE(bc.find("0011\tafter the server\n0011\tand again\n"), NPOS);
+}
+
+// The viewer on a real terminal, speaking through a server that is killed in the middle
+// of the run: the viewer goes on working (silent, or through a new connection) and is
+// never stuck.
+TEST(SpeechDispatcherLost, AViewerOutlivesAKilledServer) {
+  if (!TmuxPane::available()) GTEST_SKIP() << "tmux is not installed";
+  PrivateServer server;
+  std::string why;
+  if (!server.start(&why)) {
+    if (why == "speech-dispatcher is not installed") GTEST_SKIP() << why;
+    FAIL() << why;
+  }
+  ScratchDir dir;
+  const std::string log = dir.file("nifty.log");
+  write_bytes(log, read_bytes(sample("nifty_new.log")));
+  auto q = [](const std::string& s) { return "'" + s + "'"; };
+  TmuxPane pane("TERM=tmux-256color TANLOG_SPEECH=spd SPEECHD_ADDRESS=" + q(server.address()) +
+                " SPEECHD_CMD=/nonexistent-tanlog/speech-dispatcher TNL_HIST= VQDEF=/nonexistent " +
+                q(TANLOG_BIN) + " " + q(log) + "; echo \"EXIT=$?\"; sleep 60");
+  ASSERT_TRUE(pane.started());
+  ASSERT_TRUE(pane.wait_for_text("新しいエディタの使い心地")) << pane.screen();
+  pane.type("Down");
+  ASSERT_NE(server.wait_for("DATA:"), NPOS);  // the viewer is speaking through it
+  server.kill_now();
+
+  pane.type("Down");
+  ASSERT_TRUE(pane.press("Enter", "一行ずつ読ませるときはカーソルで戻れるのが助かります。"))
+      << pane.screen();
+  pane.type("Down");
+  ASSERT_TRUE(pane.press("Enter", "鈴木　一郎    朝の通信は速い")) << pane.screen();
+  pane.key("q");
+  ASSERT_TRUE(pane.wait_for_text("EXIT=0")) << pane.screen();
 }
 
 }  // namespace
