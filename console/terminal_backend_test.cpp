@@ -276,8 +276,10 @@ TEST(TerminalBackend, TerminalsThatCannotBeUsedGetAnErrorLine) {
     ScratchDir dir;
     const std::string err = dir.file("err");
     write_bytes(dir.file("term"), c.term);
-    TmuxPane pane("env TERM=\"$(cat '" + dir.file("term") + "')\" '" + probe_path() + "' 2>'" +
-                  err + "'; printf 'status=%s\\n' $?; exec sleep 60");
+    // ncurses keeps its pre-screen after a newterm that failed: under the leak checker
+    // that would be reported at exit, so leaks are not checked in this run.
+    TmuxPane pane("env ASAN_OPTIONS=detect_leaks=0 TERM=\"$(cat '" + dir.file("term") + "')\" '" +
+                  probe_path() + "' 2>'" + err + "'; printf 'status=%s\\n' $?; exec sleep 60");
     ASSERT_TRUE(pane.started());
     EXPECT_EQ(wait_for_status(pane), "1");
     EXPECT_EQ(read_bytes(err), c.line + "\n");
