@@ -93,7 +93,7 @@ int write_clip(uint32_t i, bool append) {
   std::string text;
   if (!append) {
     // The clip is Shift-JIS text: the path, a UTF-8 file name, is written in Shift-JIS.
-    const uint32_t line = i < g_titleCount ? g_titleLineNumbers[i] : 0;
+    const uint64_t line = i < g_titleCount ? g_titleLineNumbers[i] : 0;
     text += utf8_to_sjis(log_full_path()) + "(" + std::to_string(line) + ")\n\n";
   }
   text += title;

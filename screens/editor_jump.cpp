@@ -6,7 +6,7 @@
 #include "screens/command_request.h"
 
 std::string editor_command_for(uint32_t i) {
-  const uint32_t line = i < g_titleCount ? g_titleLineNumbers[i] : 1;
+  const uint64_t line = i < g_titleCount ? g_titleLineNumbers[i] : 1;
   return "vz " + shell_quote(log_full_path()) + " -" + std::to_string(line);
 }
 
