@@ -13,6 +13,8 @@ using ShiftState = uint8_t;
 
 constexpr ShiftState SHIFT_KEY_BIT = 0x01;
 constexpr ShiftState CTRL_KEY_BIT = 0x10;
+// GRPH, the PC-9801's Alt: set for a key typed with Alt. The keyboard drops such keys.
+constexpr ShiftState ALT_KEY_BIT = 0x08;
 
 namespace key_codes {
 constexpr KeyCode ESC = 0x001B;

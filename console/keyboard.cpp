@@ -21,7 +21,9 @@ long long g_lastLook = -1000000;
 void look(ScreenBackend* b, int timeout_ms) {
   g_arrived.clear();
   b->read_keys(timeout_ms, g_arrived);
-  g_keys.insert(g_keys.end(), g_arrived.begin(), g_arrived.end());
+  // The screens have no Alt keys: a key typed with Alt is dropped here, as if not typed.
+  for (const KeyEvent& k : g_arrived)
+    if (!(k.shift & ALT_KEY_BIT)) g_keys.push_back(k);
   g_lastLook = console_clock_ms();
 }
 

@@ -2,7 +2,8 @@
 // (scan code in the high byte, character in the low byte; see console/key_codes.h).
 // Screens test letter keys by the scan code (high byte) and special keys by the whole
 // code. Keys come from the installed backend (console/screen_backend.h); with none
-// installed no key ever waits and wait_key returns KEY_ESC.
+// installed no key ever waits and wait_key returns KEY_ESC. A key typed with Alt
+// (ALT_KEY_BIT) is dropped as it arrives: the screens have none.
 //
 // Reading the keyboard is also when the screen is presented: poll_key presents at most
 // about 30 times a second, wait_key and key_waiting present before they wait.

@@ -5,14 +5,13 @@
 // A LineTerminalSession installs itself as the backend when opened. On a terminal it
 // turns off line editing, echo and the signal keys for its lifetime (output processing
 // stays, so "\n" still ends a line) and decodes the terminal's key sequences into
-// KeyCode values like the terminal backend; otherwise it reads the bytes of standard
+// KeyCode values like the terminal backend (console/key_sequences.h); otherwise it reads the bytes of standard
 // input as typed keys. When the input ends, a wait_key returns KEY_ESC.
 #pragma once
 
-#include <cstddef>
 #include <string>
-#include <string_view>
 
+#include "console/key_sequences.h"
 #include "console/screen_backend.h"
 
 class LineTerminalSession final : public ScreenBackend {
@@ -40,13 +39,5 @@ class LineTerminalSession final : public ScreenBackend {
   bool open_ = false;
   bool tty_ = false;
   bool ended_ = false;
-  std::string pending_;  // bytes read but not yet a whole key
+  KeyByteReader reader_;  // bytes read but not yet a whole key
 };
-
-// Decodes the key at the start of `bytes` as a terminal sends it (characters, control
-// characters, ESC sequences for cursor, editing and function keys, with SHIFT and CTRL
-// modifiers). Returns how many bytes the key takes, with *has_key false for a sequence
-// that is no key here; returns 0 when `bytes` is only the start of a sequence and more
-// may follow (`complete` false). With `complete` true an unfinished sequence is taken as
-// it stands (a lone ESC is the ESC key).
-size_t decode_key_bytes(std::string_view bytes, bool complete, KeyEvent* key, bool* has_key);

@@ -10,6 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 
 #include "console/break_guard.h"
 #include "console/cell_glyphs.h"
+#include "console/key_sequences.h"
 #include "console/screen_backend.h"
 #include "console/terminal_keys.h"
 
@@ -145,8 +147,30 @@ bool can_place_cursor() {
 
 // A poll this soon after the last look at the input answers from what was read then.
 constexpr int POLL_INTERVAL_MS = 2;
-// Keys read in one look at most; the rest wait in the terminal's input.
-constexpr int MAX_KEYS_PER_LOOK = 64;
+// Bytes read in one look at most; the rest wait in the terminal's input.
+constexpr size_t MAX_BYTES_PER_LOOK = 512;
+
+// The key sequences the terminal description gives (the keys ncurses would decode),
+// those that begin with ESC, with their keys.
+DescribedKeys described_terminal_keys() {
+  DescribedKeys out;
+  for (int code = KEY_MIN; code < KEY_MAX + 1024; ++code) {
+    KeyEvent key{};
+    if (!translate_terminal_key(code, true, keyname(code), &key)) continue;
+    for (int n = 0;; ++n) {
+      char* bound = keybound(code, n);
+      if (!bound) break;
+      std::string bytes(bound);
+      std::free(bound);
+      if (bytes.size() >= 2 && bytes[0] == '\x1B') out.push_back(DescribedKey{bytes, key});
+    }
+  }
+  // The longest sequence that matches wins.
+  std::stable_sort(out.begin(), out.end(), [](const DescribedKey& a, const DescribedKey& b) {
+    return a.bytes.size() > b.bytes.size();
+  });
+  return out;
+}
 
 }  // namespace
 
@@ -161,7 +185,10 @@ class TerminalBackend final : public ScreenBackend {
   void present() override;
   void read_keys(int timeout_ms, std::vector<KeyEvent>& keys) override;
   int poll_interval_ms() const override { return POLL_INTERVAL_MS; }
-  void discard_input() override { flushinp(); }
+  void discard_input() override {
+    flushinp();
+    reader_.clear();
+  }
   void ring_bell() override { ::beep(); }
   void suspend() override;
   void resume() override;
@@ -184,6 +211,8 @@ class TerminalBackend final : public ScreenBackend {
   std::vector<bool> row_shown_;
   bool shown_valid_ = false;
   int cursor_visibility_ = -1;
+  DescribedKeys described_;
+  KeyByteReader reader_;
 };
 
 // Gives back what open() took so far and sets the error line.
@@ -222,11 +251,13 @@ bool TerminalBackend::open(std::string* error) {
   noecho();
   nonl();
   intrflush(stdscr, FALSE);
-  keypad(stdscr, TRUE);
+  // Keys are decoded here, from the bytes (console/key_sequences.h): ncurses would read a
+  // sequence its terminal description does not know as ESC and letters.
+  keypad(stdscr, FALSE);
+  described_ = described_terminal_keys();
   meta(stdscr, TRUE);
   leaveok(stdscr, FALSE);
   scrollok(stdscr, FALSE);
-  set_escdelay(25);
   if (has_colors() && start_color() == OK) {
     colours_ = true;
     bool bright = COLORS >= 16;
@@ -356,23 +387,23 @@ void TerminalBackend::full_redraw() {
 
 void TerminalBackend::read_keys(int timeout_ms, std::vector<KeyEvent>& keys) {
   if (!screen_ || suspended_) return;
-  timeout(timeout_ms);
-  for (int n = 0; n < MAX_KEYS_PER_LOOK; ++n) {
-    wint_t ch = 0;
-    int r = get_wch(&ch);
-    if (r == ERR) break;
-    timeout(0);
-    int value = static_cast<int>(ch);
-    if (r == KEY_CODE_YES && value == KEY_RESIZE) {
-      full_redraw();
-      // A resize ends a wait like a key would, so the caller sees the new screen soon.
-      break;
+  // Waits for the first byte, then takes what has come; a resize ends the wait like a key
+  // would, so the caller sees the new screen soon.
+  const KeyByteReader::Fetch fetch = [this](int wait_ms, std::string& into) {
+    timeout(wait_ms);
+    for (size_t n = 0; n < MAX_BYTES_PER_LOOK; ++n) {
+      const int c = getch();
+      if (c == ERR) break;
+      timeout(0);
+      if (c == KEY_RESIZE) {
+        full_redraw();
+        break;
+      }
+      if (c >= 0 && c <= 0xFF) into += static_cast<char>(c);
     }
-    KeyEvent k{};
-    if (translate_terminal_key(value, r == KEY_CODE_YES, r == KEY_CODE_YES ? keyname(value) : nullptr,
-                               &k))
-      keys.push_back(k);
-  }
+    return true;
+  };
+  reader_.read(timeout_ms, fetch, keys, &described_);
 }
 
 void TerminalBackend::suspend() {

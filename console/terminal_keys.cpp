@@ -67,7 +67,9 @@ CharKey char_key(unsigned ch) {
   return {0, false};
 }
 
-bool translate_char(unsigned ch, KeyEvent* out) {
+}  // namespace
+
+bool key_of_character(unsigned ch, KeyEvent* out) {
   switch (ch) {
     case 0x1B: *out = key(ESC); return true;
     case 0x09: *out = key(TAB); return true;
@@ -92,6 +94,8 @@ bool translate_char(unsigned ch, KeyEvent* out) {
   return true;
 }
 
+namespace {
+
 // Keys with modifiers that the terminal description names ("kUP5": up with CTRL). The
 // digit is 1 + the modifier bits: 1 SHIFT, 2 ALT, 4 CTRL.
 bool translate_named(const char* name, KeyEvent* out) {
@@ -109,6 +113,7 @@ bool translate_named(const char* name, KeyEvent* out) {
     int mods = digit[0] - '1';
     ShiftState shift = 0;
     if (mods & 1) shift |= SHIFT_KEY_BIT;
+    if (mods & 2) shift |= ALT_KEY_BIT;
     if (mods & 4) shift |= CTRL_KEY_BIT;
     *out = key(s.code, shift);
     return true;
@@ -167,5 +172,5 @@ bool translate_code(int code, const char* name, KeyEvent* out) {
 bool translate_terminal_key(int value, bool is_key_code, const char* name, KeyEvent* out) {
   if (is_key_code) return translate_code(value, name, out);
   if (value < 0) return false;
-  return translate_char(static_cast<unsigned>(value), out);
+  return key_of_character(static_cast<unsigned>(value), out);
 }

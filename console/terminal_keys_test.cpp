@@ -118,7 +118,7 @@ TEST(TerminalKeys, NamedKeys) {
       {KEY_MAX + 10, true, "kUP5", UP, CTRL_KEY_BIT},
       {KEY_MAX + 11, true, "kDN2", DOWN, SHIFT_KEY_BIT},
       {KEY_MAX + 12, true, "kRIT6", RIGHT, SHIFT_KEY_BIT | CTRL_KEY_BIT},
-      {KEY_MAX + 13, true, "kLFT3", LEFT, 0},  // ALT alone
+      {KEY_MAX + 13, true, "kLFT3", LEFT, ALT_KEY_BIT},  // ALT alone: dropped by the keyboard
       {KEY_MAX + 14, true, "kNXT5", ROLL_UP, CTRL_KEY_BIT},
       {KEY_MAX + 15, true, "kEND2", HELP, SHIFT_KEY_BIT},
       {KEY_MAX + 16, true, "kDC5", DEL, CTRL_KEY_BIT},

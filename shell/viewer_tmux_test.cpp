@@ -116,6 +116,49 @@ TEST_F(ViewerOnTerminal, PagingCharacterStepsAndHelp) {
   ASSERT_TRUE(pane.wait_for_text("EXIT=0")) << pane.screen();
 }
 
+// The keys that terminal descriptions disagree about, under each TERM a pane commonly has:
+// tmux sends the xterm forms with modifiers (SHIFT+F2 as ESC [ 1 ; 2 Q) and Home and End as
+// ESC [ 1 ~ and ESC [ 4 ~, whatever TERM says.
+TEST_F(ViewerOnTerminal, ShiftedFunctionKeysHomeEndAndAltOnEveryTerm) {
+  std::string bytes;
+  for (int n = 0; n < 3; ++n)
+    bytes += "Subject: title " + std::to_string(n) + "\r\n" +
+             utf8_to_sjis("本文" + std::to_string(n) + "です") + "\r\n";
+  const std::string log = dir_.file("awa.txt");
+  write_bytes(log, bytes);
+  write_bytes(dir_.file("VQ.DEF"), "TNL_VDM_STOP\t1\r\n");
+  for (const char* term : {"screen-256color", "xterm-256color", "tmux-256color", "screen", "xterm"}) {
+    SCOPED_TRACE(term);
+    TmuxPane pane("export TERM=" + std::string(term) + "; " +
+                  viewer_command(dir_, "/awa " + q(log), dir_.file("VQ.DEF")));
+    ASSERT_TRUE(pane.started());
+    ASSERT_TRUE(pane.wait_for_text("Subject: title 2")) << pane.screen();
+
+    // SHIFT+F2 is F2, the speech switch; it does not end the program.
+    ASSERT_TRUE(pane.press("S-F2", "VDM On")) << pane.screen();
+    ASSERT_TRUE(pane.press("S-F2", "VDM Of")) << pane.screen();
+    // Alt+q is no key; End is HELP.
+    pane.type("M-q");
+    ASSERT_TRUE(pane.press("End", "Help Window")) << pane.screen();
+    pane.key("Escape");
+    ASSERT_TRUE(pane.wait_for([](const std::string& s) {
+      return s.find("Help Window") == std::string::npos;
+    })) << pane.screen();
+
+    // In a message SHIFT+F9 and Alt+q leave it open; Home restarts the reading aloud,
+    // which goes on to the last message.
+    ASSERT_TRUE(pane.press("Enter", "本文0です")) << pane.screen();
+    pane.type("S-F9");
+    pane.type("M-q");
+    EXPECT_NE(pane.row(3).find("Subject: title 0"), std::string::npos) << pane.screen();
+    EXPECT_EQ(pane.screen().find("EXIT="), std::string::npos) << pane.screen();
+    ASSERT_TRUE(pane.press("Home", "本文2です")) << pane.screen();
+    EXPECT_NE(pane.row(3).find("Subject: title 2"), std::string::npos) << pane.screen();
+    pane.key("q");
+    ASSERT_TRUE(pane.wait_for_text("EXIT=0")) << pane.screen();
+  }
+}
+
 TEST_F(ViewerOnTerminal, ErrorLineAfterTheScreenIsGivenBack) {
   const std::string missing = dir_.file("nothing here.log");
   TmuxPane pane(viewer_command(dir_, q(missing)));
