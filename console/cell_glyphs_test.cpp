@@ -53,7 +53,7 @@ TEST(CellGlyphs, RowsAsShown) {
   put_string_at(1, 1, "\x86\x9C" "F1" "\x86\x9D");  // key-cap ends
   EXPECT_EQ(console.row_text(1), "[F1]");
   put_string_at(1, 2, "\x85\x40\x85\x60\x85\x9F\x86\x40");  // rows 9, 10, 11
-  EXPECT_EQ(console.row_text(2), "!A｡\xEF\xBF\xBD");
+  EXPECT_EQ(console.row_text(2), "!A｡ﾅ");
   put_string_at(1, 3, "\x82\xA0\x87\x40");  // あ①
   EXPECT_EQ(console.row_text(3), "あ①");
   // Boxes of the single-byte semigraphics.
@@ -63,16 +63,55 @@ TEST(CellGlyphs, RowsAsShown) {
   // A half without its partner, and a double-byte code without a character.
   put_string_at(1, 5, "\x82\xA0\x82\xA0");
   put_char_at(2, 5, 'x');
-  EXPECT_EQ(console.row_text(5), "\xEF\xBF\xBDx\xE3\x81\x82");  // U+FFFD x あ
+  EXPECT_EQ(console.row_text(5), " x\xE3\x81\x82");  // a blank, x, あ
   put_string_at(1, 6, "\x81\xAD");  // JIS 222Fh has no character
   EXPECT_EQ(console.row_text(6), "〓");
-  // A double-byte character split over two rows shows its halves as placeholders.
+  // A double-byte character split over two rows shows its halves as blanks, as does a
+  // half cut off by a window drawn over its partner.
   put_string_at(80, 7, "\x82\xA0");
-  EXPECT_EQ(console.row_text(7), std::string(79, ' ') + "\xEF\xBF\xBD");
+  EXPECT_EQ(console.row_text(7), "");  // rows are read without their trailing blanks
+  EXPECT_EQ(console.row_text(8), "");
+  put_string_at(1, 10, "ab\x82\xA0" "cd");
+  clear_area(4, 10, 10, 10);
+  EXPECT_EQ(console.row_text(10), "ab");
   // Hidden cells are blank, keeping their width.
   put_string_at(1, 9, "\x82\xA0" "b");
   fill_attributes(1, 9, 2, 9, 7, 1);
   EXPECT_EQ(console.row_text(9), "  b");
+}
+
+// The vendor rows of CP932 show as they are spoken: NEC-selected IBM extensions (EDh-EEh)
+// and IBM extensions (FAh-FCh), each a double-byte character over two cells; the
+// user-defined rows F0h-F9h have no character.
+TEST(CellGlyphs, VendorRowsOnTheGrid) {
+  HeadlessConsole console;
+  const struct {
+    const char* sjis;
+    const char* shown;
+  } cases[] = {
+      {"\xED\x40", "纊"}, {"\xED\x9F", "忞"}, {"\xEE\xEF", "ⅰ"}, {"\xEE\xFC", "＂"},
+      {"\xFA\x40", "ⅰ"},  {"\xFA\x55", "￤"}, {"\xFA\x5C", "纊"},  {"\xFB\xFC", "髙"},
+      {"\xFC\x4B", "黑"},  {"\xF0\x40", "〓"},
+  };
+  int row = 1;
+  for (const auto& c : cases) {
+    put_string_at(1, row, (std::string(c.sjis) + "z").c_str());
+    const std::string expected = std::string(c.shown) + "z";
+    EXPECT_EQ(console.row_text(row).substr(0, expected.size()), expected) << c.shown;
+    EXPECT_EQ(text_cell(3, row)->code, 'z') << c.shown;  // two cells, then z
+    ++row;
+  }
+}
+
+// The one-cell rows: 9 the ASCII characters, 10 the half-width katakana and from 2A60h
+// the half-width hiragana, which row 11 continues to ん (shown as the katakana of the same
+// sound: no terminal font has half-width hiragana), then the key-cap ends.
+TEST(CellGlyphs, OneCellRows) {
+  HeadlessConsole console;
+  put_string_at(1, 1, "\x85\x40\x85\x9E\x85\x9F\x85\xDD\x85\xDE\x85\xDF\x85\xFC\x86\x40"
+                      "\x86\x57\x86\x58\x86\x59\x86\x9C\x86\x9D");
+  EXPECT_EQ(console.row_text(1).substr(0, 42), "!~｡ﾟｦｧﾄﾅﾜﾝ\xEF\xBF\xBD[]");
+  EXPECT_EQ(text_cell(14, 1)->code, BLANK_CODE);  // thirteen codes, one cell each
 }
 
 TEST(CellGlyphs, RowGlyphLayout) {

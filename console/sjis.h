@@ -9,11 +9,10 @@
 #include <string_view>
 
 // Two lead-byte tests, because the two ranges mean different things:
-// - is_sjis_lead (81h-9Fh, E0h-EFh) is the JIS X 0208 range of the case conversion and
-//   the screen: the byte and the one after it form one character of the text screen.
+// - is_sjis_lead (81h-9Fh, E0h-EFh) is the JIS X 0208 range of the case conversion.
 // - is_double_byte_first (81h-9Fh, E0h-FCh) also takes the user-defined and vendor rows
-//   F0h-FCh, so that laying out, cutting and stepping through log text never splits a
-//   pair, whatever the pair holds.
+//   F0h-FCh (the IBM extensions among them), so that the text screen, and laying out,
+//   cutting and stepping through log text never split a pair, whatever the pair holds.
 inline bool is_sjis_lead(unsigned char b) {
   return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xEF);
 }

@@ -150,7 +150,7 @@ void put_string_at(int column, int row, const char* text) {
       // byte is taken afresh.
       ++cell;
     }
-    if (is_sjis_lead(static_cast<unsigned char>(b))) {
+    if (is_double_byte_first(static_cast<unsigned char>(b))) {
       pending = true;
       lead = b;
     } else {

@@ -30,7 +30,8 @@ void write_crt_mode(int mode);
 // Cell code := code (one byte, high byte 0); the attribute stays.
 void put_char_at(int column, int row, int code);
 // Writes the NUL-terminated Shift-JIS string's cells from (column, row) on. A double-byte
-// character takes two cells (one for JIS rows 9-11); a lead byte with an invalid trail byte
+// character (lead bytes 81h-9Fh, E0h-FCh: the CP932 vendor rows F0h-FCh too) takes two
+// cells (one for JIS rows 9-11); a lead byte with an invalid trail byte
 // leaves one cell unchanged; a lead byte right before the NUL is dropped.
 void put_string_at(int column, int row, const char* text);
 // Every cell of the rectangle gets attribute low 8 bits of (colour * 32 + 1 + kind).
