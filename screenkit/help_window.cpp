@@ -111,8 +111,17 @@ void show_help(KeyContext context) {
   for (int line = 1; line <= HELP_LINES; ++line)
     put_string_at(21, 12 + line, help_line(context, line).c_str());
 
-  // Any key closes the window; f2 flips the speech switch here as anywhere.
+  // Every function key with a field flips it here as anywhere, but only f2 acts (the
+  // speech switch follows its field). The other keys only close the window, so their
+  // fields go back to the look they had.
+  bool pressed_before[PANEL_ENTRIES + 1] = {};
+  for (int f = 1; f <= PANEL_ENTRIES; ++f) pressed_before[f] = panel_pressed(f);
   read_key(0, KEY_CONTEXT_HELP);
+  for (int f = 1; f <= PANEL_ENTRIES; ++f) {
+    if (f == PANEL_SPEECH || panel_pressed(f) == pressed_before[f]) continue;
+    set_panel_pressed(f, pressed_before[f]);
+    draw_panel_entry(f);
+  }
   restore_area();
   // The panes go back to the colour of the body area.
   if (g_graphics) {

@@ -8,6 +8,15 @@
 
 namespace {
 
+std::tm fixed_time() {
+  std::tm tm{};
+  tm.tm_year = 96;
+  tm.tm_mon = 2;
+  tm.tm_mday = 5;
+  tm.tm_hour = 9;
+  return tm;
+}
+
 std::vector<TextCell> grid_copy() {
   const TextCell* c = text_cells();
   return std::vector<TextCell>(c, c + text_grid_rows() * TEXT_COLUMNS);
@@ -27,9 +36,12 @@ TEST(HelpWindow, TitleListHelpInItsBoxAndScreenPutBack) {
   g_kind = LOG_KZ;
   draw_main_screen();
   put_text_at(2, 12, "a title behind the window");
+  set_local_time_source(fixed_time);  // the clock, drawn while the window waits, stays
+  update_clock();
   const std::vector<TextCell> before = grid_copy();
 
   show_help(KEY_CONTEXT_TITLE_LIST);
+  set_local_time_source(nullptr);
 
   ASSERT_FALSE(snap.snapshots().empty());
   const std::string& shown = snap.snapshots().front();
@@ -98,6 +110,21 @@ TEST(HelpWindow, FileSelectionHelpLines) {
             left + "------------------  起動時ｵﾌﾟｼｮﾝ  ---------------------- │");
   EXPECT_EQ(snapshot_row(shown, 20),
             left + "/abc    ABC-NETﾎﾞｰﾄﾞﾛｸﾞ         /awa    阿波と～くログ   │");
+}
+
+// f1, f9 and f10 only close the window: their fields do not stay pressed.
+TEST(HelpWindow, OtherFunctionKeysLeaveNoFieldPressed) {
+  for (const KeyCode key : {KEY_F1, KEY_F9, KEY_F10, KEY_SHIFT_F10}) {
+    ScreenFixture f({key});
+    for (int i = 1; i <= PANEL_ENTRIES; ++i) draw_panel_entry(i);
+    const std::string panel = f.console().row_text(25);
+    const TextAttr look = text_cell(64, 25)->attr;
+    show_help(KEY_CONTEXT_READING);
+    for (int i = 1; i <= PANEL_ENTRIES; ++i) EXPECT_FALSE(panel_pressed(i)) << key << " " << i;
+    EXPECT_EQ(f.console().row_text(25), panel) << key;
+    for (const int column : {6, 64, 71}) EXPECT_EQ(text_cell(column, 25)->attr, look) << key;
+    EXPECT_EQ(g_vdmStop, 0);
+  }
 }
 
 TEST(HelpWindow, F2InTheWindowKeepsSpeechSwitchInStep) {
