@@ -59,9 +59,10 @@ void HeadlessConsole::read_keys(int timeout_ms, std::vector<KeyEvent>& keys) {
   keys.push_back(KeyEvent{KEY_ESC, 0});
 }
 
-std::string HeadlessConsole::row_text(int row) const {
+namespace {
+
+std::string text_of_row(const TextCell* cells) {
   std::string out;
-  const TextCell* cells = text_cell(1, row);
   if (!cells) return out;
   for_each_row_glyph(cells, [&out](const RowGlyph& g) {
     if (g.attr & ATTR_VISIBLE) {
@@ -72,6 +73,22 @@ std::string HeadlessConsole::row_text(int row) const {
   });
   while (!out.empty() && out.back() == ' ') out.pop_back();
   return out;
+}
+
+}  // namespace
+
+std::string HeadlessConsole::row_text(int row) const { return text_of_row(text_cell(1, row)); }
+
+void HeadlessConsole::present() {
+  ++presentations_;
+  const TextCell* cells = text_cells();
+  shown_.assign(cells, cells + static_cast<size_t>(text_grid_rows()) * TEXT_COLUMNS);
+}
+
+std::string HeadlessConsole::shown_row_text(int row) const {
+  const size_t start = static_cast<size_t>(row - 1) * TEXT_COLUMNS;
+  if (row < 1 || start + TEXT_COLUMNS > shown_.size()) return "";
+  return text_of_row(shown_.data() + start);
 }
 
 std::string HeadlessConsole::screen_text() const {

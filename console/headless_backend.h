@@ -39,6 +39,8 @@ class HeadlessConsole final : public ScreenBackend {
 
   // Row `row` (from 1) as UTF-8, as a terminal would show it, trailing blanks removed.
   std::string row_text(int row) const;
+  // Row `row` as the last presentation showed it ("" before the first).
+  std::string shown_row_text(int row) const;
   // The shown rows (get_text_lines of them), each with "\n".
   std::string screen_text() const;
 
@@ -50,7 +52,7 @@ class HeadlessConsole final : public ScreenBackend {
 
   // ScreenBackend
   int rows() const override { return rows_; }
-  void present() override { ++presentations_; }
+  void present() override;
   void read_keys(int timeout_ms, std::vector<KeyEvent>& keys) override;
   int poll_interval_ms() const override { return 0; }
   void discard_input() override {}
@@ -60,6 +62,7 @@ class HeadlessConsole final : public ScreenBackend {
 
  private:
   std::vector<KeyEvent> script_;
+  std::vector<TextCell> shown_;  // the grid at the last presentation
   size_t next_ = 0;
   int rows_;
   int presentations_ = 0;

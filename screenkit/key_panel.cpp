@@ -116,6 +116,27 @@ void colour_hot_letters(const PanelEntry& e, int row) {
   fill_attributes(e.hotColumn, row, e.hotColumn + e.hotWidth - 1, row, g_funcColour % 10, 0);
 }
 
+// While a message is read aloud: waits for the line being spoken to end, keeping the
+// clock current. A key ends the wait at once and is returned, so it acts on the line that
+// was being spoken; 0 when the line has been spoken.
+KeyCode wait_for_line_spoken() {
+  while (speech_wait_spoken(IDLE_WAIT_MS) == SpeechProgress::SPEAKING) update_clock();
+  return poll_key();
+}
+
+// Waits for a key; while reading aloud, for the line being spoken. The clock is drawn
+// before every look at the keyboard, which is when the screen is shown, so that no screen
+// is ever shown without it.
+KeyCode wait_for_key(bool reading) {
+  for (;;) {
+    update_clock();
+    const KeyCode key = poll_key();
+    if (key != 0) return key;
+    if (reading) return wait_for_line_spoken();
+    key_waiting(IDLE_WAIT_MS);
+  }
+}
+
 }  // namespace
 
 PanelEntry g_panel[PANEL_ENTRIES] = {
@@ -186,15 +207,7 @@ KeyCode read_key(int autoFilter, int context) {
   // With autoFilter 0 automatic reading is suspended for this call only.
   const bool reading = autoFilter != 0 && g_autoReading != 0;
 
-  KeyCode key = 0;
-  for (;;) {
-    key = poll_key();
-    if (key != 0) break;
-    // While reading aloud the speech driver sets the pace: only look, never sleep.
-    key_waiting(reading ? 0 : IDLE_WAIT_MS);
-    update_clock();
-    if (reading) break;
-  }
+  KeyCode key = wait_for_key(reading);
   const ShiftState shift = key != 0 ? read_shift_state() : 0;
 
   if (key >= KEY_SHIFT_F1 && key <= KEY_SHIFT_F10) key = (key & 0x0FFF) | 0x6000;

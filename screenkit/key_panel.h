@@ -7,10 +7,12 @@
 // here takes that number. PANEL_SPEECH is the speech switch: pressed means "VDM Of", and
 // g_vdmStop follows it whenever it changes (an accepted f2, or set_panel_pressed).
 //
-// read_key(autoFilter, context) waits for a key, keeping the clock current. With
-// autoFilter 0 automatic reading is suspended for the call. With autoFilter 1 and
-// g_autoReading set it never waits: no key gives 0 at once, and only the keys that steer
-// the reading pass (see the filter in key_panel.cpp); ESC and RETURN come back as FFFFh.
+// read_key(autoFilter, context) waits for a key, keeping the clock current (drawn before
+// the screen is shown). With autoFilter 0 automatic reading is suspended for the call.
+// With autoFilter 1 and g_autoReading set it waits only for the line being spoken: 0 once
+// it has been spoken, or the key that cut the wait short, of which only the keys that
+// steer the reading pass (see the filter in key_panel.cpp); ESC and RETURN come back as
+// FFFFh.
 // A function key the filter turns into 0 leaves its field as it was.
 //
 // Automatic reading (g_autoReading) is owned here and changed only through

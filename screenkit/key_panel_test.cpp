@@ -87,6 +87,20 @@ TEST(ReadKey, NoKeyWhileReadingAloudReturnsAtOnceWithClock) {
   EXPECT_EQ(code_at(44, 2), ':');  // the time at column 42
 }
 
+// The first presentation of a screen, when the key wait begins, already has the date and
+// the time in the clock row.
+TEST(ReadKey, TheClockIsDrawnBeforeTheScreenIsShown) {
+  for (const int context : {KEY_CONTEXT_FILE_SELECT, KEY_CONTEXT_TITLE_LIST, KEY_CONTEXT_READING}) {
+    ScreenFixture f({HEADLESS_NO_KEY, KEY_RETURN});
+    clear_area(1, 2, 80, 2);
+    EXPECT_EQ(read_key(context == KEY_CONTEXT_READING ? 1 : 0, context), KEY_RETURN);
+    ASSERT_GT(f.console().presentations(), 0);
+    const std::string shown = f.console().shown_row_text(2);
+    EXPECT_EQ(shown.substr(34, 1), "/") << shown;
+    EXPECT_EQ(shown.substr(43, 1), ":") << shown;
+  }
+}
+
 TEST(ReadKey, ShiftCtrlAndLastChar) {
   ScreenFixture f;
   f.console().add_key(0x1051, SHIFT_KEY_BIT);  // "Q"

@@ -298,9 +298,10 @@ TEST(ReadingScreen, KeysAfterStoppingWithEscSpeakTheirLine) {
     std::vector<std::string> spoken;
   };
   const Case cases[] = {
-      // HOME/CLR resumes the reading from line 0, and it goes on to the next message.
-      {{KEY_HOME}, 4, KEY_RIGHT, lines({0, 1, 0, 1, 2, 3})},
-      {{KEY_ROLL_UP, KEY_ESC}, 30, KEY_ESC, lines({0, 1, 18})},
+      // ESC comes while line 0 is spoken: nothing more is handed over. HOME/CLR resumes
+      // the reading from line 0, and it goes on to the next message.
+      {{KEY_HOME}, 4, KEY_RIGHT, lines({0, 0, 1, 2, 3})},
+      {{KEY_ROLL_UP, KEY_ESC}, 30, KEY_ESC, lines({0, 18})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << "key " << c.keys.front());

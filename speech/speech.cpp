@@ -24,6 +24,7 @@ struct SpeechRun {
   std::string broadcast_path;
   SpeechKeyWatch key_watch = nullptr;
   bool auto_reading = false;
+  SpeechVoice voice;
   // An announcement (a title after its label) was just handed over: the next text, the
   // first line of the message it announces, follows it instead of cutting it off.
   bool announcing = false;
@@ -43,7 +44,7 @@ const char* env_or(const char* name, const char* fallback) {
 
 int vdm_present() {
   if (g_vdmState < 0) {
-    run().driver = open_speech_driver(env_or("TANLOG_SPEECH", "auto"));
+    run().driver = open_speech_driver(env_or("TANLOG_SPEECH", "auto"), run().voice);
     g_vdmState = run().driver ? 1 : 0;
   }
   return g_vdmState;
@@ -74,8 +75,7 @@ void speak_after(const char* text, SpeechLevel level) {
 void vdm_say(const char* text) {
   if (!vdm_present() || !run().driver) return;
   SpeechRun& r = run();
-  bool interrupt = !r.announcing;
-  if (r.auto_reading) interrupt = r.driver->wait_spoken(r.key_watch) != SpeechWait::SPOKEN;
+  const bool interrupt = !r.announcing;
   r.announcing = false;
   r.driver->say(text ? text : "", interrupt);
 }
@@ -99,6 +99,7 @@ void vdm_attach() {
 void vdm_detach() {
   SpeechRun& r = run();
   if (!r.driver) return;
+  r.driver->silence();
   if (r.attached) r.driver->set_mode(g_vdmSavedMode);
   r.attached = false;
   r.driver.reset();
@@ -118,6 +119,23 @@ void speech_set_auto_reading(bool on) {
 }
 
 bool speech_auto_reading() { return run().auto_reading; }
+
+SpeechProgress speech_wait_spoken(int timeout_ms) {
+  SpeechRun& r = run();
+  if (!r.driver) return SpeechProgress::SPOKEN;
+  switch (r.driver->wait_spoken(r.key_watch, timeout_ms)) {
+    case SpeechWait::KEY: return SpeechProgress::KEY;
+    case SpeechWait::SPEAKING: return SpeechProgress::SPEAKING;
+    case SpeechWait::SPOKEN:
+    case SpeechWait::TIMEOUT: break;
+  }
+  return SpeechProgress::SPOKEN;
+}
+
+void speech_set_voice(const SpeechVoice& voice) {
+  run().voice = voice;
+  if (run().driver) run().driver->set_voice(voice);
+}
 
 void speech_reset() {
   run() = SpeechRun();

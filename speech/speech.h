@@ -7,13 +7,16 @@
 // resident.
 //
 // A new text interrupts the one being spoken, so that each move is heard at once. During
-// automatic reading (speech_set_auto_reading(true)) a text is taken only once the previous
-// one has been spoken; while vdm_say() waits for that it watches the keyboard through the
-// hook set with speech_set_key_watch(), and a key ends the wait at once (the key is left
-// for the screen to read) and the new text then interrupts the old one.
+// automatic reading the reader waits with speech_wait_spoken() for a line to be spoken
+// before it hands over the next; the wait watches the keyboard through the hook set with
+// speech_set_key_watch(), and a key ends it at once (the key is left for the screen to
+// read), so that the key acts on the line that was being spoken and nothing more is
+// handed over first.
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 using SpeechLevel = uint16_t;  // bits 0-3 priority, bits 4-15 category bits
 
@@ -35,8 +38,8 @@ void speech_broadcast(const char* text, SpeechLevel level);
 // Start-up: reads the driver's mode into g_vdmSavedMode and sets it for the run (bit 4
 // set, bit 0 cleared).
 void vdm_attach();
-// End of the run: gives the driver the mode found at attach and closes it; later texts
-// go to the broadcast only.
+// End of the run: stops what is being spoken, gives the driver the mode found at attach
+// and closes it; later texts go to the broadcast only.
 void vdm_detach();
 
 // Like speak(), but the text follows the one being spoken instead of interrupting it, and
@@ -58,7 +61,31 @@ void speech_set_key_watch(SpeechKeyWatch watch);
 void speech_set_auto_reading(bool on);
 bool speech_auto_reading();
 
+enum class SpeechProgress {
+  SPOKEN,    // what was handed over has been spoken (or there is no driver that speaks)
+  KEY,       // a key is waiting; it has not been taken
+  SPEAKING,  // still speaking after timeout_ms
+};
+// Waits at most timeout_ms for the texts handed over to be spoken, watching the keyboard.
+// A driver that does not answer within a limit that grows with the text counts as done.
+SpeechProgress speech_wait_spoken(int timeout_ms);
+
+// How speech-dispatcher is to speak: rate, pitch and volume from -100 to 100 (unset: the
+// server's own), a voice name and an output module ("" : the server's), the language.
+// The settings layer reads them from the definition file and passes them here.
+struct SpeechVoice {
+  std::optional<int> rate;
+  std::optional<int> pitch;
+  std::optional<int> volume;
+  std::string voice;
+  std::string module;
+  std::string language = "ja";
+};
+// Takes the voice for the driver: now when it is connected, else when it connects.
+void speech_set_voice(const SpeechVoice& voice);
+
 // Closes the driver without touching its mode and forgets every choice (driver, broadcast
-// path, hook, automatic reading), so the next call chooses again from the environment.
+// path, hook, automatic reading, voice), so the next call chooses again from the
+// environment.
 // For tests.
 void speech_reset();

@@ -25,7 +25,8 @@ std::string speech_text_utf8(std::string_view sjis) {
   return text;
 }
 
-std::unique_ptr<SpeechDriver> open_speech_driver(std::string_view choice) {
+std::unique_ptr<SpeechDriver> open_speech_driver(std::string_view choice,
+                                                 const SpeechVoice& voice) {
   if (same_word(choice, "none")) return nullptr;
   if (choice.size() >= 4 && same_word(choice.substr(0, 4), "log:")) {
     std::string path(choice.substr(4));
@@ -34,7 +35,7 @@ std::unique_ptr<SpeechDriver> open_speech_driver(std::string_view choice) {
   }
   bool asked_for_spd = same_word(choice, "spd");
   std::string error;
-  std::unique_ptr<SpeechDriver> driver = open_speech_spd(&error);
+  std::unique_ptr<SpeechDriver> driver = open_speech_spd(voice, &error);
   // Only a user who asked for speech-dispatcher by name hears of its failure; this runs
   // at start-up, before the screen is taken.
   if (!driver && asked_for_spd) std::fprintf(stderr, "speech-dispatcher: %s\n", error.c_str());

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "speech/speech.h"  // SpeechKeyWatch
+#include "speech/speech.h"  // SpeechKeyWatch, SpeechVoice
 
 // The mode byte a driver has when it is opened, before the viewer changes it.
 constexpr uint8_t SPEECH_DRIVER_FIRST_MODE = 0x01;
@@ -19,6 +19,7 @@ enum class SpeechWait {
   SPOKEN,   // nothing of ours is being spoken any more (or there never was anything)
   KEY,      // the key watch reported a key
   TIMEOUT,  // the driver gave no word within the limit (a stalled or vanished server)
+  SPEAKING, // still speaking when the time asked for ran out
 };
 
 class SpeechDriver {
@@ -30,18 +31,22 @@ class SpeechDriver {
   // Drops the text being spoken and everything queued.
   virtual void silence() = 0;
   // Returns when the texts handed over have been spoken, when `watch` (may be null)
-  // reports a key, or after a limit that grows with the length of the texts waited for.
-  // Drivers that do not speak return SPOKEN at once.
-  virtual SpeechWait wait_spoken(SpeechKeyWatch watch) = 0;
+  // reports a key, after a limit that grows with the length of the texts waited for, or
+  // SPEAKING after max_ms. Drivers that do not speak return SPOKEN at once.
+  virtual SpeechWait wait_spoken(SpeechKeyWatch watch, int max_ms) = 0;
+  // How to speak from now on (drivers that do not speak ignore it).
+  virtual void set_voice(const SpeechVoice&) {}
   virtual uint8_t mode() const = 0;
   virtual void set_mode(uint8_t mode) = 0;
 };
 
-// Opens the driver named by a TANLOG_SPEECH value: "auto" (also empty or unknown words):
+// Opens the driver named by a TANLOG_SPEECH value, speaking with `voice`: "auto" (also
+// empty or unknown words):
 // speech-dispatcher when a connection opens, else none, silently; "spd": speech-dispatcher
 // (a failure is reported in one line on standard error); "none"; "log:PATH": the recording
 // driver. Words are compared without case. Null means no driver.
-std::unique_ptr<SpeechDriver> open_speech_driver(std::string_view choice);
+std::unique_ptr<SpeechDriver> open_speech_driver(std::string_view choice,
+                                                 const SpeechVoice& voice = SpeechVoice{});
 
 // The text as it goes out of the program: UTF-8, every byte below 20h turned into a space,
 // so that one text is always one line and never a control sequence.

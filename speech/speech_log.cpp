@@ -14,7 +14,7 @@ class SpeechLog : public SpeechDriver {
     append_line_nonblocking(path_, "say\t" + speech_text_utf8(sjis));
   }
   void silence() override {}
-  SpeechWait wait_spoken(SpeechKeyWatch) override { return SpeechWait::SPOKEN; }
+  SpeechWait wait_spoken(SpeechKeyWatch, int) override { return SpeechWait::SPOKEN; }
   uint8_t mode() const override { return mode_; }
   void set_mode(uint8_t mode) override {
     mode_ = mode;

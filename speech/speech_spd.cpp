@@ -107,6 +107,20 @@ class QuietStdio {
   int saved_err_ = -1;
 };
 
+int speech_range(int value) { return std::clamp(value, -100, 100); }
+
+// The voice as the server takes it: the output module first (voices belong to it), then
+// the language, the voice by name, rate, pitch and volume. A refused value changes nothing.
+void apply_voice(SPDConnection* conn, const SpeechVoice& voice) {
+  SigpipeGuard guard;
+  if (!voice.module.empty()) spd_set_output_module(conn, voice.module.c_str());
+  spd_set_language(conn, voice.language.empty() ? "ja" : voice.language.c_str());
+  if (!voice.voice.empty()) spd_set_synthesis_voice(conn, voice.voice.c_str());
+  if (voice.rate) spd_set_voice_rate(conn, speech_range(*voice.rate));
+  if (voice.pitch) spd_set_voice_pitch(conn, speech_range(*voice.pitch));
+  if (voice.volume) spd_set_volume(conn, speech_range(*voice.volume));
+}
+
 class SpdDriver : public SpeechDriver {
  public:
   SpdDriver(SPDConnection* conn, bool notified) : conn_(conn), notified_(notified) {}
@@ -142,8 +156,9 @@ class SpdDriver : public SpeechDriver {
     spd_cancel(conn_);
   }
 
-  SpeechWait wait_spoken(SpeechKeyWatch watch) override {
+  SpeechWait wait_spoken(SpeechKeyWatch watch, int max_ms) override {
     SpdEvents& ev = spd_events();
+    const Clock::time_point until = Clock::now() + std::chrono::milliseconds(max_ms < 0 ? 0 : max_ms);
     for (;;) {
       {
         std::unique_lock<std::mutex> lock(ev.mutex);
@@ -155,8 +170,11 @@ class SpdDriver : public SpeechDriver {
         pending_ = 0;  // given up on: the next wait does not wait for it again
         return SpeechWait::TIMEOUT;
       }
+      if (Clock::now() >= until) return SpeechWait::SPEAKING;
     }
   }
+
+  void set_voice(const SpeechVoice& voice) override { apply_voice(conn_, voice); }
 
   uint8_t mode() const override { return mode_; }
   void set_mode(uint8_t mode) override { mode_ = mode; }
@@ -193,7 +211,7 @@ bool server_may_answer(const SPDConnectionAddress& address, std::string* error) 
 
 }  // namespace
 
-std::unique_ptr<SpeechDriver> open_speech_spd(std::string* error) {
+std::unique_ptr<SpeechDriver> open_speech_spd(const SpeechVoice& voice, std::string* error) {
   char* err = nullptr;
   SPDConnectionAddress* address = spd_get_default_address(&err);
   if (!address) {
@@ -228,7 +246,7 @@ std::unique_ptr<SpeechDriver> open_speech_spd(std::string* error) {
   conn->callback_cancel = on_message_finished;
   bool notified = spd_set_notification_on(conn, SPD_END) == 0 &&
                   spd_set_notification_on(conn, SPD_CANCEL) == 0;
-  spd_set_language(conn, "ja");
+  apply_voice(conn, voice);
   return std::make_unique<SpdDriver>(conn, notified);
 }
 

@@ -290,6 +290,8 @@ TEST_F(SpeechDispatcher, AutomaticReadingTakesTheNextLineWhenThePreviousIsSpoken
   speech_set_auto_reading(true);
   std::string first = "LINE1 " + SJ("これは一行目です。二行目の前に終わります。まだ続きます。ここで終わります。");
   speak(first.c_str(), SPEECH_LEVEL_TEXT);
+  while (speech_wait_spoken(100) == SpeechProgress::SPEAKING) {
+  }
   speak("LINE2 the next line", SPEECH_LEVEL_TEXT);
   // While it waited the driver looked at the keyboard without taking a key.
   EXPECT_GT(g_watchCalls, 0);
@@ -299,7 +301,8 @@ TEST_F(SpeechDispatcher, AutomaticReadingTakesTheNextLineWhenThePreviousIsSpoken
   size_t end1 = logged("702 END");
   EXPECT_LT(logged("DATA:|LINE1"), end1);
   EXPECT_LT(end1, line2);  // the first line was spoken to its end before the second came
-  EXPECT_EQ(logged("CANCEL SELF"), NPOS);
+  // Nothing cut the first line short (npos: nothing was cut after it at all).
+  EXPECT_GT(server_->log().find("CANCEL SELF", logged("DATA:|LINE1")), end1);
 
   // Switching automatic reading off stops the line being spoken.
   speak(long_text("LINE3").c_str(), SPEECH_LEVEL_TEXT);
@@ -313,6 +316,7 @@ TEST_F(SpeechDispatcher, AKeyEndsTheWaitAtOnce) {
   speech_set_key_watch(watch_key);
   speech_set_auto_reading(true);
   speak(long_text("LONG").c_str(), SPEECH_LEVEL_TEXT);
+  EXPECT_EQ(speech_wait_spoken(60000), SpeechProgress::KEY);
   speak("AFTER KEY", SPEECH_LEVEL_TEXT);
   EXPECT_EQ(g_watchCalls, 1);  // one look, a key was there: no more waiting
   EXPECT_EQ(g_watchTimeout, 0);
@@ -326,14 +330,15 @@ TEST_F(SpeechDispatcher, AKeyEndsTheWaitAtOnce) {
 TEST_F(SpeechDispatcher, TheDriverWaitsForItsOwnTexts) {
   // The driver alone, as the wait sees it.
   std::string error;
-  std::unique_ptr<SpeechDriver> driver = open_speech_spd(&error);
+  std::unique_ptr<SpeechDriver> driver = open_speech_spd(SpeechVoice{}, &error);
   ASSERT_TRUE(driver) << error;
-  EXPECT_EQ(driver->wait_spoken(watch_key), SpeechWait::SPOKEN);  // nothing handed over yet
+  EXPECT_EQ(driver->wait_spoken(watch_key, 100), SpeechWait::SPOKEN);  // nothing handed over yet
   driver->say("short text to the end", false);
-  EXPECT_EQ(driver->wait_spoken(watch_no_key), SpeechWait::SPOKEN);
+  EXPECT_EQ(driver->wait_spoken(watch_no_key, 60000), SpeechWait::SPOKEN);
   EXPECT_NE(logged("702 END"), NPOS);  // the server said so before the wait ended
   driver->say(long_text("LONG").c_str(), true);
-  EXPECT_EQ(driver->wait_spoken(watch_key), SpeechWait::KEY);
+  EXPECT_EQ(driver->wait_spoken(watch_no_key, 0), SpeechWait::SPEAKING);
+  EXPECT_EQ(driver->wait_spoken(watch_key, 60000), SpeechWait::KEY);
   driver->set_mode(0x5A);
   EXPECT_EQ(driver->mode(), 0x5A);
 }
