@@ -1,6 +1,8 @@
 #include "settings/settings.h"
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "console/memory_blocks.h"
@@ -39,6 +41,8 @@ int g_funcColour = DEFAULT_FUNC_COLOUR;
 int g_titleColour = DEFAULT_TITLE_COLOUR;
 
 int g_vdmStop = 0;
+int g_speakList = 0;
+SpeechVoice g_speechVoice;
 
 std::string g_replyCommand[REPLY_COMMANDS];
 std::string g_historyPath;
@@ -62,6 +66,8 @@ void reset_settings() {
   g_funcColour = DEFAULT_FUNC_COLOUR;
   g_titleColour = DEFAULT_TITLE_COLOUR;
   g_vdmStop = 0;
+  g_speakList = 0;
+  g_speechVoice = SpeechVoice{};
   for (std::string& command : g_replyCommand) command.clear();
   g_historyPath.clear();
   for (int i = 0; i < PALETTE_ENTRIES; ++i)
@@ -110,6 +116,45 @@ void add_directory(std::vector<std::string>& out, const std::string& dir) {
 std::string clip_stem(const std::string& value) {
   SplitName parts = split_file_name(value);
   return parts.dir + (parts.base.empty() ? std::string("tanlog") : parts.base);
+}
+
+// The value of `key` without the blanks around it; false when the key is absent.
+bool find_trimmed(BlockHandle block, const char* key, std::string& value) {
+  std::string raw;
+  if (!find_setting(block, 0, key, raw)) return false;
+  const size_t first = raw.find_first_not_of(' ');
+  const size_t last = raw.find_last_not_of(' ');
+  value = first == std::string::npos ? std::string() : raw.substr(first, last - first + 1);
+  return true;
+}
+
+// A speech level: an optional sign and decimal digits, kept within -100 to 100; nothing
+// for anything else.
+std::optional<int> speech_level(BlockHandle block, const char* key) {
+  std::string value;
+  if (!find_trimmed(block, key, value)) return std::nullopt;
+  size_t i = value.empty() || (value[0] != '-' && value[0] != '+') ? 0 : 1;
+  if (i >= value.size()) return std::nullopt;
+  long level = 0;
+  for (; i < value.size(); ++i) {
+    if (value[i] < '0' || value[i] > '9') return std::nullopt;
+    if (level <= 100) level = level * 10 + (value[i] - '0');
+  }
+  if (value[0] == '-') level = -level;
+  return static_cast<int>(std::clamp(level, -100L, 100L));
+}
+
+void apply_speech_definitions(BlockHandle block) {
+  const int list = setting_colour(block, "TNL_SPEAK_LIST");
+  g_speakList = list == 1 ? 1 : 0;
+  g_speechVoice = SpeechVoice{};
+  g_speechVoice.rate = speech_level(block, "TNL_SPEECH_RATE");
+  g_speechVoice.pitch = speech_level(block, "TNL_SPEECH_PITCH");
+  g_speechVoice.volume = speech_level(block, "TNL_SPEECH_VOLUME");
+  find_trimmed(block, "TNL_SPEECH_VOICE", g_speechVoice.voice);
+  find_trimmed(block, "TNL_SPEECH_MODULE", g_speechVoice.module);
+  find_trimmed(block, "TNL_SPEECH_LANG", g_speechVoice.language);
+  if (g_speechVoice.language.empty()) g_speechVoice.language = "ja";
 }
 
 }  // namespace
@@ -188,6 +233,7 @@ void apply_definitions(BlockHandle block) {
     if (code >= 0) *c.global = code;
   }
   if (g_vdmStop != 0 && g_vdmStop != 1) g_vdmStop = 0;
+  apply_speech_definitions(block);
 
   g_historyPath.clear();
   const char* reply_keys[REPLY_COMMANDS] = {"TNL_RES1", "TNL_RES2", "TNL_RES3"};

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "console/memory_blocks.h"
+#include "speech/speech.h"  // SpeechVoice
 
 // load_settings also settles the display mode (g_screenLines, g_graphics).
 #include "settings/display_mode.h"
@@ -35,6 +36,17 @@ extern int g_titleColour;     // TITLE_COLOR, default 45: text-mode title row
 // TNL_VDM_STOP: 1 = automatic reading aloud starts switched off. After start-up it follows
 // the key panel's speech switch, which is its only writer then.
 extern int g_vdmStop;
+
+// For listening without a screen reader (both off by default, so that a screen reader
+// that follows the cursor is not doubled):
+// TNL_SPEAK_LIST 1: the file selection window and the title list speak the entry under
+// the cursor on every move, the help window its lines, and the error line is spoken
+// before the program ends. Colour form like TNL_VDM_STOP; other values count as 0.
+extern int g_speakList;
+// TNL_SPEECH_RATE, TNL_SPEECH_PITCH, TNL_SPEECH_VOLUME (-100 to 100, kept within; a value
+// that is no number leaves the server's own), TNL_SPEECH_VOICE, TNL_SPEECH_MODULE and
+// TNL_SPEECH_LANG (default ja): how speech-dispatcher speaks.
+extern SpeechVoice g_speechVoice;
 
 constexpr int REPLY_COMMANDS = 3;
 // Read by the reply action of the reading screen (screens/reply_command.h).
@@ -76,6 +88,6 @@ int setting_level(BlockHandle block, const char* key, int& level);
 std::vector<std::string> definition_file_candidates();
 
 // Takes every key the viewer knows from a loaded definition block into the settings
-// globals (G-, the colours, TNL_VDM_STOP, TNL_RES1-3, VQ_HIST with TNL_HIST over it,
-// and the palette levels while graphics are still on).
+// globals (G-, the colours, TNL_VDM_STOP, TNL_SPEAK_LIST, the speech voice, TNL_RES1-3,
+// VQ_HIST with TNL_HIST over it, and the palette levels while graphics are still on).
 void apply_definitions(BlockHandle block);

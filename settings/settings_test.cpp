@@ -1,6 +1,8 @@
 #include "settings/settings.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -94,6 +96,44 @@ TEST_F(SettingsTest, ColourValueForms) {
     reset_globals();
     ASSERT_EQ(read_from(std::string(c.line) + "\r\n"), 0);
     EXPECT_EQ(*c.global, c.expected) << c.line;
+  }
+}
+
+TEST_F(SettingsTest, ListeningSettings) {
+  // Off and the server's own voice by default.
+  ASSERT_EQ(read_from("G-\r\n"), 0);
+  EXPECT_EQ(g_speakList, 0);
+  EXPECT_FALSE(g_speechVoice.rate || g_speechVoice.pitch || g_speechVoice.volume);
+  EXPECT_EQ(g_speechVoice.voice, "");
+  EXPECT_EQ(g_speechVoice.module, "");
+  EXPECT_EQ(g_speechVoice.language, "ja");
+
+  ASSERT_EQ(read_from("TNL_SPEAK_LIST\t1\r\nTNL_SPEECH_RATE\t-30\r\nTNL_SPEECH_PITCH\t+15 ; higher\r\n"
+                      "TNL_SPEECH_VOLUME\t100\r\nTNL_SPEECH_VOICE\t  japanese female  \r\n"
+                      "TNL_SPEECH_MODULE\topenjtalk\r\nTNL_SPEECH_LANG\ten\r\n"),
+            0);
+  EXPECT_EQ(g_speakList, 1);
+  EXPECT_EQ(g_speechVoice.rate, -30);
+  EXPECT_EQ(g_speechVoice.pitch, 15);
+  EXPECT_EQ(g_speechVoice.volume, 100);
+  EXPECT_EQ(g_speechVoice.voice, "japanese female");
+  EXPECT_EQ(g_speechVoice.module, "openjtalk");
+  EXPECT_EQ(g_speechVoice.language, "en");
+
+  // Odd values: levels kept within -100 to 100, no number leaves the server's own, an
+  // empty language is Japanese, any TNL_SPEAK_LIST but 1 is off.
+  const struct {
+    const char* value;
+    std::optional<int> rate;
+  } levels[] = {{"250", 100}, {"-999999999999", -100}, {"fast", std::nullopt}, {"", std::nullopt},
+                {"-", std::nullopt}, {"12x", std::nullopt}, {"0", 0}};
+  for (const auto& l : levels) {
+    ASSERT_EQ(read_from(std::string("TNL_SPEECH_RATE\t") + l.value + "\r\nTNL_SPEECH_LANG\t\r\n"
+                        "TNL_SPEAK_LIST\t2\r\n"),
+              0);
+    EXPECT_EQ(g_speechVoice.rate, l.rate) << l.value;
+    EXPECT_EQ(g_speechVoice.language, "ja");
+    EXPECT_EQ(g_speakList, 0);
   }
 }
 

@@ -156,6 +156,7 @@ bool start_up(Session& s) {
 
   first_argument_pass(*s.args);
   load_settings();
+  speech_set_voice(g_speechVoice);
   // A terminal has no graphic screen: every screen is drawn in text mode.
   const ScreenBackend* backend = installed_screen_backend();
   if (!backend || !backend->has_graphic_screen()) g_graphics = 0;
