@@ -19,140 +19,13 @@
 #include "console/sjis.h"
 #include "speech/speech.h"
 #include "speech/speech_test_support.h"
+#include "tests/speech_server.h"
 #include "tests/test_support.h"
 #include "tests/tmux_pane.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string find_program(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::string dirs = std::string(path ? path : "") + ":/usr/bin:/usr/sbin";
-  size_t start = 0;
-  while (start <= dirs.size()) {
-    size_t end = dirs.find(':', start);
-    if (end == std::string::npos) end = dirs.size();
-    std::string candidate = dirs.substr(start, end - start) + "/" + name;
-    if (end > start && access(candidate.c_str(), X_OK) == 0) return candidate;
-    start = end + 1;
-  }
-  return "";
-}
-
-// A speech-dispatcher server of our own: private configuration, socket, logs and home,
-// the espeak-ng module, audio into ALSA's null device (no sound card, no sound server, no
-// D-Bus needed), logging at its most detailed so that every text it receives is in its
-// log. It runs in its own process group, which is ended with it.
-class PrivateServer {
- public:
-  // False (with the reason) when the server cannot be started.
-  bool start(std::string* why) {
-    std::string program = find_program("speech-dispatcher");
-    if (program.empty()) {
-      *why = "speech-dispatcher is not installed";
-      return false;
-    }
-    std::filesystem::create_directories(dir_.file("conf/modules"));
-    std::filesystem::create_directories(dir_.file("home"));
-    std::filesystem::create_directories(dir_.file("logs"));
-    std::filesystem::create_directories(dir_.file("run"));
-    write_bytes(dir_.file("conf/speechd.conf"),
-                "LogLevel 5\n"
-                "AddModule \"espeak-ng\" \"sd_espeak-ng\" \"espeak-ng.conf\"\n"
-                "DefaultModule espeak-ng\n"
-                "AudioOutputMethod \"alsa\"\n");
-    write_bytes(dir_.file("conf/modules/espeak-ng.conf"), "");
-    write_bytes(dir_.file("home/.asoundrc"), "pcm.!default { type null }\n");
-    socket_ = dir_.file("run/speechd.sock");
-    std::vector<std::string> args = {program, "-s", "-l", "5", "-L", dir_.file("logs"),
-                                      "-C", dir_.file("conf"), "-c", "unix_socket",
-                                      "-S", socket_, "-t", "0", "-P", dir_.file("run/pid")};
-    std::vector<std::string> env = {"HOME=" + dir_.file("home"),
-                                    "XDG_RUNTIME_DIR=" + dir_.file("run"),
-                                    "XDG_CONFIG_HOME=" + dir_.file("home/.config"),
-                                    "XDG_CACHE_HOME=" + dir_.file("home/.cache")};
-    std::string out = dir_.file("server.out");
-    pid_ = fork();
-    if (pid_ == 0) {
-      setpgid(0, 0);
-      int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      dup2(fd, 1);
-      dup2(fd, 2);
-      int null_fd = open("/dev/null", O_RDONLY);
-      dup2(null_fd, 0);
-      for (std::string& e : env) putenv(e.data());
-      std::vector<char*> argv;
-      for (std::string& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    setpgid(pid_, pid_);
-    // Ready once the socket is there and the server has finished starting its module.
-    auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (std::chrono::steady_clock::now() < deadline) {
-      int status;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        *why = "speech-dispatcher ended at start: " + read_bytes(out).substr(0, 2000);
-        return false;
-      }
-      if (std::filesystem::exists(socket_) &&
-          log().find("waiting for clients") != std::string::npos)
-        return true;
-      std::this_thread::sleep_for(20ms);
-    }
-    *why = "speech-dispatcher did not start within 30 s";
-    return false;
-  }
-
-  void stop() {
-    if (pid_ <= 0) return;
-    kill(-pid_, SIGTERM);
-    auto deadline = std::chrono::steady_clock::now() + 10s;
-    int status;
-    while (waitpid(pid_, &status, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        kill(-pid_, SIGKILL);
-        waitpid(pid_, &status, 0);
-        break;
-      }
-      std::this_thread::sleep_for(20ms);
-    }
-    kill(-pid_, SIGKILL);  // the module, should it outlive its server
-    pid_ = -1;
-  }
-
-  // Ends the server and its module at once, as a crash would.
-  void kill_now() {
-    if (pid_ <= 0) return;
-    kill(-pid_, SIGKILL);
-    int status;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-  }
-
-  ~PrivateServer() { stop(); }
-
-  std::string address() const { return "unix_socket:" + socket_; }
-  std::string log() const { return read_bytes(dir_.file("logs/speech-dispatcher.log")); }
-
-  // Waits for `needle` in the server's log after byte `from`; its position, or npos.
-  size_t wait_for(const std::string& needle, size_t from = 0) const {
-    auto deadline = std::chrono::steady_clock::now() + 20s;
-    for (;;) {
-      size_t at = log().find(needle, from);
-      if (at != std::string::npos || std::chrono::steady_clock::now() > deadline) return at;
-      std::this_thread::sleep_for(20ms);
-    }
-  }
-
- private:
-  ScratchDir dir_;
-  std::string socket_;
-  pid_t pid_ = -1;
-};
 
 // A text that takes a good while to synthesize, so that it is still being spoken when
 // the next one comes.
@@ -178,7 +51,7 @@ bool watch_key(int timeout_ms) {
 class SpeechDispatcher : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    server_ = new PrivateServer;
+    server_ = new SpeechServer;
     if (!server_->start(&why_)) {
       delete server_;
       server_ = nullptr;
@@ -190,7 +63,7 @@ class SpeechDispatcher : public testing::Test {
   }
   void SetUp() override {
     if (!server_) {
-      if (why_ == "speech-dispatcher is not installed") GTEST_SKIP() << why_;
+      if (why_ == SPEECH_SERVER_MISSING) GTEST_SKIP() << why_;
       FAIL() << why_;
     }
     address_ = std::make_unique<ScopedEnv>("SPEECHD_ADDRESS", server_->address().c_str());
@@ -205,13 +78,13 @@ class SpeechDispatcher : public testing::Test {
   size_t logged(const std::string& needle) { return server_->log().find(needle, log_start_); }
   size_t wait_logged(const std::string& needle) { return server_->wait_for(needle, log_start_); }
 
-  static PrivateServer* server_;
+  static SpeechServer* server_;
   static std::string why_;
   std::unique_ptr<ScopedEnv> address_, spawn_;
   size_t log_start_ = 0;
   FreshSpeech fresh_;
 };
-PrivateServer* SpeechDispatcher::server_ = nullptr;
+SpeechServer* SpeechDispatcher::server_ = nullptr;
 std::string SpeechDispatcher::why_;
 
 constexpr size_t NPOS = std::string::npos;
@@ -343,11 +216,38 @@ TEST_F(SpeechDispatcher, TheDriverWaitsForItsOwnTexts) {
   EXPECT_EQ(driver->mode(), 0x5A);
 }
 
+// The voice of the definition file reaches the server when the driver connects: the
+// paced module is chosen by name and speaks with the rate, pitch, volume, voice and
+// language given; a voice set while connected applies from the next text.
+TEST_F(SpeechDispatcher, TheVoiceReachesTheServer) {
+  ScopedEnv speech("TANLOG_SPEECH", "spd");
+  SpeechVoice voice;
+  voice.rate = -30;
+  voice.pitch = 20;
+  voice.volume = 100;
+  voice.voice = "taro";
+  voice.module = "paced";
+  speech_set_voice(voice);
+  vdm_attach();
+  ASSERT_EQ(vdm_present(), 1);
+  speak("first words", SPEECH_LEVEL_TEXT);
+  EXPECT_NE(server_->wait_for_paced("start\t-0.30 0.20 1.00 taro ja\tfirst words"), NPOS)
+      << server_->paced_log();
+  voice.rate = 250;  // kept within -100 to 100
+  voice.language = "en";
+  voice.voice = "";
+  speech_set_voice(voice);
+  speak("second words", SPEECH_LEVEL_TEXT);
+  EXPECT_NE(server_->wait_for_paced("start\t1.00 0.20 1.00 bob en\tsecond words"), NPOS)
+      << server_->paced_log();
+  vdm_detach();
+}
+
 TEST(SpeechDispatcherLost, AServerThatGoesAwayStopsNothing) {
-  PrivateServer server;
+  SpeechServer server;
   std::string why;
   if (!server.start(&why)) {
-    if (why == "speech-dispatcher is not installed") GTEST_SKIP() << why;
+    if (why == SPEECH_SERVER_MISSING) GTEST_SKIP() << why;
     FAIL() << why;
   }
   FreshSpeech fresh;
@@ -377,10 +277,10 @@ TEST(SpeechDispatcherLost, AServerThatGoesAwayStopsNothing) {
 // never stuck.
 TEST(SpeechDispatcherLost, AViewerOutlivesAKilledServer) {
   if (!TmuxPane::available()) GTEST_SKIP() << "tmux is not installed";
-  PrivateServer server;
+  SpeechServer server;
   std::string why;
   if (!server.start(&why)) {
-    if (why == "speech-dispatcher is not installed") GTEST_SKIP() << why;
+    if (why == SPEECH_SERVER_MISSING) GTEST_SKIP() << why;
     FAIL() << why;
   }
   ScratchDir dir;

@@ -1,0 +1,172 @@
+#include "tests/speech_server.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string find_program(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = std::string(path ? path : "") + ":/usr/bin:/usr/sbin";
+  size_t start = 0;
+  while (start <= dirs.size()) {
+    size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    std::string candidate = dirs.substr(start, end - start) + "/" + name;
+    if (end > start && access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  return "";
+}
+
+// The paced module's command: logs its start, sleeps for the text's length, logs its end.
+// The module ends the command's process group when the text is cut.
+std::string paced_script(const std::string& log) {
+  return "#!/bin/sh\n"
+         "text=\"$1\"\n"
+         "printf 'start\\t%s %s %s %s %s\\t%s\\n' \"$2\" \"$3\" \"$4\" \"$5\" \"$6\" \"$text\" >> '" +
+         log +
+         "'\n"
+         "chars=$(printf %s \"$text\" | wc -m)\n"
+         "sleep $(awk \"BEGIN { print $chars * " +
+         std::to_string(PACED_MS_PER_CHARACTER) +
+         " / 1000 }\")\n"
+         "printf 'end\\t%s\\n' \"$text\" >> '" +
+         log + "'\n";
+}
+
+}  // namespace
+
+bool SpeechServer::start(std::string* why, SpeechModule default_module) {
+  std::string program = find_program("speech-dispatcher");
+  if (program.empty()) {
+    *why = SPEECH_SERVER_MISSING;
+    return false;
+  }
+  std::filesystem::create_directories(dir_.file("conf/modules"));
+  std::filesystem::create_directories(dir_.file("home"));
+  std::filesystem::create_directories(dir_.file("logs"));
+  std::filesystem::create_directories(dir_.file("run"));
+  const std::string script = dir_.file("paced.sh");
+  write_bytes(script, paced_script(dir_.file("paced.log")));
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  write_bytes(dir_.file("conf/speechd.conf"),
+              std::string("LogLevel 5\n"
+                          "AddModule \"espeak-ng\" \"sd_espeak-ng\" \"espeak-ng.conf\"\n"
+                          "AddModule \"paced\" \"sd_generic\" \"paced.conf\"\n"
+                          "DefaultModule ") +
+                  (default_module == SpeechModule::PACED ? "paced" : "espeak-ng") +
+                  "\n"
+                  "AudioOutputMethod \"alsa\"\n");
+  write_bytes(dir_.file("conf/modules/espeak-ng.conf"), "");
+  write_bytes(dir_.file("conf/modules/paced.conf"),
+              "GenericExecuteSynth \"" + script +
+                  " \\'$DATA\\' $RATE $PITCH $VOLUME $VOICE $LANGUAGE\"\n"
+                  "GenericLanguage \"ja\" \"ja\" \"utf-8\"\n"
+                  "GenericLanguage \"en\" \"en\" \"utf-8\"\n"
+                  "AddVoice \"ja\" \"FEMALE1\" \"hanako\"\n"
+                  "AddVoice \"ja\" \"MALE1\" \"taro\"\n"
+                  "AddVoice \"en\" \"MALE1\" \"bob\"\n"
+                  "DefaultVoice \"hanako\"\n"
+                  "GenericRateAdd 0\nGenericRateMultiply 1\n"
+                  "GenericPitchAdd 0\nGenericPitchMultiply 1\n"
+                  "GenericVolumeAdd 0\nGenericVolumeMultiply 1\n");
+  write_bytes(dir_.file("home/.asoundrc"), "pcm.!default { type null }\n");
+  socket_ = dir_.file("run/speechd.sock");
+  std::vector<std::string> args = {program, "-s", "-l", "5", "-L", dir_.file("logs"),
+                                    "-C", dir_.file("conf"), "-c", "unix_socket",
+                                    "-S", socket_, "-t", "0", "-P", dir_.file("run/pid")};
+  std::vector<std::string> env = {"HOME=" + dir_.file("home"),
+                                  "XDG_RUNTIME_DIR=" + dir_.file("run"),
+                                  "XDG_CONFIG_HOME=" + dir_.file("home/.config"),
+                                  "XDG_CACHE_HOME=" + dir_.file("home/.cache")};
+  std::string out = dir_.file("server.out");
+  pid_ = fork();
+  if (pid_ == 0) {
+    setpgid(0, 0);
+    int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(fd, 1);
+    dup2(fd, 2);
+    int null_fd = open("/dev/null", O_RDONLY);
+    dup2(null_fd, 0);
+    for (std::string& e : env) putenv(e.data());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  setpgid(pid_, pid_);
+  // Ready once the socket is there and the server has finished starting its modules.
+  auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (std::chrono::steady_clock::now() < deadline) {
+    int status;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      *why = "speech-dispatcher ended at start: " + read_bytes(out).substr(0, 2000);
+      return false;
+    }
+    if (std::filesystem::exists(socket_) && log().find("waiting for clients") != std::string::npos)
+      return true;
+    std::this_thread::sleep_for(20ms);
+  }
+  *why = "speech-dispatcher did not start within 30 s";
+  return false;
+}
+
+void SpeechServer::stop() {
+  if (pid_ <= 0) return;
+  kill(-pid_, SIGTERM);
+  auto deadline = std::chrono::steady_clock::now() + 10s;
+  int status;
+  while (waitpid(pid_, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(-pid_, SIGKILL);
+      waitpid(pid_, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(20ms);
+  }
+  kill(-pid_, SIGKILL);  // the modules, should they outlive their server
+  pid_ = -1;
+}
+
+void SpeechServer::kill_now() {
+  if (pid_ <= 0) return;
+  kill(-pid_, SIGKILL);
+  int status;
+  waitpid(pid_, &status, 0);
+  pid_ = -1;
+}
+
+std::string SpeechServer::log() const { return read_bytes(dir_.file("logs/speech-dispatcher.log")); }
+
+size_t SpeechServer::wait_for(const std::string& needle, size_t from) const {
+  auto deadline = std::chrono::steady_clock::now() + 20s;
+  for (;;) {
+    size_t at = log().find(needle, from);
+    if (at != std::string::npos || std::chrono::steady_clock::now() > deadline) return at;
+    std::this_thread::sleep_for(20ms);
+  }
+}
+
+std::string SpeechServer::paced_log() const { return read_bytes(dir_.file("paced.log")); }
+
+size_t SpeechServer::wait_for_paced(const std::string& needle, size_t from, int timeout_ms) const {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    size_t at = paced_log().find(needle, from);
+    if (at != std::string::npos || std::chrono::steady_clock::now() > deadline) return at;
+    std::this_thread::sleep_for(20ms);
+  }
+}
