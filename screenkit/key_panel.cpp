@@ -77,8 +77,10 @@ KeyCode translate_panel_key(KeyCode key, int context, int* flipped) {
   return key;
 }
 
-// While a message is read aloud only the keys that steer the reading pass.
+// While a message is read aloud only the keys that steer the reading pass, and I, which
+// tells where the reading is.
 KeyCode filter_auto_reading(KeyCode key) {
+  if (scan_code(key) == SCAN_I) return key;
   switch (key) {
     case KEY_UP:
     case KEY_TAB:

@@ -1,6 +1,7 @@
 #include "screens/reading_screen.h"
 
 #include <cstring>
+#include <string>
 
 #include "console/keyboard.h"
 #include "console/sjis.h"
@@ -245,6 +246,17 @@ After resume_auto_reading(ReadingScreen& s) {
   return After::NEXT_PASS;
 }
 
+// I: where the user is, the message as "message/messages" and the line as "line/lines",
+// counted from 1. It cuts what is being spoken; the current line follows it.
+After speak_reading_position(ReadingScreen& s) {
+  const std::string where = position_text(s.message + 1, g_titleCount) + " " +
+                            position_text(static_cast<uint64_t>(s.cursor) + 1,
+                                          static_cast<uint64_t>(g_bodyLast) + 1);
+  speech_silence();
+  speak_after(where.c_str(), SPEECH_LEVEL_TEXT);
+  return After::PLACE_CURSOR;
+}
+
 // P (and f9) a numbered clip, SHIFT+P the append clip; the clip field shows its pressed
 // look while the clip is being written.
 After clip_message(ReadingScreen& s) {
@@ -365,6 +377,7 @@ const ReadingKey READING_KEYS[] = {
     {.key = KEY_HELP, .scan = 0, .handle = show_reading_help},
     {.key = KEY_DEL, .scan = 0, .handle = switch_line_mode},
     {.key = KEY_HOME, .scan = 0, .handle = resume_auto_reading},
+    {.key = 0, .scan = SCAN_I, .handle = speak_reading_position},
     {.key = 0, .scan = SCAN_P, .handle = clip_message},  // also f9
     {.key = KEY_TAB, .scan = 0, .handle = switch_char_mode},
     {.key = KEY_ROLL_UP, .scan = 0, .handle = page_forward},

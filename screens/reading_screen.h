@@ -3,6 +3,7 @@
 // switches to stepping through the current line character by character (each character
 // spoken); automatic reading speaks line after line and goes on into the next message.
 // DEL switches the alternative line mode (20 lines) on and off for the rest of the run.
+// I speaks where the user is: the message and the line ("2/4 3/10"), then the line.
 #pragma once
 
 #include <cstdint>

@@ -352,4 +352,26 @@ TEST(ReadingScreen, ClipFieldBackToNormalAfterP) {
   EXPECT_EQ(f.row(25).substr(63, 6), " cliP ");
 }
 
+// I speaks the message and the line as "n/m l/k", counted from 1, and then the line again;
+// while reading aloud it passes the filter, and the reading goes on from the line.
+TEST(ReadingScreen, WhereTheUserIsByMessageAndLine) {
+  {
+    ScreenFixture f({KEY_DOWN, 0x1769, KEY_ESC});
+    const std::string speech = f.use_speech_log();
+    f.open_numbered(4, 5);
+    EXPECT_EQ(run_reading_screen(1, 1), KEY_ESC);
+    EXPECT_EQ(spoken_texts(speech),
+              (std::vector<std::string>{"line 0", "line 1", "2/4 2/5", "line 1"}));
+  }
+  {
+    ScreenFixture f({HEADLESS_NO_KEY, HEADLESS_NO_KEY, 0x1749, KEY_RETURN, KEY_ESC});
+    const std::string speech = f.use_speech_log();
+    f.open_numbered(4, 5);
+    set_auto_reading(true);
+    EXPECT_EQ(run_reading_screen(3, 1), KEY_ESC);
+    EXPECT_EQ(spoken_texts(speech),
+              (std::vector<std::string>{"line 0", "line 1", "4/4 2/5", "line 1"}));
+  }
+}
+
 }  // namespace

@@ -1,5 +1,8 @@
 #include "screens/title_list.h"
 
+#include <cstdint>
+#include <string>
+
 #include "console/keyboard.h"
 #include "console/sjis.h"
 #include "console/text_screen.h"
@@ -17,9 +20,14 @@
 
 int screen_title_form() { return vdm_present() ? TITLE_SHORT_FORM : TITLE_FULL_FORM; }
 
+std::string position_text(uint64_t number, uint64_t count) {
+  return std::to_string(number) + "/" + std::to_string(count);
+}
+
 namespace {
 
 constexpr int FIRST_ROW = 5;
+constexpr uint32_t NOT_SPOKEN = UINT32_MAX;
 
 bool wide_kind() { return g_kind == LOG_NIFTY || g_kind == LOG_LYRIC; }
 int first_column() { return wide_kind() ? 1 : 2; }
@@ -37,6 +45,7 @@ struct TitleList {
   int speak_flag = 1;            // 0 opens the next message silently
   KeyCode key = 0;               // the key being handled
   KeyCode leave_key = KEY_ESC;   // what the list ends with
+  uint32_t spoken = NOT_SPOKEN;  // the title spoken last under the bar (TNL_SPEAK_LIST)
 };
 
 // What is left to do after a key has been handled.
@@ -104,9 +113,12 @@ void step_to_previous_message(TitleList& s) {
   }
 }
 
-// Back on the list from a message: the page holds the current title.
+// Back on the list from a message: what was being spoken of it stops, and the page holds
+// the current title (spoken again with TNL_SPEAK_LIST).
 void close_message_to_list(TitleList& s) {
   set_auto_reading(false);
+  speech_silence();
+  s.spoken = NOT_SPOKEN;
   draw_body_frame();
   show_file_name();
   uint32_t top = s.top;
@@ -146,6 +158,12 @@ ListAfter quit_list(TitleList& s) {
 ListAfter to_file_selection(TitleList& s) {
   s.leave_key = s.key;
   return ListAfter::LEAVE;
+}
+
+// I: where the user is, as "title/titles" counted from 1.
+ListAfter speak_list_position(TitleList& s) {
+  speak(position_text(s.cursor + 1, g_titleCount).c_str(), SPEECH_LEVEL_TEXT);
+  return ListAfter::MOVE_BAR;
 }
 
 ListAfter show_list_help(TitleList&) {
@@ -211,6 +229,7 @@ const ListKey LIST_KEYS[] = {
     {.key = 0, .scan = SCAN_Q, .handle = quit_list},          // also f10
     {.key = 0, .scan = SCAN_F, .handle = to_file_selection},  // also f1
     {.key = KEY_HELP, .scan = 0, .handle = show_list_help},
+    {.key = 0, .scan = SCAN_I, .handle = speak_list_position},
     {.key = KEY_RIGHT, .scan = 0, .handle = page_forward},
     {.key = KEY_ROLL_UP, .scan = 0, .handle = page_forward},
     {.key = KEY_LEFT, .scan = 0, .handle = page_back},
@@ -249,10 +268,20 @@ uint32_t draw_title_page(uint32_t start) {
   return g_titleCount;
 }
 
+// With TNL_SPEAK_LIST the title under the bar is spoken whenever it changes, each cutting
+// the one before.
+void speak_title_under_bar(TitleList& s) {
+  if (g_speakList == 0 || s.cursor == s.spoken) return;
+  s.spoken = s.cursor;
+  fetch_title_text(s.cursor, g_textBuf, screen_title_form());
+  speak(g_textBuf, SPEECH_LEVEL_TEXT);
+}
+
 KeyCode run_title_list() {
   TitleList s = open_title_list();
   for (;;) {
     show_bar(s);
+    speak_title_under_bar(s);
     flush_key_buffer();  // keys typed while the page was drawn are dropped
     s.key = read_key(0, KEY_CONTEXT_TITLE_LIST);
     const ListAfter after = act_on_key(s);

@@ -261,4 +261,28 @@ TEST(TitleList, LongTitlesStayInTheirRow) {
   }
 }
 
+// I tells where the user is, as "title/titles"; nothing else is spoken on a move unless
+// TNL_SPEAK_LIST asks for it, and then every move speaks the title under the bar.
+TEST(TitleList, WhereTheUserIsAndTheTitlesSpokenOnEveryMove) {
+  {
+    ScreenFixture f({KEY_DOWN, 0x1769, KEY_DOWN, 0x1749, KEY_ESC});  // i, then I
+    const std::string speech = f.use_speech_log();
+    f.open_numbered(4, 2);
+    run_title_list();
+    EXPECT_EQ(spoken_texts(speech), (std::vector<std::string>{"2/4", "3/4"}));
+  }
+  {
+    ScreenFixture f({KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_UP, KEY_ESC});
+    const std::string speech = f.use_speech_log();
+    f.open_numbered(4, 2);
+    g_speakList = 1;
+    run_title_list();
+    // The title under the bar when the list opens, then after each move; the beep at the
+    // last title repeats nothing.
+    EXPECT_EQ(spoken_texts(speech),
+              (std::vector<std::string>{"Subject: title 0", "Subject: title 1", "Subject: title 2",
+                                        "Subject: title 3", "Subject: title 2"}));
+  }
+}
+
 }  // namespace
