@@ -14,6 +14,7 @@
 #include "screenkit/key_panel.h"
 #include "screenkit/screen_frame.h"
 #include "settings/settings.h"
+#include "speech/speech.h"
 #include "logindex/log_state.h"
 #include "settings/display_mode.h"
 
@@ -121,6 +122,7 @@ struct FileChooser {
   int last = 0;    // the last entry shown on the page
   int cursor = 0;  // the highlighted entry
   int old = 0;     // the highlighted entry before the key
+  int spoken = -1;  // index in the list of the entry spoken last (TNL_SPEAK_LIST)
   KeyCode key = 0;
   int result = 0;  // what choose_file returns
 };
@@ -323,11 +325,21 @@ int show_file_page(const std::vector<FileEntry>& list, int first, int page, int 
   return k - 1;
 }
 
+// With TNL_SPEAK_LIST the entry under the highlight is spoken whenever it changes (its
+// whole name), each cutting the one before.
+void speak_current_entry(FileChooser& c) {
+  const int index = c.first + c.cursor;
+  if (g_speakList == 0 || index == c.spoken) return;
+  c.spoken = index;
+  speak(utf8_to_sjis((*c.list)[static_cast<size_t>(index)].name).c_str(), SPEECH_LEVEL_TEXT);
+}
+
 int choose_file(const std::vector<FileEntry>& list) {
   if (list.empty() || rows_per_column() < 1) return -1;
   FileChooser c = open_chooser(list);
   for (;;) {
     toggle_entry(list, c.first, c.cursor);  // the highlight on the current entry
+    speak_current_entry(c);
     flush_key_buffer();
     c.key = read_key(0, KEY_CONTEXT_FILE_SELECT);
     c.old = c.cursor;

@@ -19,6 +19,8 @@
 #include "settings/settings.h"
 #include "logindex/log_state.h"
 #include "settings/display_mode.h"
+#include "speech/speech.h"
+#include "tests/screen_fixture.h"
 #include "tests/test_support.h"
 #include "tests/tmux_pane.h"
 
@@ -363,6 +365,19 @@ TEST(FileSelectionTerminal, PickBackWithFAndHistoryRestoresTheTitle) {
     ASSERT_TRUE(t.wait_for_text("EXIT=1")) << t.screen();
     EXPECT_NE(t.screen().find("ファイル名指定なし:\n"), std::string::npos) << t.screen();
   }
+}
+
+// With TNL_SPEAK_LIST the entry under the highlight is spoken, by its whole name, when the
+// window opens and on every move.
+TEST_F(FileSelectionTest, EntriesSpokenOnEveryMoveWithSpeakList) {
+  for (const char* n : {"a.kzd", "a-very-long-name.kzd", "c.kzd"}) write_bytes(d_.file(n), "x");
+  ScopedEnv speech_choice("TANLOG_SPEECH", ("log:" + d_.file("speech.log")).c_str());
+  speech_reset();
+  g_speakList = 1;
+  EXPECT_EQ(run({KEY_DOWN, KEY_DOWN, KEY_UP, KEY_RETURN}), 1);
+  EXPECT_EQ(spoken_texts(d_.file("speech.log")),
+            (std::vector<std::string>{"a-very-long-name.kzd", "a.kzd", "c.kzd", "a.kzd"}));
+  speech_reset();
 }
 
 }  // namespace
