@@ -9,6 +9,7 @@
 #include "screenkit/screen_frame.h"
 #include "settings/display_mode.h"
 #include "settings/settings.h"
+#include "speech/speech.h"
 #include "console/keyboard.h"
 
 namespace {
@@ -40,7 +41,7 @@ const std::array<Lines, 3>& help_texts() {
           text("/oldnif NIFTY旧ﾀｲﾌﾟ会議室       /newnif        〃"),
           text("/abc    ABC-NETﾎﾞｰﾄﾞﾛｸﾞ         /awa    阿波と～くログ"),
           text("/ksi    歌詞検索ﾂｰﾙ歌詞ﾃﾞｰﾀﾌｧｲﾙ"),
-          "",
+          text("VQ.DEF: TNL_SPEAK_LIST 1 一覧読上げ  TNL_SPEECH_* 声"),
       },
       {
           cap("RETURN") + text("       本文閲覧"),
@@ -50,7 +51,7 @@ const std::array<Lines, 3>& help_texts() {
           cap("Rolldown") + cap("←") + text(" 前のﾍﾟ-ｼﾞ "),
           "",
           cap("F") + text("            ﾌｧｲﾙ選択画面へ"),
-          "",
+          cap("I") + text("            現在位置 (番号/件数)"),
           "",
           cap("Q") + cap("ESC") + text("       終了"),
       },
@@ -62,7 +63,7 @@ const std::array<Lines, 3>& help_texts() {
           cap("P") + text("      本文のｸﾘｯﾌﾟ           ") + cap("SHIFT") + "+" + cap("P") +
               text("   ｱﾍﾟﾝﾄﾞｸﾘｯﾌﾟ"),
           cap("Q") + cap("ESC") + text("       終了"),
-          "",
+          cap("I") + text("      現在位置 (番号/件数 行/行数)"),
           text("-------------------  ＶＤＭ常駐時  ---------------------"),
           cap("RETURN") + text(" 自動読上げ中止        ") + cap("HOME/CLR") +
               text(" 自動読上げ再開"),
@@ -71,6 +72,32 @@ const std::array<Lines, 3>& help_texts() {
       },
   }};
   return texts;
+}
+
+// A help line as it is spoken: the key-cap ends, which have no sound, become spaces.
+std::string spoken_line(const std::string& line) {
+  std::string out;
+  for (size_t i = 0; i < line.size(); ++i) {
+    const bool cap_end = line.compare(i, 2, "\x86\x9C") == 0 || line.compare(i, 2, "\x86\x9D") == 0;
+    if (cap_end) {
+      out += ' ';
+      ++i;
+    } else {
+      out += line[i];
+    }
+  }
+  return out;
+}
+
+// With TNL_SPEAK_LIST the window is heard as it opens: the screen's name, then each line
+// that is not empty, one after the other.
+void speak_help(KeyContext context) {
+  if (g_speakList == 0) return;
+  speak(help_screen_name(context).c_str(), SPEECH_LEVEL_TEXT);
+  for (int line = 1; line <= HELP_LINES; ++line) {
+    const std::string& text = help_line(context, line);
+    if (!text.empty()) speak_after(spoken_line(text).c_str(), SPEECH_LEVEL_TEXT);
+  }
 }
 
 }  // namespace
@@ -116,7 +143,9 @@ void show_help(KeyContext context) {
   // fields go back to the look they had.
   bool pressed_before[PANEL_ENTRIES + 1] = {};
   for (int f = 1; f <= PANEL_ENTRIES; ++f) pressed_before[f] = panel_pressed(f);
+  speak_help(context);
   read_key(0, KEY_CONTEXT_HELP);
+  if (g_speakList != 0) speech_silence();  // closing the window ends its reading
   for (int f = 1; f <= PANEL_ENTRIES; ++f) {
     if (f == PANEL_SPEECH || panel_pressed(f) == pressed_before[f]) continue;
     set_panel_pressed(f, pressed_before[f]);

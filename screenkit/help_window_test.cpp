@@ -63,7 +63,8 @@ TEST(HelpWindow, TitleListHelpInItsBoxAndScreenPutBack) {
   EXPECT_EQ(snapshot_row(shown, 18), left + blank_line + right);
   EXPECT_EQ(snapshot_row(shown, 19),
             left + "│ [F]            ﾌｧｲﾙ選択画面へ                            │" + right);
-  EXPECT_EQ(snapshot_row(shown, 20), left + blank_line + right);
+  EXPECT_EQ(snapshot_row(shown, 20),
+            left + "│ [I]            現在位置 (番号/件数)                      │" + right);
   EXPECT_EQ(snapshot_row(shown, 21), left + blank_line + right);
   EXPECT_EQ(snapshot_row(shown, 22),
             left + "│ [Q][ESC]       終了                                      │" + right);
@@ -132,6 +133,26 @@ TEST(HelpWindow, F2InTheWindowKeepsSpeechSwitchInStep) {
   show_help(KEY_CONTEXT_TITLE_LIST);
   EXPECT_TRUE(panel_pressed(PANEL_SPEECH));
   EXPECT_EQ(g_vdmStop, 1);
+}
+
+// With TNL_SPEAK_LIST the window is heard as it opens: the screen's name, then its lines
+// that are not empty, the key-cap ends left out.
+TEST(HelpWindow, HeardAsItOpensWithSpeakList) {
+  for (const int speak_list : {0, 1}) {
+    ScreenFixture f({KEY_RETURN});
+    const std::string speech = f.use_speech_log();
+    g_speakList = speak_list;
+    show_help(KEY_CONTEXT_TITLE_LIST);
+    const std::vector<std::string> heard = spoken_texts(speech);
+    if (speak_list == 0) {
+      EXPECT_TRUE(heard.empty());
+      continue;
+    }
+    ASSERT_EQ(heard.size(), 9u);  // the name and eight lines
+    EXPECT_EQ(heard[0], "タイトル選択");
+    EXPECT_EQ(heard[1], " RETURN        本文閲覧");
+    EXPECT_EQ(heard[8], " Q  ESC        終了");
+  }
 }
 
 }  // namespace
