@@ -7,6 +7,7 @@
 #include "console/break_guard.h"
 #include "console/keyboard.h"
 #include "console/screen_backend.h"
+#include "console/sjis.h"
 #include "console/system_services.h"
 #include "console/terminal_backend.h"
 #include "console/window_backend.h"
@@ -31,6 +32,9 @@
 #include "screens/log_copy_screen.h"
 
 namespace {
+
+// How long one wait for the error line to be spoken lasts before it looks again.
+constexpr int WAIT_SLICE_MS = 100;
 
 
 // How one cycle of the outer loop ended: the title list (or an abandoned scan) was left
@@ -199,6 +203,7 @@ enum class Opened { YES, FAILED, ABANDONED };
 // kind decided (unless an option forced it) and its title position read from the
 // history. FAILED after an error (in the result).
 Opened open_log(Session& s, int kind_option) {
+  speech_silence();  // what was spoken of the log before, or of the file selection, stops
   const int open_error = open_log_file(g_fileName, g_logFile, log_copy_screen_hooks());
   if (open_error == LOG_OPEN_ABANDONED) return Opened::ABANDONED;
   if (open_error != EXIT_ERROR_NONE) {
@@ -275,12 +280,23 @@ int report_result(const ViewerResult& result) {
   return 1;
 }
 
+// With TNL_SPEAK_LIST the error line that ends the run is spoken first, and heard to its
+// end (or until a key is pressed) before speech is closed.
+void speak_error_line(const ViewerResult& result) {
+  if (g_speakList == 0 || result.error == EXIT_ERROR_NONE) return;
+  const std::string line = exit_error_message(result.error) + ":" + utf8_to_sjis(result.detail);
+  speak(line.c_str(), SPEECH_LEVEL_TEXT);
+  while (speech_wait_spoken(WAIT_SLICE_MS) == SpeechProgress::SPEAKING) {
+  }
+}
+
 }  // namespace
 
 ViewerResult run_viewer_session(const std::vector<std::string>& args) {
   Session s;
   s.args = &args;
   if (!start_up(s)) {
+    speak_error_line(s.result);
     exit_sequence();
     return s.result;
   }
@@ -296,6 +312,7 @@ ViewerResult run_viewer_session(const std::vector<std::string>& args) {
     if (leave != Leave::FILE) break;  // FILE: back to the file selection window
   }
   free_title_index();
+  speak_error_line(s.result);
   exit_sequence();
   return s.result;
 }

@@ -224,4 +224,18 @@ TEST(Viewer, SpeechSwitchStartsFromTheSetting) {
   EXPECT_EQ(snapshot_row(first_list_screen(snap), 25).substr(0, 18), "      File  VDM Of");
 }
 
+// With TNL_SPEAK_LIST the error line that ends the run is spoken before speech closes.
+TEST(Viewer, ErrorLineSpokenWithSpeakList) {
+  ScreenFixture f;
+  const std::string speech = f.use_speech_log();
+  const std::string dir = f.dir().path();
+  write_bytes(dir + "/VQ.DEF", "TNL_SPEAK_LIST\t1\r\n");
+  ScopedEnv vqdef("VQDEF", (dir + "/VQ.DEF").c_str());
+  const ViewerResult r = run_viewer_session({dir + "/missing.log"});
+  EXPECT_EQ(r.error, EXIT_ERROR_NO_FILE);
+  const std::vector<std::string> heard = spoken_texts(speech);
+  ASSERT_FALSE(heard.empty());
+  EXPECT_EQ(heard.back(), "ファイル無し:" + dir + "/missing.log");
+}
+
 }  // namespace
