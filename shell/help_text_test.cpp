@@ -24,6 +24,13 @@ TEST(TanlogHelp, NamesSettingsDefinitionFileAndKeysOfEachScreen) {
                            "TNL_RES3",
                            "VQ_HIST",
                            "TNL_VDM_STOP",
+                           "TNL_SPEAK_LIST",
+                           "TNL_SPEECH_RATE",
+                           "TNL_SPEECH_PITCH",
+                           "TNL_SPEECH_VOLUME",
+                           "TNL_SPEECH_VOICE",
+                           "TNL_SPEECH_MODULE",
+                           "TNL_SPEECH_LANG",
                            "INFO_COLOR",
                            "INFO_DATA_COLOR",
                            "LINE_COLOR",
@@ -35,6 +42,7 @@ TEST(TanlogHelp, NamesSettingsDefinitionFileAndKeysOfEachScreen) {
                            "Keys of the reading screen",
                            "SHIFT+P",
                            "V then Z",
+                           "I  where you are",
                            "E R W M U D"})
     EXPECT_NE(r.out.find(word), std::string::npos) << word;
   EXPECT_EQ(r.out.find(viewer_help_text()), r.out.size() - std::string(viewer_help_text()).size());

@@ -1,0 +1,185 @@
+// The viewer heard as a listener hears it: tanlog in a tmux pane, speaking through a private
+// speech-dispatcher whose module takes real time to speak (tests/speech_server.h), with
+// keys arriving while a line is being spoken.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/speech_server.h"
+#include "tests/test_support.h"
+#include "tests/tmux_pane.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string q(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+// Body line n of message m: 30 characters, about 4.5 s to speak.
+std::string body_line(char m, int n) {
+  std::string line = std::string(1, m) + std::to_string(n) + " is a line of the message";
+  line.resize(30, '.');
+  return line;
+}
+
+constexpr int BODY_LINES = 4;
+
+// Three messages a, b and c of BODY_LINES lines each, in the Awa-talk form.
+std::string three_messages() {
+  std::string bytes;
+  for (char m : {'a', 'b', 'c'}) {
+    bytes += std::string("Subject: title ") + m + "\r\n";
+    for (int n = 0; n < BODY_LINES; ++n) bytes += body_line(m, n) + "\r\n";
+  }
+  return bytes;
+}
+
+// The texts the paced module started, in order, from byte `from` of its log.
+std::vector<std::string> started(const std::string& log, size_t from = 0) {
+  std::vector<std::string> out;
+  size_t at = from;
+  while ((at = log.find("start\t", at)) != std::string::npos) {
+    const size_t text = log.find('\t', at + 6) + 1;
+    const size_t end = log.find('\n', text);
+    if (text == 0 || end == std::string::npos) break;
+    out.push_back(log.substr(text, end - text));
+    at = end;
+  }
+  return out;
+}
+
+class ViewerHeard : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!TmuxPane::available()) GTEST_SKIP() << "tmux is not installed";
+    std::string why;
+    if (!server_.start(&why, SpeechModule::PACED)) {
+      if (why == SPEECH_SERVER_MISSING) GTEST_SKIP() << why;
+      FAIL() << why;
+    }
+    write_bytes(dir_.file("awa.txt"), three_messages());
+  }
+
+  // tanlog on the log, speaking through the server, with `definitions` as its VQ.DEF.
+  std::string command(const std::string& definitions = "") {
+    write_bytes(dir_.file("VQ.DEF"), definitions);
+    return "SPEECHD_ADDRESS=" + q(server_.address()) +
+           " SPEECHD_CMD=/nonexistent-tanlog/speech-dispatcher TANLOG_SPEECH=spd TNL_HIST="
+           " VQDEF=" + q(dir_.file("VQ.DEF")) + " " + q(TANLOG_BIN) + " /awa " +
+           q(dir_.file("awa.txt")) + "; echo \"EXIT=$?\"; sleep 60";
+  }
+
+  // The texts started after byte `from`, once there are at least `count` of them.
+  std::vector<std::string> wait_started(size_t from, size_t count) {
+    auto deadline = std::chrono::steady_clock::now() + 20s;
+    for (;;) {
+      std::vector<std::string> s = started(server_.paced_log(), from);
+      if (s.size() >= count || std::chrono::steady_clock::now() > deadline) return s;
+      std::this_thread::sleep_for(20ms);
+    }
+  }
+
+  // True when `text`, started after byte `from`, was never spoken to its end: looked at
+  // after it would have ended.
+  bool cut_short(const std::string& text, size_t from) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(
+        static_cast<int>(text.size()) * PACED_MS_PER_CHARACTER + 1500));
+    return server_.paced_log().find("end\t" + text + "\n", from) == std::string::npos;
+  }
+
+  SpeechServer server_;
+  ScratchDir dir_;
+};
+
+struct KeyCase {
+  const char* key;                 // tmux key name
+  char message;                    // the message being read when the key comes
+  const char* then;                // a key after it ("" none), to show where the cursor stayed
+  std::vector<std::string> heard;  // the texts started after the key, in order
+};
+
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.key; }
+
+// Keys arriving while line 0 of a message is being read aloud: nothing more is handed over
+// first, the key acts from the line being spoken (which it cuts short), and a move is
+// heard at once.
+class KeysWhileALineIsReadAloud : public ViewerHeard,
+                                  public testing::WithParamInterface<KeyCase> {};
+
+TEST_P(KeysWhileALineIsReadAloud, ActFromThatLine) {
+  const KeyCase& c = GetParam();
+  TmuxPane pane(command());
+  ASSERT_TRUE(pane.started());
+  ASSERT_TRUE(pane.wait_for_text("Subject: title c")) << pane.screen();
+  if (c.message == 'b') pane.type("Down");
+  const size_t before_open = server_.paced_log().size();
+  pane.key("Enter");
+  const std::string playing = body_line(c.message, 0);
+  ASSERT_EQ(wait_started(before_open, 1), std::vector<std::string>{playing});
+
+  const size_t before_key = server_.paced_log().size();
+  pane.key(c.key);
+  if (*c.then) {
+    // Nothing is heard after the key alone.
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(started(server_.paced_log(), before_key), std::vector<std::string>{});
+    pane.key(c.then);
+  }
+  std::vector<std::string> heard = wait_started(before_key, c.heard.size());
+  ASSERT_GE(heard.size(), c.heard.size()) << server_.paced_log();
+  heard.resize(c.heard.size());
+  EXPECT_EQ(heard, c.heard) << server_.paced_log();
+  EXPECT_TRUE(cut_short(playing, before_open)) << server_.paced_log();
+  EXPECT_EQ(pane.screen().find("EXIT="), std::string::npos) << pane.screen();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeysWhileALineIsReadAloud,
+    testing::Values(
+        // RETURN stops where it is: ↓ then speaks line 1.
+        KeyCase{"Enter", 'a', "Down", {body_line('a', 1)}},
+        // TAB stops and spells the line that was heard.
+        KeyCase{"Tab", 'a', "", {"a"}},
+        // ↓ goes on to the next line at once.
+        KeyCase{"Down", 'a', "", {body_line('a', 1)}},
+        // → and ← go to the next and previous message at once: its title, then line 0.
+        KeyCase{"Right", 'a', "", {"たいとる:", "Subject: title b", body_line('b', 0)}},
+        KeyCase{"Left", 'b', "", {"たいとる:", "Subject: title a", body_line('a', 0)}},
+        // ESC stops and goes back to line 0 silently; ↓ then speaks line 1.
+        KeyCase{"Escape", 'a', "Down", {body_line('a', 1)}},
+        // Q is no key while reading aloud: the next line comes.
+        KeyCase{"q", 'a', "", {body_line('a', 1)}}),
+    [](const testing::TestParamInfo<KeyCase>& param) {
+      return std::string(param.param.key) + (param.param.message == 'b' ? "FromTheSecond" : "");
+    });
+
+// Leaving a message and closing the program cut what is being spoken.
+TEST_F(ViewerHeard, LeavingAndQuittingCutTheLine) {
+  TmuxPane pane(command("TNL_VDM_STOP\t1\r\n"));
+  ASSERT_TRUE(pane.started());
+  ASSERT_TRUE(pane.wait_for_text("Subject: title c")) << pane.screen();
+  size_t from = server_.paced_log().size();
+  pane.key("Enter");
+  ASSERT_EQ(wait_started(from, 1), std::vector<std::string>{body_line('a', 0)});
+  pane.key("Escape");  // back to the list
+  ASSERT_TRUE(pane.wait_for([](const std::string& s) { return s.find("a0 is") == std::string::npos; }))
+      << pane.screen();
+  EXPECT_TRUE(cut_short(body_line('a', 0), from)) << server_.paced_log();
+
+  from = server_.paced_log().size();
+  pane.key("Enter");
+  ASSERT_EQ(wait_started(from, 1), std::vector<std::string>{body_line('a', 0)});
+  pane.key("q");
+  ASSERT_TRUE(pane.wait_for_text("EXIT=0")) << pane.screen();
+  EXPECT_TRUE(cut_short(body_line('a', 0), from)) << server_.paced_log();
+}
+
+}  // namespace
