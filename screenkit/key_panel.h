@@ -11,8 +11,8 @@
 // the screen is shown). With autoFilter 0 automatic reading is suspended for the call.
 // With autoFilter 1 and g_autoReading set it waits only for the line being spoken: 0 once
 // it has been spoken, or the key that cut the wait short, of which only the keys that
-// steer the reading pass (see the filter in key_panel.cpp); ESC and RETURN come back as
-// FFFFh.
+// steer the reading and I (where the reading is) pass (see the filter in key_panel.cpp);
+// ESC and RETURN come back as FFFFh.
 // A function key the filter turns into 0 leaves its field as it was.
 //
 // Automatic reading (g_autoReading) is owned here and changed only through
