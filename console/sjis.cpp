@@ -127,7 +127,7 @@ bool is_double_byte_first(unsigned char b) {
 }
 
 bool sjis_to_jis(unsigned lead, unsigned trail, unsigned* j1, unsigned* j2) {
-  if (lead > 0xFF || !is_sjis_lead(static_cast<unsigned char>(lead))) return false;
+  if (lead > 0xFF || !is_double_byte_first(static_cast<unsigned char>(lead))) return false;
   if (trail < 0x40 || trail > 0xFC || trail == 0x7F) return false;
   unsigned r = lead;
   if (r >= 0xA0) r -= 0x40;

@@ -18,9 +18,10 @@ inline bool is_sjis_lead(unsigned char b) {
 }
 bool is_double_byte_first(unsigned char b);
 
-// The JIS X 0208 code (j1, j2) of the Shift-JIS pair (lead, trail), as the text screen
-// and the glyph drawer compute it. False, leaving j1 and j2 alone, when `lead` is not an
-// is_sjis_lead byte or `trail` is no trail byte (40h-FCh, not 7Fh).
+// The JIS code (j1, j2) of the Shift-JIS pair (lead, trail), as the text screen and the
+// glyph drawer compute it; the CP932 lead bytes F0h-FCh give j1 7Fh-98h. False, leaving j1
+// and j2 alone, when `lead` is not an is_double_byte_first byte or `trail` is no trail
+// byte (40h-FCh, not 7Fh).
 bool sjis_to_jis(unsigned lead, unsigned trail, unsigned* j1, unsigned* j2);
 
 // Cuts s in place to at most n bytes without splitting a double-byte character (by
