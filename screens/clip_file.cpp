@@ -67,6 +67,14 @@ int body_lines_to_write() {
   return is_blank_line(g_bodyLines[last]) ? last : last + 1;
 }
 
+void append_body_lines(std::string& text) {
+  const int lines = body_lines_to_write();
+  for (int k = 0; k < lines; ++k) {
+    text += g_bodyLines[k];
+    text += '\n';
+  }
+}
+
 std::string clip_file_name(bool append) {
   if (append) return g_clipBase + ".txt";
   char suffix[8];
@@ -98,11 +106,7 @@ int write_clip(uint32_t i, bool append) {
   }
   text += title;
   text += "\n\n";
-  const int lines = body_lines_to_write();
-  for (int k = 0; k < lines; ++k) {
-    text += g_bodyLines[k];
-    text += '\n';
-  }
+  append_body_lines(text);
   const bool written = out.write(text);
   if (!out.close() || !written) {
     undo_clip(name, size_before);

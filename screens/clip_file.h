@@ -24,6 +24,8 @@ std::string log_full_path();
 // line but the last, and the last as well unless it is blank (the empty line before the
 // next title), so that text at the end of a message is never lost.
 int body_lines_to_write();
+// Appends those lines to `text`, each followed by a line feed.
+void append_body_lines(std::string& text);
 
 // The file a clip goes to: the append clip, or the first free number.
 std::string clip_file_name(bool append);

@@ -81,11 +81,7 @@ bool write_reply_file(uint32_t i, const std::string& path) {
   cut_to_width(title, TITLE_WIDTH);
   std::string text = title;
   text += '\n';
-  const int lines = body_lines_to_write();
-  for (int k = 0; k < lines; ++k) {
-    text += g_bodyLines[k];
-    text += '\n';
-  }
+  append_body_lines(text);
   const bool written = out.write(text);
   if (!out.close() || !written) {
     unlink(path.c_str());
