@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/line_terminal.h"
+#include "console/key_sequences.h"
 #include "console/terminal_keys.h"
 #include "fuzz_support.h"
 
@@ -12,9 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (bool complete : {false, true}) {
     std::string_view rest = bytes;
     while (!rest.empty()) {
-      KeyEvent key{};
-      bool has_key = false;
-      const size_t used = decode_key_bytes(rest, complete, &key, &has_key);
+      const size_t used = decode_key_bytes(rest, complete).length;
       fuzz_check(used <= rest.size());
       if (used == 0) {
         fuzz_check(!complete);  // only an unfinished sequence waits for more
