@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -34,7 +35,11 @@ class MemoryFile {
   std::string path_;
 };
 
-// Stops the run loudly when a property the code promises does not hold.
-inline void fuzz_check(bool ok) {
-  if (!ok) std::abort();
+// Stops the run loudly when a property the code promises does not hold, naming the
+// check that failed.
+inline void fuzz_check_at(bool ok, const char* file, int line, const char* what) {
+  if (ok) return;
+  std::fprintf(stderr, "%s:%d: check failed: %s\n", file, line, what);
+  std::abort();
 }
+#define fuzz_check(ok) fuzz_check_at((ok), __FILE__, __LINE__, #ok)

@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t text_end = strnlen(block_data(block), loaded);
 
   std::string value;
-  char small[8];
+  char small[8] = "";  // a lookup that finds nothing leaves it as it was
   for (size_t at = 0, rounds = 0; rounds < 64; ++rounds) {
     const size_t next = find_setting(block, at, key, value);
     find_setting(block, at, key, small, sizeof small);
@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     at = next;
   }
   std::string line;
-  char buf[32];
+  char buf[32] = "";
   for (size_t at = 0, lines = 0; at < text_end && lines < 100000; ++lines) {
     const size_t next = read_block_line(block, at, line);
     fuzz_check(line.size() <= BLOCK_LINE_MAX);
