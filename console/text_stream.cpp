@@ -25,6 +25,7 @@ TextStream& TextStream::operator=(TextStream&& other) noexcept {
     pos_ = std::exchange(other.pos_, 0);
     len_ = std::exchange(other.len_, 0);
     buf_start_ = other.buf_start_;
+    read_end_ = other.read_end_;
   }
   return *this;
 }
@@ -67,7 +68,7 @@ bool TextStream::open_descriptor(int fd) {
 }
 
 bool TextStream::take_descriptor(int fd, bool writing) {
-  buf_ = new (std::nothrow) char[kBufferSize];
+  buf_ = new (std::nothrow) char[BUFFER_SIZE];
   if (!buf_) {
     ::close(fd);
     errno = ENOMEM;
@@ -77,6 +78,7 @@ bool TextStream::take_descriptor(int fd, bool writing) {
   writing_ = writing;
   error_ = false;
   end_at_ = UINT64_MAX;
+  read_end_ = UINT64_MAX;
   reset_buffer(0);
   if (!writing && ::lseek(fd, 0, SEEK_SET) < 0) {
     const int e = errno;
@@ -118,9 +120,13 @@ bool TextStream::fill() {
     pos_ = 0;
     len_ = tail;
   }
+  size_t want = BUFFER_SIZE - len_;
+  const uint64_t next = buf_start_ + len_;
+  if (next >= read_end_) return false;
+  if (read_end_ - next < want) want = static_cast<size_t>(read_end_ - next);
   ssize_t got;
   do {
-    got = ::read(fd_, buf_ + len_, kBufferSize - len_);
+    got = ::read(fd_, buf_ + len_, want);
   } while (got < 0 && errno == EINTR);
   if (got < 0) {
     error_ = true;
@@ -209,7 +215,9 @@ size_t TextStream::read_raw(char* out, size_t size) {
   return n;
 }
 
-bool TextStream::seek(uint64_t offset) {
+bool TextStream::seek(uint64_t offset) { return seek(offset, UINT64_MAX); }
+
+bool TextStream::seek(uint64_t offset, uint64_t end) {
   if (fd_ < 0) return false;
   if (writing_) {
     if (!flush()) return false;
@@ -218,8 +226,14 @@ bool TextStream::seek(uint64_t offset) {
     return true;
   }
   error_ = false;
+  read_end_ = end;
   if (offset >= buf_start_ && offset <= buf_start_ + len_) {
     pos_ = static_cast<size_t>(offset - buf_start_);
+    // Bytes buffered beyond the end are dropped, and the file is read on from the end.
+    if (buf_start_ + len_ > end) {
+      len_ = static_cast<size_t>(std::max(end, offset) - buf_start_);
+      if (::lseek(fd_, static_cast<off_t>(buf_start_ + len_), SEEK_SET) < 0) return false;
+    }
     return true;
   }
   if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) return false;
@@ -230,7 +244,7 @@ bool TextStream::seek(uint64_t offset) {
 bool TextStream::write(std::string_view text) {
   if (fd_ < 0 || !writing_) return false;
   for (char c : text) {
-    if (len_ + 2 > kBufferSize && !flush()) return false;
+    if (len_ + 2 > BUFFER_SIZE && !flush()) return false;
     if (c == '\n') buf_[len_++] = '\r';
     buf_[len_++] = c;
   }

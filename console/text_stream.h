@@ -5,6 +5,8 @@
 // Positions (tell, seek) are raw byte offsets in the file as stored, so a seek to a
 // position taken by tell() before a read_line() returns the same line again.
 // Writing turns LF into CR LF. The stream owns its descriptor and closes it.
+// A scanner may also look at what was read ahead where it lies in the read buffer
+// (window, take, read_ahead) instead of copying it line by line.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +24,9 @@ enum class StreamMode {
 
 class TextStream {
  public:
+  // Size of the one read buffer: no read from the file is larger.
+  static constexpr size_t BUFFER_SIZE = 64 * 1024;
+
   TextStream() = default;
   ~TextStream();
   TextStream(TextStream&& other) noexcept;
@@ -51,6 +56,22 @@ class TextStream {
   uint64_t tell() const { return buf_start_ + pos_; }
   // Moves the read position to a raw offset; false on failure.
   bool seek(uint64_t offset);
+  // The same, and the line reads that follow (until the next seek) take no byte at or
+  // past the raw offset `end`: a reader of one stretch of the file reads only that
+  // stretch from the file, as if the file ended at `end`. read_raw is not bounded.
+  bool seek(uint64_t offset, uint64_t end);
+
+  // In-place reading. The window is the bytes read ahead and not yet taken, as they
+  // stand in the file, from tell() on; it never reaches a 1Ah end. The pointer stays
+  // valid until the next read_ahead, read, seek or close.
+  const char* window() const { return buf_ + pos_; }
+  size_t window_size() const { return len_ - pos_; }
+  // Takes n bytes (at most window_size()) of the window: tell() moves on by n.
+  void take(size_t n) { pos_ += n; }
+  // Keeps the window's bytes at the start of the buffer and reads more behind them, so
+  // the window may then begin elsewhere in memory. False when nothing new came: at the
+  // end of the file or a 1Ah, on a read error (error()), or with a full buffer.
+  bool read_ahead() { return fill(); }
 
   // Writes text, each LF as CR LF. False when the text cannot be written.
   bool write(std::string_view text);
@@ -63,7 +84,6 @@ class TextStream {
   bool take_descriptor(int fd, bool writing);
   void reset_buffer(uint64_t start);
 
-  static constexpr size_t kBufferSize = 64 * 1024;
   int fd_ = -1;
   bool writing_ = false;
   bool error_ = false;
@@ -75,4 +95,5 @@ class TextStream {
   size_t pos_ = 0;
   size_t len_ = 0;
   uint64_t buf_start_ = 0;  // raw offset of buf_[0]
+  uint64_t read_end_ = UINT64_MAX;  // no byte at or past this raw offset is read
 };

@@ -144,4 +144,61 @@ TEST(TextStream, ReadRawIgnoresTextMode) {
   EXPECT_EQ(std::string(buf, 5), "a\r\n\x1A" "b");
 }
 
+TEST(TextStream, ABoundedSeekReadsNothingPastItsEnd) {
+  ScratchDir dir;
+  const std::string path = dir.file("f");
+  std::string bytes;
+  for (int i = 0; i < 20000; ++i) bytes += "line " + std::to_string(i) + "\r\n";
+  write_bytes(path, bytes);
+  TextStream s;
+  ASSERT_TRUE(s.open(path, StreamMode::Read));
+  char buf[512];
+  // Far away: a fresh read, cut at the end as if the file ended there.
+  const uint64_t at = bytes.find("line 15000");
+  ASSERT_TRUE(s.seek(at, at + 8));
+  EXPECT_EQ(s.read_line(buf, sizeof buf), 8u);
+  EXPECT_STREQ(buf, "line 150");
+  EXPECT_EQ(s.read_line(buf, sizeof buf), 0u);
+  EXPECT_FALSE(s.error());
+  // Within what is buffered: the same; an unbounded seek reads on from there.
+  ASSERT_TRUE(s.seek(at + 2, at + 13));
+  EXPECT_EQ(s.read_line(buf, sizeof buf), 9u);
+  EXPECT_STREQ(buf, "ne 15000\n");
+  EXPECT_EQ(s.read_line(buf, sizeof buf), 1u);
+  EXPECT_STREQ(buf, "l");
+  EXPECT_EQ(s.read_line(buf, sizeof buf), 0u);
+  ASSERT_TRUE(s.seek(at + 2));
+  EXPECT_EQ(s.read_line(buf, sizeof buf), 9u);
+  EXPECT_STREQ(buf, "ne 15000\n");
+  for (int i = 15001; i < 20000; ++i) {
+    ASSERT_GT(s.read_line(buf, sizeof buf), 0u);
+    ASSERT_EQ(std::string(buf), "line " + std::to_string(i) + "\n");
+  }
+  EXPECT_EQ(s.read_line(buf, sizeof buf), 0u);
+  // An end before the offset reads nothing.
+  ASSERT_TRUE(s.seek(100, 50));
+  EXPECT_EQ(s.read_line(buf, sizeof buf), 0u);
+}
+
+TEST(TextStream, WindowAndReadAheadKeepWhatWasNotTaken) {
+  ScratchDir dir;
+  const std::string path = dir.file("f");
+  std::string bytes(3 * TextStream::BUFFER_SIZE + 5, 'a');
+  for (size_t k = 0; k < bytes.size(); k += 7) bytes[k] = static_cast<char>('0' + k % 10);
+  bytes[2 * TextStream::BUFFER_SIZE + 3] = '\x1A';
+  write_bytes(path, bytes);
+  TextStream s;
+  ASSERT_TRUE(s.open(path, StreamMode::Read));
+  std::string seen;
+  while (s.read_ahead() || s.window_size() > 0) {
+    const size_t n = s.window_size() > 100 ? s.window_size() - 100 : s.window_size();
+    EXPECT_EQ(std::string(s.window(), s.window_size()),
+              bytes.substr(static_cast<size_t>(s.tell()), s.window_size()));
+    seen.append(s.window(), n);
+    s.take(n);
+    if (n == 0) break;
+  }
+  EXPECT_EQ(seen, bytes.substr(0, 2 * TextStream::BUFFER_SIZE + 3));  // up to the 1Ah
+}
+
 }  // namespace
