@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "logindex/line_scanner.h"
 #include "logindex/log_state.h"
 
 TitleTable g_titleOffsets;
@@ -84,43 +85,78 @@ void free_title_index() {
   g_titleCount = 0;
 }
 
-int scan_title_index(const TitleScanHooks& hooks) {
-  g_titleCount = 0;
-  g_titleOffsets.clear();
-  g_titleLineNumbers.clear();
-  TextStream& log = g_logFile;
-  if (!log.seek(0)) return TITLE_SCAN_NO_TITLES;
+namespace {
 
-  const int kind = g_kind;
-  const int old_nifty = g_oldNifty;
+enum class ScanEnd { END_OF_FILE, ABANDONED, STOPPED, NO_OFFSETS, NO_LINES };
+
+// Stores title number g_titleCount at a raw offset with its line number; both tables
+// keep the same titles. A title number is 32 bits everywhere: past that many titles, as
+// past the memory there is, the tables cannot grow.
+inline ScanEnd store_title(uint64_t offset, uint64_t line_number) {
+  if (g_titleCount == UINT32_MAX || !g_titleOffsets.append(offset)) return ScanEnd::NO_OFFSETS;
+  if (!g_titleLineNumbers.append(line_number)) {
+    g_titleOffsets.drop_last();
+    return ScanEnd::NO_LINES;
+  }
+  ++g_titleCount;
+  return ScanEnd::END_OF_FILE;  // stored; the scan goes on
+}
+
+// The scan for one kind: the kind is fixed at compile time, so its tests are inlined
+// into the loop over the lines.
+template <int KIND>
+ScanEnd scan_kind(const TitleScanHooks& hooks, int old_nifty) {
+  LineScanner lines(g_logFile);
+  LinePiece piece;
   bool in_region = false;
   uint64_t line_number = 0;
-  uint32_t count = 0;
-
   const uint32_t stride = hooks.abandon_stride > 0 ? hooks.abandon_stride : 1;
   uint32_t until_poll = stride - 1;
   for (;;) {
     if (hooks.abandon && until_poll-- == 0) {
       until_poll = stride - 1;
-      if (hooks.abandon(hooks.context)) return TITLE_SCAN_ABANDONED;
+      if (hooks.abandon(hooks.context)) return ScanEnd::ABANDONED;
     }
-    const uint64_t offset = log.tell();
-    const size_t length = log.read_line(g_lineBuf, LINE_READ_SIZE);
-    if (length == 0) break;
+    if (!lines.next(piece)) return ScanEnd::END_OF_FILE;
     ++line_number;
-    if (kind == LOG_ABCNET && !abcnet_region_step(g_lineBuf, &in_region)) continue;
-    if (!title_line_test(g_lineBuf, length, kind, old_nifty)) continue;
-
-    // A title number is 32 bits everywhere: past that many titles, as past the memory
-    // there is, the tables cannot grow.
-    if (count == UINT32_MAX || !g_titleOffsets.append(offset)) return TITLE_SCAN_NO_OFFSETS;
-    if (!g_titleLineNumbers.append(line_number)) {
-      g_titleOffsets.drop_last();  // both tables keep the same titles
-      return TITLE_SCAN_NO_LINES;
-    }
-    g_titleCount = ++count;
-    if (hooks.title_found) hooks.title_found(hooks.context, count);
+    if (KIND == LOG_ABCNET && !abcnet_region_step(piece.text, piece.length, &in_region))
+      continue;
+    if (!title_line_may_pass(piece.text, piece.length, KIND)) continue;
+    if (!title_line_test(piece.text, piece.length, KIND, old_nifty)) continue;
+    if (const ScanEnd e = store_title(piece.offset, line_number); e != ScanEnd::END_OF_FILE)
+      return e;
+    if (hooks.title_line_in_buffer) copy_piece(piece, g_lineBuf);
+    if (hooks.title_found) hooks.title_found(hooks.context, g_titleCount);
+    if (g_titleCount >= hooks.stop_after) return ScanEnd::STOPPED;
   }
-  if (log.error()) return TITLE_SCAN_NO_TITLES;
-  return count == 0 ? TITLE_SCAN_NO_TITLES : TITLE_SCAN_DONE;
+}
+
+ScanEnd scan_by_kind(const TitleScanHooks& hooks) {
+  switch (g_kind) {
+    case LOG_KZ: return scan_kind<LOG_KZ>(hooks, g_oldNifty);
+    case LOG_NIFTY: return scan_kind<LOG_NIFTY>(hooks, g_oldNifty);
+    case LOG_ABCNET: return scan_kind<LOG_ABCNET>(hooks, g_oldNifty);
+    case LOG_AWATALK: return scan_kind<LOG_AWATALK>(hooks, g_oldNifty);
+    case LOG_LYRIC: return scan_kind<LOG_LYRIC>(hooks, g_oldNifty);
+    default: return scan_kind<LOG_NONE>(hooks, g_oldNifty);
+  }
+}
+
+}  // namespace
+
+int scan_title_index(const TitleScanHooks& hooks) {
+  g_titleCount = 0;
+  g_titleOffsets.clear();
+  g_titleLineNumbers.clear();
+  if (!g_logFile.seek(0)) return TITLE_SCAN_NO_TITLES;
+  switch (scan_by_kind(hooks)) {
+    case ScanEnd::ABANDONED: return TITLE_SCAN_ABANDONED;
+    case ScanEnd::NO_OFFSETS: return TITLE_SCAN_NO_OFFSETS;
+    case ScanEnd::NO_LINES: return TITLE_SCAN_NO_LINES;
+    case ScanEnd::END_OF_FILE:
+      if (g_logFile.error()) return TITLE_SCAN_NO_TITLES;
+      break;
+    case ScanEnd::STOPPED: break;
+  }
+  return g_titleCount == 0 ? TITLE_SCAN_NO_TITLES : TITLE_SCAN_DONE;
 }

@@ -85,16 +85,23 @@ struct TitleScanHooks {
   // Called after each title is stored, with the new g_titleCount.
   void (*title_found)(void* context, uint32_t count) = nullptr;
   void* context = nullptr;
+  // When true, the title line lies in g_lineBuf when title_found is called, as a read of
+  // the log leaves it (the scan itself does not copy lines).
+  bool title_line_in_buffer = false;
+  // The scan ends, as done, once this many titles are stored: a reader of the first
+  // titles needs no more of the log.
+  uint64_t stop_after = UINT64_MAX;
 };
 
 // Results of scan_title_index.
-constexpr int TITLE_SCAN_DONE = 0;          // the whole file was read, titles were found
+constexpr int TITLE_SCAN_DONE = 0;          // the file was read (to stop_after); titles found
 constexpr int TITLE_SCAN_NO_TITLES = 1;     // no title found, or a read failed
 constexpr int TITLE_SCAN_ABANDONED = -1;    // abandoned through the hook
 constexpr int TITLE_SCAN_NO_OFFSETS = 2;    // the offset table could not grow
 constexpr int TITLE_SCAN_NO_LINES = 3;      // the line-number table could not grow
 
 // Scans g_logFile from offset 0 by the rules of g_kind and refills the index: every
-// title line of the file, whatever its size. After -1, 2 or 3 the index holds the titles
-// found before the scan ended.
+// title line of the file, whatever its size. Lines are those of reads of at most 510
+// bytes (LINE_READ_SIZE); they are looked at where they lie in the stream's read buffer.
+// After -1, 2 or 3 the index holds the titles found before the scan ended.
 int scan_title_index(const TitleScanHooks& hooks);

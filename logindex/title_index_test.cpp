@@ -11,6 +11,7 @@
 #include "console/sjis.h"
 #include "logindex/title_rules.h"
 #include "logindex/log_state.h"
+#include "tests/reference_scan.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -329,6 +330,87 @@ TEST(TitleIndex, BinaryDataNeverBreaksTheScan) {
       EXPECT_LT(s.lines[i - 1], s.lines[i]);
     }
   }
+}
+
+// The index and each title's line as the scan hands it over, against the line-by-line
+// scan of the reference.
+void expect_same_index(const std::string& path, int kind, int old_nifty, const std::string& what) {
+  const ReferenceIndex expected = reference_scan(path, kind, old_nifty);
+  struct Seen {
+    std::vector<std::string> lines;
+  } seen;
+  TitleScanHooks hooks;
+  hooks.title_line_in_buffer = true;
+  hooks.context = &seen;
+  hooks.title_found = [](void* context, uint32_t) {
+    static_cast<Seen*>(context)->lines.emplace_back(g_lineBuf);
+  };
+  Scan s = scan_file(path, kind, old_nifty, hooks);
+  EXPECT_EQ(s.result, expected.offsets.empty() ? 1 : 0) << what;
+  ASSERT_EQ(s.offsets.size(), expected.offsets.size()) << what;
+  for (size_t i = 0; i < s.offsets.size(); ++i) {
+    ASSERT_EQ(s.offsets[i], expected.offsets[i]) << what << ", title " << i;
+    ASSERT_EQ(s.lines[i], expected.lines[i]) << what << ", title " << i;
+    // The hook's copy stops at a zero byte; the title rules allow none in a title's first
+    // bytes, and the rest is compared up to there.
+    const std::string& line = expected.title_lines[i];
+    ASSERT_EQ(seen.lines[i], line.substr(0, line.find('\0'))) << what << ", title " << i;
+  }
+}
+
+TEST(TitleIndex, EveryKindMatchesTheLineByLineScan) {
+  struct Kind {
+    int kind, old_nifty;
+  } kinds[] = {{LOG_KZ, 0}, {LOG_NIFTY, 0}, {LOG_NIFTY, 1}, {LOG_ABCNET, 0},
+               {LOG_AWATALK, 0}, {LOG_LYRIC, 0}};
+  ScratchDir dir;
+  unsigned seed = 100;
+  for (const Kind& k : kinds) {
+    for (int variant = 0; variant < 4; ++variant) {
+      LogShape shape{.kind = k.kind, .old_nifty = k.old_nifty, .seed = seed++,
+                     .bytes = 300000, .lf_only = variant == 1, .end_marker = variant == 2,
+                     .last_without_lf = variant != 3};
+      write_bytes(dir.file("log"), generate_log(shape));
+      expect_same_index(dir.file("log"), k.kind, k.old_nifty,
+                        "kind " + std::to_string(k.kind) + " variant " + std::to_string(variant));
+    }
+  }
+}
+
+TEST(TitleIndex, TitleLinesAcrossTheBlockEndAtEveryOffset) {
+  constexpr size_t BLOCK = TextStream::BUFFER_SIZE;
+  struct Kind {
+    int kind, old_nifty;
+  } kinds[] = {{LOG_KZ, 0}, {LOG_NIFTY, 0}, {LOG_NIFTY, 1}, {LOG_ABCNET, 0},
+               {LOG_AWATALK, 0}, {LOG_LYRIC, 0}};
+  ScratchDir dir;
+  for (const Kind& k : kinds) {
+    const std::string title = title_line_of(k.kind, k.old_nifty, 7) + "\r\n";
+    for (size_t s = 1; s <= title.size() + 1; ++s) {
+      std::string log = k.kind == LOG_ABCNET ? "\";r\r\n" : "";
+      log += title_line_of(k.kind, k.old_nifty, 1) + "\r\n";
+      while (log.size() + 100 < BLOCK - s) log += std::string(97, 'b') + "\r\n";
+      log += std::string(BLOCK - s - log.size() - 2, 'c') + "\r\n";
+      log += title + title_line_of(k.kind, k.old_nifty, 8);
+      write_bytes(dir.file("log"), log);
+      expect_same_index(dir.file("log"), k.kind, k.old_nifty,
+                        "kind " + std::to_string(k.kind) + " at " + std::to_string(s));
+    }
+  }
+}
+
+TEST(TitleIndex, StopsAfterTheTitlesAskedFor) {
+  std::string log;
+  for (int i = 0; i < 50; ++i) log += SUBJECT + "body\r\n";
+  TitleScanHooks hooks;
+  hooks.stop_after = 3;
+  Scan s = scan_bytes(log, LOG_AWATALK, hooks);
+  EXPECT_EQ(s.result, 0);
+  EXPECT_EQ(s.offsets, (std::vector<uint64_t>{0, 18, 36}));
+  hooks.stop_after = 0;  // at least the first title is always stored
+  EXPECT_EQ(scan_bytes(log, LOG_AWATALK, hooks).offsets.size(), 1u);
+  hooks.stop_after = 1000;
+  EXPECT_EQ(scan_bytes(log, LOG_AWATALK, hooks).offsets.size(), 50u);
 }
 
 TEST(TitleIndex, ReservesTheFirstCapacity) {

@@ -1,6 +1,11 @@
 #include "logindex/title_rules.h"
 
+#include <algorithm>
 #include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "console/sjis.h"
 #include "logindex/message_access.h"
@@ -57,40 +62,53 @@ bool abcnet_title(const char* line, size_t length) {
          no_zero_in(line, 35);
 }
 
-// "Subject: " as the first 9 bytes; the line is cut after them.
-bool awatalk_title(char* line, size_t length) {
-  if (length < 9) return false;
-  line[9] = '\0';
-  return std::strcmp(line, "Subject: ") == 0;
+// "Subject: " as the first 9 bytes.
+bool awatalk_title(const char* line, size_t length) {
+  return length >= 9 && std::memcmp(line, "Subject: ", 9) == 0;
 }
 
 bool lyric_title(const char* line, size_t length) {
   return length >= 40 && line[0] == '~' && no_zero_in(line, 40);
 }
 
-// Copies bytes from src until a byte below 20h or until `room` bytes are taken; a
-// double-byte character goes whole or not at all.
-void copy_text(char* dest, const char* src, size_t room) {
+// Index of the first byte below 20h in p[0, n), n when there is none.
+size_t first_control(const char* p, size_t n) {
   size_t k = 0;
-  while (k < room) {
-    unsigned char b = static_cast<unsigned char>(src[k]);
-    if (b < 0x20) break;
-    if (is_double_byte_first(b)) {
-      if (k + 2 > room || static_cast<unsigned char>(src[k + 1]) < 0x20) break;
-      dest[k] = src[k];
-      dest[k + 1] = src[k + 1];
-      k += 2;
-    } else {
-      dest[k] = src[k];
-      ++k;
-    }
+#ifdef __SSE2__
+  const __m128i top = _mm_set1_epi8(0x1F);
+  for (; k + 16 <= n; k += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
+    const auto low = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, top), v)));
+    if (low != 0) return k + static_cast<size_t>(__builtin_ctz(low));
   }
+#endif
+  while (k < n && static_cast<unsigned char>(p[k]) >= 0x20) ++k;
+  return k;
+}
+
+// Copies bytes from src (of which `readable` bytes may be read) until a byte below 20h
+// or until `room` bytes are taken; a double-byte character goes whole or not at all.
+//
+// Read from the start, a first byte takes the byte after it as its second byte. So the
+// text ends at the first byte below 20h or at `room` (end), one byte earlier when the
+// byte before end begins a character: it does when it ends a run of first bytes of odd
+// length, as the first byte of such a run (after a single byte, a second byte or the
+// start) begins a character and characters alternate in the run.
+void copy_text(char* dest, const char* src, size_t room, size_t readable) {
+  const size_t end = first_control(src, std::min(room, readable));
+  size_t run = 0;
+  while (run < end && is_double_byte_first(static_cast<unsigned char>(src[end - 1 - run]))) ++run;
+  const size_t k = run % 2 == 1 ? end - 1 : end;
+  std::memcpy(dest, src, k);
   dest[k] = '\0';
 }
 
+// The most bytes of a line any title text needs: the short NIFTY form from byte 22 on.
+constexpr size_t TEXT_READ_MAX = 22 + 255;
+
 }  // namespace
 
-bool title_line_test(char* line, size_t length, int kind, int old_nifty) {
+bool title_line_test(const char* line, size_t length, int kind, int old_nifty) {
   switch (kind) {
     case LOG_KZ: return kz_title(line, length);
     case LOG_NIFTY:
@@ -107,24 +125,19 @@ bool is_title_line() {
                          g_oldNifty);
 }
 
-bool abcnet_region_step(const char* line, bool* in_region) {
-  if (!*in_region) {
-    if (line[0] == 0x22 && line[1] == 0x3B) *in_region = true;
-    return false;
-  }
-  if (line[0] == 0x07) {
-    *in_region = false;
-    return false;
-  }
-  return true;
+void extract_title_text(const char* line, char* dest, bool short_form) {
+  // The line and its terminating zero, and no byte after them.
+  const size_t length = strnlen(line, TEXT_READ_MAX);
+  extract_title_text(line, length < TEXT_READ_MAX ? length + 1 : length, dest, short_form);
 }
 
-void extract_title_text(const char* line, char* dest, bool short_form) {
+void extract_title_text(const char* line, size_t readable, char* dest, bool short_form) {
   constexpr size_t DEST_ROOM = 255;  // g_textBuf holds 256 bytes with the zero
+  const auto rest = [readable](size_t from) { return readable > from ? readable - from : 0; };
   switch (g_kind) {
     case LOG_KZ: {
       // The fixed title field, whatever it holds; a line too short for it gives what is there.
-      size_t length = strnlen(line, 159);
+      size_t length = strnlen(line, std::min<size_t>(159, readable));
       size_t take = length > 81 ? length - 81 : 0;
       std::memcpy(dest, line + 81, take);
       dest[take] = '\0';
@@ -133,27 +146,32 @@ void extract_title_text(const char* line, char* dest, bool short_form) {
     case LOG_NIFTY:
       if (short_form) {
         size_t start = g_oldNifty ? 20 : 22;
-        if (strnlen(line, start) < start) {
+        if (strnlen(line, std::min(start, readable)) < start) {
           dest[0] = '\0';
         } else {
-          copy_text(dest, line + start, DEST_ROOM);
+          copy_text(dest, line + start, DEST_ROOM, rest(start));
         }
         return;
       }
-      copy_text(dest, line, 79);
+      copy_text(dest, line, 79, readable);
       return;
     case LOG_LYRIC: {
       // The leading "~" is left out; two spaces stand in front unless the title begins
       // with the star 8199h.
-      const bool star = line[0] != '\0' && static_cast<unsigned char>(line[1]) == 0x81 &&
+      const bool star = readable >= 3 && line[0] != '\0' &&
+                        static_cast<unsigned char>(line[1]) == 0x81 &&
                         static_cast<unsigned char>(line[2]) == 0x99;
       size_t lead = star ? 0 : 2;
       dest[0] = dest[1] = ' ';
-      copy_text(dest + lead, line[0] != '\0' ? line + 1 : line, 78);
+      if (readable > 0 && line[0] != '\0') {
+        copy_text(dest + lead, line + 1, 78, rest(1));
+      } else {
+        copy_text(dest + lead, line, 78, readable);
+      }
       return;
     }
     default:
-      copy_text(dest, line, 79);
+      copy_text(dest, line, 79, readable);
       return;
   }
 }

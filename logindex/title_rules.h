@@ -8,21 +8,49 @@
 
 #include <cstddef>
 
+#include "logindex/log_state.h"
+
 extern char g_lineBuf[512];
 
 // Tests the line in g_lineBuf by the rule of g_kind (and g_oldNifty for NIFTY logs).
-// For Awa-talk logs it writes a zero at position 9 of g_lineBuf, so the line may not stay
-// whole. The ABC-NET board-list region is not looked at here: see abcnet_region_step.
+// The line is left as it is. The ABC-NET board-list region is not looked at here: see
+// abcnet_region_step.
 bool is_title_line();
 
-// The same test on any line of `length` bytes (length up to the first zero byte counts).
-// The scan calls this with the count read_line gave, to avoid measuring every line.
-bool title_line_test(char* line, size_t length, int kind, int old_nifty);
+// The same test on any line of `length` bytes as a read of the log gives it (a zero byte
+// within the bytes a rule needs fails the rule). No byte at or past `length` is looked
+// at, and the line needs no terminating zero; its last byte, when it is the line end, may
+// be the CR of a CR LF end instead of the LF: no rule tells the two apart.
+bool title_line_test(const char* line, size_t length, int kind, int old_nifty);
+
+// A test of one or two bytes that every title line of `kind` passes: a line that fails
+// it is no title line, and the full test is left out. Same terms as title_line_test.
+inline bool title_line_may_pass(const char* line, size_t length, int kind) {
+  switch (kind) {
+    case LOG_KZ: return length >= 212 && line[80] == '~';
+    case LOG_NIFTY: return length >= 39 && line[0] >= '0' && line[0] <= '9';
+    case LOG_ABCNET: return length >= 35 && line[0] >= '0' && line[0] <= '9';
+    case LOG_AWATALK: return length >= 9 && line[0] == 'S';
+    case LOG_LYRIC: return length >= 40 && line[0] == '~';
+    default: return false;
+  }
+}
 
 // The ABC-NET board-list region, carried from line to line during one scan (false at
 // its start). A line beginning with 22h 3Bh opens the region, one beginning with 07h
-// closes it; neither is ever a title line. Returns true when `line` is to be tested.
-bool abcnet_region_step(const char* line, bool* in_region);
+// closes it; neither is ever a title line. Returns true when `line` (of `length` bytes,
+// at least 1; same terms as title_line_test) is to be tested.
+inline bool abcnet_region_step(const char* line, size_t length, bool* in_region) {
+  if (!*in_region) {
+    if (line[0] == 0x22 && length >= 2 && line[1] == 0x3B) *in_region = true;
+    return false;
+  }
+  if (line[0] == 0x07) {
+    *in_region = false;
+    return false;
+  }
+  return true;
+}
 
 // Writes the title text of a title line to dest (256 bytes), zero-terminated. The text
 // stops at the first byte below 20h and never ends in half a double-byte character,
@@ -30,3 +58,6 @@ bool abcnet_region_step(const char* line, bool* in_region);
 // `short_form` (the screens ask for it while speech is present) leaves out the number,
 // reference and member number of a NIFTY title; it changes nothing for other kinds.
 void extract_title_text(const char* line, char* dest, bool short_form);
+// The same for a line of which `readable` bytes may be read: it ends at its first byte
+// below 20h (its zero byte, say) or where the readable bytes end.
+void extract_title_text(const char* line, size_t readable, char* dest, bool short_form);

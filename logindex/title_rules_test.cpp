@@ -91,9 +91,10 @@ TEST(TitleRules, LengthEndsAtAZeroByte) {
   EXPECT_TRUE(title_line_test(lyric.data(), lyric.size(), LOG_LYRIC, 0));
 }
 
-TEST(TitleRules, AwaTalkTestCutsTheLine) {
+TEST(TitleRules, TestsLeaveTheLineWhole) {
+  // The Awa-talk test once cut the line after "Subject: "; no test writes into it now.
   EXPECT_TRUE(test_line(LOG_AWATALK, 0, "Subject: hello\n"));
-  EXPECT_STREQ(g_lineBuf, "Subject: ");
+  EXPECT_STREQ(g_lineBuf, "Subject: hello\n");
 }
 
 TEST(TitleRules, AbcNetRegion) {
@@ -113,7 +114,7 @@ TEST(TitleRules, AbcNetRegion) {
   };
   bool in_region = false;
   for (const Step& s : steps) {
-    EXPECT_EQ(abcnet_region_step(s.line, &in_region), s.tested) << s.line;
+    EXPECT_EQ(abcnet_region_step(s.line, std::strlen(s.line), &in_region), s.tested) << s.line;
     EXPECT_EQ(in_region, s.in_region_after) << s.line;
   }
 }

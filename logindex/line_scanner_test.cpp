@@ -1,0 +1,173 @@
+#include "logindex/line_scanner.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "logindex/log_state.h"
+#include "tests/reference_scan.h"
+#include "tests/test_support.h"
+
+namespace {
+
+struct Piece {
+  uint64_t offset;
+  std::string text;
+  bool operator==(const Piece&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Piece& p) {
+  return os << p.offset << ":" << p.text.size() << " bytes";
+}
+
+// The pieces one read_line of 511 bytes after another gives.
+std::vector<Piece> pieces_by_read_line(const std::string& path) {
+  TextStream log;
+  EXPECT_TRUE(log.open(path, StreamMode::Read));
+  std::vector<Piece> pieces;
+  char buf[512];
+  for (;;) {
+    const uint64_t offset = log.tell();
+    const size_t n = log.read_line(buf, 511);
+    if (n == 0) break;
+    pieces.push_back({offset, std::string(buf, n)});
+  }
+  return pieces;
+}
+
+// The pieces of the scanner, each as a read stores it; the bytes in place must be the
+// same but for the CR of a CR LF end.
+std::vector<Piece> pieces_by_scanner(const std::string& path, uint64_t* tell_after) {
+  TextStream log;
+  EXPECT_TRUE(log.open(path, StreamMode::Read));
+  std::vector<Piece> pieces;
+  {
+    LineScanner scanner(log);
+    LinePiece piece;
+    char buf[512];
+    size_t bad = 0;  // counted, not asserted one by one: thousands of pieces pass here
+    while (scanner.next(piece)) {
+      bad += piece.length > PIECE_MAX;
+      copy_piece(piece, buf);
+      std::string in_place(piece.text, piece.length);
+      if (piece.cr_lf) {
+        bad += in_place.back() != '\r';
+        in_place.back() = '\n';
+      }
+      bad += in_place != std::string(buf, piece.length);
+      pieces.push_back({piece.offset, in_place});
+    }
+    EXPECT_EQ(bad, 0u) << "pieces too long, or not as copy_piece gives them";
+  }
+  *tell_after = log.tell();
+  return pieces;
+}
+
+void expect_same_pieces(const std::string& bytes, const std::string& what) {
+  ScratchDir dir;
+  const std::string path = dir.file("log");
+  write_bytes(path, bytes);
+  uint64_t tell_after = 0;
+  const std::vector<Piece> expected = pieces_by_read_line(path);
+  const std::vector<Piece> got = pieces_by_scanner(path, &tell_after);
+  ASSERT_EQ(got.size(), expected.size()) << what;
+  if (got != expected) {
+    for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], expected[i]) << what << ", piece " << i;
+  }
+  // Every byte up to the end (or a 1Ah) is taken.
+  const size_t end = bytes.find('\x1A');
+  EXPECT_EQ(tell_after, end == std::string::npos ? bytes.size() : end) << what;
+}
+
+constexpr size_t BLOCK = TextStream::BUFFER_SIZE;
+
+TEST(LineScanner, LinesAcrossTheFirstBlockEndAtEveryOffset) {
+  // Each probe begins `s` bytes before the end of the first block read, for every s that
+  // puts one of its bytes (its line end included) at the end of the block.
+  const std::string probes[] = {
+      std::string(100, 'a') + "\r\n",
+      std::string(508, 'b') + "\r\n",
+      std::string(509, 'c') + "\r\n",   // 510 bytes as read: one piece
+      std::string(510, 'd') + "\r\n",   // a piece and a lone line end
+      std::string(511, 'e') + "\n",
+      std::string(512, 'f') + "\r\n",
+      std::string(300, 'g') + "\r" + std::string(300, 'h') + "\r\n",  // a lone CR inside
+      std::string(509, 'i') + "\r\r\n",
+      "\r\n",
+      "\n",
+      "\r",
+  };
+  for (const std::string& probe : probes) {
+    for (size_t s = 1; s <= probe.size() + 1; ++s) {
+      std::string log(BLOCK - s, 'x');
+      // Filler lines of 400 bytes, then one line to reach the offset exactly.
+      for (size_t k = 400; k < log.size(); k += 401) log[k] = '\n';
+      log.back() = '\n';  // the probe begins a line
+      log += probe + "after\r\n" + std::string(700, 'z') + "\r\nlast";
+      expect_same_pieces(log, "probe of " + std::to_string(probe.size()) + " bytes at " +
+                                  std::to_string(s) + " before the block end");
+    }
+  }
+}
+
+TEST(LineScanner, EndOfFileCases) {
+  const std::string cases[] = {
+      "", "\n", "\r\n", "\r", "a", "a\r", "a\r\n", "a\n\n", std::string(510, 'x'),
+      std::string(511, 'x'), std::string(1020, 'x'), std::string(509, 'x') + "\r",
+      std::string(510, 'x') + "\r", std::string(BLOCK, 'x'), std::string(BLOCK - 1, 'x') + "\r",
+      std::string(BLOCK + 600, 'x'), std::string(BLOCK - 1, '\n') + "\r\n",
+  };
+  for (const std::string& c : cases) expect_same_pieces(c, "file of " + std::to_string(c.size()));
+}
+
+TEST(LineScanner, EndMarkerInABlock) {
+  for (size_t at : {size_t{0}, size_t{1}, size_t{7}, BLOCK / 2, BLOCK - 1, BLOCK, BLOCK + 1,
+                    3 * BLOCK + 17}) {
+    std::string log;
+    while (log.size() < 4 * BLOCK) log += "line of text\r\n";
+    log.insert(at, "\x1A");
+    expect_same_pieces(log, "1Ah at " + std::to_string(at));
+    // A CR right before the marker is a lone CR.
+    log.insert(at, "\r");
+    expect_same_pieces(log, "CR 1Ah at " + std::to_string(at));
+  }
+}
+
+TEST(LineScanner, GeneratedLogsOfEveryKind) {
+  const int kinds[] = {LOG_KZ, LOG_NIFTY, LOG_ABCNET, LOG_AWATALK, LOG_LYRIC};
+  unsigned seed = 1;
+  for (int kind : kinds) {
+    for (bool lf_only : {false, true}) {
+      LogShape shape{.kind = kind, .seed = seed++, .bytes = 400000, .lf_only = lf_only,
+                     .end_marker = seed % 2 == 0};
+      expect_same_pieces(generate_log(shape), "kind " + std::to_string(kind));
+    }
+  }
+}
+
+TEST(LineScanner, FindsEveryLineFeedAtEveryLengthAndAlignment) {
+  std::mt19937 rng(7);
+  std::vector<char> bytes(600);
+  for (char& c : bytes) c = rng() % 5 == 0 ? '\n' : static_cast<char>(rng());
+  std::vector<uint16_t> ends(bytes.size() + LINE_FEED_SLACK);
+  for (size_t start = 0; start < 64; ++start) {
+    for (size_t n = 0; start + n <= bytes.size(); n += 1 + n / 8) {
+      std::vector<uint16_t> expected;
+      for (size_t k = 0; k < n; ++k)
+        if (bytes[start + k] == '\n') expected.push_back(static_cast<uint16_t>(k));
+      const size_t count = find_line_feeds(bytes.data() + start, n, ends.data());
+      ASSERT_EQ(std::vector<uint16_t>(ends.begin(), ends.begin() + static_cast<long>(count)),
+                expected)
+          << start << " " << n;
+    }
+  }
+  // A block of line feeds only: every position.
+  std::vector<char> all(BLOCK, '\n');
+  std::vector<uint16_t> many(BLOCK + LINE_FEED_SLACK);
+  ASSERT_EQ(find_line_feeds(all.data(), all.size(), many.data()), BLOCK);
+  EXPECT_EQ(many[BLOCK - 1], BLOCK - 1);
+}
+
+}  // namespace
