@@ -16,7 +16,9 @@
 inline bool is_sjis_lead(unsigned char b) {
   return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xEF);
 }
-bool is_double_byte_first(unsigned char b);
+inline bool is_double_byte_first(unsigned char b) {
+  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
 
 // The JIS code (j1, j2) of the Shift-JIS pair (lead, trail), as the text screen and the
 // glyph drawer compute it; the CP932 lead bytes F0h-FCh give j1 7Fh-98h. False, leaving j1
@@ -41,7 +43,12 @@ void sjis_to_lower(std::string& s);
 
 // Shift-JIS (CP932, NEC row 13 included) to UTF-8. A byte or pair without a character
 // becomes U+FFFD; nothing is dropped silently and nothing is read past the input.
+// The conversion is a table, built as it is first needed.
 std::string sjis_to_utf8(std::string_view sjis);
+// The same, written to out, which has room for UTF8_ROOM(sjis.size()) bytes; returns
+// the end of what was written.
+constexpr size_t UTF8_ROOM(size_t sjis_size) { return sjis_size * 3 + 4; }
+char* write_sjis_as_utf8(char* out, std::string_view sjis);
 // UTF-8 to Shift-JIS. A character without a Shift-JIS form, or a broken UTF-8 sequence,
 // becomes "?".
 std::string utf8_to_sjis(std::string_view utf8);

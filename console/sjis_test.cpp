@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
+#include "tests/reference_scan.h"
+
 TEST(Sjis, CaseConversionLeavesDoubleByteCharacters) {
   struct Case {
     std::string in, lower, upper;
@@ -33,4 +37,27 @@ TEST(Sjis, ConvertsBothWaysAndMarksWhatHasNoForm) {
   EXPECT_EQ(utf8_to_sjis("a😀b"), "a?b");
   EXPECT_EQ(utf8_to_sjis("a\xC3" "b"), "a?b");
   EXPECT_EQ(SJ("ファイル無し"), utf8_to_sjis("ファイル無し"));
+}
+
+TEST(Sjis, TableConvertsExactlyAsIconv) {
+  // Every one- and two-byte text, then longer texts of bytes that meet in pairs.
+  for (unsigned b = 0; b < 256; ++b) {
+    const std::string one(1, static_cast<char>(b));
+    ASSERT_EQ(sjis_to_utf8(one), reference_utf8(one)) << b;
+    for (unsigned t = 0; t < 256; ++t) {
+      const std::string two = one + static_cast<char>(t);
+      ASSERT_EQ(sjis_to_utf8(two), reference_utf8(two)) << b << " " << t;
+    }
+  }
+  const unsigned char interesting[] = {0x00, 0x0A, 0x1F, 0x20, 0x3F, 0x40, 0x5C, 0x7E, 0x7F,
+                                       0x80, 0x81, 0x82, 0x87, 0x9F, 0xA0, 0xA1, 0xDF, 0xE0,
+                                       0xEA, 0xEF, 0xF0, 0xFC, 0xFD, 0xFF, 0x41, 0xA4};
+  std::mt19937 rng(11);
+  for (int i = 0; i < 50000; ++i) {
+    std::string s(1 + rng() % 24, ' ');
+    for (char& c : s) c = static_cast<char>(interesting[rng() % sizeof interesting]);
+    ASSERT_EQ(sjis_to_utf8(s), reference_utf8(s));
+    char out[UTF8_ROOM(24)];
+    ASSERT_EQ(std::string(out, write_sjis_as_utf8(out, s)), reference_utf8(s));
+  }
 }
