@@ -3,12 +3,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "console/sjis.h"
 #include "logindex/message_access.h"
 #include "logindex/title_index.h"
+#include "logindex/title_rules.h"
 #include "shell/exit_error.h"
 #include "shell/help_text.h"
 #include "shell/log_open.h"
@@ -190,20 +192,42 @@ bool parse_index(const std::string& s, uint64_t& n) {
 // Standard output collected in large pieces; text converted to UTF-8 unless raw.
 class Output {
  public:
-  explicit Output(bool raw) : raw_(raw) { buf_.reserve(CHUNK + 4096); }
-  void plain(std::string_view s) { buf_.append(s); }
-  void text(std::string_view sjis) {
-    if (raw_) buf_.append(sjis);
-    else buf_.append(sjis_to_utf8(sjis));
+  explicit Output(bool raw) : raw_(raw), buf_(new char[CHUNK + ROOM]) {}
+  bool raw() const { return raw_; }
+  void plain(std::string_view s) {
+    if (!reserve(s.size())) return write_direct(s);
+    std::memcpy(buf_.get() + used_, s.data(), s.size());
+    used_ += s.size();
   }
+  void text(std::string_view sjis) {
+    if (raw_) return plain(sjis);
+    if (!reserve(UTF8_ROOM(sjis.size()))) return write_direct(sjis_to_utf8(sjis));
+    used_ = static_cast<size_t>(write_sjis_as_utf8(buf_.get() + used_, sjis) - buf_.get());
+  }
+  // Decimal digits, written from the last one back, two at a time.
   void number(uint64_t n) {
-    char digits[24];
-    const int len = std::snprintf(digits, sizeof digits, "%llu", static_cast<unsigned long long>(n));
-    buf_.append(digits, static_cast<size_t>(len));
+    static constexpr char PAIRS[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    char digits[20];
+    char* p = digits + sizeof digits;
+    while (n >= 100) {
+      p -= 2;
+      std::memcpy(p, PAIRS + 2 * (n % 100), 2);
+      n /= 100;
+    }
+    if (n >= 10) {
+      p -= 2;
+      std::memcpy(p, PAIRS + 2 * n, 2);
+    } else {
+      *--p = static_cast<char>('0' + n);
+    }
+    plain(std::string_view(p, static_cast<size_t>(digits + sizeof digits - p)));
   }
   void end_line() {
-    buf_.push_back('\n');
-    if (buf_.size() >= CHUNK) write_out();
+    plain("\n");
+    if (used_ >= CHUNK) write_out();
   }
   // False when standard output could not take everything.
   bool finish() {
@@ -213,14 +237,26 @@ class Output {
 
  private:
   static constexpr size_t CHUNK = 256 * 1024;
+  // Room beyond CHUNK for what one line adds: the pieces of a line are titles and
+  // display lines, far smaller.
+  static constexpr size_t ROOM = 64 * 1024;
+  // Makes room for n bytes; false for a piece too large for the buffer at all.
+  bool reserve(size_t n) {
+    if (used_ + n > CHUNK + ROOM) write_out();
+    return n <= CHUNK + ROOM;
+  }
+  void write_direct(std::string_view s) {
+    write_out();
+    if (std::fwrite(s.data(), 1, s.size(), stdout) != s.size()) failed_ = true;
+  }
   void write_out() {
-    if (!buf_.empty() && std::fwrite(buf_.data(), 1, buf_.size(), stdout) != buf_.size())
-      failed_ = true;
-    buf_.clear();
+    if (used_ > 0 && std::fwrite(buf_.get(), 1, used_, stdout) != used_) failed_ = true;
+    used_ = 0;
   }
   bool raw_;
   bool failed_ = false;
-  std::string buf_;
+  std::unique_ptr<char[]> buf_;
+  size_t used_ = 0;
 };
 
 // Bytes below 20h, and DEL unless `keep_del`, become spaces: text from a log then cannot
@@ -233,25 +269,35 @@ void blank_control_bytes(char* text, size_t length, bool keep_del) {
   }
 }
 
-// One line per title. Its control bytes always become spaces (the line's fields are
-// separated by TABs); with --raw a DEL stays.
-void list_titles(Output& out, bool raw) {
+// One row of --list for title i, whose line lies in g_lineBuf: written while the scan
+// goes on, so the list needs one pass over the log.
+void list_row(void* context, uint32_t count) {
+  Output& out = *static_cast<Output*>(context);
+  const uint32_t i = count - 1;
   char title[256];
-  for (uint32_t i = 0; i < g_titleCount; ++i) {
+  size_t len;
+  if (g_kind == LOG_KZ) {
+    // A KZ title is a fixed field of 78 bytes, whatever they hold (bytes it does not fill
+    // count as zero bytes).
     std::memset(title, 0, sizeof title);
-    fetch_title_text(i, title, TITLE_FULL_FORM);
-    // A KZ title is a fixed field of 78 bytes, whatever they hold.
-    size_t len = g_kind == LOG_KZ ? 78 : strnlen(title, sizeof title);
-    blank_control_bytes(title, len, raw);
-    out.number(i);
-    out.plain("\t");
-    out.number(g_titleLineNumbers[i]);
-    out.plain("\t");
-    out.number(g_titleOffsets[i]);
-    out.plain("\t");
-    out.text(std::string_view(title, len));
-    out.end_line();
+    extract_title_text(g_lineBuf, sizeof g_lineBuf, title, false);
+    len = 78;
+  } else {
+    // The other title texts end before their first byte below 20h.
+    extract_title_text(g_lineBuf, sizeof g_lineBuf, title, false);
+    len = strnlen(title, sizeof title);
   }
+  // Control bytes always become spaces (the line's fields are separated by TABs); with
+  // --raw a DEL stays.
+  blank_control_bytes(title, len, out.raw());
+  out.number(i);
+  out.plain("\t");
+  out.number(g_titleLineNumbers[i]);
+  out.plain("\t");
+  out.number(g_titleOffsets[i]);
+  out.plain("\t");
+  out.text(std::string_view(title, len));
+  out.end_line();
 }
 
 // The display lines of message i; without --raw their control bytes become spaces, with
@@ -306,14 +352,22 @@ int run_batch(int argc, char** argv) {
   g_oldNifty = r.old_nifty;
   if (g_kind == LOG_NONE) return error_line(EXIT_ERROR_UNKNOWN_KIND, "");
 
-  switch (scan_title_index(TitleScanHooks{})) {
+  Output out(r.raw);
+  TitleScanHooks hooks;
+  if (r.mode == Mode::LIST) {
+    hooks.title_found = list_row;
+    hooks.context = &out;
+    hooks.title_line_in_buffer = true;
+  }
+  // Message N ends where title N + 1 begins: no title after that one is needed.
+  if (r.mode == Mode::SHOW) hooks.stop_after = wanted + 2;
+  switch (scan_title_index(hooks)) {
     case TITLE_SCAN_DONE: break;
     case TITLE_SCAN_NO_OFFSETS: return error_line(EXIT_ERROR_NO_MEMORY, EXIT_DETAIL_OFFSET_TABLE);
     case TITLE_SCAN_NO_LINES: return error_line(EXIT_ERROR_NO_MEMORY, EXIT_DETAIL_LINE_TABLE);
     default: return error_line(EXIT_ERROR_NO_TITLES, "");
   }
 
-  Output out(r.raw);
   int status = 0;
   switch (r.mode) {
     case Mode::COUNT:
@@ -321,7 +375,6 @@ int run_batch(int argc, char** argv) {
       out.end_line();
       break;
     case Mode::LIST:
-      list_titles(out, r.raw);
       break;
     case Mode::SHOW:
       if (wanted >= g_titleCount) {

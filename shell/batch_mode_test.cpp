@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "console/sjis.h"
+#include "console/text_stream.h"
+#include "logindex/log_state.h"
+#include "tests/reference_scan.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -478,6 +481,91 @@ TEST(BatchSamples, CountListAndShowAgree) {
     ++shown;
   }
   if (shown == 0) GTEST_SKIP() << "no sample of a kind known from its name";
+}
+
+// The batch output of the program against the line-by-line way, byte for byte: every
+// sample and generated logs of every kind.
+struct BatchCase {
+  std::string path;
+  int kind, old_nifty;
+  std::vector<std::string> kind_args;
+};
+
+void expect_batch_as_reference(const BatchCase& c) {
+  const ReferenceIndex index = reference_scan(c.path, c.kind, c.old_nifty);
+  const auto run = [&c](std::vector<std::string> args) {
+    args.insert(args.end(), c.kind_args.begin(), c.kind_args.end());
+    args.push_back(c.path);
+    return tanlog(args);
+  };
+  const size_t count = index.offsets.size();
+  RunResult r = run({"--count"});
+  if (count == 0) {
+    EXPECT_EQ(r.status, 1) << c.path;
+    return;
+  }
+  EXPECT_EQ(r.out, std::to_string(count) + "\n") << c.path;
+  for (bool raw : {false, true}) {
+    std::vector<std::string> args = {"--list"};
+    if (raw) args.push_back("--raw");
+    r = run(args);
+    EXPECT_EQ(r.status, 0) << c.path;
+    EXPECT_TRUE(r.out == reference_list(index, c.kind, raw)) << c.path << (raw ? " raw" : "");
+  }
+  // The first, second, a middle and the last message, and one past the end.
+  g_kind = c.kind;
+  g_oldNifty = c.old_nifty;
+  ASSERT_TRUE(g_logFile.open(c.path, StreamMode::Read));
+  const size_t picks[] = {0, 1, count / 2, count - 1};
+  for (size_t n : picks) {
+    if (n >= count) continue;
+    for (bool raw : {false, true}) {
+      std::vector<std::string> args = {"--show", std::to_string(n)};
+      if (raw) args.push_back("--raw");
+      r = run(args);
+      EXPECT_EQ(r.status, 0) << c.path << " " << n;
+      EXPECT_TRUE(r.out == reference_show(index, static_cast<uint32_t>(n), raw))
+          << c.path << " message " << n << (raw ? " raw" : "");
+    }
+  }
+  g_logFile.close();
+  r = run({"--show", std::to_string(count)});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("the log has " + std::to_string(count)), std::string::npos) << r.err;
+}
+
+TEST(BatchOutput, SamplesAsTheLineByLineWay) {
+  const BatchCase cases[] = {
+      {sample("sample.kzd"), LOG_KZ, 0, {}},
+      {sample("nifty_new.log"), LOG_NIFTY, 0, {"/nif"}},
+      {sample("oldnif/nifold.log"), LOG_NIFTY, 1, {"/nif", "/oldnif"}},
+      {sample("abcnet.log"), LOG_ABCNET, 0, {"/abc"}},
+      {sample("awatalk.log"), LOG_AWATALK, 0, {"/awa"}},
+      {sample("songs.ksi"), LOG_LYRIC, 0, {}},
+  };
+  for (const BatchCase& c : cases) expect_batch_as_reference(c);
+}
+
+TEST(BatchOutput, GeneratedLogsAsTheLineByLineWay) {
+  struct Kind {
+    int kind, old_nifty;
+    std::vector<std::string> args;
+  } kinds[] = {{LOG_KZ, 0, {"/kzd"}},    {LOG_NIFTY, 0, {"/nif"}},
+               {LOG_NIFTY, 1, {"/nif", "/oldnif"}}, {LOG_ABCNET, 0, {"/abc"}},
+               {LOG_AWATALK, 0, {"/awa"}}, {LOG_LYRIC, 0, {"/ksi"}}};
+  ScratchDir dir;
+  unsigned seed = 300;
+  for (const Kind& k : kinds) {
+    for (int variant = 0; variant < 3; ++variant) {
+      LogShape shape{.kind = k.kind, .old_nifty = k.old_nifty, .seed = seed++,
+                     .bytes = 200000, .lf_only = variant == 1, .end_marker = variant == 2,
+                     .last_without_lf = variant != 1};
+      const std::string path = dir.file("log" + std::to_string(seed));
+      write_bytes(path, generate_log(shape));
+      expect_batch_as_reference({path, k.kind, k.old_nifty, k.args});
+    }
+  }
 }
 
 }  // namespace

@@ -175,8 +175,11 @@ std::string reference_list(const ReferenceIndex& index, int kind, bool raw) {
     std::memset(title, 0, sizeof title);
     old_title_text(index.title_lines[i].c_str(), kind, title);
     size_t len = kind == LOG_KZ ? 78 : strnlen(title, sizeof title);
-    for (size_t k = 0; k < len; ++k)
-      if (static_cast<unsigned char>(title[k]) < 0x20) title[k] = ' ';
+    // Control bytes become spaces; with --raw a DEL stays.
+    for (size_t k = 0; k < len; ++k) {
+      const auto c = static_cast<unsigned char>(title[k]);
+      if (c < 0x20 || (c == 0x7F && !raw)) title[k] = ' ';
+    }
     const std::string text(title, len);
     out += number(i) + "\t" + number(index.lines[i]) + "\t" + number(index.offsets[i]) + "\t" +
            (raw ? text : reference_utf8(text)) + "\n";
@@ -197,7 +200,11 @@ std::string reference_show(const ReferenceIndex& index, uint32_t n, bool raw) {
   load_body(n);
   std::string out;
   for (int k = 0; k <= g_bodyLast; ++k) {
-    const std::string line(g_bodyLines[k], strnlen(g_bodyLines[k], BODY_LINE_WIDTH + 1));
+    std::string line(g_bodyLines[k], strnlen(g_bodyLines[k], BODY_LINE_WIDTH + 1));
+    // Without --raw control bytes and DEL become spaces.
+    if (!raw)
+      for (char& c : line)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
     out += (raw ? line : reference_utf8(line)) + "\n";
   }
   return out;

@@ -25,7 +25,8 @@ std::string reference_utf8(const std::string& sjis);
 
 // What `tanlog --list [--raw]` writes for the index, and `--show n` for message n (through
 // fetch-free code: the title text from the stored line, the body by load_body over the
-// whole index). The log must be open in g_logFile with g_kind set for show.
+// whole index), control bytes turned into spaces as the batch mode turns them. The log
+// must be open in g_logFile with g_kind set for show.
 std::string reference_list(const ReferenceIndex& index, int kind, bool raw);
 std::string reference_show(const ReferenceIndex& index, uint32_t n, bool raw);
 
