@@ -1,5 +1,6 @@
 #include "logindex/message_access.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "logindex/title_index.h"
@@ -33,9 +34,21 @@ bool is_nifty_section_line(const char* line) {
          digit(line[66]) && line[67] == ' ' && line[68] == '-';
 }
 
+namespace {
+
+// Raw offset where message i ends: the next title's first byte, or no end for the last.
+uint64_t message_end(uint32_t i) {
+  return i + 1 < g_titleCount ? uint64_t{g_titleOffsets[i + 1]} : UINT64_MAX;
+}
+
+}  // namespace
+
 void fetch_title_text(uint32_t i, char* dest, int full_form) {
   if (i >= g_titleCount) return;
-  if (!g_logFile.seek(g_titleOffsets[i])) return;
+  // One read takes at most LINE_READ_SIZE raw bytes (510 and the CR of a CR LF): only
+  // those are read from the file.
+  const uint64_t title = g_titleOffsets[i];
+  if (!g_logFile.seek(title, std::min(message_end(i), title + LINE_READ_SIZE))) return;
   if (g_logFile.read_line(g_lineBuf, LINE_READ_SIZE) == 0) return;
   extract_title_text(g_lineBuf, dest, full_form == TITLE_SHORT_FORM);
 }
@@ -173,11 +186,12 @@ void load_body(uint32_t i) {
   TextStream& log = g_logFile;
   const uint64_t title = g_titleOffsets[i];
   // The body never reaches the next title line; the last title's body runs to the end.
-  const uint64_t end = i + 1 < g_titleCount ? uint64_t{g_titleOffsets[i + 1]} : UINT64_MAX;
+  // Only the message's own bytes are read from the file.
+  const uint64_t end = message_end(i);
   if (g_kind == LOG_KZ) {
-    if (!log.seek(title + 240)) return;
+    if (!log.seek(title + 240, end)) return;
   } else {
-    if (!log.seek(title) || log.read_line(g_lineBuf, LINE_READ_SIZE) == 0) return;
+    if (!log.seek(title, end) || log.read_line(g_lineBuf, LINE_READ_SIZE) == 0) return;
   }
 
   bool more_prompt = false;
