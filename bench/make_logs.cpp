@@ -6,7 +6,8 @@
 //
 // writes DIR/nifty_big.log (about 500 MB and 600,000 messages at scale 1), and about
 // 50 MB each of DIR/nifold_big.nif (old NIFTY layout), DIR/abcnet_big.log,
-// DIR/awa_big.txt, DIR/big.kzd and DIR/big.ksi. Each file's title count is printed.
+// DIR/awa_big.txt, DIR/big.kzd and DIR/big.ksi, and DIR/tiny_titles.log (5 million NIFTY
+// title lines of 41 bytes, nothing else). Each file's title count is printed.
 #include <iconv.h>
 
 #include <cstdarg>
@@ -266,6 +267,15 @@ void lyric(const std::string& path, uint64_t target) {
   }
 }
 
+// Five million NIFTY title lines and nothing else (at scale 1): the cost per title.
+void tiny_titles(const std::string& path, uint64_t titles) {
+  Writer w(path);
+  Random r;
+  for (uint64_t n = 1; n <= titles; ++n)
+    w.title(fmt("%05u/%05u ", static_cast<unsigned>(n % 100000), r.below(100000)) + member(r) +
+            "  tiny title " + fmt("%07u", static_cast<unsigned>(n % 10000000)));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -284,5 +294,6 @@ int main(int argc, char** argv) {
   awatalk(dir + "/awa_big.txt", mb(50));
   kz(dir + "/big.kzd", mb(50));
   lyric(dir + "/big.ksi", mb(50));
+  tiny_titles(dir + "/tiny_titles.log", static_cast<uint64_t>(5000000 * scale));
   return 0;
 }
