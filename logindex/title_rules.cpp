@@ -94,13 +94,15 @@ size_t first_control(const char* p, size_t n) {
 // byte before end begins a character: it does when it ends a run of first bytes of odd
 // length, as the first byte of such a run (after a single byte, a second byte or the
 // start) begins a character and characters alternate in the run.
-void copy_text(char* dest, const char* src, size_t room, size_t readable) {
+// Returns the bytes copied.
+size_t copy_text(char* dest, const char* src, size_t room, size_t readable) {
   const size_t end = first_control(src, std::min(room, readable));
   size_t run = 0;
   while (run < end && is_double_byte_first(static_cast<unsigned char>(src[end - 1 - run]))) ++run;
   const size_t k = run % 2 == 1 ? end - 1 : end;
   std::memcpy(dest, src, k);
   dest[k] = '\0';
+  return k;
 }
 
 // The most bytes of a line any title text needs: the short NIFTY form from byte 22 on.
@@ -125,13 +127,13 @@ bool is_title_line() {
                          g_oldNifty);
 }
 
-void extract_title_text(const char* line, char* dest, bool short_form) {
+size_t extract_title_text(const char* line, char* dest, bool short_form) {
   // The line and its terminating zero, and no byte after them.
   const size_t length = strnlen(line, TEXT_READ_MAX);
-  extract_title_text(line, length < TEXT_READ_MAX ? length + 1 : length, dest, short_form);
+  return extract_title_text(line, length < TEXT_READ_MAX ? length + 1 : length, dest, short_form);
 }
 
-void extract_title_text(const char* line, size_t readable, char* dest, bool short_form) {
+size_t extract_title_text(const char* line, size_t readable, char* dest, bool short_form) {
   constexpr size_t DEST_ROOM = 255;  // g_textBuf holds 256 bytes with the zero
   const auto rest = [readable](size_t from) { return readable > from ? readable - from : 0; };
   switch (g_kind) {
@@ -141,20 +143,18 @@ void extract_title_text(const char* line, size_t readable, char* dest, bool shor
       size_t take = length > 81 ? length - 81 : 0;
       std::memcpy(dest, line + 81, take);
       dest[take] = '\0';
-      return;
+      return take;
     }
     case LOG_NIFTY:
       if (short_form) {
         size_t start = g_oldNifty ? 20 : 22;
         if (strnlen(line, std::min(start, readable)) < start) {
           dest[0] = '\0';
-        } else {
-          copy_text(dest, line + start, DEST_ROOM, rest(start));
+          return 0;
         }
-        return;
+        return copy_text(dest, line + start, DEST_ROOM, rest(start));
       }
-      copy_text(dest, line, 79, readable);
-      return;
+      return copy_text(dest, line, 79, readable);
     case LOG_LYRIC: {
       // The leading "~" is left out; two spaces stand in front unless the title begins
       // with the star 8199h.
@@ -163,15 +163,11 @@ void extract_title_text(const char* line, size_t readable, char* dest, bool shor
                         static_cast<unsigned char>(line[2]) == 0x99;
       size_t lead = star ? 0 : 2;
       dest[0] = dest[1] = ' ';
-      if (readable > 0 && line[0] != '\0') {
-        copy_text(dest + lead, line + 1, 78, rest(1));
-      } else {
-        copy_text(dest + lead, line, 78, readable);
-      }
-      return;
+      if (readable > 0 && line[0] != '\0')
+        return lead + copy_text(dest + lead, line + 1, 78, rest(1));
+      return lead + copy_text(dest + lead, line, 78, readable);
     }
     default:
-      copy_text(dest, line, 79, readable);
-      return;
+      return copy_text(dest, line, 79, readable);
   }
 }

@@ -57,7 +57,8 @@ inline bool abcnet_region_step(const char* line, size_t length, bool* in_region)
 // except for KZ logs, whose title is the fixed 78-byte field at bytes 81-158.
 // `short_form` (the screens ask for it while speech is present) leaves out the number,
 // reference and member number of a NIFTY title; it changes nothing for other kinds.
-void extract_title_text(const char* line, char* dest, bool short_form);
+// Returns the length of the text written (before its zero).
+size_t extract_title_text(const char* line, char* dest, bool short_form);
 // The same for a line of which `readable` bytes may be read: it ends at its first byte
 // below 20h (its zero byte, say) or where the readable bytes end.
-void extract_title_text(const char* line, size_t readable, char* dest, bool short_form);
+size_t extract_title_text(const char* line, size_t readable, char* dest, bool short_form);
