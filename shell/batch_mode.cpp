@@ -1,5 +1,7 @@
 #include "shell/batch_mode.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +13,7 @@
 #include "logindex/message_access.h"
 #include "logindex/title_index.h"
 #include "logindex/title_rules.h"
+#include "shell/batch_output.h"
 #include "shell/exit_error.h"
 #include "shell/help_text.h"
 #include "shell/log_open.h"
@@ -189,128 +192,35 @@ bool parse_index(const std::string& s, uint64_t& n) {
   return n <= UINT32_MAX;
 }
 
-// Standard output collected in large pieces; text converted to UTF-8 unless raw.
-class Output {
- public:
-  explicit Output(bool raw) : raw_(raw), buf_(new char[CHUNK + ROOM]) {}
-  bool raw() const { return raw_; }
-  void plain(std::string_view s) {
-    if (!reserve(s.size())) return write_direct(s);
-    std::memcpy(buf_.get() + used_, s.data(), s.size());
-    used_ += s.size();
-  }
-  void text(std::string_view sjis) {
-    if (raw_) return plain(sjis);
-    if (!reserve(UTF8_ROOM(sjis.size()))) return write_direct(sjis_to_utf8(sjis));
-    used_ = static_cast<size_t>(write_sjis_as_utf8(buf_.get() + used_, sjis) - buf_.get());
-  }
-  // Decimal digits, written from the last one back, two at a time.
-  void number(uint64_t n) {
-    static constexpr char PAIRS[] =
-        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-        "8081828384858687888990919293949596979899";
-    char digits[20];
-    char* p = digits + sizeof digits;
-    while (n >= 100) {
-      p -= 2;
-      std::memcpy(p, PAIRS + 2 * (n % 100), 2);
-      n /= 100;
-    }
-    if (n >= 10) {
-      p -= 2;
-      std::memcpy(p, PAIRS + 2 * n, 2);
-    } else {
-      *--p = static_cast<char>('0' + n);
-    }
-    plain(std::string_view(p, static_cast<size_t>(digits + sizeof digits - p)));
-  }
-  void end_line() {
-    plain("\n");
-    if (used_ >= CHUNK) write_out();
-  }
-  // False when standard output could not take everything.
-  bool finish() {
-    write_out();
-    return std::fflush(stdout) == 0 && !failed_;
-  }
-
- private:
-  static constexpr size_t CHUNK = 256 * 1024;
-  // Room beyond CHUNK for what one line adds: the pieces of a line are titles and
-  // display lines, far smaller.
-  static constexpr size_t ROOM = 64 * 1024;
-  // Makes room for n bytes; false for a piece too large for the buffer at all.
-  bool reserve(size_t n) {
-    if (used_ + n > CHUNK + ROOM) write_out();
-    return n <= CHUNK + ROOM;
-  }
-  void write_direct(std::string_view s) {
-    write_out();
-    if (std::fwrite(s.data(), 1, s.size(), stdout) != s.size()) failed_ = true;
-  }
-  void write_out() {
-    if (used_ > 0 && std::fwrite(buf_.get(), 1, used_, stdout) != used_) failed_ = true;
-    used_ = 0;
-  }
-  bool raw_;
-  bool failed_ = false;
-  std::unique_ptr<char[]> buf_;
-  size_t used_ = 0;
-};
-
-// Bytes below 20h, and DEL unless `keep_del`, become spaces: text from a log then cannot
-// drive the terminal, and a title stays one field of its line. A Shift-JIS trail byte is
-// never such a byte, so no character is split.
-void blank_control_bytes(char* text, size_t length, bool keep_del) {
-  for (size_t k = 0; k < length; ++k) {
-    const unsigned char c = static_cast<unsigned char>(text[k]);
-    if (c < 0x20 || (c == 0x7F && !keep_del)) text[k] = ' ';
-  }
-}
-
 // One row of --list for title i, whose line lies in g_lineBuf: written while the scan
 // goes on, so the list needs one pass over the log.
 void list_row(void* context, uint32_t count) {
-  Output& out = *static_cast<Output*>(context);
+  BatchOutput& out = *static_cast<BatchOutput*>(context);
   const uint32_t i = count - 1;
   char title[256];
-  size_t len;
+  size_t len = extract_title_text(g_lineBuf, sizeof g_lineBuf, title, false);
   if (g_kind == LOG_KZ) {
     // A KZ title is a fixed field of 78 bytes, whatever they hold (bytes it does not fill
     // count as zero bytes).
-    std::memset(title, 0, sizeof title);
-    extract_title_text(g_lineBuf, sizeof g_lineBuf, title, false);
+    std::memset(title + len, 0, sizeof title - len);
     len = 78;
-  } else {
-    // The other title texts end before their first byte below 20h.
-    extract_title_text(g_lineBuf, sizeof g_lineBuf, title, false);
-    len = strnlen(title, sizeof title);
   }
-  // Control bytes always become spaces (the line's fields are separated by TABs); with
-  // --raw a DEL stays.
-  blank_control_bytes(title, len, out.raw());
-  out.number(i);
-  out.plain("\t");
-  out.number(g_titleLineNumbers[i]);
-  out.plain("\t");
-  out.number(g_titleOffsets[i]);
-  out.plain("\t");
-  out.text(std::string_view(title, len));
-  out.end_line();
+  char* o = out.begin_row();
+  o = write_decimal(o, i);
+  *o++ = '\t';
+  o = write_decimal(o, g_titleLineNumbers[i]);
+  *o++ = '\t';
+  o = write_decimal(o, g_titleOffsets[i]);
+  *o++ = '\t';
+  o = out.field(o, title, len);
+  *o++ = '\n';
+  out.end_row(o);
 }
 
-// The display lines of message i; without --raw their control bytes become spaces, with
-// it every byte stays as the log holds it.
-void show_message(Output& out, uint32_t i, bool raw) {
+void show_message(BatchOutput& out, uint32_t i) {
   load_body(i);
-  for (int k = 0; k <= g_bodyLast; ++k) {
-    char* line = g_bodyLines[k];
-    const size_t len = strnlen(line, BODY_LINE_WIDTH + 1);
-    if (!raw) blank_control_bytes(line, len, false);
-    out.text(std::string_view(line, len));
-    out.end_line();
-  }
+  for (int k = 0; k <= g_bodyLast; ++k)
+    out.line(std::string_view(g_bodyLines[k], strnlen(g_bodyLines[k], BODY_LINE_WIDTH + 1)));
 }
 
 }  // namespace
@@ -352,7 +262,7 @@ int run_batch(int argc, char** argv) {
   g_oldNifty = r.old_nifty;
   if (g_kind == LOG_NONE) return error_line(EXIT_ERROR_UNKNOWN_KIND, "");
 
-  Output out(r.raw);
+  BatchOutput out(STDOUT_FILENO, r.raw);
   TitleScanHooks hooks;
   if (r.mode == Mode::LIST) {
     hooks.title_found = list_row;
@@ -370,10 +280,12 @@ int run_batch(int argc, char** argv) {
 
   int status = 0;
   switch (r.mode) {
-    case Mode::COUNT:
-      out.number(g_titleCount);
-      out.end_line();
+    case Mode::COUNT: {
+      char* o = write_decimal(out.begin_row(), g_titleCount);
+      *o++ = '\n';
+      out.end_row(o);
       break;
+    }
     case Mode::LIST:
       break;
     case Mode::SHOW:
@@ -382,7 +294,7 @@ int run_batch(int argc, char** argv) {
                      static_cast<unsigned long long>(wanted), g_titleCount, g_titleCount - 1);
         status = STATUS_ERROR;
       } else {
-        show_message(out, static_cast<uint32_t>(wanted), r.raw);
+        show_message(out, static_cast<uint32_t>(wanted));
       }
       break;
     case Mode::NONE:

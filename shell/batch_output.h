@@ -1,0 +1,120 @@
+// The standard output of the batch modes: rows made in place in one large buffer, written
+// out with one write call per block of about BLOCK bytes, never per row.
+//
+// A row is made between begin_row() and end_row(): begin_row gives room for ROW_ROOM
+// bytes, the writers below fill it from the front and return where they stopped, and
+// end_row takes the row up to that point. Text is Shift-JIS from the log, converted to
+// UTF-8 here unless the output is raw, and its control bytes are turned into spaces
+// here, so that a log cannot drive the terminal: nothing else converts or blanks it.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+#include "console/sjis.h"
+
+// Digits of n in decimal (1 for 0).
+unsigned decimal_length(uint64_t n);
+
+// The eight decimal digits of v (below 10^8, with leading zeros) as ASCII bytes, the
+// first digit in the lowest byte: stored as they stand, they read as the number.
+// Two groups of four digits in 32-bit lanes are split into pairs in 16-bit lanes, then
+// into digits in bytes, each division by a multiplication exact in its range
+// (x * 10486 >> 20 is x / 100 below 10000, y * 103 >> 10 is y / 10 below 100).
+constexpr uint64_t eight_digits(uint32_t v) {
+  const uint64_t fours = v / 10000 | uint64_t{v % 10000} << 32;
+  const uint64_t hundreds = (fours * 10486 >> 20) & (uint64_t{0x7F} << 32 | 0x7F);
+  const uint64_t pairs = hundreds | (fours - 100 * hundreds) << 16;
+  const uint64_t tens = (pairs * 103 >> 10) & 0x000F000F000F000Full;
+  return (tens | (pairs - 10 * tens) << 8) + 0x3030303030303030ull;
+}
+
+// Stores the digits of eight_digits() at o, leaving out the first `drop`: 8 bytes, of
+// which the last `drop` are left over.
+inline void store_digits(char* o, uint64_t digits, unsigned drop) {
+  digits >>= 8 * drop;
+  if constexpr (std::endian::native == std::endian::big) digits = __builtin_bswap64(digits);
+  std::memcpy(o, &digits, 8);
+}
+
+char* write_wide_decimal(char* o, uint64_t n);
+
+// Writes n in decimal at o, which has room for 24 bytes (up to 8 past the digits may be
+// overwritten), and returns the end of the digits.
+inline char* write_decimal(char* o, uint64_t n) {
+  if (n >= 10000000000000000ull) [[unlikely]]
+    return write_wide_decimal(o, n);
+  if (n < 100000000) {
+    const unsigned length = decimal_length(n);
+    store_digits(o, eight_digits(static_cast<uint32_t>(n)), 8 - length);
+    return o + length;
+  }
+  // Up to eight digits above the last eight, then the eight.
+  const unsigned high_length = decimal_length(n / 100000000);
+  store_digits(o, eight_digits(static_cast<uint32_t>(n / 100000000)), 8 - high_length);
+  store_digits(o + high_length, eight_digits(static_cast<uint32_t>(n % 100000000)), 0);
+  return o + high_length + 8;
+}
+
+class BatchOutput {
+ public:
+  // Room begin_row() gives: a --list row of any title, a display line, a count.
+  static constexpr size_t ROW_ROOM = 4096;
+  // Text of at most this many bytes fits a row with room to spare.
+  static constexpr size_t TEXT_MAX = 1024;
+  static constexpr size_t BLOCK = 256 * 1024;
+
+  // Writes to the file descriptor fd (which stays open); text as it stands when raw.
+  BatchOutput(int fd, bool raw);
+  BatchOutput(const BatchOutput&) = delete;
+  BatchOutput& operator=(const BatchOutput&) = delete;
+
+  char* begin_row() {
+    if (used_ > BLOCK) write_out();
+    return buf_.get() + used_;
+  }
+  void end_row(char* end) { used_ = static_cast<size_t>(end - buf_.get()); }
+
+  // Writes the Shift-JIS text (at most TEXT_MAX bytes) at o as it goes out.
+  char* text(char* o, std::string_view sjis) const {
+    if (!raw_) return write_sjis_as_utf8(o, sjis);
+    std::memcpy(o, sjis.data(), sjis.size());
+    return o + sjis.size();
+  }
+
+  // A title as a field of a row (at most TEXT_MAX bytes): its bytes below 20h become
+  // spaces, and DEL too unless the output is raw; they are changed in place.
+  char* field(char* o, char* sjis, size_t length) const {
+    blank_controls(sjis, length, raw_);
+    return text(o, std::string_view(sjis, length));
+  }
+
+  // One display line of any length and its LF; without raw, bytes below 20h and DEL
+  // become spaces.
+  void line(std::string_view sjis);
+
+  // Bytes below 20h, and DEL unless keep_del, become spaces. A Shift-JIS trail byte is
+  // never such a byte, so no character is split.
+  static void blank_controls(char* s, size_t length, bool keep_del) {
+    for (size_t k = 0; k < length; ++k) {
+      const auto c = static_cast<unsigned char>(s[k]);
+      if (c < 0x20 || (c == 0x7F && !keep_del)) s[k] = ' ';
+    }
+  }
+
+  // Writes what is left; false when the output did not take everything (errno tells why).
+  bool finish();
+
+ private:
+  void write_out();
+  int fd_;
+  bool raw_;
+  bool failed_ = false;
+  int error_ = 0;
+  std::unique_ptr<char[]> buf_;
+  size_t used_ = 0;
+};
