@@ -5,9 +5,14 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -115,13 +120,90 @@ std::string sjis_to_utf8_by_iconv(std::string_view sjis) {
   });
 }
 
+#ifdef __SSE2__
+// Classes of the 64 bytes at q, bit k for byte k.
+struct ByteClasses {
+  uint64_t high;    // 80h and above
+  uint64_t lead;    // first bytes of pairs: 81h-9Fh, E0h-FCh
+  uint64_t trail;   // trail bytes: 40h-7Eh, 80h-FCh
+  uint64_t single;  // characters by themselves: below 80h, A1h-DFh
+};
+
+// Bytes in [low, low + span] as a mask of FFh bytes.
+inline __m128i in_range(__m128i v, int low, int span) {
+  const __m128i x = _mm_sub_epi8(v, _mm_set1_epi8(static_cast<char>(low)));
+  return _mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(static_cast<char>(span))), x);
+}
+
+inline uint64_t bits_of(__m128i m, int part) {
+  return uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(m))} << (16 * part);
+}
+
+inline ByteClasses classify_block(const unsigned char* q) {
+  ByteClasses c{};
+  for (int part = 0; part < 4; ++part) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 16 * part));
+    // 81h-9Fh and E0h-FCh with bit 5 flipped are A1h-BFh and C0h-DCh: one range.
+    const __m128i lead = in_range(_mm_xor_si128(v, _mm_set1_epi8(0x20)), 0xA1, 0xDC - 0xA1);
+    const __m128i trail =
+        _mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)), in_range(v, 0x40, 0xFC - 0x40));
+    const __m128i kana = in_range(v, 0xA1, 0xDF - 0xA1);
+    const uint64_t high = bits_of(v, part);
+    c.high |= high;
+    c.lead |= bits_of(lead, part);
+    c.trail |= bits_of(trail, part);
+    c.single |= (~high & (uint64_t{0xFFFF} << (16 * part))) | bits_of(kana, part);
+  }
+  return c;
+}
+#endif
+
+// Where the units of a block begin when every first byte takes the byte after it: bit k
+// for byte k. `lead` marks the first bytes; `trail_first` says that byte 0 ends a pair
+// begun before the block.
+struct UnitStarts {
+  uint64_t starts;       // every unit
+  uint64_t pair_starts;  // units of two bytes
+};
+
+constexpr UnitStarts unit_starts(uint64_t lead, bool trail_first) {
+  // In a run of first bytes, pairs begin at the run's first byte, its third, ...; the
+  // byte after a run of odd length is the trail of the run's last pair. A run is marked
+  // by adding its first bit to it: the carry clears the run and sets the byte after it.
+  // Runs that begin at even and at odd places are done apart, so that the parity of a
+  // byte within its run is the parity of its place.
+  constexpr uint64_t EVEN = 0x5555555555555555ull;
+  constexpr uint64_t ODD = ~EVEN;
+  const uint64_t first = trail_first ? 1 : 0;
+  const uint64_t runs = lead & ~first;
+  const uint64_t run_starts = runs & ~(runs << 1);
+  const uint64_t even_carries = runs + (run_starts & EVEN);
+  const uint64_t odd_carries = runs + (run_starts & ODD);
+  const uint64_t in_even_runs = runs & ~even_carries;
+  const uint64_t in_odd_runs = runs & ~odd_carries;
+  const uint64_t trails = (in_even_runs & ODD) | (in_odd_runs & EVEN) |
+                          (even_carries & ~runs & ODD) | (odd_carries & ~runs & EVEN) | first;
+  return UnitStarts{.starts = ~trails, .pair_starts = lead & ~trails};
+}
+
 // What the text at one position becomes: `take` bytes of Shift-JIS (1 or 2) give `size`
 // bytes of UTF-8.
-struct Utf8Unit {
+struct alignas(8) Utf8Unit {
   char bytes[4];
   uint8_t size;
   uint8_t take;
 };
+
+// Writes the unit's bytes at o (room for 4) and returns the end of its UTF-8. Its size
+// is read before o is written: the write could otherwise touch the table, as far as the
+// compiler knows, and each unit would wait for its own bytes to be stored.
+inline char* put_unit(char* o, const Utf8Unit& u) {
+  const size_t size = u.size;
+  uint32_t bytes;
+  std::memcpy(&bytes, u.bytes, 4);
+  std::memcpy(o, &bytes, 4);
+  return o + size;
+}
 
 // Every one- and two-byte unit of CP932 as UTF-8, built once from iconv's own answers,
 // so that a text converts by table lookups alone and exactly as iconv converts it. A
@@ -138,51 +220,106 @@ class Utf8Table {
       last_[b] = unit_of(alone, 1);
       if (alone != REPLACEMENT) {
         single_[b] = last_[b];
+        units_[b] = &single_[b];
       } else {
-        has_row_[b] = true;
+        next_mask_[b] = 0xFF;
       }
     }
-    for (unsigned b = 0; b < 0x80; ++b)
-      if (has_row_[b] || single_[b].size != 1 || single_[b].bytes[0] != static_cast<char>(b))
-        ascii_as_itself_ = false;
+    // The fast way takes ASCII as itself, bytes below 80h and A1h-DFh as characters by
+    // themselves, and a first byte with a trail byte as a pair (as a row always does).
+    for (unsigned b = 0; b < 256; ++b) {
+      const bool single = b < 0x80 || (b >= 0xA1 && b <= 0xDF);
+      if ((single && next_mask_[b] != 0) ||
+          (is_double_byte_first(static_cast<unsigned char>(b)) && next_mask_[b] == 0) ||
+          (b < 0x80 && (single_[b].size != 1 || single_[b].bytes[0] != static_cast<char>(b))))
+        by_class_ = false;
+    }
   }
 
+  // o has room for UTF8_ROOM(sjis.size()) bytes.
   char* write(char* o, std::string_view sjis) {
     const auto* p = reinterpret_cast<const unsigned char*>(sjis.data());
     const unsigned char* end = p + sjis.size();
-    while (p < end) {
-      // ASCII goes as it is, eight bytes at a time where it can.
-      uint64_t eight;
-      if (end - p >= 8 && (std::memcpy(&eight, p, 8), (eight & 0x8080808080808080ull) == 0) &&
-          ascii_as_itself_) {
-        std::memcpy(o, p, 8);
-        o += 8;
-        p += 8;
-        continue;
-      }
-      const unsigned char b = *p;
-      // Copied out first: writing the text could otherwise touch the table, as far as
-      // the compiler knows, and each unit would wait for its own bytes to be stored.
-      const Utf8Unit u = has_row_[b] ? (p + 1 < end ? row(b)[p[1]] : last_[b]) : single_[b];
-      std::memcpy(o, u.bytes, 4);
-      o += u.size;
-      p += u.take;
-    }
-    return o;
+#ifdef __SSE2__
+    if (by_class_) return write_by_blocks(o, p, end);
+#endif
+    return write_by_table(o, p, end);
   }
 
  private:
   static constexpr std::string_view REPLACEMENT = "\xEF\xBF\xBD";
   using Row = std::array<Utf8Unit, 256>;
 
-  const Row& row(unsigned b) {
-    if (rows_[b] == nullptr) [[unlikely]]
-      build_row(b);
-    return *rows_[b];
+  static bool is_trail(unsigned t) { return t >= 0x40 && t <= 0xFC && t != 0x7F; }
+
+  const Utf8Unit& unit_at(unsigned b, unsigned t) {
+    const Utf8Unit* r = units_[b];
+    if (r == nullptr) [[unlikely]]
+      r = build_row(b);
+    return r[t & next_mask_[b]];
   }
-  void build_row(unsigned b) {
+
+  // One unit after the other, each taking what the table says.
+  char* write_by_table(char* o, const unsigned char* p, const unsigned char* end) {
+    while (p < end) {
+      const Utf8Unit& u = p + 1 < end ? unit_at(p[0], p[1]) : last_[*p];
+      const size_t take = u.take;
+      o = put_unit(o, u);
+      p += take;
+    }
+    return o;
+  }
+
+#ifdef __SSE2__
+  // Blocks of 64 bytes: where every unit of a block is a byte of one of the classes that
+  // are characters by themselves (ASCII, half-width katakana) or a first byte with a
+  // trail byte, the units begin at known places, found for the whole block at once, and
+  // each is looked up without waiting for the one before. A block with anything else
+  // (a byte without a character, a first byte without its trail, the end of the text
+  // after a first byte) goes the table's way from there on.
+  char* write_by_blocks(char* o, const unsigned char* p, const unsigned char* end) {
+    constexpr size_t BLOCK = 64;
+    bool trail_first = false;  // the block's first byte ends the pair begun before it
+    while (p < end) {
+      const auto n = static_cast<size_t>(std::min<ptrdiff_t>(end - p, BLOCK));
+      // The block and the byte after it, read in place or from a copy padded with zero
+      // bytes (which are no trail bytes).
+      alignas(16) unsigned char pad[BLOCK + 16];
+      const unsigned char* q = p;
+      if (static_cast<size_t>(end - p) <= BLOCK) {
+        std::memset(pad, 0, sizeof pad);
+        std::memcpy(pad, p, n);
+        q = pad;
+      }
+      const ByteClasses c = classify_block(q);
+      const uint64_t in_text = n == BLOCK ? ~uint64_t{0} : (uint64_t{1} << n) - 1;
+      if (!trail_first && (c.high & in_text) == 0) {
+        std::memcpy(o, q, n);  // all ASCII
+        o += n;
+        p += n;
+        continue;
+      }
+      const UnitStarts u = unit_starts(c.lead, trail_first);
+      const uint64_t trail_next = c.trail >> 1 | uint64_t{is_trail(q[BLOCK])} << 63;
+      const uint64_t odd =
+          ((u.starts & ~(c.single | c.lead)) | (u.pair_starts & ~trail_next)) & in_text;
+      if (odd != 0) return write_by_table(o, p + (trail_first ? 1 : 0), end);
+      for (uint64_t bits = u.starts & in_text; bits != 0; bits &= bits - 1) {
+        const auto k = static_cast<size_t>(__builtin_ctzll(bits));
+        o = put_unit(o, unit_at(q[k], q[k + 1]));
+      }
+      trail_first = (u.pair_starts >> 63) != 0;
+      p += n;
+    }
+    return o;
+  }
+#endif
+
+  const Utf8Unit* build_row(unsigned b) {
     rows_[b] = std::make_unique<Row>();
     for (unsigned t = 0; t < 256; ++t) (*rows_[b])[t] = pair_unit(b, t);
+    units_[b] = rows_[b]->data();
+    return units_[b];
   }
 
   static Utf8Unit unit_of(const std::string& utf8, size_t take) {
@@ -217,8 +354,12 @@ class Utf8Table {
 
   Utf8Unit single_[256] = {};
   Utf8Unit last_[256] = {};
-  bool has_row_[256] = {};
-  bool ascii_as_itself_ = true;  // bytes below 80h become themselves
+  // The units at a byte b followed by t: units_[b][t & next_mask_[b]]. A byte that is a
+  // character by itself points at its one unit with a mask of 0; a byte with a row at
+  // the row, with a mask of FFh, or at nothing until the row is made.
+  const Utf8Unit* units_[256] = {};
+  uint8_t next_mask_[256] = {};
+  bool by_class_ = true;  // the byte classes of write() hold
   std::unique_ptr<Row> rows_[256];
 };
 

@@ -61,3 +61,31 @@ TEST(Sjis, TableConvertsExactlyAsIconv) {
     ASSERT_EQ(std::string(out, write_sjis_as_utf8(out, s)), reference_utf8(s));
   }
 }
+
+TEST(Sjis, LongTextsConvertExactlyAsIconv) {
+  // Texts long enough for several blocks of the fast way: runs of ASCII, kanji pairs,
+  // half-width katakana and pairs whose trail bytes are first bytes too, so that pairs
+  // straddle every block edge; now and then a byte or pair without a character, a first
+  // byte before a bad trail, or a first byte at the very end.
+  const std::string pieces[] = {
+      "a",         "Subject: ",    "00001/00000 ", "\x82\xA0",      "\x88\x9F",
+      "\x82\x82",  "\x98\x9F",     "\xE0\x40",     "\xFC\x4B",      "\x81\x40",
+      "\xB1",      "\xDF",         " ",            "\x87\x40",      "\xED\x40",
+      "\x81\x7F",  "\x82\x20",     "\x80",         "\xA0",          "\xFD",
+      "\xFF",      "\x85\x40",     "\x7F",         "\t",            std::string(1, '\0')};
+  constexpr size_t REGULAR = 15;  // pieces before this one are characters
+  std::mt19937 rng(23);
+  for (int i = 0; i < 20000; ++i) {
+    std::string s;
+    const size_t length = rng() % 300;
+    const bool clean = i % 2 == 0;
+    while (s.size() < length) {
+      const size_t pick = rng() % (clean ? REGULAR : std::size(pieces));
+      s += pieces[pick];
+    }
+    if (i % 7 == 0) s += "\x82";  // a first byte at the end
+    std::string out(UTF8_ROOM(s.size()), '\0');
+    out.resize(static_cast<size_t>(write_sjis_as_utf8(out.data(), s) - out.data()));
+    ASSERT_EQ(out, reference_utf8(s)) << i;
+  }
+}
