@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -317,8 +318,32 @@ class Utf8Table {
 
   const Utf8Unit* build_row(unsigned b) {
     rows_[b] = std::make_unique<Row>();
-    for (unsigned t = 0; t < 256; ++t) (*rows_[b])[t] = pair_unit(b, t);
-    units_[b] = rows_[b]->data();
+    Row& row = *rows_[b];
+    bool done[256] = {};
+    if (is_double_byte_first(static_cast<unsigned char>(b))) {
+      // Every pair with a trail byte is one unit of both bytes, a character or the
+      // replacement: one conversion of them all, each pair followed by a line feed,
+      // gives every such unit between the line feeds. Should it give anything else,
+      // each pair is converted alone after all.
+      std::string pairs;
+      for (unsigned t = 0; t < 256; ++t)
+        if (is_trail(t)) pairs += {static_cast<char>(b), static_cast<char>(t), '\n'};
+      const std::string all = sjis_to_utf8_by_iconv(pairs);
+      std::vector<std::string_view> units;
+      for (size_t from = 0, lf; (lf = all.find('\n', from)) != std::string::npos; from = lf + 1)
+        units.push_back(std::string_view(all).substr(from, lf - from));
+      if (units.size() * 3 == pairs.size()) {
+        size_t k = 0;
+        for (unsigned t = 0; t < 256; ++t) {
+          if (!is_trail(t)) continue;
+          row[t] = unit_of(std::string(units[k++]), 2);
+          done[t] = true;
+        }
+      }
+    }
+    for (unsigned t = 0; t < 256; ++t)
+      if (!done[t]) row[t] = pair_unit(b, t);
+    units_[b] = row.data();
     return units_[b];
   }
 
