@@ -35,7 +35,7 @@ bool TitleTable::widen(Chunk& c, uint64_t filled) {
   return true;
 }
 
-bool TitleTable::append(uint64_t value) {
+bool TitleTable::append_to_chunk(uint64_t value) {
   if (size_ == capacity() && !reserve(size_ + 1)) return false;
   Chunk& c = chunks_[size_ >> CHUNK_BITS];
   const uint64_t j = size_ & (CHUNK_ENTRIES - 1);
@@ -55,15 +55,21 @@ bool TitleTable::append(uint64_t value) {
   else
     c.steps[j] = static_cast<uint32_t>(value - c.base);
   ++size_;
+  last_steps_ = c.wide ? nullptr : c.steps.get();
+  last_base_ = c.base;
   return true;
 }
 
-void TitleTable::clear() { size_ = 0; }
+void TitleTable::clear() {
+  size_ = 0;
+  last_steps_ = nullptr;
+}
 
 void TitleTable::release() {
   chunks_.clear();
   chunks_.shrink_to_fit();
   size_ = 0;
+  last_steps_ = nullptr;
 }
 
 bool alloc_title_index(int* failed_table) {

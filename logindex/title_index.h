@@ -45,7 +45,16 @@ class TitleTable {
   // Entries that fit in the chunks held now.
   uint64_t capacity() const { return uint64_t{chunks_.size()} * CHUNK_ENTRIES; }
   // Adds `value` as entry size(); false when memory runs out (the table is unchanged).
-  bool append(uint64_t value);
+  // Within a begun chunk of steps (nearly every entry) it is one store, made here.
+  bool append(uint64_t value) {
+    const uint64_t j = size_ & (CHUNK_ENTRIES - 1);
+    if (j != 0 && last_steps_ && value >= last_base_ && value - last_base_ <= UINT32_MAX) {
+      last_steps_[j] = static_cast<uint32_t>(value - last_base_);
+      ++size_;
+      return true;
+    }
+    return append_to_chunk(value);
+  }
   // Makes room for at least n entries; false when memory runs out (nothing is lost).
   bool reserve(uint64_t n);
   // Removes the last entry (there must be one).
@@ -62,8 +71,12 @@ class TitleTable {
     std::unique_ptr<uint64_t[]> wide;   // instead of steps: each value whole
   };
   bool widen(Chunk& c, uint64_t filled);
+  bool append_to_chunk(uint64_t value);
   std::vector<Chunk> chunks_;
   uint64_t size_ = 0;
+  // The steps and base of the chunk of the last entry, when it is held in steps.
+  uint32_t* last_steps_ = nullptr;
+  uint64_t last_base_ = 0;
 };
 
 extern TitleTable g_titleOffsets;      // raw byte offset of the first byte of title line i
