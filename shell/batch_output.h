@@ -100,9 +100,12 @@ class BatchOutput {
   // Bytes below 20h, and DEL unless keep_del, become spaces. A Shift-JIS trail byte is
   // never such a byte, so no character is split.
   static void blank_controls(char* s, size_t length, bool keep_del) {
+    // Every byte is stored, as itself or as a space, so the loop runs many bytes a step;
+    // a kept DEL is compared with the space, which becomes itself.
+    const unsigned char del = keep_del ? ' ' : 0x7F;
     for (size_t k = 0; k < length; ++k) {
       const auto c = static_cast<unsigned char>(s[k]);
-      if (c < 0x20 || (c == 0x7F && !keep_del)) s[k] = ' ';
+      s[k] = c < 0x20 || c == del ? ' ' : static_cast<char>(c);
     }
   }
 
