@@ -212,7 +212,7 @@ void list_row(void* context, uint32_t count) {
   *o++ = '\t';
   o = write_decimal(o, g_titleOffsets[i]);
   *o++ = '\t';
-  o = out.field(o, title, len);
+  o = out.field(o, title, len, sizeof title);
   *o++ = '\n';
   out.end_row(o);
 }

@@ -3,42 +3,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <string>
 
-namespace {
-
-constexpr uint64_t POWERS_OF_TEN[20] = {1u,
-                                        10u,
-                                        100u,
-                                        1000u,
-                                        10000u,
-                                        100000u,
-                                        1000000u,
-                                        10000000u,
-                                        100000000u,
-                                        1000000000u,
-                                        10000000000u,
-                                        100000000000u,
-                                        1000000000000u,
-                                        10000000000000u,
-                                        100000000000000u,
-                                        1000000000000000u,
-                                        10000000000000000u,
-                                        100000000000000000u,
-                                        1000000000000000000u,
-                                        10000000000000000000u};
-
-}  // namespace
-
-unsigned decimal_length(uint64_t n) {
-  // log10 from the bit width (1233 / 4096 is just above log10 2), then one comparison.
-  // n | 1 counts 0 as 1; as no power of ten above 1 is odd, nothing else changes.
-  const uint64_t m = n | 1;
-  const auto t = static_cast<unsigned>(std::bit_width(m)) * 1233 >> 12;
-  return t + 1 - (m < POWERS_OF_TEN[t] ? 1 : 0);
-}
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 char* write_wide_decimal(char* o, uint64_t n) {
   // The digits above the last eight first, then the eight.
@@ -53,7 +23,8 @@ void BatchOutput::line(std::string_view sjis) {
   if (sjis.size() > TEXT_MAX) {
     // Blanked and converted whole, then taken a row's room at a time.
     std::string blanked(sjis);
-    if (!raw_) blank_controls(blanked.data(), blanked.size(), false);
+    if (!raw_)
+      blank_controls(blanked.data(), blanked.data(), blanked.size(), blanked.size(), false);
     const std::string whole = raw_ ? blanked : sjis_to_utf8(blanked);
     for (size_t k = 0; k < whole.size(); k += ROW_ROOM) {
       const size_t n = std::min(ROW_ROOM, whole.size() - k);
@@ -65,10 +36,34 @@ void BatchOutput::line(std::string_view sjis) {
   }
   char copy[TEXT_MAX];
   if (!sjis.empty()) std::memcpy(copy, sjis.data(), sjis.size());
-  if (!raw_) blank_controls(copy, sjis.size(), false);
+  if (!raw_) blank_controls(copy, copy, sjis.size(), sizeof copy, false);
   char* o = text(begin_row(), std::string_view(copy, sjis.size()));
   *o++ = '\n';
   end_row(o);
+}
+
+void BatchOutput::blank_controls(char* out, const char* in, size_t length, size_t room,
+                                 bool keep_del) {
+  // A kept DEL is compared with the space, which becomes itself.
+  const auto del = static_cast<unsigned char>(keep_del ? ' ' : 0x7F);
+  size_t k = 0;
+#ifdef __SSE2__
+  const __m128i space = _mm_set1_epi8(' ');
+  const __m128i below = _mm_set1_epi8(0x1F);
+  const __m128i del16 = _mm_set1_epi8(static_cast<char>(del));
+  for (; k < length && k + 16 <= room; k += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k));
+    const __m128i control =
+        _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, below), v), _mm_cmpeq_epi8(v, del16));
+    const __m128i blanked =
+        _mm_or_si128(_mm_and_si128(control, space), _mm_andnot_si128(control, v));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), blanked);
+  }
+#endif
+  for (; k < length; ++k) {
+    const auto c = static_cast<unsigned char>(in[k]);
+    out[k] = c < 0x20 || c == del ? ' ' : static_cast<char>(c);
+  }
 }
 
 bool BatchOutput::finish() {

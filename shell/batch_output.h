@@ -17,8 +17,35 @@
 
 #include "console/sjis.h"
 
-// Digits of n in decimal (1 for 0).
-unsigned decimal_length(uint64_t n);
+inline constexpr uint64_t POWERS_OF_TEN[20] = {1u,
+                                               10u,
+                                               100u,
+                                               1000u,
+                                               10000u,
+                                               100000u,
+                                               1000000u,
+                                               10000000u,
+                                               100000000u,
+                                               1000000000u,
+                                               10000000000u,
+                                               100000000000u,
+                                               1000000000000u,
+                                               10000000000000u,
+                                               100000000000000u,
+                                               1000000000000000u,
+                                               10000000000000000u,
+                                               100000000000000000u,
+                                               1000000000000000000u,
+                                               10000000000000000000u};
+
+// Digits of n in decimal (1 for 0): log10 from the bit width (1233 / 4096 is just above
+// log10 2), then one comparison. n | 1 counts 0 as 1; as no power of ten above 1 is odd,
+// nothing else changes.
+inline unsigned decimal_length(uint64_t n) {
+  const uint64_t m = n | 1;
+  const auto t = static_cast<unsigned>(std::bit_width(m)) * 1233 >> 12;
+  return t + 1 - (m < POWERS_OF_TEN[t] ? 1 : 0);
+}
 
 // The eight decimal digits of v (below 10^8, with leading zeros) as ASCII bytes, the
 // first digit in the lowest byte: stored as they stand, they read as the number.
@@ -87,27 +114,27 @@ class BatchOutput {
   }
 
   // A title as a field of a row (at most TEXT_MAX bytes): its bytes below 20h become
-  // spaces, and DEL too unless the output is raw; they are changed in place.
-  char* field(char* o, char* sjis, size_t length) const {
-    blank_controls(sjis, length, raw_);
-    return text(o, std::string_view(sjis, length));
+  // spaces, and DEL too unless the output is raw. The text lies in a buffer of which
+  // `room` bytes (at least `length`, at most TEXT_MAX) may be read and written; it may be
+  // changed there.
+  char* field(char* o, char* sjis, size_t length, size_t room) const {
+    if (raw_) {
+      blank_controls(o, sjis, length, room, true);
+      return o + length;
+    }
+    blank_controls(sjis, sjis, length, room, false);
+    return write_sjis_as_utf8(o, std::string_view(sjis, length));
   }
 
   // One display line of any length and its LF; without raw, bytes below 20h and DEL
   // become spaces.
   void line(std::string_view sjis);
 
-  // Bytes below 20h, and DEL unless keep_del, become spaces. A Shift-JIS trail byte is
-  // never such a byte, so no character is split.
-  static void blank_controls(char* s, size_t length, bool keep_del) {
-    // Every byte is stored, as itself or as a space, so the loop runs many bytes a step;
-    // a kept DEL is compared with the space, which becomes itself.
-    const unsigned char del = keep_del ? ' ' : 0x7F;
-    for (size_t k = 0; k < length; ++k) {
-      const auto c = static_cast<unsigned char>(s[k]);
-      s[k] = c < 0x20 || c == del ? ' ' : static_cast<char>(c);
-    }
-  }
+  // Copies `length` bytes from in to out (the same place or apart), bytes below 20h,
+  // and DEL unless keep_del, as spaces. A Shift-JIS trail byte is never such a byte, so
+  // no character is split. Up to `room` bytes (at least `length`) may be read from in
+  // and written to out, so whole steps of 16 bytes can run past the length.
+  static void blank_controls(char* out, const char* in, size_t length, size_t room, bool keep_del);
 
   // Writes what is left; false when the output did not take everything (errno tells why).
   bool finish();

@@ -111,7 +111,7 @@ TEST(BatchRows, ControlBytesBecomeSpaces) {
   static const std::string s_long = s_text + std::string(2 * BatchOutput::TEXT_MAX, 'x');
   const auto fill = [](BatchOutput& out) {
     std::string field = s_text;
-    char* o = out.field(out.begin_row(), field.data(), field.size());
+    char* o = out.field(out.begin_row(), field.data(), field.size(), field.size());
     *o++ = '\n';
     out.end_row(o);
     out.line(s_text);
