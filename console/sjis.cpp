@@ -279,6 +279,14 @@ class Utf8Table {
   // (a byte without a character, a first byte without its trail, the end of the text
   // after a first byte) goes the table's way from there on.
   char* write_by_blocks(char* o, const unsigned char* p, const unsigned char* end) {
+    // ASCII at the front goes as it is, 16 bytes at a time while 16 are left (48 are
+    // then left to write), then byte by byte; a text of ASCII alone ends there.
+    for (; end - p >= 16; p += 16, o += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      if (_mm_movemask_epi8(v) != 0) break;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
+    }
+    while (p < end && *p < 0x80) *o++ = static_cast<char>(*p++);
     constexpr size_t BLOCK = 64;
     bool trail_first = false;  // the block's first byte ends the pair begun before it
     while (p < end) {
