@@ -117,8 +117,8 @@ TEST_F(ReadingActions, ReplyKeysActByScanCodeAndTheScreenComesBack) {
   // The screen after each reply is the screen before it.
   const auto& shots = snap.snapshots();
   ASSERT_GE(shots.size(), 5u);
-  EXPECT_EQ(shots[1], shots[0]);
-  EXPECT_EQ(shots[2], shots[0]);
+  EXPECT_EQ(without_clock(shots[1]), without_clock(shots[0]));
+  EXPECT_EQ(without_clock(shots[2]), without_clock(shots[0]));
 }
 
 }  // namespace

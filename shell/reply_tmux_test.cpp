@@ -20,14 +20,6 @@ std::string from_dos(const std::string& sjis) {
   return out;
 }
 
-// The screen without row 2, where the clock runs.
-std::string without_clock(const std::string& screen) {
-  const size_t first = screen.find('\n');
-  if (first == std::string::npos) return screen;
-  const size_t second = screen.find('\n', first + 1);
-  return second == std::string::npos ? screen : screen.substr(0, first + 1) + screen.substr(second);
-}
-
 class ReplyOnTerminal : public testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {

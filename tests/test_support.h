@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -64,3 +65,10 @@ class ScopedEnv {
   std::string name_;
   std::optional<std::string> old_;
 };
+
+// A screen with the clock's date and time blanked, for comparing screens taken at
+// different moments.
+inline std::string without_clock(const std::string& screen) {
+  static const std::regex clock("[0-9]{4}/[0-9]{2}/[0-9]{2}|[0-9]{2}:[0-9]{2}:[0-9]{2}");
+  return std::regex_replace(screen, clock, "#");
+}
