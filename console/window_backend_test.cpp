@@ -11,6 +11,7 @@
 #include "console/screen_backend.h"
 #include "console/text_screen.h"
 #include "tests/png_image.h"
+#include "tests/sdl_events.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -24,20 +25,6 @@ class Window : public testing::Test {
   }
   void TearDown() override { session_.close(); }
   std::string shot() const { return dir_.file("screen.png"); }
-
-  static void push_key(SDL_Keycode sym, uint16_t mod = KMOD_NONE) {
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.keysym.sym = sym;
-    e.key.keysym.mod = mod;
-    SDL_PushEvent(&e);
-  }
-  static void push_text(const char* text) {
-    SDL_Event e{};
-    e.type = SDL_TEXTINPUT;
-    std::snprintf(e.text.text, sizeof e.text.text, "%s", text);
-    SDL_PushEvent(&e);
-  }
 
   ScopedEnv driver_{"SDL_VIDEODRIVER", "offscreen"};
   ScratchDir dir_;

@@ -68,13 +68,7 @@ TEST_P(KelpaOnTerminal, LowerCaseLetterChoosesItsCapitalBlockEscCancels) {
   EXPECT_EQ(read_bytes(dir_.file("kelpa.pad")), "answer B\r\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminals, KelpaOnTerminal,
-                         testing::Values("tmux-256color", "screen-256color", "xterm"),
-                         [](const testing::TestParamInfo<const char*>& param) {
-                           std::string name = param.param;
-                           for (char& c : name)
-                             if (c == '-') c = '_';
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Terminals, KelpaOnTerminal, testing::ValuesIn(TEST_TERMINALS),
+                         terminal_test_name);
 
 }  // namespace

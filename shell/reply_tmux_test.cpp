@@ -105,13 +105,7 @@ TEST_P(ReplyOnTerminal, FromTheReadingScreenThroughKelpaToThePadAndBack) {
   ASSERT_TRUE(pane.wait_for_text("EXIT=0")) << pane.screen();
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminals, ReplyOnTerminal,
-                         testing::Values("tmux-256color", "screen-256color", "xterm"),
-                         [](const testing::TestParamInfo<const char*>& param) {
-                           std::string name = param.param;
-                           for (char& c : name)
-                             if (c == '-') c = '_';
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Terminals, ReplyOnTerminal, testing::ValuesIn(TEST_TERMINALS),
+                         terminal_test_name);
 
 }  // namespace

@@ -52,8 +52,8 @@ TEST_P(ViewerInput, ALogFromAPipe) {
   ASSERT_TRUE(pane.wait_for_text("EXIT=0")) << pane.screen();
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminals, ViewerInput,
-                         testing::Values("tmux-256color", "screen-256color", "xterm"));
+INSTANTIATE_TEST_SUITE_P(Terminals, ViewerInput, testing::ValuesIn(TEST_TERMINALS),
+                         terminal_test_name);
 
 class ViewerOnTerminalEdges : public testing::Test {
  protected:

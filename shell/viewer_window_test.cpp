@@ -16,6 +16,7 @@
 #include "graphics/drawing.h"
 #include "shell/viewer.h"
 #include "tests/png_image.h"
+#include "tests/sdl_events.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -68,19 +69,6 @@ class ViewerInWindow : public testing::Test {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
-  }
-
-  static void push_key(SDL_Keycode sym) {
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.keysym.sym = sym;
-    SDL_PushEvent(&e);
-  }
-  static void push_text(const char* text) {
-    SDL_Event e{};
-    e.type = SDL_TEXTINPUT;
-    std::snprintf(e.text.text, sizeof e.text.text, "%s", text);
-    SDL_PushEvent(&e);
   }
 
   ScratchDir dir_;

@@ -8,6 +8,8 @@
 // /dev/null), runs in the C.UTF-8 locale and is killed on destruction.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -58,3 +60,13 @@ class TmuxPane {
   std::string target_ = "test";
   bool started_ = false;
 };
+
+// The terminal descriptions every terminal test runs under, and a test name for each
+// ("tmux-256color" becomes "tmux_256color").
+inline const char* const TEST_TERMINALS[] = {"tmux-256color", "screen-256color", "xterm"};
+inline std::string terminal_test_name(const testing::TestParamInfo<const char*>& param) {
+  std::string name = param.param;
+  for (char& c : name)
+    if (c == '-') c = '_';
+  return name;
+}
