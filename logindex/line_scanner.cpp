@@ -139,16 +139,8 @@ bool LineScanner::refill() {
 bool LineScanner::next_slow(LinePiece& piece) {
   for (;;) {
     if (next_end_ < end_count_) {
-      const size_t lf = ends_[next_end_];
-      const size_t raw = lf - pos_ + 1;
-      const bool cr_lf = raw >= 2 && base_[lf - 1] == '\r';
-      const size_t body = raw - 1 - size_t{cr_lf};
-      if (body < PIECE_MAX) {
-        give(piece, body + 1, raw, cr_lf);
-        ++next_end_;
-      } else {
-        give(piece, PIECE_MAX, PIECE_MAX, false);
-      }
+      // A line longer than a piece is given a piece at a time.
+      if (!give_whole_line(piece)) give(piece, PIECE_MAX, PIECE_MAX, false);
       return true;
     }
     // No line end in the rest of the block. More than PIECE_MAX bytes make a whole piece

@@ -52,22 +52,23 @@ class LineScanner {
   LineScanner& operator=(const LineScanner&) = delete;
 
   bool next(LinePiece& piece) {
-    if (next_end_ < end_count_) {
-      // The common case: the whole line lies in the block.
-      const size_t lf = ends_[next_end_];
-      const size_t raw = lf - pos_ + 1;
-      const bool cr_lf = raw >= 2 && base_[lf - 1] == '\r';
-      const size_t body = raw - 1 - size_t{cr_lf};
-      if (body < PIECE_MAX) {
-        give(piece, body + 1, raw, cr_lf);
-        ++next_end_;
-        return true;
-      }
-    }
+    // The common case: the whole line lies in the block.
+    if (next_end_ < end_count_ && give_whole_line(piece)) return true;
     return next_slow(piece);
   }
 
  private:
+  // Gives the line up to the block's next LF when it fits one piece; false otherwise.
+  bool give_whole_line(LinePiece& piece) {
+    const size_t lf = ends_[next_end_];
+    const size_t raw = lf - pos_ + 1;
+    const bool cr_lf = raw >= 2 && base_[lf - 1] == '\r';
+    const size_t body = raw - 1 - size_t{cr_lf};
+    if (body >= PIECE_MAX) return false;
+    give(piece, body + 1, raw, cr_lf);
+    ++next_end_;
+    return true;
+  }
   void give(LinePiece& piece, size_t length, size_t raw, bool cr_lf) {
     piece.text = base_ + pos_;
     piece.length = length;
