@@ -42,7 +42,8 @@ struct FinalKey {
   KeyCode code;
   ShiftState shift;  // what the final byte itself says (rxvt's lower-case arrows)
 };
-constexpr FinalKey CSI_FINAL_KEYS[] = {
+// The final bytes ESC [ and ESC O share: the cursor keys, HOME, END and F1-F4.
+constexpr FinalKey FINAL_KEYS[] = {
     {.final_byte = 'A', .code = UP, .shift = 0},    {.final_byte = 'B', .code = DOWN, .shift = 0},
     {.final_byte = 'C', .code = RIGHT, .shift = 0}, {.final_byte = 'D', .code = LEFT, .shift = 0},
     {.final_byte = 'H', .code = HOME, .shift = 0},  {.final_byte = 'F', .code = HELP, .shift = 0},
@@ -50,20 +51,17 @@ constexpr FinalKey CSI_FINAL_KEYS[] = {
     {.final_byte = 'Q', .code = function(2), .shift = 0},
     {.final_byte = 'R', .code = function(3), .shift = 0},
     {.final_byte = 'S', .code = function(4), .shift = 0},
+};
+// Those of ESC [ alone: back-tab and rxvt's shifted arrows.
+constexpr FinalKey CSI_ONLY_FINAL_KEYS[] = {
     {.final_byte = 'Z', .code = TAB, .shift = SHIFT_KEY_BIT},  // back-tab
     {.final_byte = 'a', .code = UP, .shift = SHIFT_KEY_BIT},
     {.final_byte = 'b', .code = DOWN, .shift = SHIFT_KEY_BIT},
     {.final_byte = 'c', .code = RIGHT, .shift = SHIFT_KEY_BIT},
     {.final_byte = 'd', .code = LEFT, .shift = SHIFT_KEY_BIT},
 };
-constexpr FinalKey SS3_FINAL_KEYS[] = {
-    {.final_byte = 'A', .code = UP, .shift = 0},    {.final_byte = 'B', .code = DOWN, .shift = 0},
-    {.final_byte = 'C', .code = RIGHT, .shift = 0}, {.final_byte = 'D', .code = LEFT, .shift = 0},
-    {.final_byte = 'H', .code = HOME, .shift = 0},  {.final_byte = 'F', .code = HELP, .shift = 0},
-    {.final_byte = 'P', .code = function(1), .shift = 0},
-    {.final_byte = 'Q', .code = function(2), .shift = 0},
-    {.final_byte = 'R', .code = function(3), .shift = 0},
-    {.final_byte = 'S', .code = function(4), .shift = 0},
+// Those of ESC O alone: rxvt's arrows with CTRL.
+constexpr FinalKey SS3_ONLY_FINAL_KEYS[] = {
     {.final_byte = 'a', .code = UP, .shift = CTRL_KEY_BIT},
     {.final_byte = 'b', .code = DOWN, .shift = CTRL_KEY_BIT},
     {.final_byte = 'c', .code = RIGHT, .shift = CTRL_KEY_BIT},
@@ -179,9 +177,12 @@ KeyCode tilde_key(int number) {
   return 0;
 }
 
+// The key of a final byte: the shared table first, then the one of the introducer.
 template <size_t N>
-const FinalKey* final_key(const FinalKey (&table)[N], char final_byte) {
-  for (const FinalKey& f : table)
+const FinalKey* final_key(const FinalKey (&own)[N], char final_byte) {
+  for (const FinalKey& f : FINAL_KEYS)
+    if (f.final_byte == final_byte) return &f;
+  for (const FinalKey& f : own)
     if (f.final_byte == final_byte) return &f;
   return nullptr;
 }
@@ -224,7 +225,7 @@ KeyEvent csi_key(const Sequence& s, bool* known) {
   if (s.final_byte == '~') return with_shift(tilde_key(s.params[0]), modifier_bits(s.params[1]));
   for (const RxvtEnd& r : RXVT_ENDS)
     if (s.final_byte == r.final_byte) return with_shift(tilde_key(s.params[0]), r.shift);
-  if (const FinalKey* f = final_key(CSI_FINAL_KEYS, s.final_byte)) {
+  if (const FinalKey* f = final_key(CSI_ONLY_FINAL_KEYS, s.final_byte)) {
     const int modifier = s.count >= 2 ? s.params[1] : 0;
     return with_shift(f->code, static_cast<ShiftState>(f->shift | modifier_bits(modifier)));
   }
@@ -257,7 +258,7 @@ DecodedKey decode_ss3(std::string_view bytes, bool complete) {
   }
   if (s.private_marker) return dropped(s.length);
   const ShiftState modifier = modifier_bits(s.count >= 2 ? s.params[1] : s.params[0]);
-  if (const FinalKey* f = final_key(SS3_FINAL_KEYS, s.final_byte))
+  if (const FinalKey* f = final_key(SS3_ONLY_FINAL_KEYS, s.final_byte))
     return decoded(s.length, with_shift(f->code, static_cast<ShiftState>(f->shift | modifier)));
   for (const KeypadKey& k : KEYPAD_KEYS) {
     KeyEvent key{};
