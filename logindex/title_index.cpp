@@ -131,8 +131,13 @@ ScanEnd scan_kind(const TitleScanHooks& hooks, int old_nifty) {
     if (!title_line_test(piece.text, piece.length, KIND, old_nifty)) continue;
     if (const ScanEnd e = store_title(piece.offset, line_number); e != ScanEnd::END_OF_FILE)
       return e;
-    if (hooks.title_line_in_buffer) copy_piece(piece, g_lineBuf);
-    if (hooks.title_found) hooks.title_found(hooks.context, g_titleCount);
+    if (hooks.title_found)
+      hooks.title_found(hooks.context, FoundTitle{.count = g_titleCount,
+                                                  .offset = piece.offset,
+                                                  .line_number = line_number,
+                                                  .text = piece.text,
+                                                  .length = piece.length,
+                                                  .cr_lf = piece.cr_lf});
     if (g_titleCount >= hooks.stop_after) return ScanEnd::STOPPED;
   }
 }

@@ -90,17 +90,26 @@ extern char g_textBuf[256];            // shared text buffer (title texts, progr
 bool alloc_title_index(int* failed_table = nullptr);
 void free_title_index();
 
+// A title as the scan stores it, handed to the title_found hook: its index entry, and its
+// line where it lies in the read buffer, `length` bytes as one read of the log gives them
+// (the line end last; no terminating zero). The text is valid only during the call.
+struct FoundTitle {
+  uint32_t count;  // g_titleCount with this title stored: the title's index + 1
+  uint64_t offset;
+  uint64_t line_number;
+  const char* text;
+  size_t length;
+  bool cr_lf;  // the line ends in CR LF, and text[length - 1] is the CR
+};
+
 struct TitleScanHooks {
   // Polled before a line is read, once every `abandon_stride` reads (the first time
   // before read number `abandon_stride`); true abandons the scan (result -1).
   bool (*abandon)(void* context) = nullptr;
   uint32_t abandon_stride = 1;
-  // Called after each title is stored, with the new g_titleCount.
-  void (*title_found)(void* context, uint32_t count) = nullptr;
+  // Called after each title is stored.
+  void (*title_found)(void* context, const FoundTitle& title) = nullptr;
   void* context = nullptr;
-  // When true, the title line lies in g_lineBuf when title_found is called, as a read of
-  // the log leaves it (the scan itself does not copy lines).
-  bool title_line_in_buffer = false;
   // The scan ends, as done, once this many titles are stored: a reader of the first
   // titles needs no more of the log.
   uint64_t stop_after = UINT64_MAX;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/sjis.h"
+#include "logindex/line_scanner.h"
 #include "logindex/title_rules.h"
 #include "logindex/log_state.h"
 #include "tests/reference_scan.h"
@@ -173,7 +174,9 @@ TitleScanHooks hooks_for(HookLog* log) {
     HookLog* l = static_cast<HookLog*>(c);
     return ++l->polls == l->abandon_at;
   };
-  h.title_found = [](void* c, uint32_t count) { static_cast<HookLog*>(c)->counts.push_back(count); };
+  h.title_found = [](void* c, const FoundTitle& title) {
+    static_cast<HookLog*>(c)->counts.push_back(title.count);
+  };
   return h;
 }
 
@@ -338,12 +341,22 @@ void expect_same_index(const std::string& path, int kind, int old_nifty, const s
   const ReferenceIndex expected = reference_scan(path, kind, old_nifty);
   struct Seen {
     std::vector<std::string> lines;
+    std::vector<uint64_t> offsets, line_numbers;
   } seen;
   TitleScanHooks hooks;
-  hooks.title_line_in_buffer = true;
   hooks.context = &seen;
-  hooks.title_found = [](void* context, uint32_t) {
-    static_cast<Seen*>(context)->lines.emplace_back(g_lineBuf);
+  hooks.title_found = [](void* context, const FoundTitle& title) {
+    // The line as a read stores it: a CR LF end as LF.
+    char line[LINE_READ_SIZE];
+    copy_piece(LinePiece{.text = title.text,
+                         .length = title.length,
+                         .offset = title.offset,
+                         .cr_lf = title.cr_lf},
+               line);
+    Seen& s = *static_cast<Seen*>(context);
+    s.lines.emplace_back(line);
+    s.offsets.push_back(title.offset);
+    s.line_numbers.push_back(title.line_number);
   };
   Scan s = scan_file(path, kind, old_nifty, hooks);
   EXPECT_EQ(s.result, expected.offsets.empty() ? 1 : 0) << what;
@@ -351,6 +364,8 @@ void expect_same_index(const std::string& path, int kind, int old_nifty, const s
   for (size_t i = 0; i < s.offsets.size(); ++i) {
     ASSERT_EQ(s.offsets[i], expected.offsets[i]) << what << ", title " << i;
     ASSERT_EQ(s.lines[i], expected.lines[i]) << what << ", title " << i;
+    ASSERT_EQ(seen.offsets[i], expected.offsets[i]) << what << ", title " << i;
+    ASSERT_EQ(seen.line_numbers[i], expected.lines[i]) << what << ", title " << i;
     // The hook's copy stops at a zero byte; the title rules allow none in a title's first
     // bytes, and the rest is compared up to there.
     const std::string& line = expected.title_lines[i];

@@ -34,8 +34,8 @@ void show_count_now(uint32_t count) {
   put_text_at(39, 12, g_textBuf);
 }
 
-void show_count(void*, uint32_t count) {
-  if (count % COUNT_STRIDE == 0 || count == 1) show_count_now(count);
+void show_count(void*, const FoundTitle& title) {
+  if (title.count % COUNT_STRIDE == 0 || title.count == 1) show_count_now(title.count);
 }
 
 }  // namespace

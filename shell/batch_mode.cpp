@@ -16,6 +16,7 @@
 #include "shell/batch_output.h"
 #include "shell/exit_error.h"
 #include "shell/help_text.h"
+#include "shell/list_writer.h"
 #include "shell/log_open.h"
 #include "shell/options.h"
 #include "logindex/log_state.h"
@@ -192,35 +193,59 @@ bool parse_index(const std::string& s, uint64_t& n) {
   return n <= UINT32_MAX;
 }
 
-// One row of --list for title i, whose line lies in g_lineBuf: written while the scan
-// goes on, so the list needs one pass over the log.
-void list_row(void* context, uint32_t count) {
-  BatchOutput& out = *static_cast<BatchOutput*>(context);
-  const uint32_t i = count - 1;
-  char title[256];
-  size_t len = extract_title_text(g_lineBuf, sizeof g_lineBuf, title, false);
+// The row of --list for a title, handed to the writer while the scan goes on, so the
+// list needs one pass over the log.
+void list_row(void* context, const FoundTitle& found) {
+  ListWriter& rows = *static_cast<ListWriter*>(context);
+  char* title = rows.text_room();
+  size_t length = extract_title_text(found.text, found.length, title, false);
   if (g_kind == LOG_KZ) {
     // A KZ title is a fixed field of 78 bytes, whatever they hold (bytes it does not fill
     // count as zero bytes).
-    std::memset(title + len, 0, sizeof title - len);
-    len = 78;
+    std::memset(title + length, 0, 78 - length);
+    length = 78;
   }
-  char* o = out.begin_row();
-  o = write_decimal(o, i);
-  *o++ = '\t';
-  o = write_decimal(o, g_titleLineNumbers[i]);
-  *o++ = '\t';
-  o = write_decimal(o, g_titleOffsets[i]);
-  *o++ = '\t';
-  o = out.field(o, title, len, sizeof title);
-  *o++ = '\n';
-  out.end_row(o);
+  rows.add(found.line_number, found.offset, length);
 }
+
+// The scan of a list stops once the output has failed.
+bool output_failed(void* context) { return static_cast<ListWriter*>(context)->failed(); }
 
 void show_message(BatchOutput& out, uint32_t i) {
   load_body(i);
   for (int k = 0; k <= g_bodyLast; ++k)
     out.line(std::string_view(g_bodyLines[k], strnlen(g_bodyLines[k], BODY_LINE_WIDTH + 1)));
+}
+
+int output_error() {
+  std::fprintf(stderr, "tanlog: cannot write the output: %s\n", std::strerror(errno));
+  return STATUS_ERROR;
+}
+
+// The error line and status of a scan that did not end well, or 0.
+int scan_failure(int result) {
+  switch (result) {
+    case TITLE_SCAN_DONE: return 0;
+    case TITLE_SCAN_NO_OFFSETS: return error_line(EXIT_ERROR_NO_MEMORY, EXIT_DETAIL_OFFSET_TABLE);
+    case TITLE_SCAN_NO_LINES: return error_line(EXIT_ERROR_NO_MEMORY, EXIT_DETAIL_LINE_TABLE);
+    default: return error_line(EXIT_ERROR_NO_TITLES, "");
+  }
+}
+
+// --list: the rows are written during the scan. A scan abandoned because the output
+// failed reports the output's error.
+int list_titles(bool raw) {
+  ListWriter rows(STDOUT_FILENO, raw);
+  TitleScanHooks hooks;
+  hooks.title_found = list_row;
+  hooks.abandon = output_failed;
+  hooks.abandon_stride = 65536;
+  hooks.context = &rows;
+  const int result = scan_title_index(hooks);
+  const bool written = rows.finish();
+  if (result == TITLE_SCAN_ABANDONED || (result == TITLE_SCAN_DONE && !written))
+    return output_error();
+  return scan_failure(result);
 }
 
 }  // namespace
@@ -262,22 +287,13 @@ int run_batch(int argc, char** argv) {
   g_oldNifty = r.old_nifty;
   if (g_kind == LOG_NONE) return error_line(EXIT_ERROR_UNKNOWN_KIND, "");
 
-  BatchOutput out(STDOUT_FILENO, r.raw);
-  TitleScanHooks hooks;
-  if (r.mode == Mode::LIST) {
-    hooks.title_found = list_row;
-    hooks.context = &out;
-    hooks.title_line_in_buffer = true;
-  }
+  if (r.mode == Mode::LIST) return list_titles(r.raw);
   // Message N ends where title N + 1 begins: no title after that one is needed.
+  TitleScanHooks hooks;
   if (r.mode == Mode::SHOW) hooks.stop_after = wanted + 2;
-  switch (scan_title_index(hooks)) {
-    case TITLE_SCAN_DONE: break;
-    case TITLE_SCAN_NO_OFFSETS: return error_line(EXIT_ERROR_NO_MEMORY, EXIT_DETAIL_OFFSET_TABLE);
-    case TITLE_SCAN_NO_LINES: return error_line(EXIT_ERROR_NO_MEMORY, EXIT_DETAIL_LINE_TABLE);
-    default: return error_line(EXIT_ERROR_NO_TITLES, "");
-  }
+  if (const int e = scan_failure(scan_title_index(hooks))) return e;
 
+  BatchOutput out(STDOUT_FILENO, r.raw);
   int status = 0;
   switch (r.mode) {
     case Mode::COUNT: {
@@ -286,8 +302,6 @@ int run_batch(int argc, char** argv) {
       out.end_row(o);
       break;
     }
-    case Mode::LIST:
-      break;
     case Mode::SHOW:
       if (wanted >= g_titleCount) {
         std::fprintf(stderr, "tanlog: --show: no message %llu; the log has %u (0-%u)\n",
@@ -297,12 +311,10 @@ int run_batch(int argc, char** argv) {
         show_message(out, static_cast<uint32_t>(wanted));
       }
       break;
+    case Mode::LIST:
     case Mode::NONE:
       break;
   }
-  if (!out.finish()) {
-    std::fprintf(stderr, "tanlog: cannot write the output: %s\n", std::strerror(errno));
-    return STATUS_ERROR;
-  }
+  if (!out.finish()) return output_error();
   return status;
 }

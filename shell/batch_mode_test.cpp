@@ -406,6 +406,21 @@ TEST_F(BatchMode, UnreadableFile) {
   EXPECT_EQ(r.err, "オープンできない:" + path_ + "\n");
 }
 
+TEST_F(BatchMode, AnOutputThatFailsIsAnError) {
+  // A log of many titles, so the list fails while the scan goes on; every mode says so.
+  std::string big;
+  for (int i = 1; i <= 50000; ++i) big += title_line_of(LOG_NIFTY, 0, static_cast<unsigned>(i)) + "\r\nbody\r\n";
+  write_bytes(path_, big);
+  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  for (const char* mode : {"--list", "--count"}) {
+    SCOPED_TRACE(mode);
+    RunResult r = run_program({"/bin/sh", "-c", "exec \"$0\" \"$1\" \"$2\" >/dev/full", TANLOG_BIN,
+                               mode, path_});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "tanlog: cannot write the output: No space left on device\n");
+  }
+}
+
 TEST_F(BatchMode, BadCommandLines) {
   const std::vector<std::vector<std::string>> cases = {
       {"--count"},                     // no file

@@ -136,6 +136,8 @@ class BatchOutput {
   // and written to out, so whole steps of 16 bytes can run past the length.
   static void blank_controls(char* out, const char* in, size_t length, size_t room, bool keep_del);
 
+  // A write has failed: what comes now is lost.
+  bool failed() const { return failed_; }
   // Writes what is left; false when the output did not take everything (errno tells why).
   bool finish();
 
