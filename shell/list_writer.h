@@ -67,15 +67,19 @@ class ListWriter {
   void run();
   void write_rows(const Batch& b);
 
-  BatchOutput out_;  // the thread's, or the caller's when there is no thread
+  // Each side's fields on cache lines of their own: the two threads write them for
+  // every row, and a shared line would pass between the processors each time.
+  // The thread's (or the caller's when there is no thread):
+  alignas(64) BatchOutput out_;
   uint64_t index_ = 0;
-  Bytes current_;  // the batch being filled
+  // The caller's:
+  alignas(64) Bytes current_;  // the batch being filled
   size_t used_ = 0;
-  std::atomic<bool> failed_{false};
   bool finished_ = false;
   bool ok_ = true;
   int error_ = 0;
-
+  // Both sides':
+  alignas(64) std::atomic<bool> failed_{false};
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<Batch> full_;   // handed over, not yet written
