@@ -349,8 +349,19 @@ class Utf8Table {
         }
       }
     }
+    // With any other byte b makes no pair: b alone costs the replacement, and the byte
+    // its own form. One conversion of them all, each pair followed by a line feed, checks
+    // that; should it give anything else, each pair is looked at alone.
+    std::string others;
+    std::string expected;
+    for (unsigned t = 0; t < 256; ++t) {
+      if (done[t]) continue;
+      others += {static_cast<char>(b), static_cast<char>(t), '\n'};
+      expected += std::string(REPLACEMENT) + std::string(last_[t].bytes, last_[t].size) + '\n';
+    }
+    const bool as_expected = sjis_to_utf8_by_iconv(others) == expected;
     for (unsigned t = 0; t < 256; ++t)
-      if (!done[t]) row[t] = pair_unit(b, t);
+      if (!done[t]) row[t] = as_expected ? unit_of(std::string(REPLACEMENT), 1) : pair_unit(b, t);
     units_[b] = row.data();
     return units_[b];
   }
