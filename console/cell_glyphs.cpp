@@ -40,29 +40,34 @@ char32_t decode_single_utf8(std::string_view s) {
 }
 
 // JIS X 0208 to Unicode for the 94 x 94 codes and the rows past them that the CP932 lead
-// bytes F0h-FCh give, built once from the CP932 converter.
+// bytes F0h-FCh give, from the CP932 converter, a row at a time as it is first asked for
+// (a screen shows a few rows; all of them cost some milliseconds when the viewer opens).
 class JisTable {
  public:
-  JisTable() {
-    for (int j1 = FIRST_JIS; j1 <= LAST_VENDOR_JIS; ++j1) {
-      for (int j2 = 0x21; j2 <= 0x7E; ++j2) {
-        int s1 = ((j1 + 1) >> 1) + (j1 <= 0x5E ? 0x70 : 0xB0);
-        int s2 = j2 + ((j1 & 1) ? (j2 >= 0x60 ? 0x20 : 0x1F) : 0x7E);
-        char pair[2] = {static_cast<char>(s1), static_cast<char>(s2)};
-        char32_t ch = decode_single_utf8(sjis_to_utf8(std::string_view(pair, 2)));
-        // The user-defined rows come back as private-use characters, which no font shows.
-        if (ch == 0xFFFD || (ch >= 0xE000 && ch <= 0xF8FF)) ch = 0;
-        table_[slot(j1, j2)] = ch;
-      }
-    }
-  }
-  char32_t at(int j1, int j2) const { return table_[slot(j1, j2)]; }
-  static size_t slot(int j1, int j2) {
-    return static_cast<size_t>((j1 - FIRST_JIS) * 94 + (j2 - FIRST_JIS));
+  char32_t at(int j1, int j2) {
+    const auto row = static_cast<size_t>(j1 - FIRST_JIS);
+    if (!built_[row]) build_row(j1);
+    return table_[row * 94 + static_cast<size_t>(j2 - FIRST_JIS)];
   }
 
  private:
-  std::array<char32_t, (LAST_VENDOR_JIS - FIRST_JIS + 1) * 94> table_{};
+  void build_row(int j1) {
+    const auto row = static_cast<size_t>(j1 - FIRST_JIS);
+    for (int j2 = 0x21; j2 <= 0x7E; ++j2) {
+      int s1 = ((j1 + 1) >> 1) + (j1 <= 0x5E ? 0x70 : 0xB0);
+      int s2 = j2 + ((j1 & 1) ? (j2 >= 0x60 ? 0x20 : 0x1F) : 0x7E);
+      char pair[2] = {static_cast<char>(s1), static_cast<char>(s2)};
+      char32_t ch = decode_single_utf8(sjis_to_utf8(std::string_view(pair, 2)));
+      // The user-defined rows come back as private-use characters, which no font shows.
+      if (ch == 0xFFFD || (ch >= 0xE000 && ch <= 0xF8FF)) ch = 0;
+      table_[row * 94 + static_cast<size_t>(j2 - FIRST_JIS)] = ch;
+    }
+    built_[row] = true;
+  }
+
+  static constexpr size_t ROWS = LAST_VENDOR_JIS - FIRST_JIS + 1;
+  std::array<char32_t, ROWS * 94> table_{};
+  std::array<bool, ROWS> built_{};
 };
 
 // The one-cell graphic characters of JIS rows 9-11: row 9 the ASCII characters at their
@@ -88,6 +93,7 @@ char32_t one_cell_graphic(int row, int j2) {
 char32_t jis_to_unicode(int j1, int j2) {
   if (j1 < FIRST_JIS || j1 > LAST_VENDOR_JIS || j2 < FIRST_JIS || j2 > LAST_JIS) return 0;
   static const std::unique_ptr<JisTable> table = std::make_unique<JisTable>();
+  // The table fills in as it is read; the screens and their drawing run on one thread.
   return table->at(j1, j2);
 }
 
