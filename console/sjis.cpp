@@ -230,12 +230,18 @@ class Utf8Table {
     // themselves, and a first byte with a trail byte as a pair (as a row always does).
     for (unsigned b = 0; b < 256; ++b) {
       const bool single = b < 0x80 || (b >= 0xA1 && b <= 0xDF);
+      const bool ascii_itself =
+          b >= 0x80 || (single_[b].size == 1 && single_[b].bytes[0] == static_cast<char>(b));
+      if (!ascii_itself) ascii_itself_ = false;
       if ((single && next_mask_[b] != 0) ||
           (is_double_byte_first(static_cast<unsigned char>(b)) && next_mask_[b] == 0) ||
-          (b < 0x80 && (single_[b].size != 1 || single_[b].bytes[0] != static_cast<char>(b))))
+          !ascii_itself)
         by_class_ = false;
     }
   }
+
+  // Every byte below 80h converts to itself.
+  bool ascii_itself() const { return ascii_itself_; }
 
   // o has room for UTF8_ROOM(sjis.size()) bytes.
   char* write(char* o, std::string_view sjis) {
@@ -404,6 +410,7 @@ class Utf8Table {
   const Utf8Unit* units_[256] = {};
   uint8_t next_mask_[256] = {};
   bool by_class_ = true;  // the byte classes of write() hold
+  bool ascii_itself_ = true;
   std::unique_ptr<Row> rows_[256];
 };
 
@@ -415,6 +422,8 @@ Utf8Table& utf8_table() {
 }  // namespace
 
 char* write_sjis_as_utf8(char* out, std::string_view sjis) { return utf8_table().write(out, sjis); }
+
+bool sjis_ascii_is_utf8() { return utf8_table().ascii_itself(); }
 
 std::string sjis_to_utf8(std::string_view sjis) {
   std::string out(UTF8_ROOM(sjis.size()), '\0');

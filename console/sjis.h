@@ -49,6 +49,8 @@ std::string sjis_to_utf8(std::string_view sjis);
 // the end of what was written.
 constexpr size_t UTF8_ROOM(size_t sjis_size) { return sjis_size * 3 + 4; }
 char* write_sjis_as_utf8(char* out, std::string_view sjis);
+// Every byte below 80h converts to itself, so a text of such bytes alone is its own UTF-8.
+bool sjis_ascii_is_utf8();
 // UTF-8 to Shift-JIS. A character without a Shift-JIS form, or a broken UTF-8 sequence,
 // becomes "?".
 std::string utf8_to_sjis(std::string_view utf8);

@@ -17,7 +17,9 @@ char* write_wide_decimal(char* o, uint64_t n) {
   return o + 8;
 }
 
-BatchOutput::BatchOutput(int fd, bool raw) : fd_(fd), raw_(raw), buf_(new char[BLOCK + ROW_ROOM]) {}
+BatchOutput::BatchOutput(int fd, bool raw)
+    : fd_(fd), raw_(raw), ascii_is_utf8_(!raw && sjis_ascii_is_utf8()),
+      buf_(new char[BLOCK + ROW_ROOM]) {}
 
 void BatchOutput::line(std::string_view sjis) {
   if (sjis.size() > TEXT_MAX) {
@@ -42,15 +44,17 @@ void BatchOutput::line(std::string_view sjis) {
   end_row(o);
 }
 
-void BatchOutput::blank_controls(char* out, const char* in, size_t length, size_t room,
+bool BatchOutput::blank_controls(char* out, const char* in, size_t length, size_t room,
                                  bool keep_del) {
   // A kept DEL is compared with the space, which becomes itself.
   const auto del = static_cast<unsigned char>(keep_del ? ' ' : 0x7F);
+  bool high = false;
   size_t k = 0;
 #ifdef __SSE2__
   const __m128i space = _mm_set1_epi8(' ');
   const __m128i below = _mm_set1_epi8(0x1F);
   const __m128i del16 = _mm_set1_epi8(static_cast<char>(del));
+  unsigned high_bits = 0;
   for (; k < length && k + 16 <= room; k += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k));
     const __m128i control =
@@ -58,12 +62,18 @@ void BatchOutput::blank_controls(char* out, const char* in, size_t length, size_
     const __m128i blanked =
         _mm_or_si128(_mm_and_si128(control, space), _mm_andnot_si128(control, v));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), blanked);
+    // Only the bytes of the text count, not those of a step past its end.
+    const auto bits = static_cast<unsigned>(_mm_movemask_epi8(v));
+    high_bits |= length - k >= 16 ? bits : bits & ((1u << (length - k)) - 1);
   }
+  high = high_bits != 0;
 #endif
   for (; k < length; ++k) {
     const auto c = static_cast<unsigned char>(in[k]);
+    high = high || c >= 0x80;
     out[k] = c < 0x20 || c == del ? ' ' : static_cast<char>(c);
   }
+  return high;
 }
 
 bool BatchOutput::finish() {

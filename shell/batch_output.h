@@ -122,7 +122,10 @@ class BatchOutput {
       blank_controls(o, sjis, length, room, true);
       return o + length;
     }
-    blank_controls(sjis, sjis, length, room, false);
+    if (!blank_controls(sjis, sjis, length, room, false) && ascii_is_utf8_) {
+      std::memcpy(o, sjis, length);
+      return o + length;
+    }
     return write_sjis_as_utf8(o, std::string_view(sjis, length));
   }
 
@@ -133,8 +136,9 @@ class BatchOutput {
   // Copies `length` bytes from in to out (the same place or apart), bytes below 20h,
   // and DEL unless keep_del, as spaces. A Shift-JIS trail byte is never such a byte, so
   // no character is split. Up to `room` bytes (at least `length`) may be read from in
-  // and written to out, so whole steps of 16 bytes can run past the length.
-  static void blank_controls(char* out, const char* in, size_t length, size_t room, bool keep_del);
+  // and written to out, so whole steps of 16 bytes can run past the length. Returns
+  // whether any of the `length` bytes is 80h or above.
+  static bool blank_controls(char* out, const char* in, size_t length, size_t room, bool keep_del);
 
   // A write has failed: what comes now is lost.
   bool failed() const { return failed_; }
@@ -145,6 +149,7 @@ class BatchOutput {
   void write_out();
   int fd_;
   bool raw_;
+  bool ascii_is_utf8_;  // a text of ASCII alone goes out as it stands
   bool failed_ = false;
   int error_ = 0;
   std::unique_ptr<char[]> buf_;
