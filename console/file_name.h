@@ -1,4 +1,5 @@
-// Splitting a file name into its directory, base name and extension.
+// File names: splitting one into its directory, base name and extension, and the safe
+// form in which the programs print, show and speak a name.
 #pragma once
 
 #include <string>
@@ -13,3 +14,13 @@ struct SplitName {
   std::string ext;
 };
 SplitName split_file_name(std::string_view path);
+
+// A name (UTF-8, or whatever bytes the system holds) as it is printed, shown and spoken:
+// every control character becomes a visible stand-in, so that a name can neither drive a
+// terminal nor split a line. C0 controls and DEL take caret notation (ESC "^[", newline
+// "^J", DEL "^?"); the C1 controls U+0080-U+009F and every byte that is not part of a
+// well-formed UTF-8 character become U+FFFD. Everything else is kept as it is.
+std::string shown_name(std::string_view name);
+// The same in Shift-JIS, for the screen and for speech (U+FFFD, which has no Shift-JIS
+// form, becomes "?" as every such character does).
+std::string shown_name_sjis(std::string_view name);

@@ -17,10 +17,12 @@
 #include <cstring>
 #include <cwchar>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/break_guard.h"
 #include "console/cell_glyphs.h"
+#include "console/file_name.h"
 #include "console/key_sequences.h"
 #include "console/screen_backend.h"
 #include "console/terminal_keys.h"
@@ -117,12 +119,8 @@ constexpr size_t TERM_SHOWN_MAX = 40;
 }  // namespace
 
 std::string shown_term_value(const char* term) {
-  std::string shown;
-  for (const char* p = term ? term : ""; *p != '\0' && shown.size() < TERM_SHOWN_MAX; ++p) {
-    const unsigned char c = static_cast<unsigned char>(*p);
-    shown.push_back(c < 0x20 || c == 0x7F ? '?' : *p);
-  }
-  return shown;
+  const std::string_view value = term ? term : "";
+  return shown_name(value.substr(0, TERM_SHOWN_MAX));
 }
 
 namespace {

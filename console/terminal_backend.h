@@ -20,7 +20,8 @@
 
 class TerminalBackend;
 
-// TERM as an error line shows it: at most 40 bytes, control bytes as "?".
+// TERM as an error line shows it: its first 40 bytes, in the form every name is shown
+// (shown_name: control characters as visible stand-ins such as "^[").
 std::string shown_term_value(const char* term);
 
 class TerminalSession {

@@ -260,7 +260,7 @@ TEST(TerminalBackend, NotATerminal) {
 
 // Terminals the backend cannot use, in a real terminal: one that cannot place the cursor
 // and one that is not known; the TERM value in the error line is cut to 40 bytes with its
-// control bytes as "?".
+// control bytes as visible stand-ins.
 TEST(TerminalBackend, TerminalsThatCannotBeUsedGetAnErrorLine) {
   if (!TmuxPane::available()) GTEST_SKIP() << "tmux is not installed";
   const std::string long_term = "x\x1b[31m" + std::string(60, 'y');
@@ -268,7 +268,7 @@ TEST(TerminalBackend, TerminalsThatCannotBeUsedGetAnErrorLine) {
     std::string term, line;
   } cases[] = {
       {"dumb", "console_probe: the terminal cannot place the cursor (TERM=dumb)"},
-      {long_term, "console_probe: cannot use the terminal (TERM=x?[31m" + std::string(34, 'y') +
+      {long_term, "console_probe: cannot use the terminal (TERM=x^[[31m" + std::string(34, 'y') +
                       ")"},
   };
   for (const Case& c : cases) {
