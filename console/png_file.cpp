@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "console/file_name.h"
+
 namespace {
 
 // libpng reports an error by a long jump; nothing with a destructor lives in the frame
@@ -51,19 +53,23 @@ bool write_png_file(const std::string& path, int width, int height,
   const std::string temp = path + ".tmp" + std::to_string(getpid());
   std::FILE* f = std::fopen(temp.c_str(), "wb");
   if (!f) {
-    if (error) *error = "cannot write " + temp + ": " + std::strerror(errno);
+    const int e = errno;
+    if (error) *error = "cannot write " + shown_name(temp) + ": " + std::strerror(e);
     return false;
   }
   bool ok = write_rows(f, width, height, rgb.data());
   ok = std::fflush(f) == 0 && ok;
   ok = std::fclose(f) == 0 && ok;
   if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
-    if (error) *error = "cannot rename " + temp + " to " + path + ": " + std::strerror(errno);
+    const int e = errno;
+    if (error)
+      *error = "cannot rename " + shown_name(temp) + " to " + shown_name(path) + ": " +
+               std::strerror(e);
     std::remove(temp.c_str());
     return false;
   }
   if (!ok) {
-    if (error) *error = "cannot write " + temp;
+    if (error) *error = "cannot write " + shown_name(temp);
     std::remove(temp.c_str());
   }
   return ok;

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/file_name.h"
 #include "console/sjis.h"
 #include "logindex/message_access.h"
 #include "logindex/title_index.h"
@@ -142,7 +143,7 @@ std::string read_long_option(BatchRequest& r, ArgCursor& at) {
         a[o.name.size()] == '=')
       return o.step(r, at, at.argv[at.i] + o.name.size() + 1);
   }
-  return "unknown option '" + std::string(a) + "'";
+  return "unknown option '" + shown_name(a) + "'";
 }
 
 // A plain argument: a kind option word (in order, the last one winning; /@ and /g mean
@@ -274,7 +275,7 @@ int run_batch(int argc, char** argv) {
   if (!complaint.empty()) return usage_error(complaint);
   uint64_t wanted = 0;
   if (r.mode == Mode::SHOW && !parse_index(r.show_arg, wanted))
-    return usage_error("--show: '" + r.show_arg + "' is not a message number");
+    return usage_error("--show: '" + shown_name(r.show_arg) + "' is not a message number");
 
   int failed_table = 0;
   if (!alloc_title_index(&failed_table))

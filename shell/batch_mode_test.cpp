@@ -187,6 +187,24 @@ TEST_F(BatchMode, KzTitleIsTheFixedFieldWithControlsAsSpaces) {
   EXPECT_EQ(r.out, "本文です\n");
 }
 
+// A name with escape sequences and a newline: the error line shows them as stand-ins, on
+// one line, for every mode.
+TEST_F(BatchMode, NamesInErrorLinesCannotDriveTheTerminal) {
+  const std::string name = "a\x1b]0;TITLE\x07\x1b[2J\x1b[31m\nb\x7f.log";
+  const std::string shown = "a^[]0;TITLE^G^[[2J^[[31m^Jb^?.log";
+  const std::string loop = dir_.file(name);
+  ASSERT_EQ(symlink(name.c_str(), loop.c_str()), 0);  // there, but cannot be opened
+  for (const char* mode : {"--count", "--list"}) {
+    SCOPED_TRACE(mode);
+    RunResult r = tanlog({mode, loop});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "オープンできない:" + dir_.file(shown) + "\n");
+    r = tanlog({mode, dir_.file("gone " + name)});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "ファイル無し:" + dir_.file("gone " + shown) + "\n");
+  }
+}
+
 TEST_F(BatchMode, FileErrors) {
   const std::string missing = dir_.file("none.log");
   RunResult r = tanlog({"--count", missing});
@@ -436,6 +454,19 @@ TEST_F(BatchMode, BadCommandLines) {
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find("tanlog --help"), std::string::npos) << r.err;
+  }
+  // What the complaint quotes of the command line cannot drive the terminal.
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } quoted[] = {
+      {{"--x\x1b]0;T\x07", path_}, "tanlog: unknown option '--x^[]0;T^G'\n"},
+      {{"--show", "1\n\x1b[2J", path_}, "tanlog: --show: '1^J^[[2J' is not a message number\n"},
+  };
+  for (const auto& c : quoted) {
+    RunResult r = tanlog(c.args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, c.err + "Try 'tanlog --help'.\n");
   }
 }
 

@@ -1,5 +1,6 @@
 #include "shell/exit_error.h"
 
+#include "console/file_name.h"
 #include "console/sjis.h"
 
 const std::string& exit_error_message(int code) {
@@ -18,5 +19,11 @@ const std::string& exit_error_message(int code) {
 std::string exit_error_line(int code, std::string_view detail_utf8) {
   const std::string& message = exit_error_message(code);
   if (message.empty()) return std::string();
-  return sjis_to_utf8(message) + ":" + std::string(detail_utf8);
+  return sjis_to_utf8(message) + ":" + shown_name(detail_utf8);
+}
+
+std::string exit_error_line_sjis(int code, std::string_view detail_utf8) {
+  const std::string& message = exit_error_message(code);
+  if (message.empty()) return std::string();
+  return message + ":" + shown_name_sjis(detail_utf8);
 }

@@ -23,5 +23,9 @@ inline constexpr const char* EXIT_DETAIL_LINE_TABLE = "ﾀｲﾄﾙ";
 const std::string& exit_error_message(int code);
 
 // "message:detail" in UTF-8, for the terminal; `detail_utf8` is a file name as given or
-// one of the details above. Empty for code 0.
+// one of the details above, shown as every name is (shown_name: control characters as
+// visible stand-ins), so that a name can neither drive the terminal nor split the line.
+// Empty for code 0.
 std::string exit_error_line(int code, std::string_view detail_utf8);
+// The same line in Shift-JIS, as it is spoken.
+std::string exit_error_line_sjis(int code, std::string_view detail_utf8);

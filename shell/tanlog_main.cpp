@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "console/file_name.h"
 #include "shell/batch_mode.h"
 #include "shell/display_options.h"
 #include "shell/viewer.h"
@@ -29,7 +30,8 @@ int main(int argc, char** argv) {
   for (const std::string& a : display.rest) {
     if (a == "--") break;
     if (a.size() > 2 && a.substr(0, 2) == "--")
-      return usage_error("--window and --screenshot go with the viewer alone, not with " + a);
+      return usage_error("--window and --screenshot go with the viewer alone, not with " +
+                         shown_name(a));
   }
   return run_viewer_in_window(display.rest, display.screenshot);
 }

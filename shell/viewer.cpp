@@ -7,7 +7,6 @@
 #include "console/break_guard.h"
 #include "console/keyboard.h"
 #include "console/screen_backend.h"
-#include "console/sjis.h"
 #include "console/system_services.h"
 #include "console/terminal_backend.h"
 #include "console/window_backend.h"
@@ -284,8 +283,7 @@ int report_result(const ViewerResult& result) {
 // end (or until a key is pressed) before speech is closed.
 void speak_error_line(const ViewerResult& result) {
   if (g_speakList == 0 || result.error == EXIT_ERROR_NONE) return;
-  const std::string line = exit_error_message(result.error) + ":" + utf8_to_sjis(result.detail);
-  speak(line.c_str(), SPEECH_LEVEL_TEXT);
+  speak(exit_error_line_sjis(result.error, result.detail).c_str(), SPEECH_LEVEL_TEXT);
   while (speech_wait_spoken(WAIT_SLICE_MS) == SpeechProgress::SPEAKING) {
   }
 }
