@@ -223,6 +223,14 @@ int output_error() {
   return STATUS_ERROR;
 }
 
+// The status after text written to standard output through stdio: a write that failed
+// on the way (the text is longer than stdio's buffer) leaves the stream's error flag set
+// with nothing left to flush, so the flag is looked at too.
+int finish_standard_output() {
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+  return output_error();
+}
+
 // The error line and status of a scan that did not end well, or 0.
 int scan_failure(int result) {
   switch (result) {
@@ -266,11 +274,11 @@ int run_batch(int argc, char** argv) {
   if (r.help) {
     std::fputs(USAGE, stdout);
     std::fputs(viewer_help_text(), stdout);
-    return std::fflush(stdout) == 0 ? 0 : STATUS_ERROR;
+    return finish_standard_output();
   }
   if (r.version) {
     std::printf("tanlog %s\n", TANLOG_VERSION);
-    return std::fflush(stdout) == 0 ? 0 : STATUS_ERROR;
+    return finish_standard_output();
   }
   if (!complaint.empty()) return usage_error(complaint);
   uint64_t wanted = 0;

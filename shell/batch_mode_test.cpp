@@ -430,10 +430,14 @@ TEST_F(BatchMode, AnOutputThatFailsIsAnError) {
   for (int i = 1; i <= 50000; ++i) big += title_line_of(LOG_NIFTY, 0, static_cast<unsigned>(i)) + "\r\nbody\r\n";
   write_bytes(path_, big);
   if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
-  for (const char* mode : {"--list", "--count"}) {
-    SCOPED_TRACE(mode);
-    RunResult r = run_program({"/bin/sh", "-c", "exec \"$0\" \"$1\" \"$2\" >/dev/full", TANLOG_BIN,
-                               mode, path_});
+  // --help is longer than stdio's buffer: its first write fails before the last flush.
+  const std::vector<std::vector<std::string>> cases = {
+      {"--list", path_}, {"--count", path_}, {"--show", "0", path_}, {"--help"}, {"--version"}};
+  for (const std::vector<std::string>& args : cases) {
+    SCOPED_TRACE(args[0]);
+    std::vector<std::string> command = {"/bin/sh", "-c", "exec \"$0\" \"$@\" >/dev/full", TANLOG_BIN};
+    command.insert(command.end(), args.begin(), args.end());
+    RunResult r = run_program(command);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "tanlog: cannot write the output: No space left on device\n");
   }
