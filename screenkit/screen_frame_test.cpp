@@ -59,6 +59,18 @@ TEST(ScreenFrame, LongFileNameIsCutWithoutSplittingACharacter) {
   EXPECT_EQ(code_at(79, 3), ' ');
 }
 
+// Control characters of the name are shown as stand-ins; the colours of the row stay.
+TEST(ScreenFrame, FileNameRowShowsControlCharactersAsStandIns) {
+  ScreenFixture f;
+  g_kind = LOG_KZ;
+  draw_main_screen();
+  g_fileName = "log/\x1b]0;T\x07\x1b[31m\n.kzd";
+  show_file_name();
+  EXPECT_EQ(f.row(3), "│ FileName:log/^[]0;T^G^[[31m^J.kzd" + std::string(44, ' ') + "│");
+  for (int col = 12; col < 12 + 24; ++col)
+    EXPECT_EQ(attr_at(col, 3), attr_at(12, 3)) << col;
+}
+
 TEST(ScreenFrame, ToggleHighlightTwiceRestores) {
   ScreenFixture f;
   fill_attributes(1, 7, 80, 7, 3, 0);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "console/file_name.h"
 #include "console/keyboard.h"
 #include "console/sjis.h"
 #include "console/text_screen.h"
@@ -104,7 +105,7 @@ void show_header(const std::string& path) {
   set_text_colour(g_infoColour % 10, g_infoColour / 10);
   put_text_at(3, HEADER_ROW, SJ("FileName:").c_str());
   set_text_colour(g_infoDataColour % 10, g_infoDataColour / 10);
-  put_text_at(PATH_COLUMN, HEADER_ROW, cut_columns(utf8_to_sjis(path), PATH_SHOWN_MAX).c_str());
+  put_text_at(PATH_COLUMN, HEADER_ROW, cut_columns(shown_name_sjis(path), PATH_SHOWN_MAX).c_str());
 }
 
 struct DirCloser {
@@ -295,7 +296,7 @@ int list_directory(std::vector<FileEntry>& list, const std::string& pattern, int
 }
 
 std::string format_dir_entry(const std::string& name) {
-  std::string sjis = utf8_to_sjis(name);
+  std::string sjis = shown_name_sjis(name);
   if (!sjis.empty() && sjis[0] == '.') return cut_columns(sjis, FILE_SHOWN_MAX);
   if (!fits_8_3(sjis)) return cut_columns(sjis, FILE_SHOWN_MAX);
   std::string field(FILE_ENTRY_WIDTH, ' ');
@@ -331,7 +332,7 @@ void speak_current_entry(FileChooser& c) {
   const int index = c.first + c.cursor;
   if (g_speakList == 0 || index == c.spoken) return;
   c.spoken = index;
-  speak(utf8_to_sjis((*c.list)[static_cast<size_t>(index)].name).c_str(), SPEECH_LEVEL_TEXT);
+  speak(shown_name_sjis((*c.list)[static_cast<size_t>(index)].name).c_str(), SPEECH_LEVEL_TEXT);
 }
 
 int choose_file(const std::vector<FileEntry>& list) {

@@ -53,10 +53,12 @@ int list_directory(std::vector<FileEntry>& list, const std::string& pattern, int
 // True when `name` matches the DOS-style `pattern` ("*", "?"), ASCII case ignored.
 bool pattern_matches(const std::string& pattern, const std::string& name);
 
-// The text shown for a directory entry (Shift-JIS): a name beginning with "." as it is;
-// a name that fits the 8.3 layout laid out in 12 columns with its extension from
-// position 8 (a base of four letters, four blanks, the dot and the extension); any other
-// name cut to 15 columns, never splitting a character.
+// The text shown for a directory entry, made from the name's safe Shift-JIS form
+// (shown_name_sjis: control characters as stand-ins such as "^["): a name beginning with
+// "." as it is; a name that fits the 8.3 layout laid out in 12 columns with its extension
+// from position 8 (a base of four letters, four blanks, the dot and the extension); any
+// other name cut to 15 columns, never splitting a character. The header's path and the
+// entry spoken take the same safe form.
 std::string format_dir_entry(const std::string& name);
 
 // Runs the key loop on the listed entries: the index chosen (RETURN), -1 for TAB, -2 for

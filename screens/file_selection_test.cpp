@@ -42,6 +42,10 @@ TEST(FormatDirEntry, Layouts) {
       {"ab.logs", "ab.logs"},
       {"日本語.log", SJ("日本語") + "  .log"},
       {"ああああああああ.log", SJ("あああああああ")},  // cut to 15 columns: 7 characters
+      // Control characters as visible stand-ins, laid out as they are shown.
+      {"\x1b[2J.kzd", "^[[2J   .kzd"},
+      {"a\nb.kzd", "a^Jb    .kzd"},
+      {"\x1b]0;TITLE\x07.kzd", "^[]0;TITLE^G.kz"},
   };
   for (const Case& c : cases) EXPECT_EQ(format_dir_entry(c.name), c.shown) << c.name;
 }
@@ -377,6 +381,33 @@ TEST_F(FileSelectionTest, EntriesSpokenOnEveryMoveWithSpeakList) {
   EXPECT_EQ(run({KEY_DOWN, KEY_DOWN, KEY_UP, KEY_RETURN}), 1);
   EXPECT_EQ(spoken_texts(d_.file("speech.log")),
             (std::vector<std::string>{"a-very-long-name.kzd", "a.kzd", "c.kzd", "a.kzd"}));
+  speech_reset();
+}
+
+// Names with escape sequences and a newline, in a directory whose name has one too: the
+// header, the entries and what is spoken show stand-ins, never a control byte; the name
+// chosen is the one in the directory.
+TEST_F(FileSelectionTest, NamesWithControlCharactersAreShownAndSpokenSafely) {
+  const std::string sub = d_.file("d\x1b[31m");
+  ASSERT_EQ(mkdir(sub.c_str(), 0700), 0);
+  dir_ = sub + "/";
+  for (const char* n : {"\x1b]0;T\x07.kzd", "n\nl.kzd"}) write_bytes(dir_ + n, "x");
+  ScopedEnv speech_choice("TANLOG_SPEECH", ("log:" + d_.file("speech.log")).c_str());
+  speech_reset();
+  g_speakList = 1;
+  EXPECT_EQ(run({KEY_DOWN, KEY_RETURN}), 1);
+  EXPECT_EQ(name_, dir_ + "n\nl.kzd");
+  EXPECT_EQ(header().substr(0, 11 + d_.path().size()), "  FileName:" + d_.path());
+  EXPECT_EQ(header().substr(11 + d_.path().size(), 14), "/d^[[31m/*.kzd");
+  EXPECT_EQ(console_->row_text(5), "  ^[]0;T^G.kzd");
+  EXPECT_EQ(console_->row_text(6), "  n^Jl    .kzd");
+  for (int row = 1; row <= 25; ++row)
+    for (int col = 1; col <= 80; ++col) {
+      const uint16_t code = text_cell(col, row)->code;
+      EXPECT_TRUE(code >= 0x20 && code != 0x7F) << col << "," << row << ": " << code;
+    }
+  EXPECT_EQ(spoken_texts(d_.file("speech.log")),
+            (std::vector<std::string>{"^[]0;T^G.kzd", "n^Jl.kzd"}));
   speech_reset();
 }
 
