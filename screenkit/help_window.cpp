@@ -1,5 +1,6 @@
 #include "screenkit/help_window.h"
 
+#include <algorithm>
 #include <array>
 
 #include "console/sjis.h"
@@ -14,7 +15,24 @@
 
 namespace {
 
+// The window's rows: its top edge, the title row, the rule below it, the first of the
+// ten lines and the bottom edge. It stands on rows 10 to 23 on a screen of 25 lines or
+// more; on a shorter one (the 20-line mode) it moves up so that its bottom edge is row
+// L - 2, above the body's bottom border and the panel.
+struct HelpRows {
+  int top, title, rule, first_line, bottom;
+};
+constexpr int HELP_TOP_ROW = 10;
+constexpr int HELP_HEIGHT = HELP_LINES + 4;  // edges, title row and rule
+HelpRows help_rows() {
+  const int top = std::min(HELP_TOP_ROW, g_screenLines - 1 - HELP_HEIGHT);
+  return HelpRows{.top = top, .title = top + 1, .rule = top + 2, .first_line = top + 3,
+                  .bottom = top + HELP_HEIGHT - 1};
+}
+
 // The two dark panes of the window in graphic mode: the title row and the key summary.
+// The graphic layer is on only with 25 lines (the 20-line mode is text-only), so the
+// panes stand where rows 10 to 23 are.
 struct Pane {
   int x1, y1, x2, y2;
 };
@@ -117,26 +135,28 @@ const std::string& help_screen_name(KeyContext context) {
 }
 
 void show_help(KeyContext context) {
-  save_area(18, 10, 79, 23);
+  const HelpRows rows = help_rows();
+  save_area(18, rows.top, 79, rows.bottom);
   if (g_graphics) {
-    clear_area(18, 11, 79, 23);
+    clear_area(18, rows.title, 79, rows.bottom);
     for (const Pane& p : PANES) {
       draw_raised(p.x1, p.y1, p.x2, p.y2);
       fill_box(p.x1 + 1, p.y1 + 1, p.x2 - 1, p.y2 - 1, 0);
     }
   } else {
-    clear_area(18, 10, 79, 23);
-    draw_text_box(19, 10, 78, 23);
-    draw_text_rule(19, 12, 78);
+    clear_area(18, rows.top, 79, rows.bottom);
+    draw_text_box(19, rows.top, 78, rows.bottom);
+    draw_text_rule(19, rows.rule, 78);
   }
 
-  fill_attributes(21, 11, 77, 11, 6, 0);
-  fill_attributes(21, 13, 77, 22, 7, 0);
-  put_string_at(21, 11, "Help Window");
-  put_string_at(35, 11, "<<  Tanlog Version 1.01  >>");
-  put_string_at(64, 11, help_screen_name(context).c_str());
+  const int last_line = rows.first_line + HELP_LINES - 1;
+  fill_attributes(21, rows.title, 77, rows.title, 6, 0);
+  fill_attributes(21, rows.first_line, 77, last_line, 7, 0);
+  put_string_at(21, rows.title, "Help Window");
+  put_string_at(35, rows.title, "<<  Tanlog Version 1.01  >>");
+  put_string_at(64, rows.title, help_screen_name(context).c_str());
   for (int line = 1; line <= HELP_LINES; ++line)
-    put_string_at(21, 12 + line, help_line(context, line).c_str());
+    put_string_at(21, rows.first_line + line - 1, help_line(context, line).c_str());
 
   // Every function key with a field flips it here as anywhere, but only f2 acts (the
   // speech switch follows its field). The other keys only close the window, so their

@@ -1,7 +1,8 @@
 // The help window: a short key summary for the screen the user is on, drawn over the
-// body area (columns 18-79, rows 10-23). Any key closes it and puts the screen behind it
-// back as it was; the key is used for nothing else. With TNL_SPEAK_LIST the window's lines
-// are spoken as it opens, and closing it stops them.
+// body area (columns 18-79, rows 10-23; in the 20-line mode rows 5-18, so that the body's
+// bottom border and the panel stay in view). Any key closes it and puts the screen behind
+// it back as it was; the key is used for nothing else. With TNL_SPEAK_LIST the window's
+// lines are spoken as it opens, and closing it stops them.
 #pragma once
 
 #include <string>
