@@ -28,6 +28,9 @@ constexpr int STATUS_ERROR = 1;
 constexpr int STATUS_USAGE = 2;
 
 constexpr const char* USAGE =
+    "tanlog shows the titles of a Shift-JIS log of a Japanese online service (KZ,\n"
+    "NIFTY forum, ABC-NET board, Awa-talk, lyric data) as a list and reads its\n"
+    "messages, on the screen and aloud; it also answers without a screen.\n"
     "usage: tanlog [/@] [/g] [KIND] [FILE | DIR/]     the full-screen viewer\n"
     "       tanlog --window [--screenshot PNG] [/@] [/g] [KIND] [FILE | DIR/]\n"
     "                                                the viewer in a window, with frames and\n"

@@ -1,5 +1,6 @@
 // The part of "tanlog --help" about the full-screen viewer: its settings, where the
-// definition file is looked for, and the keys of each screen.
+// definition file is looked for, the keys of each screen, and where the samples are
+// installed.
 #pragma once
 
 // Plain text (UTF-8), lines ending in LF.

@@ -43,8 +43,18 @@ TEST(TanlogHelp, NamesSettingsDefinitionFileAndKeysOfEachScreen) {
                            "SHIFT+P",
                            "V then Z",
                            "I  where you are",
-                           "E R W M U D"})
+                           "E R W M U D",
+                           "BACK_COLOR_R",
+                           "FILE_WIN_COL_",
+                           // The clip files and the reply file are named by their stem.
+                           "STEM.000 to STEM.999",
+                           "STEM.txt",
+                           "STEM.tmp",
+                           "STEM is DIR/tanlog",
+                           // Where the install puts the samples.
+                           TANLOG_DOC_DIR "/."})
     EXPECT_NE(r.out.find(word), std::string::npos) << word;
+  EXPECT_EQ(r.out.find("VQ_CLIP."), std::string::npos);
   EXPECT_EQ(r.out.find(viewer_help_text()), r.out.size() - std::string(viewer_help_text()).size());
 }
 

@@ -1,5 +1,6 @@
 # Installs the build into PREFIX and checks what lands where: the programs in bin/ (and
-# that they run from there), the man pages, the samples under share/doc/tanlog/.
+# that they run from there), the man pages, the samples under share/doc/tanlog/. DOC_DIR
+# and BIN_DIR are the configured install's directories, which the man pages name.
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
                 RESULT_VARIABLE rc OUTPUT_QUIET)
@@ -21,8 +22,19 @@ foreach(program tanlog kelpa vz)
     message(FATAL_ERROR "${program} --version from bin/: ${rc} ${out}")
   endif()
   file(READ ${PREFIX}/share/man/man1/${program}.1 page)
-  if(page MATCHES "@PROJECT_VERSION@" OR NOT page MATCHES "\\.TH ")
+  if(page MATCHES "@[A-Z_]+@" OR NOT page MATCHES "\\.TH ")
     message(FATAL_ERROR "man page of ${program} not made")
   endif()
+endforeach()
+# The pages of tanlog and kelpa name the places the configured install uses: the programs'
+# directory (where "beside the program" is) and the samples' one.
+foreach(program tanlog kelpa)
+  file(READ ${PREFIX}/share/man/man1/${program}.1 page)
+  foreach(dir ${DOC_DIR}/ ${BIN_DIR}/)
+    string(FIND "${page}" "${dir}" at)
+    if(at EQUAL -1)
+      message(FATAL_ERROR "the man page of ${program} does not name ${dir}")
+    endif()
+  endforeach()
 endforeach()
 file(REMOVE_RECURSE ${PREFIX})
