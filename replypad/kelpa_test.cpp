@@ -126,6 +126,8 @@ TEST_F(Kelpa, TemplateCases) {
       {"fields by @MSG_NO, @ID and @TITLE_DAT",
        "@MSG_NO\t3-6\n@ID\t\t26-3\n@TITLE_DAT\t44-4\n*1_BEG\n[%no][%id][%ti]\n*1_END\n",
        std::nullopt, std::nullopt, "[030  9][SUZ][搬入]\n"},
+      {"columns that split double-byte characters leave them out whole",
+       "@TITLE_DAT\t45-5\n*1_BEG\n[%ti]\n*1_END\n", std::nullopt, std::nullopt, "[入の]\n"},
       {"the title line elsewhere: @TITLE_LINE 2",
        "@TITLE_LINE\t2\n@MSG_NO\t1-4\n*1_BEG\n%no\n*1_END\n", std::nullopt, std::nullopt, "朝九\n"},
       {"a pad ending in 1Ah loses the mark, the entry follows the old text",
