@@ -238,6 +238,27 @@ TEST_F(Kelpa, PadNameIsOneArgumentOfTheEditorWhateverItHolds) {
   EXPECT_TRUE(std::filesystem::exists(dir_.file(" spaced.pad")));
 }
 
+TEST_F(Kelpa, PadNamedLikeAnOptionReachesTheEditorAsAFile) {
+  std::filesystem::copy_file(VZ_BIN, dir_.file("vz"));
+  const std::string path = "PATH=" + dir_.path() + ":/usr/bin:/bin";
+  const std::string names[] = {"-dash.pad", "+plus.pad", "--", "-5"};
+  for (const std::string& name : names) {
+    // Straight to the editor, and through vz, which takes "-5" for a line.
+    const std::string editor_commands[] = {shell_quote(editor()) + " %s", "vz %s"};
+    for (const std::string& editor_command : editor_commands) {
+      SCOPED_TRACE(name + " with " + editor_command);
+      write_bytes(dir_.file("kelpa.def"), dos_text("@PAD_NAME\t" + name + "\n@EDITOR\t" +
+                                                   editor_command + "\n" + QUOTING_TEMPLATE));
+      unlink(dir_.file(name).c_str());
+      const RunResult r =
+          kelpa(shell_quote(message_file()) + " 1", "", {path, "VISUAL=" + editor()});
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(editor_args(), "./" + name + "\n");
+      EXPECT_EQ(read_bytes(dir_.file(name)).rfind(dos_text("Re: 搬入の集合時間\n"), 0), 0u);
+    }
+  }
+}
+
 TEST_F(Kelpa, DefaultPadInTheCurrentDirectory) {
   write_bytes(dir_.file("kelpa.def"),
               dos_text("@EDITOR\t" + editor() + " %s\n" + QUOTING_TEMPLATE));

@@ -148,11 +148,15 @@ bool write_pad(const std::string& pad_name, const PadState& state,
 }
 
 std::string editor_command_line(const std::string& format, const std::string& pad_name) {
+  // A name that begins like an option or a "+LINE" is given as a path, so that vz and
+  // every editor take it for the file.
+  const bool option_like = !pad_name.empty() && (pad_name[0] == '-' || pad_name[0] == '+');
+  const std::string quoted = shell_quote(option_like ? "./" + pad_name : pad_name);
   std::string out;
   for (size_t k = 0; k < format.size(); ++k) {
     if (format[k] == '%' && k + 1 < format.size()) {
       if (format[k + 1] == 's') {
-        out += shell_quote(pad_name);
+        out += quoted;
         ++k;
         continue;
       }

@@ -38,5 +38,6 @@ bool write_pad(const std::string& pad_name, const PadState& state,
                const std::vector<std::string>& message_lines);
 
 // The editor command: `format` with each "%s" replaced by the pad's name quoted for the
-// shell and each "%%" by "%"; the rest as written.
+// shell (with "./" in front when it begins with "-" or "+", so that no editor takes it
+// for an option) and each "%%" by "%"; the rest as written.
 std::string editor_command_line(const std::string& format, const std::string& pad_name);
