@@ -123,7 +123,7 @@ int run_kelpa(int argc, char** argv) {
   read_title_fields(message[static_cast<size_t>(g_titleLineNo - 1)],
                     kelpa_file_candidates(".ID", ".id"));
 
-  const PadState pad = strip_eof_mark(g_padName);
-  if (!write_pad(g_padName, pad, message)) return KELPA_EARLY_END;
+  // The pad is unlocked again before the editor starts.
+  if (!write_pad(g_padName, strip_eof_mark(g_padName), message)) return KELPA_EARLY_END;
   return run_editor();
 }
