@@ -41,10 +41,11 @@ BlockHandle load_definition() {
 }
 
 // Shows the prompt and takes one key from the terminal (or standard input); the key's
-// character is the action, echoed when it can be shown.
+// character is the action, echoed when it can be shown. No action (0) when the prompt
+// or the echo cannot be written: nothing is chosen blind.
 char ask_for_action() {
   std::fputs(("\r" + sjis_to_utf8(g_prompt)).c_str(), stdout);
-  std::fflush(stdout);
+  if (std::fflush(stdout) != 0) return 0;
   char action = 0;
   {
     LineTerminalSession keys;
@@ -53,8 +54,7 @@ char ask_for_action() {
   const unsigned char shown = static_cast<unsigned char>(action);
   if (shown >= 0x20 && shown < 0x7F) std::fputc(action, stdout);
   std::fputc('\n', stdout);
-  std::fflush(stdout);
-  return action;
+  return std::fflush(stdout) == 0 ? action : 0;
 }
 
 int run_editor() {

@@ -477,6 +477,21 @@ TEST(KelpaOptions, HelpAndVersion) {
   r = run_program({KELPA_BIN, "--help"});
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("usage: kelpa FILE [ACTION]"), std::string::npos);
+  // Text that cannot be written is a failure.
+  for (const char* option : {"--help", "--version"}) {
+    r = run_program(
+        {"/bin/sh", "-c", "exec " + shell_quote(KELPA_BIN) + " " + option + " >/dev/full"});
+    EXPECT_EQ(r.status, 1) << option;
+  }
+}
+
+TEST_F(Kelpa, PromptThatCannotBeWrittenChoosesNothing) {
+  define("@INPUT\nAction: \n" + std::string(QUOTING_TEMPLATE));
+  write_bytes(pad(), "kept\r\n");
+  const RunResult r = kelpa(shell_quote(message_file()) + " >/dev/full", "1");
+  EXPECT_EQ(r.status, KELPA_EARLY_END);
+  EXPECT_EQ(read_bytes(pad()), "kept\r\n");
+  EXPECT_EQ(editor_args(), std::nullopt);
 }
 
 }  // namespace

@@ -145,6 +145,12 @@ TEST_F(Vz, CommandLineMistakesAndOptions) {
   r = vz({"--help"}, "", "");
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("usage: vz FILE [-LINE]"), std::string::npos);
+  // Text that cannot be written is a failure.
+  for (const char* option : {"--help", "--version"}) {
+    r = run_program(
+        {"/bin/sh", "-c", "exec " + shell_quote(VZ_BIN) + " " + option + " >/dev/full"});
+    EXPECT_EQ(r.status, 1) << option;
+  }
 }
 
 }  // namespace
