@@ -1,5 +1,6 @@
-// vz and kelpa with the real vim on a terminal: a Shift-JIS file shows as text, at the
-// line asked for, and pads whose names begin like options or commands reach vim as files.
+// vz and kelpa with the real vim (and emacs, where it is installed) on a terminal: a
+// Shift-JIS file shows as text, at the line asked for, and pads whose names begin like
+// options or commands reach vim as files.
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -22,7 +23,7 @@ std::string dos_text(const std::string& utf8) {
   return out;
 }
 
-class VimOnTerminal : public testing::TestWithParam<const char*> {
+class EditorOnTerminal : public testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
     if (!TmuxPane::available()) GTEST_SKIP() << "tmux is not installed";
@@ -49,23 +50,45 @@ class VimOnTerminal : public testing::TestWithParam<const char*> {
   ScratchDir dir_;
 };
 
-TEST_P(VimOnTerminal, ShiftJisLogShowsAsTextAtTheLine) {
-  const std::vector<std::string> lines = {"一行目は見出しです", "二行目の本文",
-                                          "三行目に「かぎ括弧」と①丸数字", "四行目",
-                                          "ｶﾀｶﾅの五行目"};
+// The lines of a small Shift-JIS log, as they should show.
+const std::vector<std::string> LOG_LINES = {"一行目は見出しです", "二行目の本文",
+                                            "三行目に「かぎ括弧」と①丸数字", "四行目",
+                                            "ｶﾀｶﾅの五行目"};
+
+std::string log_text() {
   std::string text;
-  for (const std::string& l : lines) text += l + "\n";
-  write_bytes(dir_.file("sample.log"), dos_text(text));
-  TmuxPane pane(in_scratch("./vz sample.log -3"));
-  ASSERT_TRUE(pane.started());
-  ASSERT_TRUE(pane.wait_for_text(lines[4])) << pane.screen();
-  for (size_t k = 0; k < lines.size(); ++k) EXPECT_EQ(pane.row(static_cast<int>(k) + 1), lines[k]);
-  EXPECT_EQ(pane.format("#{cursor_y}"), "2");
-  quit(pane);
-  EXPECT_EQ(read_bytes(dir_.file("sample.log")), dos_text(text));
+  for (const std::string& l : LOG_LINES) text += l + "\n";
+  return dos_text(text);
 }
 
-TEST_P(VimOnTerminal, PadNamedLikeAnOptionOrACommandReachesVim) {
+TEST_P(EditorOnTerminal, ShiftJisLogShowsAsTextAtTheLine) {
+  write_bytes(dir_.file("sample.log"), log_text());
+  TmuxPane pane(in_scratch("./vz sample.log -3"));
+  ASSERT_TRUE(pane.started());
+  ASSERT_TRUE(pane.wait_for_text(LOG_LINES[4])) << pane.screen();
+  for (size_t k = 0; k < LOG_LINES.size(); ++k)
+    EXPECT_EQ(pane.row(static_cast<int>(k) + 1), LOG_LINES[k]);
+  EXPECT_EQ(pane.format("#{cursor_y}"), "2");
+  quit(pane);
+  EXPECT_EQ(read_bytes(dir_.file("sample.log")), log_text());
+}
+
+// Emacs (in the terminal, below its menu bar) shows the log as text too, at the line.
+TEST_P(EditorOnTerminal, ShiftJisLogShowsAsTextInEmacs) {
+  if (find_editor_program("emacs").empty()) GTEST_SKIP() << "emacs is not installed";
+  write_bytes(dir_.file("sample.log"), log_text());
+  TmuxPane pane(in_scratch("env VISUAL='emacs -nw' ./vz sample.log -3"));
+  ASSERT_TRUE(pane.started());
+  ASSERT_TRUE(pane.wait_for_text(LOG_LINES[4], 20000)) << pane.screen();
+  for (size_t k = 0; k < LOG_LINES.size(); ++k)
+    EXPECT_EQ(pane.row(static_cast<int>(k) + 2), LOG_LINES[k]);
+  EXPECT_EQ(pane.format("#{cursor_y}"), "3");
+  pane.keys({"C-x", "C-c"});
+  EXPECT_TRUE(pane.wait_for_text("EXIT=0")) << pane.screen();
+  EXPECT_EQ(read_bytes(dir_.file("sample.log")), log_text());
+}
+
+TEST_P(EditorOnTerminal, PadNamedLikeAnOptionOrACommandReachesVim) {
   write_bytes(dir_.file("message.tmp"),
               dos_text("00030  96/05/13 21:05:55 SUZUKI            搬入の集合時間\n本文\n"));
   const std::string names[] = {"-dash.pad", "+plus.pad"};
@@ -85,7 +108,7 @@ TEST_P(VimOnTerminal, PadNamedLikeAnOptionOrACommandReachesVim) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminals, VimOnTerminal, testing::ValuesIn(TEST_TERMINALS),
+INSTANTIATE_TEST_SUITE_P(Terminals, EditorOnTerminal, testing::ValuesIn(TEST_TERMINALS),
                          terminal_test_name);
 
 }  // namespace
