@@ -67,6 +67,11 @@ bool TextStream::open_descriptor(int fd) {
   return take_descriptor(fd, false);
 }
 
+bool TextStream::write_to_descriptor(int fd) {
+  close();
+  return take_descriptor(fd, true);
+}
+
 bool TextStream::take_descriptor(int fd, bool writing) {
   buf_ = new (std::nothrow) char[BUFFER_SIZE];
   if (!buf_) {

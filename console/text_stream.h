@@ -39,6 +39,9 @@ class TextStream {
   // Reads from `fd`, an open descriptor of a regular file positioned anywhere (the stream
   // starts at offset 0); the stream owns it from now on, and closes it also on failure.
   bool open_descriptor(int fd);
+  // Writes to `fd`, an open descriptor, where its offset stands (at its end when it was
+  // opened with O_APPEND); the stream owns it from now on, and closes it also on failure.
+  bool write_to_descriptor(int fd);
   bool is_open() const { return fd_ >= 0; }
   // Flushes what was written and closes; false when a write or the close failed.
   bool close();

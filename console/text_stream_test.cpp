@@ -1,6 +1,8 @@
 #include "console/text_stream.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -132,6 +134,20 @@ TEST(TextStream, WritesCrLfAndRefusesWhatItMust) {
   EXPECT_FALSE(s.open(dir.file("missing"), StreamMode::Read));
   EXPECT_FALSE(s.open(dir.path(), StreamMode::Read));  // a directory
   EXPECT_TRUE(s.open(dir.file("new"), StreamMode::CreateNew));
+}
+
+TEST(TextStream, WritesToADescriptorWhereItStands) {
+  ScratchDir dir;
+  write_bytes(dir.file("w"), "head-tail");
+  const int fd = open(dir.file("w").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(lseek(fd, 5, SEEK_SET), 5);
+  TextStream s;
+  ASSERT_TRUE(s.write_to_descriptor(fd));
+  EXPECT_TRUE(s.write("x\n"));
+  EXPECT_TRUE(s.close());
+  EXPECT_EQ(read_bytes(dir.file("w")), "head-x\r\nl");
+  EXPECT_EQ(fcntl(fd, F_GETFD), -1);  // closed with the stream
 }
 
 TEST(TextStream, ReadRawIgnoresTextMode) {

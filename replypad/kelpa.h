@@ -8,8 +8,10 @@
 // anything else, or none, asks for the action character with the definition file's
 // prompt and takes one key. Every failure ends the tool silently, without touching the
 // pad and without starting the editor: no argument; no definition file that can be read;
-// no template for the action (how a key at the prompt cancels); a message file that
-// cannot be read or has fewer lines than @TITLE_LINE; a pad that cannot be written whole.
+// no template for the action (how a key at the prompt cancels); a prompt that cannot be
+// written; a message file that cannot be read or has fewer lines than @TITLE_LINE; a pad
+// that cannot be written whole. --help and --version end with 1 when their text cannot
+// be written.
 #pragma once
 
 #include <string>
