@@ -340,7 +340,7 @@ int choose_file(const std::vector<FileEntry>& list) {
   for (;;) {
     toggle_entry(list, c.first, c.cursor);  // the highlight on the current entry
     speak_current_entry(c);
-    flush_key_buffer();
+    if (g_typeAhead == 0) flush_key_buffer();  // TNL_TYPEAHEAD keeps the keys typed ahead
     c.key = read_key(0, KEY_CONTEXT_FILE_SELECT);
     c.old = c.cursor;
     const ChooseAfter after = act_on_key(c);

@@ -282,7 +282,8 @@ KeyCode run_title_list() {
   for (;;) {
     show_bar(s);
     speak_title_under_bar(s);
-    flush_key_buffer();  // keys typed while the page was drawn are dropped
+    // Keys typed while the page was drawn are dropped, unless TNL_TYPEAHEAD keeps them.
+    if (g_typeAhead == 0) flush_key_buffer();
     s.key = read_key(0, KEY_CONTEXT_TITLE_LIST);
     const ListAfter after = act_on_key(s);
     if (after == ListAfter::LEAVE) break;
