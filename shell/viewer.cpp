@@ -22,6 +22,7 @@
 #include "screens/file_selection.h"
 #include "shell/history.h"
 #include "screenkit/key_panel.h"
+#include "screenkit/result_row.h"
 #include "shell/log_open.h"
 #include "shell/options.h"
 #include "screenkit/screen_frame.h"
@@ -148,6 +149,7 @@ bool start_up(Session& s) {
   speech_set_key_watch(key_waiting);
   g_altLineMode = 0;
   reset_panel();
+  reset_result_row();
   install_break_guard();
   show_function_key_line(0);
 
