@@ -13,6 +13,7 @@
 #include "screenkit/help_window.h"
 #include "screenkit/key_panel.h"
 #include "screenkit/screen_frame.h"
+#include "screenkit/unused_key.h"
 #include "settings/settings.h"
 #include "speech/speech.h"
 #include "logindex/log_state.h"
@@ -250,6 +251,7 @@ const ChooserKey CHOOSER_KEYS[] = {
 ChooseAfter act_on_key(FileChooser& c) {
   for (const ChooserKey& k : CHOOSER_KEYS)
     if (c.key == k.key) return k.handle(c);
+  if (c.key != KEY_F2) speak_unused_key(c.key);  // f2 has switched speech on the way
   return ChooseAfter::MOVE;
 }
 

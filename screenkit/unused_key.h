@@ -1,0 +1,14 @@
+// TNL_SPEAK_KEYS: a key that does nothing where it is pressed says its name, so that a
+// listener knows the key arrived and had no use there; a key that only begins a sequence
+// (V before Z) says what follows instead. Without the setting both keep quiet.
+#pragma once
+
+#include <string>
+
+#include "console/key_codes.h"
+
+// Speaks the key's name (screenkit/spoken_words.h) when TNL_SPEAK_KEYS is on; true when
+// something was spoken, so that the screen keeps quiet what it would have repeated.
+bool speak_unused_key(KeyCode key);
+// Speaks the hint (Shift-JIS) when TNL_SPEAK_KEYS is on; true when it was spoken.
+bool speak_key_hint(const std::string& hint);
