@@ -9,6 +9,7 @@
 #include "console/sjis.h"
 #include "console/system_services.h"
 #include "console/text_screen.h"
+#include "console/temporary_files.h"
 #include "console/text_stream.h"
 #include "graphics/graphic_screen.h"
 #include "logindex/log_state.h"
@@ -104,6 +105,7 @@ ReplyOutcome run_reply_command(int scan, uint32_t i) {
   outcome.command = *command;
   const std::string path = reply_file_name();
   outcome.file = path;
+  const TemporaryFileName removed_at_termination(path);
   errno = 0;
   if (!write_reply_file(i, path)) {
     outcome.file_error = errno != 0 ? errno : EIO;

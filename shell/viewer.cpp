@@ -25,6 +25,7 @@
 #include "screenkit/result_row.h"
 #include "shell/log_open.h"
 #include "shell/options.h"
+#include "shell/termination.h"
 #include "screenkit/screen_frame.h"
 #include "settings/settings.h"
 #include "logindex/log_state.h"
@@ -323,6 +324,7 @@ int run_viewer(int argc, char** argv) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
 
+  prepare_viewer_termination();
   TerminalSession terminal;
   std::string error;
   if (!terminal.open(&error)) {
@@ -335,6 +337,7 @@ int run_viewer(int argc, char** argv) {
 }
 
 int run_viewer_in_window(const std::vector<std::string>& args, const std::string& screenshot) {
+  prepare_viewer_termination();
   WindowSession window;
   std::string error;
   if (!window.open(WindowOptions{.screenshot_path = screenshot, .scale = 0}, &error)) {
