@@ -122,6 +122,18 @@ INSTANTIATE_TEST_SUITE_P(
       return term + "_" + std::get<1>(p.param).name;
     });
 
+// The viewer started on a one-message log, speaking through `server`; its pid is in
+// dir/pid.
+std::string heard_command(const SpeechServer& server, const ScratchDir& dir, const std::string& line) {
+  write_bytes(dir.file("awa.txt"), "Subject: heard\r\n" + line + "\r\nline 1\r\n");
+  write_bytes(dir.file("VQ.DEF"), "TNL_VDM_STOP\t1\r\n");
+  return "SPEECHD_ADDRESS=" + shell_quote(server.address()) +
+         " SPEECHD_CMD=/nonexistent-tanlog/speech-dispatcher TANLOG_SPEECH=spd TNL_HIST="
+         " VQDEF=" + shell_quote(dir.file("VQ.DEF")) + " sh -c 'echo $$ > " +
+         shell_quote(dir.file("pid")) + "; exec " + shell_quote(TANLOG_BIN) + " /awa " +
+         shell_quote(dir.file("awa.txt")) + "'; echo \"EXIT=$?\"; sleep 60";
+}
+
 // What the viewer handed to speech stops with it: a line being read aloud when SIGTERM or
 // SIGHUP comes is cut, not spoken on for a viewer that is gone.
 class ViewerSignalsHeard : public testing::TestWithParam<int> {};
@@ -137,13 +149,7 @@ TEST_P(ViewerSignalsHeard, TheLineBeingSpokenIsCut) {
   ScratchDir dir;
   // A line of 40 characters: six seconds to speak.
   const std::string line = "line 0 is long enough to take a while..";
-  write_bytes(dir.file("awa.txt"), "Subject: heard\r\n" + line + "\r\nline 1\r\n");
-  write_bytes(dir.file("VQ.DEF"), "TNL_VDM_STOP\t1\r\n");
-  TmuxPane pane("SPEECHD_ADDRESS=" + shell_quote(server.address()) +
-                " SPEECHD_CMD=/nonexistent-tanlog/speech-dispatcher TANLOG_SPEECH=spd TNL_HIST="
-                " VQDEF=" + shell_quote(dir.file("VQ.DEF")) + " sh -c 'echo $$ > " +
-                shell_quote(dir.file("pid")) + "; exec " + shell_quote(TANLOG_BIN) + " /awa " +
-                shell_quote(dir.file("awa.txt")) + "'; echo \"EXIT=$?\"; sleep 60");
+  TmuxPane pane(heard_command(server, dir, line));
   ASSERT_TRUE(pane.started());
   const pid_t pid = read_pid(dir.file("pid"));
   ASSERT_GT(pid, 0);
@@ -164,5 +170,33 @@ INSTANTIATE_TEST_SUITE_P(Signals, ViewerSignalsHeard, testing::Values(SIGTERM, S
                          [](const testing::TestParamInfo<int>& p) {
                            return std::string(p.param == SIGTERM ? "TERM" : "HUP");
                          });
+
+// A server that does not answer (stopped) cannot keep the viewer from ending: the cancel
+// is given up after its time limit, and the viewer still ends by the signal.
+TEST(ViewerSignalsHeard, AStoppedServerDoesNotHoldTheEnd) {
+  if (!TmuxPane::available()) GTEST_SKIP() << "tmux is not installed";
+  SpeechServer server;
+  std::string why;
+  if (!server.start(&why, SpeechModule::PACED)) {
+    if (why == SPEECH_SERVER_MISSING) GTEST_SKIP() << why;
+    FAIL() << why;
+  }
+  ScratchDir dir;
+  TmuxPane pane(heard_command(server, dir, "line 0 of a message being read aloud"));
+  ASSERT_TRUE(pane.started());
+  const pid_t pid = read_pid(dir.file("pid"));
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(pane.wait_for_text("Subject: heard")) << pane.screen();
+  pane.key("Enter");
+  ASSERT_NE(server.wait_for_paced("start\t"), std::string::npos) << server.paced_log();
+  ASSERT_EQ(kill(server.pid(), SIGSTOP), 0);
+  pane.key("Down");  // the viewer now waits on the server, or will
+  std::this_thread::sleep_for(200ms);
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  const bool ended = pane.wait_for_text("EXIT=143", 5000);
+  kill(server.pid(), SIGCONT);
+  EXPECT_TRUE(ended) << pane.screen();
+  EXPECT_EQ(pane.format("#{alternate_on}"), "0");
+}
 
 }  // namespace
