@@ -1,6 +1,8 @@
 // TNL_SPEAK_KEYS: a key that does nothing where it is pressed says its name, so that a
 // listener knows the key arrived and had no use there; a key that only begins a sequence
-// (V before Z) says what follows instead. Without the setting both keep quiet.
+// (V before Z) says what follows instead. Without the setting both keep quiet. While a
+// message is read aloud, a key the reading does not take moves it on to the next line
+// (that is what it does there) and is not named.
 #pragma once
 
 #include <string>
