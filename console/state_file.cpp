@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string>
 
+#include "console/temporary_files.h"
 #include "console/text_stream.h"
 
 namespace {
@@ -105,6 +106,7 @@ bool replace_state_file(const std::string& target, std::string_view text) {
     return false;
   }
   const std::string temp = target + "." + std::to_string(getpid()) + ".new";
+  const TemporaryFileName removed_at_termination(temp);
   unlink(temp.c_str());
   TextStream out;
   if (!out.open(temp, StreamMode::CreateNew)) return false;

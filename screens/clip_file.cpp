@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <sys/stat.h>
 
@@ -46,6 +47,18 @@ void undo_clip(const std::string& name, long long size) {
   }
 }
 
+// The outcome, when the caller asked for it; `error` 0 for a clip written. An error the
+// system did not name counts as an I/O error.
+int report_clip(ClipOutcome* outcome, const std::string& name, int error) {
+  if (outcome) {
+    outcome->file = name;
+    outcome->error = error;
+  }
+  return error == 0 ? 1 : 0;
+}
+
+int failure(int error) { return error != 0 ? error : EIO; }
+
 }  // namespace
 
 std::string log_full_path() {
@@ -87,11 +100,12 @@ std::string clip_file_name(bool append) {
   return name;
 }
 
-int write_clip(uint32_t i, bool append) {
+int write_clip(uint32_t i, bool append, ClipOutcome* outcome) {
   const std::string name = clip_file_name(append);
   const long long size_before = file_size(name);
   TextStream out;
-  if (!out.open(name, StreamMode::Append)) return 0;
+  errno = 0;
+  if (!out.open(name, StreamMode::Append)) return report_clip(outcome, name, failure(errno));
 
   char title[sizeof g_textBuf] = "";
   // The title as the reading screen shows it.
@@ -107,11 +121,15 @@ int write_clip(uint32_t i, bool append) {
   text += title;
   text += "\n\n";
   append_body_lines(text);
+  errno = 0;
   const bool written = out.write(text);
+  const int write_error = errno;
+  errno = 0;
   if (!out.close() || !written) {
+    const int error = failure(written ? errno : write_error);
     undo_clip(name, size_before);
-    return 0;
+    return report_clip(outcome, name, error);
   }
   beep();
-  return 1;
+  return report_clip(outcome, name, 0);
 }

@@ -2,11 +2,14 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "console/screen_backend.h"
 #include "console/shell_quote.h"
 #include "console/sjis.h"
 #include "console/system_services.h"
 #include "console/text_screen.h"
+#include "console/temporary_files.h"
 #include "console/text_stream.h"
 #include "graphics/graphic_screen.h"
 #include "logindex/log_state.h"
@@ -94,12 +97,20 @@ std::string reply_command_line(const std::string& command, const std::string& pa
   return command + " " + shell_quote(path) + " " + action;
 }
 
-void run_reply_command(int scan, uint32_t i) {
+ReplyOutcome run_reply_command(int scan, uint32_t i) {
+  ReplyOutcome outcome;
   const char action = reply_action(scan);
   const std::string* command = reply_command_text();
-  if (action == 0 || command == nullptr) return;
+  if (action == 0 || command == nullptr) return outcome;
+  outcome.command = *command;
   const std::string path = reply_file_name();
-  if (!write_reply_file(i, path)) return;
+  outcome.file = path;
+  const TemporaryFileName removed_at_termination(path);
+  errno = 0;
+  if (!write_reply_file(i, path)) {
+    outcome.file_error = errno != 0 ? errno : EIO;
+    return outcome;
+  }
   RemoveAtEnd remove(path);
 
   const std::string line = reply_command_line(*command, path, action);
@@ -109,7 +120,8 @@ void run_reply_command(int scan, uint32_t i) {
   show_function_key_line(1);
   {
     ConsoleHandOver hand_over;
-    run_command(line);
+    outcome.status = run_command(line);
+    outcome.ran = true;
   }
   show_function_key_line(0);
   show_cursor(0);
@@ -119,4 +131,5 @@ void run_reply_command(int scan, uint32_t i) {
     draw_reading_frame();
   }
   if (saved) restore_area();
+  return outcome;
 }

@@ -30,5 +30,16 @@ bool write_reply_file(uint32_t i, const std::string& path);
 // The command line for the configured command, the reply file and the action.
 std::string reply_command_line(const std::string& command, const std::string& path, char action);
 
+// What a reply key came to.
+struct ReplyOutcome {
+  bool ran = false;     // the command was run; its exit status is in `status`
+  int status = 0;       // 127: not found, 126: not runnable, -1: no shell could be started
+  std::string command;  // the command as configured
+  std::string file;     // the reply file
+  int file_error = 0;   // the errno of a reply file that could not be written (nothing ran)
+};
+// Nothing ran and nothing failed: the log's kind has no command.
+inline bool reply_had_no_command(const ReplyOutcome& o) { return !o.ran && o.file_error == 0; }
+
 // The whole reply for the key with scan code `scan` on message i.
-void run_reply_command(int scan, uint32_t i);
+ReplyOutcome run_reply_command(int scan, uint32_t i);

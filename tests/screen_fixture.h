@@ -15,6 +15,7 @@
 #include "logindex/title_index.h"
 #include "speech/speech.h"
 #include "screenkit/key_panel.h"
+#include "screenkit/result_row.h"
 #include "screenkit/screen_frame.h"
 #include "settings/settings.h"
 #include "logindex/log_state.h"
@@ -41,6 +42,7 @@ class ScreenFixture {
     reset_display_mode();
     reset_settings();
     reset_panel();
+    reset_result_row();
     clear_command_request();
     // A text-mode Awa-talk log on a screen of the console's height.
     g_kind = LOG_AWATALK;
@@ -60,6 +62,7 @@ class ScreenFixture {
     reset_display_mode();
     reset_settings();
     reset_panel();
+    reset_result_row();
     clear_command_request();
   }
   ScreenFixture(const ScreenFixture&) = delete;
