@@ -2,8 +2,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
-#include <sys/stat.h>
 
 #include "console/sjis.h"
 #include "console/system_services.h"
@@ -19,31 +19,41 @@ namespace {
 
 constexpr int TITLE_WIDTH = 78;
 
-bool name_exists(const std::string& name) {
-  struct stat st;
-  return lstat(name.c_str(), &st) == 0;
-}
-
 bool is_blank_line(const char* line) {
   for (; *line; ++line)
     if (*line != ' ') return false;
   return true;
 }
 
-// The size of an existing file, or -1 when there is none.
-long long file_size(const std::string& name) {
-  struct stat st;
-  if (stat(name.c_str(), &st) != 0) return -1;
-  return static_cast<long long>(st.st_size);
-}
+// The file a clip is written to, open, and whether it was made for this clip.
+struct ClipFile {
+  TextStream out;
+  std::string name;
+  bool created = false;
+};
 
-// Takes back what a failed clip added: the file it created, or the text after `size`.
-void undo_clip(const std::string& name, long long size) {
-  if (size < 0) {
-    unlink(name.c_str());
+// Opens the append clip, or makes the first free numbered clip: each number is tried by
+// creating it new, so a file, link or FIFO of that name (or another viewer's clip made
+// at the same moment) is never written into and the next number is tried instead. With
+// all numbers taken the clip is added to the end of the last one.
+bool open_clip_file(bool append, ClipFile& clip) {
+  if (!append) {
+    char suffix[8];
+    for (int n = 0; n < CLIP_NUMBERS; ++n) {
+      std::snprintf(suffix, sizeof suffix, ".%03d", n);
+      clip.name = g_clipBase + suffix;
+      if (clip.out.open(clip.name, StreamMode::CreateExclusive)) {
+        clip.created = true;
+        return true;
+      }
+      if (errno != EEXIST) return false;
+    }
   } else {
-    (void)truncate(name.c_str(), static_cast<off_t>(size));
+    clip.name = g_clipBase + ".txt";
   }
+  // An existing clip file is written only where the user's own links lead, and only when
+  // it is a regular file.
+  return clip.out.open(clip.name, StreamMode::Append);
 }
 
 }  // namespace
@@ -75,23 +85,9 @@ void append_body_lines(std::string& text) {
   }
 }
 
-std::string clip_file_name(bool append) {
-  if (append) return g_clipBase + ".txt";
-  char suffix[8];
-  std::string name;
-  for (int n = 0; n < CLIP_NUMBERS; ++n) {
-    std::snprintf(suffix, sizeof suffix, ".%03d", n);
-    name = g_clipBase + suffix;
-    if (!name_exists(name)) break;
-  }
-  return name;
-}
-
 int write_clip(uint32_t i, bool append) {
-  const std::string name = clip_file_name(append);
-  const long long size_before = file_size(name);
-  TextStream out;
-  if (!out.open(name, StreamMode::Append)) return 0;
+  ClipFile clip;
+  if (!open_clip_file(append, clip)) return 0;
 
   char title[sizeof g_textBuf] = "";
   // The title as the reading screen shows it.
@@ -107,9 +103,15 @@ int write_clip(uint32_t i, bool append) {
   text += title;
   text += "\n\n";
   append_body_lines(text);
-  const bool written = out.write(text);
-  if (!out.close() || !written) {
-    undo_clip(name, size_before);
+  if (!clip.out.write(text) || !clip.out.flush()) {
+    // What a failed clip added is taken back: the file it made, or the text it appended.
+    clip.out.take_back();
+    clip.out.close();
+    if (clip.created) unlink(clip.name.c_str());
+    return 0;
+  }
+  if (!clip.out.close()) {
+    if (clip.created) unlink(clip.name.c_str());
     return 0;
   }
   beep();

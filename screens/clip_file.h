@@ -5,9 +5,11 @@
 // ".999") and begins with the log's full path, "(", the title's line number, ")", an
 // empty line, the title and an empty line. An append clip (SHIFT held with the key) is
 // added to the end of g_clipBase + ".txt" and begins with the title and an empty line.
-// Then come the body lines (see body_lines_to_write). The beep is the only sign: it
-// sounds when the clip was written whole; a clip that cannot be written leaves no file
-// and no partial text behind.
+// Then come the body lines (see body_lines_to_write). A numbered clip is created new
+// (a name taken by anything, a link too, passes to the next number); a file added to is
+// reached only through the user's own links and must be a regular file (a FIFO or device
+// there is refused at once). The beep is the only sign: it sounds when the clip was
+// written whole; a clip that cannot be written leaves no file and no partial text behind.
 #pragma once
 
 #include <cstdint>
@@ -26,9 +28,6 @@ std::string log_full_path();
 int body_lines_to_write();
 // Appends those lines to `text`, each followed by a line feed.
 void append_body_lines(std::string& text);
-
-// The file a clip goes to: the append clip, or the first free number.
-std::string clip_file_name(bool append);
 
 // Writes the clip of message i (its body loaded in g_bodyLines) and beeps; the append
 // form when `append`. Returns 1 when written, 0 when nothing was written.
