@@ -9,6 +9,7 @@
 #include "console/shell_quote.h"
 #include "console/sjis.h"
 #include "console/text_stream.h"
+#include "console/writable_file.h"
 #include "replypad/kelpa_settings.h"
 #include "replypad/title_fields.h"
 
@@ -60,9 +61,10 @@ void undo_entry(const std::string& pad_name, const PadState& state) {
 
 PadState strip_eof_mark(const std::string& pad_name) {
   PadState state;
-  int raw = ::open(pad_name.c_str(), O_RDWR | O_CLOEXEC);
+  // Never through a link planted by someone else, never waiting on a FIFO or device.
+  int raw = open_writable_file(pad_name, O_RDWR, 0);
   if (raw < 0 && errno == ENOENT) {
-    raw = ::open(pad_name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    raw = open_writable_file(pad_name, O_RDWR | O_CREAT | O_EXCL, 0666);
     state.created = raw >= 0;
   }
   Descriptor fd(raw);
