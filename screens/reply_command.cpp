@@ -1,6 +1,10 @@
 #include "screens/reply_command.h"
 
+#include <fcntl.h>
+#include <stdlib.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "console/screen_backend.h"
 #include "console/shell_quote.h"
@@ -70,11 +74,29 @@ const std::string* reply_command_text() {
 
 std::string reply_file_name() { return g_clipBase + ".tmp"; }
 
-bool write_reply_file(uint32_t i, const std::string& path) {
-  // A file or link planted at the name is never written through.
+namespace {
+
+// Creates this run's reply file; `path` receives its name.
+bool create_reply_file(TextStream& out, std::string& path) {
+  path = reply_file_name();
+  if (out.open(path, StreamMode::CreateNew)) return true;
+  if (errno != EEXIST) return false;
+  // The name is taken (by another viewer's reply, or by anything else, which is left as
+  // it is): a new name beside it, with the same extension.
+  path = g_clipBase + ".XXXXXX.tmp";
+  const int fd = mkostemps(path.data(), 4, O_CLOEXEC);
+  if (fd < 0) return false;
+  if (out.open_descriptor_for_writing(fd)) return true;
   unlink(path.c_str());
+  return false;
+}
+
+}  // namespace
+
+std::string write_reply_file(uint32_t i) {
   TextStream out;
-  if (!out.open(path, StreamMode::CreateNew)) return false;
+  std::string path;
+  if (!create_reply_file(out, path)) return "";
 
   char title[sizeof g_textBuf] = "";
   fetch_title_text(i, title, TITLE_FULL_FORM);
@@ -85,9 +107,9 @@ bool write_reply_file(uint32_t i, const std::string& path) {
   const bool written = out.write(text);
   if (!out.close() || !written) {
     unlink(path.c_str());
-    return false;
+    return "";
   }
-  return true;
+  return path;
 }
 
 std::string reply_command_line(const std::string& command, const std::string& path, char action) {
@@ -98,8 +120,8 @@ void run_reply_command(int scan, uint32_t i) {
   const char action = reply_action(scan);
   const std::string* command = reply_command_text();
   if (action == 0 || command == nullptr) return;
-  const std::string path = reply_file_name();
-  if (!write_reply_file(i, path)) return;
+  const std::string path = write_reply_file(i);
+  if (path.empty()) return;
   RemoveAtEnd remove(path);
 
   const std::string line = reply_command_line(*command, path, action);
