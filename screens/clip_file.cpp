@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "console/input_file.h"
 #include "console/sjis.h"
 #include "console/system_services.h"
 #include "console/text_screen.h"
@@ -59,6 +60,7 @@ bool open_clip_file(bool append, ClipFile& clip) {
 }  // namespace
 
 std::string log_full_path() {
+  if (g_fileName == STANDARD_INPUT_NAME) return shown_input_name(g_fileName);
   std::string name = g_fileName;
   if (!name.empty() && name[0] == '/') return name;
   while (name.compare(0, 2, "./") == 0) {

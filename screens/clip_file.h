@@ -19,7 +19,7 @@ constexpr int CLIP_NUMBERS = 1000;
 
 // The open log's absolute path, its case kept: the current directory, "/" and the name
 // for a relative name (a leading "./" dropped); the name itself when it is absolute or
-// the current directory cannot be had.
+// the current directory cannot be had; "(standard input)" for a log read from there.
 std::string log_full_path();
 
 // How many of the open message's body lines the clip and the reply file hold: every

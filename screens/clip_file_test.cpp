@@ -215,6 +215,17 @@ TEST_F(ClipFiles, NamesPlantedInASharedDirectoryAreNeverWrittenThrough) {
   EXPECT_EQ(read_bytes(victim), "precious" + crlf("Subject: first\n\none\ntwo\n"));
 }
 
+// A log read from standard input is named so in the clip's header.
+TEST_F(ClipFiles, LogFromStandardInputIsNamedSo) {
+  g_clipBase = clips_.file("c");
+  g_fileName = "-";
+  EXPECT_EQ(log_full_path(), "(standard input)");
+  EXPECT_EQ(clip(1, false), 1);
+  EXPECT_EQ(read_bytes(clips_.file("c.000")),
+            crlf("(standard input)(" + std::to_string(g_titleLineNumbers[1]) +
+                 ")\n\nSubject: second\n\nthree\nfour\n"));
+}
+
 TEST_F(ClipFiles, HeaderPathOfARelativeNameKeepsItsCase) {
   g_clipBase = clips_.file("c");
   ScopedCwd cwd(f_.dir().path());
