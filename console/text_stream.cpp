@@ -9,6 +9,8 @@
 #include <cstring>
 #include <utility>
 
+#include "console/writable_file.h"
+
 TextStream::~TextStream() { close(); }
 
 TextStream::TextStream(TextStream&& other) noexcept { *this = std::move(other); }
@@ -26,6 +28,7 @@ TextStream& TextStream::operator=(TextStream&& other) noexcept {
     len_ = std::exchange(other.len_, 0);
     buf_start_ = other.buf_start_;
     read_end_ = other.read_end_;
+    opened_size_ = other.opened_size_;
   }
   return *this;
 }
@@ -33,11 +36,15 @@ TextStream& TextStream::operator=(TextStream&& other) noexcept {
 bool TextStream::open(const std::string& path, StreamMode mode) {
   close();
   int flags = O_CLOEXEC;
+  mode_t create_mode = 0666;
   switch (mode) {
     case StreamMode::Read: flags |= O_RDONLY | O_NONBLOCK | O_NOCTTY; break;
-    case StreamMode::Write: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
-    case StreamMode::Append: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
-    case StreamMode::CreateNew: flags |= O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW; break;
+    case StreamMode::Write:
+      return take_descriptor(open_writable_file(path, O_WRONLY | O_CREAT | O_TRUNC, 0666), true);
+    case StreamMode::Append:
+      return take_descriptor(open_writable_file(path, O_WRONLY | O_CREAT | O_APPEND, 0666), true);
+    case StreamMode::CreateNew: create_mode = 0600; [[fallthrough]];
+    case StreamMode::CreateExclusive: flags |= O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW; break;
   }
   if (mode == StreamMode::Read) {
     // A FIFO would block the open, a device may do anything on it: neither is opened.
@@ -47,7 +54,7 @@ bool TextStream::open(const std::string& path, StreamMode mode) {
       return false;
     }
   }
-  int fd = ::open(path.c_str(), flags, mode == StreamMode::CreateNew ? 0600 : 0666);
+  int fd = ::open(path.c_str(), flags, create_mode);
   if (fd < 0) return false;
   if (mode == StreamMode::Read) return open_descriptor(fd);
   return take_descriptor(fd, true);
@@ -73,6 +80,9 @@ bool TextStream::write_to_descriptor(int fd) {
 }
 
 bool TextStream::take_descriptor(int fd, bool writing) {
+  if (fd < 0) return false;
+  struct stat st;
+  opened_size_ = writing && fstat(fd, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
   buf_ = new (std::nothrow) char[BUFFER_SIZE];
   if (!buf_) {
     ::close(fd);
@@ -272,6 +282,12 @@ bool TextStream::flush() {
   buf_start_ += len_;
   len_ = 0;
   return !error_;
+}
+
+bool TextStream::take_back() {
+  if (fd_ < 0 || !writing_) return false;
+  len_ = 0;
+  return ::ftruncate(fd_, static_cast<off_t>(opened_size_)) == 0;
 }
 
 bool TextStream::sync() {

@@ -17,9 +17,12 @@
 enum class StreamMode {
   Read,       // existing regular file, read only, opened without ever blocking: a
               // directory is refused (EISDIR), a FIFO, device or socket too (EINVAL)
+  // Write and Append reach the file through the user's own links only, and refuse a
+  // FIFO, device or directory in its place at once (console/writable_file.h).
   Write,      // created or truncated
   Append,     // created if missing, written at its end
   CreateNew,  // created exclusively with mode 0600, no link followed; fails if it exists
+  CreateExclusive,  // the same with mode 0666 less the umask: a file for the user to keep
 };
 
 class TextStream {
@@ -81,6 +84,9 @@ class TextStream {
   bool flush();
   // Flushes and has the file's data put on the disk; false when that failed.
   bool sync();
+  // Takes back what this writer added: what is buffered is dropped and the file cut back
+  // to the length it had when opened (after a failed write). False when it cannot be cut.
+  bool take_back();
 
  private:
   bool fill();
@@ -99,4 +105,5 @@ class TextStream {
   size_t len_ = 0;
   uint64_t buf_start_ = 0;  // raw offset of buf_[0]
   uint64_t read_end_ = UINT64_MAX;  // no byte at or past this raw offset is read
+  uint64_t opened_size_ = 0;        // a writer's file length when it was opened
 };

@@ -3,7 +3,10 @@
 // given.
 #include "replypad/kelpa.h"
 
+#include <fcntl.h>
+
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <sys/stat.h>
@@ -57,16 +60,17 @@ class Kelpa : public testing::Test {
   }
 
   // Runs kelpa in the scratch directory with `args` (already quoted) and `input` on its
-  // standard input.
+  // standard input, through `wrapper` (a command and its arguments) when given.
   RunResult kelpa(const std::string& args, const std::string& input = "",
-                  const std::vector<std::string>& env = {}) {
+                  const std::vector<std::string>& env = {}, const std::string& wrapper = "") {
     unlink(dir_.file("editor.args").c_str());
     write_bytes(dir_.file("input"), input);
     std::vector<std::string> all_env = {"XDG_CONFIG_HOME=" + dir_.file("no-config"),
                                         "HOME=" + dir_.path()};
     all_env.insert(all_env.end(), env.begin(), env.end());
     return run_program({"/bin/sh", "-c",
-                        "cd " + shell_quote(dir_.path()) + " && exec " + shell_quote(program()) +
+                        "cd " + shell_quote(dir_.path()) + " && exec " + wrapper +
+                            shell_quote(program()) +
                             " " + args + " < input"},
                        all_env);
   }
@@ -226,6 +230,57 @@ TEST_F(Kelpa, SilentEndsTouchNothing) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(read_bytes(pad()), old_pad);
     EXPECT_EQ(editor_args(), std::nullopt);
+  }
+}
+
+// A pad in a shared sticky directory: a link or FIFO another user planted at its name is
+// never written through or waited on (kelpa ends as on any failure); the user's own link
+// is followed.
+TEST_F(Kelpa, PadNamePlantedInASharedDirectoryIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "planting files of another user needs root";
+  ScratchDir shared;
+  ASSERT_EQ(chmod(shared.path().c_str(), 01777), 0);
+  const std::string pad_name = shared.file("kelpa.pad");
+  define(QUOTING_TEMPLATE, pad_name);
+  ScratchDir elsewhere;
+  const std::string victim = elsewhere.file("victim");
+  const std::string kept = dos_text("precious\n") + "\x1A";  // the mark would be cut
+  struct Case {
+    const char* what;
+    int planter;  // the user who makes the name, -1 the tests' own
+    std::function<bool()> plant;
+    bool written;
+  };
+  const auto link = [&] { return symlink(victim.c_str(), pad_name.c_str()) == 0; };
+  const Case cases[] = {
+      {"a link planted by another user", OTHER_USER_UID, link, false},
+      {"a FIFO planted by another user", OTHER_USER_UID,
+       [&] { return mkfifo(pad_name.c_str(), 0666) == 0; }, false},
+      {"the user's own link", -1, link, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    unlink(pad_name.c_str());
+    write_bytes(victim, kept);
+    // Dated in the past, so that any change to it, even one taken back, shows.
+    const timespec past[2] = {{.tv_sec = 1000000000, .tv_nsec = 0},
+                              {.tv_sec = 1000000000, .tv_nsec = 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, victim.c_str(), past, 0), 0);
+    ASSERT_EQ(run_in_child([&] { return c.plant() ? 0 : 1; }, c.planter), 0);
+    // A kelpa that waited on the FIFO would be ended by the timeout (status 124).
+    const RunResult r = kelpa(shell_quote(message_file()) + " 1", "", {}, "timeout 10 ");
+    EXPECT_EQ(r.status, c.written ? 0 : KELPA_EARLY_END);
+    EXPECT_EQ(editor_args().has_value(), c.written);
+    if (c.written) {
+      EXPECT_EQ(read_bytes(victim),
+                dos_text("precious\nRe: 搬入の集合時間\n> " + TITLE_LINE +
+                         "\n> 朝九時に集合です。\n> 遅れる方は連絡を。\n\n"));
+    } else {
+      EXPECT_EQ(read_bytes(victim), kept);
+      struct stat st;
+      ASSERT_EQ(stat(victim.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mtim.tv_sec, past[1].tv_sec);
+    }
   }
 }
 

@@ -10,6 +10,7 @@
 #include "console/shell_quote.h"
 #include "console/sjis.h"
 #include "console/text_stream.h"
+#include "console/writable_file.h"
 #include "replypad/kelpa_settings.h"
 #include "replypad/title_fields.h"
 
@@ -25,12 +26,13 @@ enum class PadLock { LOCKED, AGAIN, FAILED };
 constexpr int LOCK_ATTEMPTS = 16;
 
 // The pad opened for reading and writing, created when missing (`created` tells);
-// -1 with errno when it cannot be.
+// -1 with errno when it cannot be. Never through a link planted by someone else, never
+// waiting on a FIFO or device.
 int open_pad(const std::string& pad_name, bool& created) {
   created = false;
-  int fd = ::open(pad_name.c_str(), O_RDWR | O_CLOEXEC);
+  int fd = open_writable_file(pad_name, O_RDWR, 0);
   if (fd < 0 && errno == ENOENT) {
-    fd = ::open(pad_name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    fd = open_writable_file(pad_name, O_RDWR | O_CREAT | O_EXCL, 0666);
     created = fd >= 0;
   }
   return fd;

@@ -45,6 +45,7 @@ struct ReadingScreen {
   KeyCode last_key = 0;          // the key handled on the pass before
   int speak_flag = 1;            // 0 keeps the current line silent once
   int saved_lines = 25;          // g_screenLines as it was when the screen opened
+  bool notice_shown = false;     // a notice stands on the title row until the next key
 };
 
 // What is left to do after a key has been handled.
@@ -188,15 +189,36 @@ bool begin_editor_sequence(ReadingScreen& s) {
   return false;
 }
 
+// A notice on the title row, spoken; the current line stays silent once so as not to cut
+// it, and the title comes back with the next key.
+void show_notice(ReadingScreen& s, const std::string& text) {
+  clear_area(2, 3, 79, 3);
+  put_text_at(2, 3, text.c_str());
+  speak(text.c_str(), SPEECH_LEVEL_TEXT);
+  s.notice_shown = true;
+  s.speak_flag = 0;
+}
+
+void take_down_notice(ReadingScreen& s) {
+  if (!s.notice_shown) return;
+  draw_title(s.message);
+  s.notice_shown = false;
+}
+
 // Z after V asks the outer loop for the editor at this message and closes the screen as
-// ESC does; Z without V only clears the sequence.
+// ESC does; Z without V only clears the sequence. A log without a file the editor could
+// open (read from a pipe) gets a notice instead.
 bool ask_for_editor(ReadingScreen& s) {
   if (g_commandRequest != EDITOR_SEQUENCE_BEGUN) {
     g_commandRequest = 0;
     note_unused_key(s);
     return false;
   }
-  prepare_editor_jump(s.message);
+  if (!prepare_editor_jump(s.message)) {
+    g_commandRequest = 0;
+    show_notice(s, piped_log_notice());
+    return false;
+  }
   g_commandRequest = EDITOR_REQUESTED;
   s.key = KEY_ESC;
   return true;
@@ -425,6 +447,7 @@ const ReadingKey READING_KEYS[] = {
 // The key's meaning, in order: the letter commands, the speech switch, the steering of
 // automatic reading, then the key table. A key none of them takes does nothing.
 After act_on_key(ReadingScreen& s) {
+  take_down_notice(s);
   bool taken = false;
   for (const ActionKey& a : ACTION_KEYS) {
     if (scan_code(s.key) != a.scan) continue;
