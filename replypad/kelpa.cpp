@@ -109,10 +109,13 @@ int run_kelpa(int argc, char** argv) {
     free_block(definition);
     return run_editor();
   }
-  g_action = choice >= '1' && choice <= '9' ? choice : ask_for_action();
+  const bool asked = choice < '1' || choice > '9';
+  g_action = asked ? ask_for_action() : choice;
   const int lines = read_template(definition, g_action);
   free_block(definition);
-  if (lines == 0) return KELPA_EARLY_END;
+  // A key at the prompt without a template cancels; an action the caller named without
+  // one, or a prompt that could not be written (no action), is a failure.
+  if (lines == 0) return asked && g_action != 0 ? KELPA_CANCELLED : KELPA_EARLY_END;
 
   // The message is read whole before the pad is touched: a message file that goes away
   // later cannot cut an entry short.

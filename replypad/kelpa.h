@@ -19,9 +19,12 @@
 
 // Exit status of every silent early end.
 constexpr int KELPA_EARLY_END = 1;
+// Exit status when the key typed at the prompt chooses no template (ESC, or the end of
+// the input): the user gave up, nothing failed, and the pad is left as it was.
+constexpr int KELPA_CANCELLED = 0;
 
 // The whole run with the program's arguments (argv[0] included); returns the exit status:
-// the editor command's, or KELPA_EARLY_END.
+// the editor command's, KELPA_CANCELLED or KELPA_EARLY_END.
 int run_kelpa(int argc, char** argv);
 
 // The message file's lines (text mode, without their line ends); false when it cannot

@@ -206,8 +206,6 @@ TEST_F(Kelpa, SilentEndsTouchNothing) {
       {"an empty definition file", "", message + " 1", ""},
       {"no block for the action", QUOTING_TEMPLATE, message + " 2", ""},
       {"an empty block", "*2_BEG\n*2_END\n", message + " 2", ""},
-      {"ESC at the prompt", QUOTING_TEMPLATE, message, "\x1B"},
-      {"the input ends at the prompt", QUOTING_TEMPLATE, message + " x", ""},
       {"a missing message file", QUOTING_TEMPLATE, shell_quote(dir_.file("gone.tmp")) + " 1", ""},
       {"a message file shorter than @TITLE_LINE",
        std::string("@TITLE_LINE\t9\n") + QUOTING_TEMPLATE, message + " 1", ""},
@@ -236,6 +234,32 @@ TEST_F(Kelpa, SilentEndsTouchNothing) {
 // A pad in a shared sticky directory: a link or FIFO another user planted at its name is
 // never written through or waited on (kelpa ends as on any failure); the user's own link
 // is followed.
+// Giving up at the prompt is no failure: the status is 0, so that the viewer reports
+// nothing, and the pad and the editor stay untouched as on any early end.
+TEST_F(Kelpa, AKeyWithoutATemplateAtThePromptCancels) {
+  const std::string old_pad = dos_text("kept\n") + "\x1A";
+  const std::string message = shell_quote(message_file());
+  struct Case {
+    const char* what;
+    std::string args;
+    std::string input;
+  };
+  const Case cases[] = {
+      {"ESC at the prompt", message, "\x1B"},
+      {"a letter without a block", message, "q"},
+      {"the input ends at the prompt", message + " x", ""},
+  };
+  define(QUOTING_TEMPLATE);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_bytes(pad(), old_pad);
+    const RunResult r = kelpa(c.args, c.input);
+    EXPECT_EQ(r.status, KELPA_CANCELLED);
+    EXPECT_EQ(read_bytes(pad()), old_pad);
+    EXPECT_EQ(editor_args(), std::nullopt);
+  }
+}
+
 TEST_F(Kelpa, PadNamePlantedInASharedDirectoryIsRefused) {
   if (geteuid() != 0) GTEST_SKIP() << "planting files of another user needs root";
   ScratchDir shared;
