@@ -296,3 +296,30 @@ std::string generate_log(const LogShape& shape) {
   if (!shape.last_without_lf) log += eol;
   return log;
 }
+
+std::string generate_title_log(const TitleLogShape& shape) {
+  std::mt19937 rng(shape.seed);
+  const auto below = [&rng](unsigned n) { return static_cast<unsigned>(rng() % n); };
+  const std::string eol = shape.lf_only ? "\n" : "\r\n";
+  std::string log = shape.kind == LOG_ABCNET ? "\";r board" + eol : "";
+  for (unsigned n = 0; n < shape.titles; ++n) {
+    if (n > 0 && shape.align > 0) {
+      // Padding lines of plain bytes up to the next title's place; a long one comes in
+      // several reads, none of which is a title or an end marker.
+      size_t target = (log.size() / shape.align + 1) * shape.align;
+      target = static_cast<size_t>(static_cast<long long>(target) + shape.shift);
+      if (target < log.size() + eol.size() + 1) target += shape.align;
+      while (log.size() < target) {
+        const size_t left = target - log.size();
+        const size_t width = left - eol.size() > 900 ? below(900) : left - eol.size();
+        log += std::string(width, static_cast<char>('a' + n % 26)) + eol;
+      }
+    }
+    log += title_line_of(shape.kind, shape.old_nifty, n + 1);
+    if (n + 1 < shape.titles || !shape.last_without_lf) log += eol;
+    if (shape.align == 0 && n + 1 < shape.titles)
+      for (unsigned k = below(3); k > 0; --k) log += utf8_to_sjis("短い本文") + eol;
+  }
+  if (shape.final_end_marker) log += "\x1A";
+  return log;
+}

@@ -46,3 +46,21 @@ std::string generate_log(const LogShape& shape);
 
 // A title line of the kind (without its line end), number n.
 std::string title_line_of(int kind, int old_nifty, unsigned n);
+
+// A log made for following each title to the screens: `titles` messages of the kind with
+// short bodies (together shorter than one read of 511 bytes), or with bodies padded so
+// that every title after the first begins `shift` bytes (-3 to 3) from a multiple of
+// `align` (a read-buffer or page size: 4096, 65536). A final 1Ah, LF line ends and an
+// unterminated last line as asked.
+struct TitleLogShape {
+  int kind = 0;
+  int old_nifty = 0;
+  unsigned titles = 45;
+  size_t align = 0;          // 0: short bodies
+  int shift = 0;
+  bool final_end_marker = false;
+  bool lf_only = false;
+  bool last_without_lf = false;
+  unsigned seed = 1;
+};
+std::string generate_title_log(const TitleLogShape& shape);
