@@ -10,7 +10,6 @@
 #include "logindex/log_state.h"
 #include "logindex/message_access.h"
 #include "logindex/title_index.h"
-#include "logindex/title_rules.h"
 #include "tests/reference_scan.h"
 #include "tests/test_support.h"
 
@@ -23,13 +22,7 @@ constexpr Kind KINDS[] = {{LOG_KZ, 0},      {LOG_NIFTY, 0},   {LOG_NIFTY, 1},
                           {LOG_ABCNET, 0},  {LOG_AWATALK, 0}, {LOG_LYRIC, 0}};
 
 std::string expected_title(const ReferenceIndex& ref, uint32_t i, int form) {
-  char line[512];
-  const std::string& stored = ref.title_lines[i];
-  std::memcpy(line, stored.data(), stored.size());
-  line[stored.size()] = '\0';
-  char text[256];
-  extract_title_text(line, text, form == TITLE_SHORT_FORM);
-  return text;
+  return reference_title(ref, i, form == TITLE_SHORT_FORM);
 }
 
 std::string fetched(uint32_t i, int form) {
