@@ -1,16 +1,21 @@
 // What the screens show and say of each title is the title at that index: the list's
 // pages, the reading screen's title row, the title spoken under the bar and the one
-// announced on stepping to the next message, for generated logs of every kind and the
-// bundled samples. A user at the headless console looks at the screen at every wait for
+// announced on stepping to the next message, the clip and the reply file; for generated
+// logs of every kind and the bundled samples. A user at the headless console looks at the screen at every wait for
 // a key, checks it against the plain scan of the log, and types the next key.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include "console/shell_quote.h"
 #include "logindex/message_access.h"
 #include "screens/reading_screen.h"
 #include "screens/title_list.h"
@@ -145,8 +150,37 @@ void page_through_the_list(const std::string& path, const Kind& k, const std::st
   }
 }
 
+constexpr KeyCode KEY_SHIFT_P = 0x1950, KEY_R = 0x1372;
+
+// The reply command for the open log's kind, when it has one: it copies the reply file
+// it is given to `copy`.
+bool set_reply_command(const std::string& copy) {
+  for (std::string& c : g_replyCommand) c.clear();
+  const int slot = g_kind == LOG_NIFTY ? 0 : g_kind == LOG_ABCNET ? 1 : g_kind == LOG_AWATALK ? 2 : -1;
+  if (slot < 0) return false;
+  g_replyCommand[slot] = "sh -c " + shell_quote("cat \"$0\" > " + shell_quote(copy));
+  return true;
+}
+
+// Up to n bytes of a file from `offset` on (a clip grows long: it is not read whole).
+std::string bytes_at(const std::string& path, size_t offset, size_t n) {
+  std::ifstream in(path, std::ios::binary);
+  std::string out(n, '\0');
+  in.seekg(static_cast<std::streamoff>(offset));
+  in.read(out.data(), static_cast<std::streamsize>(n));
+  out.resize(static_cast<size_t>(in.gcount()));
+  return out;
+}
+
+size_t size_of(const std::string& path) {
+  std::error_code e;
+  const auto size = std::filesystem::file_size(path, e);
+  return e ? 0 : static_cast<size_t>(size);
+}
+
 // Down through every title, the title under the bar spoken at each move; each message
-// opened (its title row checked) and closed again.
+// opened (its title row checked), added to the collecting clip and answered, each with
+// its title, and closed again.
 void open_every_message(const std::string& path, const Kind& k, const std::string& what) {
   ScreenFixture f;
   const std::string speech = f.use_speech_log();
@@ -154,17 +188,50 @@ void open_every_message(const std::string& path, const Kind& k, const std::strin
   g_speakList = 1;
   const ReferenceIndex ref = open_log(f, path, k);
   if (::testing::Test::HasFailure()) return;
+  const std::string clip = g_clipBase + ".txt";
+  const std::string reply_copy = f.dir().file("reply copy");
+  const bool replies = set_reply_command(reply_copy);
   const uint32_t count = g_titleCount;
   const auto per_page = static_cast<uint32_t>(g_screenLines - 6);
   uint32_t top = 0, cursor = 0;
-  enum class At { LIST, MESSAGE, LIST_AGAIN } at = At::LIST;
+  size_t clip_size = 0;
+  enum class At { LIST, MESSAGE, CLIPPED, ANSWERED, LIST_AGAIN } at = At::LIST;
   int looks = 0;
   UserAtConsole user(f.console(), [&]() -> std::vector<KeyCode> {
-    if (::testing::Test::HasFatalFailure() || ++looks > 10000) return {KEY_ESC};
-    if (at == At::MESSAGE) {
-      expect_title_row(f, ref, cursor, what);
-      at = At::LIST_AGAIN;
-      return {KEY_RETURN};
+    if (::testing::Test::HasFatalFailure() || ++looks > 20000) return {KEY_ESC};
+    switch (at) {
+      case At::MESSAGE:
+        expect_title_row(f, ref, cursor, what);
+        clip_size = size_of(clip);
+        at = At::CLIPPED;
+        return {KEY_SHIFT_P};
+      case At::CLIPPED:
+        expect_title_row(f, ref, cursor, what);
+        {
+          const std::string title = reference_title(ref, cursor, true, 78) + "\r\n";
+          EXPECT_EQ(bytes_at(clip, clip_size, title.size()), title)
+              << what << ": clip of message " << cursor;
+        }
+        // A command is started for the first messages and the last one only: each costs
+        // a shell.
+        if (replies && (cursor < 2 || cursor + 1 == count)) {
+          unlink(reply_copy.c_str());
+          at = At::ANSWERED;
+          return {KEY_R};
+        }
+        at = At::LIST_AGAIN;
+        return {KEY_RETURN};
+      case At::ANSWERED:
+        expect_title_row(f, ref, cursor, what);
+        {
+          const std::string title = reference_title(ref, cursor, false, 78) + "\r\n";
+          EXPECT_EQ(bytes_at(reply_copy, 0, title.size()), title)
+              << what << ": reply file of message " << cursor;
+        }
+        at = At::LIST_AGAIN;
+        return {KEY_RETURN};
+      case At::LIST:
+      case At::LIST_AGAIN: break;
     }
     expect_page(f, ref, top, cursor, true, what);
     const std::vector<std::string> said = spoken_texts(speech);
@@ -184,6 +251,7 @@ void open_every_message(const std::string& path, const Kind& k, const std::strin
   draw_main_screen();
   EXPECT_EQ(run_title_list(), KEY_ESC) << what;
   EXPECT_EQ(g_savedTitle, count - 1) << what;
+  for (std::string& c : g_replyCommand) c.clear();
 }
 
 // From the first message → until the last: each step announces "たいとる:" and the new
