@@ -7,15 +7,17 @@
 // A scanner may also look at what was read ahead where it lies in the read buffer
 // (window, take, read_ahead) instead of copying it line by line.
 //
-// Reading, in raw offsets:
-// - Buffered: one stretch of the file's bytes as stored, with tell() in it or at its end.
-//   It never holds a 1Ah byte or a byte after one.
-// - The file: every read names its offset, the buffer's end; the descriptor's own
-//   position is never used, so a seek reads nothing and moves nothing but tell().
-// - The end: reading stops at the first of the end of the file, the first 1Ah byte met
-//   since the file was opened (also for a seek past it) and the end a bounded seek set
-//   (until the next seek). Whether it has been reached follows from these offsets alone,
-//   whatever seeks came before; bytes buffered past a bound stay buffered, unread.
+// Reading, in raw offsets (what a seek leaves):
+// - Buffered: one stretch of the file's bytes as stored, never a 1Ah (a read that meets
+//   one keeps the bytes before it). tell() lies in the stretch or at its end; a seek
+//   there keeps the stretch, a seek elsewhere drops it. A seek reads nothing.
+// - The file: every read names its offset, the stretch's end; the descriptor's own
+//   position is never used.
+// - The end: line reads and the window stop at the first of the end of the file, the
+//   first 1Ah met since the file was opened (also after a seek past it) and the bound of
+//   the last seek. Which comes first follows from these offsets alone, whatever seeks
+//   came before; bytes buffered past a bound stay buffered, unread. A CR LF split by the
+//   bound reads as a CR.
 #pragma once
 
 #include <cstddef>
