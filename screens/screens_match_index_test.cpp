@@ -105,8 +105,8 @@ struct Kind {
   int kind, old_nifty;
 };
 
-// Opens the log in the fixture as the viewer does and scans it; the plain scan as well.
-ReferenceIndex open_log(ScreenFixture& f, const std::string& path, const Kind& k) {
+// Opens and scans the log as the viewer does, and scans it the plain way as well.
+ReferenceIndex open_log(const std::string& path, const Kind& k) {
   g_logFile.close();
   EXPECT_TRUE(g_logFile.open(path, StreamMode::Read)) << path;
   g_kind = k.kind;
@@ -115,14 +115,13 @@ ReferenceIndex open_log(ScreenFixture& f, const std::string& path, const Kind& k
   EXPECT_EQ(scan_title_index(TitleScanHooks{}), TITLE_SCAN_DONE) << path;
   ReferenceIndex ref = reference_scan(path, k.kind, k.old_nifty);
   EXPECT_EQ(g_titleCount, ref.offsets.size()) << path;
-  (void)f;
   return ref;
 }
 
 // Pages forward to the last page and back to the first, checking every page.
 void page_through_the_list(const std::string& path, const Kind& k, const std::string& what) {
   ScreenFixture f;
-  const ReferenceIndex ref = open_log(f, path, k);
+  const ReferenceIndex ref = open_log(path, k);
   if (::testing::Test::HasFailure()) return;
   const uint32_t count = g_titleCount;
   const auto per_page = static_cast<uint32_t>(g_screenLines - 6);
@@ -186,7 +185,7 @@ void open_every_message(const std::string& path, const Kind& k, const std::strin
   const std::string speech = f.use_speech_log();
   g_vdmStop = 1;  // no automatic reading: the user steps
   g_speakList = 1;
-  const ReferenceIndex ref = open_log(f, path, k);
+  const ReferenceIndex ref = open_log(path, k);
   if (::testing::Test::HasFailure()) return;
   const std::string clip = g_clipBase + ".txt";
   const std::string reply_copy = f.dir().file("reply copy");
@@ -260,7 +259,7 @@ void step_through_the_messages(const std::string& path, const Kind& k, const std
   ScreenFixture f;
   const std::string speech = f.use_speech_log();
   g_vdmStop = 1;
-  const ReferenceIndex ref = open_log(f, path, k);
+  const ReferenceIndex ref = open_log(path, k);
   if (::testing::Test::HasFailure()) return;
   const uint32_t count = g_titleCount;
   bool opened = false;
