@@ -20,6 +20,7 @@ TextStream& TextStream::operator=(TextStream&& other) noexcept {
     writing_ = other.writing_;
     error_ = other.error_;
     ended_ = other.ended_;
+    end_search_ = other.end_search_;
     end_at_ = other.end_at_;
     buf_ = std::exchange(other.buf_, nullptr);
     pos_ = std::exchange(other.pos_, 0);
@@ -77,6 +78,7 @@ bool TextStream::take_descriptor(int fd, bool writing) {
   fd_ = fd;
   writing_ = writing;
   error_ = false;
+  end_search_ = true;
   end_at_ = UINT64_MAX;
   read_end_ = UINT64_MAX;
   reset_buffer(0);
@@ -134,13 +136,20 @@ bool TextStream::fill() {
   }
   if (got == 0) return false;
   // A 1Ah byte ends the file: what follows it is never read.
-  if (void* z = std::memchr(buf_ + len_, 0x1A, static_cast<size_t>(got))) {
+  void* z = end_search_ ? std::memchr(buf_ + len_, 0x1A, static_cast<size_t>(got)) : nullptr;
+  if (z) {
     got = static_cast<char*>(z) - (buf_ + len_);
     ended_ = true;
     end_at_ = std::min(end_at_, buf_start_ + len_ + static_cast<uint64_t>(got));
   }
   len_ += static_cast<size_t>(got);
   return got > 0;
+}
+
+void TextStream::end_window_at(size_t at) {
+  len_ = pos_ + at;
+  ended_ = true;
+  end_at_ = std::min(end_at_, buf_start_ + len_);
 }
 
 size_t TextStream::read_line(char* out, size_t size) {

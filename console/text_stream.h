@@ -72,6 +72,13 @@ class TextStream {
   // the window may then begin elsewhere in memory. False when nothing new came: at the
   // end of the file or a 1Ah, on a read error (error()), or with a full buffer.
   bool read_ahead() { return fill(); }
+  // A reader that sweeps every byte of the window itself may turn the stream's own 1Ah
+  // search off: the window may then hold a 1Ah, and the reader, on meeting it, calls
+  // end_window_at with its place in the window. The window is cut there and nothing from
+  // it on is read, as if the stream had met it. Turn the search on again before anything
+  // other than that reader reads on.
+  void set_end_search(bool on) { end_search_ = on; }
+  void end_window_at(size_t at);
 
   // Writes text, each LF as CR LF. False when the text cannot be written.
   bool write(std::string_view text);
@@ -88,6 +95,7 @@ class TextStream {
   bool writing_ = false;
   bool error_ = false;
   bool ended_ = false;  // a 1Ah byte was met: nothing after it is read
+  bool end_search_ = true;  // fill() looks for a 1Ah in what it reads
   // Raw offset of the first 1Ah byte met since the file was opened: a seek beyond it
   // still reads nothing.
   uint64_t end_at_ = UINT64_MAX;
