@@ -108,6 +108,62 @@ constexpr size_t chunk_reach() {
   return 64 + deciding_byte(W);
 }
 
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+
+// Eight bytes at a time in a 64-bit word (byte i in bits 8i to 8i + 7): each test sets
+// the top bit of the bytes that pass it, with no carry from byte to byte.
+constexpr uint64_t ONES = 0x0101010101010101;
+constexpr uint64_t TOPS = 0x8080808080808080;
+constexpr uint64_t LOWS = 0x7F7F7F7F7F7F7F7F;
+
+inline uint64_t zero_bytes(uint64_t x) { return ~(((x & LOWS) + LOWS) | x) & TOPS; }
+inline uint64_t bytes_equal(uint64_t w, char c) {
+  return zero_bytes(w ^ (ONES * static_cast<unsigned char>(c)));
+}
+inline uint64_t digit_bytes(uint64_t w) {
+  const uint64_t low = w & LOWS;
+  return ((low + ONES * 0x50) & ~(low + ONES * 0x46) & ~w) & TOPS;  // 30h <= byte < 3Ah
+}
+// The top bits of the eight bytes as eight bits.
+inline uint64_t bits_of_tops(uint64_t tops) { return ((tops >> 7) * 0x0102040810204080) >> 56; }
+
+inline uint64_t word_at(const char* q) {
+  uint64_t w;
+  std::memcpy(&w, q, 8);
+  return w;
+}
+
+template <WantedStarts W>
+uint64_t wanted_tops(const char* q) {
+  const uint64_t w = word_at(q + deciding_byte(W));
+  switch (W) {
+    case WantedStarts::EVERY: return TOPS;
+    case WantedStarts::DIGIT: return digit_bytes(w);
+    case WantedStarts::ABCNET: return digit_bytes(w) | bytes_equal(w, 0x22) | bytes_equal(w, 0x07);
+    case WantedStarts::SUBJECT: return bytes_equal(w, 'S');
+    case WantedStarts::TILDE:
+    case WantedStarts::KZ: return bytes_equal(w, '~');
+  }
+  return 0;
+}
+
+// Without vectors: the masks of the 64 bytes at q (with chunk_reach bytes readable).
+template <WantedStarts W>
+ChunkMasks scalar_masks(const char* q) {
+  ChunkMasks m{};
+  for (unsigned i = 0; i < 8; ++i) {
+    const uint64_t w = word_at(q + 8 * i);
+    m.feeds |= bits_of_tops(bytes_equal(w, '\n')) << (8 * i);
+    const uint64_t markers = bytes_equal(w, 0x1A);
+    m.markers |= bits_of_tops(markers) << (8 * i);
+    m.special |= bits_of_tops(markers | zero_bytes(w)) << (8 * i);
+    m.wanted |= bits_of_tops(wanted_tops<W>(q + 8 * i)) << (8 * i);
+  }
+  return m;
+}
+
+#else
+
 // Byte by byte: the masks of the 64 bytes at q (with chunk_reach bytes readable).
 template <WantedStarts W>
 ChunkMasks scalar_masks(const char* q) {
@@ -122,6 +178,8 @@ ChunkMasks scalar_masks(const char* q) {
   }
   return m;
 }
+
+#endif
 
 #ifdef TANLOG_X86_SWEEP
 
@@ -334,7 +392,7 @@ template <WantedStarts W>
 
 #ifdef TANLOG_X86_SWEEP
 template <WantedStarts W>
-TANLOG_AVX2 [[gnu::flatten]] void sweep_avx2(const char* p, size_t n, BlockSweep& out) {
+[[gnu::flatten]] TANLOG_AVX2 void sweep_avx2(const char* p, size_t n, BlockSweep& out) {
   sweep_with<W, true>(p, n, out);
 }
 #endif
