@@ -9,6 +9,7 @@
 #include <cstddef>
 
 #include "logindex/line_start_sweep.h"
+#include "logindex/title_columns.h"
 #include "logindex/log_state.h"
 
 extern char g_lineBuf[512];
@@ -24,9 +25,8 @@ bool is_title_line();
 // be the CR of a CR LF end instead of the LF: no rule tells the two apart.
 bool title_line_test(const char* line, size_t length, int kind, int old_nifty);
 
-// The same test but for its zero-byte part: it gives the same answer for every line
-// without a zero byte in its first title_zero_free_bytes(kind) bytes.
-bool title_columns_test(const char* line, size_t length, int kind, int old_nifty);
+// title_columns_test (logindex/title_columns.h) is the same test but for its zero-byte
+// part.
 // The bytes at the start of a title line of `kind` that may hold no zero byte (0 when
 // the columns test rules one out already).
 size_t title_zero_free_bytes(int kind);
