@@ -6,6 +6,7 @@
 
 #include "tests/reference_scan.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -196,6 +197,7 @@ TEST(TitleRules, RandomLinesMatchTheRulesAsFirstWritten) {
     for (int old_nifty = 0; old_nifty <= (kind == LOG_NIFTY ? 1 : 0); ++old_nifty) {
       for (int i = 0; i < 20000; ++i) {
         std::string line = title_line_of(kind, old_nifty, static_cast<unsigned>(rng() % 100000));
+        line.resize(std::max<size_t>(line.size(), 40), 'z');
         // Each byte of the first 40 in turn takes every value.
         line[static_cast<size_t>(i) % 40] = static_cast<char>(i / 40 % 256);
         if (rng() % 4 == 0) line[rng() % line.size()] = static_cast<char>(rng());
