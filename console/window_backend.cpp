@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "console/graphic_layer.h"
@@ -23,7 +25,45 @@ constexpr int POLL_INTERVAL_MS = 2;
 constexpr int FRAME_ALLOWANCE = 64;
 constexpr int MAX_SCALE = 8;
 
-constexpr KeyEvent CLOSE_KEYS[] = {{0x1071, 0}, {key_codes::ESC, 0}};  // Q, then ESC
+// While a command runs the window looks at its events at least this often.
+constexpr int CHILD_WAIT_SLICE_MS = 1000;
+
+// SDL's drivers that show nothing. They are used only when SDL_VIDEODRIVER names them
+// (tests, screenshots); SDL would otherwise fall back on them when there is no display.
+bool is_invisible_driver(const char* name) {
+  return name && (SDL_strcasecmp(name, "offscreen") == 0 || SDL_strcasecmp(name, "dummy") == 0);
+}
+
+// True when SDL_VIDEODRIVER (a name or a comma-separated list) names `driver`.
+bool driver_named_by_environment(const char* driver) {
+  const char* value = SDL_getenv("SDL_VIDEODRIVER");
+  if (!value || !driver) return false;
+  const std::string list = value;
+  size_t from = 0;
+  for (;;) {
+    const size_t comma = list.find(',', from);
+    const std::string name = list.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+    if (SDL_strcasecmp(name.c_str(), driver) == 0) return true;
+    if (comma == std::string::npos) return false;
+    from = comma + 1;
+  }
+}
+
+// Why no window opens when only an invisible driver could be had.
+std::string no_display_message() {
+  const char* x11 = SDL_getenv("DISPLAY");
+  const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+  if ((!x11 || !*x11) && (!wayland || !*wayland))
+    return "cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY are not set)";
+  std::string named = x11 && *x11 ? std::string("DISPLAY=") + x11 : std::string("WAYLAND_DISPLAY=") + wayland;
+  return "cannot open a window: the display does not answer (" + named + ")";
+}
+
+// The event a waiting thread posts when the child it waited for has ended.
+Uint32 child_ended_event() {
+  static const Uint32 type = SDL_RegisterEvents(1);
+  return type;
+}
 
 // What the picture is made of; a picture is made again only when this changes.
 struct ShownState {
@@ -82,8 +122,12 @@ class WindowBackend final : public ScreenBackend {
   // Taken back: the picture is shown again (a changed one is also written).
   void resume() override { exposed_ = true; }
   bool has_graphic_screen() const override { return true; }
+  bool end_requested() const override { return closing_; }
+  int wait_for_child(pid_t pid) override;
 
  private:
+  // Notes what a window event asks for (a close, a redraw); true when it was one.
+  bool handle_window_event(const SDL_Event& e);
   void handle(const SDL_Event& e, std::vector<KeyEvent>& keys);
   void show_picture();
   void write_screenshot();
@@ -109,6 +153,12 @@ bool WindowBackend::open(const WindowOptions& options, std::string* error) {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     *error = std::string("cannot open a window: ") + SDL_GetError();
+    return false;
+  }
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (is_invisible_driver(driver) && !driver_named_by_environment(driver)) {
+    *error = no_display_message();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
   scale_ = options.scale;
@@ -199,17 +249,24 @@ void WindowBackend::write_screenshot() {
   }
 }
 
+bool WindowBackend::handle_window_event(const SDL_Event& e) {
+  const bool close = e.type == SDL_QUIT ||
+                     (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE);
+  if (close && !closing_) {
+    // The window goes at once; the program ends as soon as its screens have unwound.
+    closing_ = true;
+    SDL_HideWindow(window_);
+  }
+  if (e.type == SDL_WINDOWEVENT &&
+      (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+       e.window.event == SDL_WINDOWEVENT_RESTORED))
+    exposed_ = true;
+  return close || e.type == SDL_WINDOWEVENT;
+}
+
 void WindowBackend::handle(const SDL_Event& e, std::vector<KeyEvent>& keys) {
+  if (handle_window_event(e) || closing_) return;  // after a close no key counts
   switch (e.type) {
-    case SDL_QUIT:
-      closing_ = true;
-      break;
-    case SDL_WINDOWEVENT:
-      if (e.window.event == SDL_WINDOWEVENT_CLOSE) closing_ = true;
-      if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
-          e.window.event == SDL_WINDOWEVENT_RESTORED)
-        exposed_ = true;
-      break;
     case SDL_KEYDOWN: {
       KeyEvent k{};
       if (translate_window_key(e.key.keysym.sym, e.key.keysym.mod, &k)) keys.push_back(k);
@@ -229,16 +286,45 @@ void WindowBackend::read_keys(int timeout_ms, std::vector<KeyEvent>& keys) {
   SDL_Event e;
   if (!closing_ && timeout_ms > 0 && SDL_WaitEventTimeout(&e, timeout_ms)) handle(e, keys);
   while (SDL_PollEvent(&e)) handle(e, keys);
-  if (exposed_) present();
-  if (closing_) {
-    SDL_HideWindow(window_);
-    keys.insert(keys.end(), std::begin(CLOSE_KEYS), std::end(CLOSE_KEYS));
-  }
+  if (exposed_ && !closing_) present();
 }
 
 void WindowBackend::discard_input() {
   SDL_PumpEvents();
   SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
+}
+
+int WindowBackend::wait_for_child(pid_t pid) {
+  if (!window_) return ScreenBackend::wait_for_child(pid);
+  // A thread waits for the child and posts an event when it has ended, which wakes the
+  // window's wait below; meanwhile the window answers its own events.
+  std::atomic<bool> ended{false};
+  int status = -1;
+  const Uint32 ended_type = child_ended_event();
+  std::thread waiter([&] {
+    status = ScreenBackend::wait_for_child(pid);
+    ended = true;
+    SDL_Event done{};
+    done.type = ended_type;
+    SDL_PushEvent(&done);
+  });
+  while (!ended) {
+    SDL_Event e;
+    if (!SDL_WaitEventTimeout(&e, CHILD_WAIT_SLICE_MS)) continue;
+    do {
+      // Keys typed into the window while the command runs are dropped, as a terminal's
+      // go to the command; a close is kept for when the command has ended.
+      handle_window_event(e);
+    } while (SDL_PollEvent(&e));
+    if (exposed_ && !closing_) {
+      show_picture();  // the last picture, as it was
+      exposed_ = false;
+    }
+  }
+  waiter.join();
+  // The event may have been read already or may still wait: none stays behind.
+  SDL_FlushEvent(ended_type);
+  return status;
 }
 
 void WindowBackend::ring_bell() {

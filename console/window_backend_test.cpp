@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "console/keyboard.h"
 #include "console/screen_backend.h"
+#include "console/system_services.h"
 #include "console/text_screen.h"
 #include "tests/png_image.h"
 #include "tests/sdl_events.h"
@@ -111,10 +114,14 @@ TEST_F(Window, ClosingTheWindowAsksForQThenEsc) {
   SDL_Event e{};
   e.type = SDL_QUIT;
   SDL_PushEvent(&e);
+  push_text("x");  // typed after the close: no key any more
   EXPECT_EQ(wait_key(), 0x1071);
   EXPECT_EQ(wait_key(), 0x001B);
   // And again, for a screen that the first two did not end.
   EXPECT_EQ(wait_key(), 0x1071);
+  // A screen that flushes the keys before it reads one still gets the ESC.
+  flush_key_buffer();
+  EXPECT_EQ(wait_key(), 0x001B);
 }
 
 TEST_F(Window, ACommandRunsWithTheWindowShownAndItIsDrawnAgainAfter) {
@@ -132,6 +139,56 @@ TEST_F(Window, ACommandRunsWithTheWindowShownAndItIsDrawnAgainAfter) {
   put_string_at(1, 2, "after");
   present_screen();
   EXPECT_EQ(stat(shot().c_str(), &st), 0);
+}
+
+// The window of this test's session, found by its title.
+SDL_Window* the_window() {
+  for (Uint32 id = 1; id < 1000; ++id)
+    if (SDL_Window* w = SDL_GetWindowFromID(id); w && std::string(SDL_GetWindowTitle(w)) == "tanlog") return w;
+  return nullptr;
+}
+
+TEST_F(Window, WhileACommandRunsItRedrawsDropsKeysAndKeepsACloseForAfter) {
+  clear_area(1, 1, 80, 25);
+  fill_attributes(1, 1, 80, 1, 2, 4);  // a red bar on row 1
+  present_screen();
+  SDL_Window* window = the_window();
+  ASSERT_NE(window, nullptr);
+  Uint32 redrawn = 0;
+  std::thread user([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Uncovered: the window is black until the program draws it again.
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    SDL_FillRect(surface, nullptr, 0);
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_EXPOSED;
+    SDL_PushEvent(&e);
+    push_text("x");
+    push_key(SDLK_F1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    redrawn = static_cast<const Uint32*>(surface->pixels)[0];
+    e.window.event = SDL_WINDOWEVENT_CLOSE;
+    SDL_PushEvent(&e);
+  });
+  const auto start = std::chrono::steady_clock::now();
+  int status;
+  {
+    ConsoleHandOver hand_over;
+    status = run_command("sleep 1.5");
+  }
+  const auto took = std::chrono::steady_clock::now() - start;
+  user.join();
+  EXPECT_EQ(status, 0);
+  EXPECT_GE(took, std::chrono::milliseconds(1400)) << "the command was cut short";
+  EXPECT_LT(took, std::chrono::seconds(10));
+  SDL_Surface* surface = SDL_GetWindowSurface(window);
+  Uint8 r, g, b;
+  SDL_GetRGB(redrawn, surface->format, &r, &g, &b);
+  EXPECT_EQ((PngImage::Rgb{r, g, b}), (PngImage::Rgb{255, 0, 0})) << "not redrawn while the command ran";
+  // The keys typed into the window meanwhile are gone; the close asks the program to end.
+  EXPECT_EQ(wait_key(), 0x1071);
+  EXPECT_EQ(wait_key(), 0x001B);
 }
 
 TEST(WindowWithoutDisplay, GivesAnErrorLine) {
