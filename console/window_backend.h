@@ -9,7 +9,9 @@
 // dummy) are taken only when SDL_VIDEODRIVER names them, never as a fall-back.
 //
 // The picture is made only when the program presents (it polls or waits for a key), and
-// only when something shown changed; an idle window costs nothing. With a screenshot
+// then only the cells that look different are drawn again and sent to the display (the
+// clock's, a moved bar; console/window_damage.h). Waiting for a key sleeps until an event
+// comes (console/window_events.h), so an idle window costs about what a terminal does. With a screenshot
 // path every changed picture is also written there as a PNG, through a temporary name
 // and a rename. Closing the window hides it and asks the program to end
 // (ScreenBackend::end_requested): every look at the keyboard then finds Q and ESC.
