@@ -45,8 +45,8 @@ int current_blink_phase() {
 bool picture_unchanged(const PictureRecord& r) {
   const GraphicLayerView* view = graphic_layer_view();
   const size_t n = static_cast<size_t>(shown_cell_count());
-  if (!r.valid || r.view != view || r.graphic_shown != graphic_showing(view) || r.cells.size() != n ||
-      r.cursor != shown_cursor())
+  if (!r.valid || r.view != view || r.graphic_shown != graphic_showing(view) ||
+      r.cells.size() != n || r.cursor != shown_cursor())
     return false;
   if (r.graphic_shown && r.view_version != view->version) return false;
   const TextCell* now = text_cells();
@@ -62,7 +62,8 @@ Damage find_damage(const PictureRecord& record, const std::vector<CellLook>& loo
   if (!record.valid || record.looks.size() != looks.size() || record.view != view ||
       record.graphic_shown != shown)
     return Damage::ALL;
-  if (shown && std::memcmp(record.palette, view->palette, sizeof record.palette) != 0) return Damage::ALL;
+  if (shown && std::memcmp(record.palette, view->palette, sizeof record.palette) != 0)
+    return Damage::ALL;
 
   dirty.assign(looks.size(), 0);
   bool any = false;
@@ -92,7 +93,8 @@ void record_picture(PictureRecord& record, std::vector<CellLook>& looks) {
   if (!record.graphic_shown) return;
   std::memcpy(record.palette, view->palette, sizeof record.palette);
   // The page is copied only when it may have changed.
-  if (same_view && record.view_version == view->version && record.graphic.size() == PAGE_PIXELS) return;
+  if (same_view && record.view_version == view->version && record.graphic.size() == PAGE_PIXELS)
+    return;
   record.view_version = view->version;
   record.graphic.assign(view->pixels, view->pixels + PAGE_PIXELS);
 }

@@ -1,9 +1,8 @@
 #include "console/window_damage.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <functional>
+#include <gtest/gtest.h>
 #include <vector>
 
 #include "console/graphic_layer.h"
@@ -31,7 +30,8 @@ class PictureUpdate : public testing::Test {
   }
   void paint(int x0, int y0, int x1, int y1, uint8_t index) {
     for (int y = y0; y <= y1; ++y)
-      for (int x = x0; x <= x1; ++x) pixels_[static_cast<size_t>(y) * GRAPHIC_WIDTH + static_cast<size_t>(x)] = index;
+      for (int x = x0; x <= x1; ++x)
+        pixels_[static_cast<size_t>(y) * GRAPHIC_WIDTH + static_cast<size_t>(x)] = index;
     ++view_.version;
   }
 
@@ -52,31 +52,43 @@ TEST_F(PictureUpdate, CellByCellIsThePictureComposedWhole) {
       {"the clock", [] { put_string_at(42, 2, "12:34:56"); }, Damage::CELLS, 8},
       {"the clock's next second", [] { put_string_at(42, 2, "12:34:57"); }, Damage::CELLS, 1},
       {"a bar on a row", [] { fill_attributes(2, 6, 79, 6, 7, 4); }, Damage::CELLS, 78},
-      {"the bar moves down", [] {
+      {"the bar moves down",
+       [] {
          fill_attributes(2, 6, 79, 6, 7, 0);
          fill_attributes(2, 7, 79, 7, 7, 4);
-       }, Damage::CELLS, 156},
-      {"a double-width character", [] { put_string_at(20, 9, "\x82\xA0\x82\xA2"); }, Damage::CELLS, 4},
+       },
+       Damage::CELLS, 156},
+      {"a double-width character", [] { put_string_at(20, 9, "\x82\xA0\x82\xA2"); }, Damage::CELLS,
+       4},
       {"its right half written over", [] { put_string_at(21, 9, "y"); }, Damage::CELLS, 3},
-      {"the cursor shown", [] {
+      {"the cursor shown",
+       [] {
          move_cursor(5, 10);
          show_cursor(1);
-       }, Damage::CELLS, 1},
+       },
+       Damage::CELLS, 1},
       {"the cursor moves", [] { move_cursor(6, 10); }, Damage::CELLS, 2},
       {"a blinking cell", [] { fill_attributes(30, 12, 30, 12, 7, 2); }, Damage::CELLS, 1},
       {"the graphic under a few cells", [this] { paint(100, 100, 120, 110, 2); }, Damage::CELLS, 6},
-      {"the graphic under the last cell", [this] { paint(639, 399, 639, 399, 2); }, Damage::CELLS, 1},
-      {"the graphic drawn again the same", [this] { paint(100, 100, 120, 110, 2); }, Damage::NONE, 0},
-      {"the palette", [this] {
+      {"the graphic under the last cell", [this] { paint(639, 399, 639, 399, 2); }, Damage::CELLS,
+       1},
+      {"the graphic drawn again the same", [this] { paint(100, 100, 120, 110, 2); }, Damage::NONE,
+       0},
+      {"the palette",
+       [this] {
          view_.palette[2][1] = 9;
          ++view_.version;
-       }, Damage::ALL, 0},
-      {"the graphic hidden", [this] {
+       },
+       Damage::ALL, 0},
+      {"the graphic hidden",
+       [this] {
          view_.shown = false;
          ++view_.version;
-       }, Damage::ALL, 0},
+       },
+       Damage::ALL, 0},
       {"text over black", [] { put_string_at(1, 25, "panel"); }, Damage::CELLS, 5},
-      {"the 20-line mode", [] { write_crt_mode(read_crt_mode() | CRT_MODE_20_LINES); }, Damage::ALL, 0},
+      {"the 20-line mode", [] { write_crt_mode(read_crt_mode() | CRT_MODE_20_LINES); }, Damage::ALL,
+       0},
       {"a row in the 20-line mode", [] { put_string_at(1, 20, "last row"); }, Damage::CELLS, 8},
   };
   PictureRecord record;
@@ -87,7 +99,8 @@ TEST_F(PictureUpdate, CellByCellIsThePictureComposedWhole) {
     step.change();
     // The quick test cannot tell a graphic drawn again the same from a changed one.
     const bool graphic_drawn = view_.version != record.view_version;
-    EXPECT_EQ(picture_unchanged(record), step.damage == Damage::NONE && record.valid && !graphic_drawn)
+    EXPECT_EQ(picture_unchanged(record),
+              step.damage == Damage::NONE && record.valid && !graphic_drawn)
         << step.what;
     read_cell_looks(true, looks);
     const Damage damage = find_damage(record, looks, dirty);

@@ -5,16 +5,16 @@
 // without a display is an error line and status 1, not a window nobody sees.
 #include <SDL.h>
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <vector>
 
@@ -52,7 +52,9 @@ Rgb pixel(const PngImage& png, int x, int y) {
 
 using ScreenTest = std::function<bool(const PngImage&)>;
 
-bool title_list_shown(const PngImage& p) { return pixel(p, 252, 152) == BODY && pixel(p, 6, 58) == LIGHT; }
+bool title_list_shown(const PngImage& p) {
+  return pixel(p, 252, 152) == BODY && pixel(p, 6, 58) == LIGHT;
+}
 bool reading_shown(const PngImage& p) { return pixel(p, 0, 51) == DARK; }
 bool help_shown(const PngImage& p) { return pixel(p, 150, 158) == LIGHT; }
 // The file selection window: the list's box, the first entry highlighted (white above
@@ -77,8 +79,10 @@ const std::vector<CloseCase>& close_cases() {
       {"title list", false, {}, 0},
       {"reading screen", false, {{UserKey::RETURN, reading_shown}}, 0},
       {"help over the title list", false, {{UserKey::HELP, help_shown}}, 0},
-      {"help over the reading screen", false,
-       {{UserKey::RETURN, reading_shown}, {UserKey::HELP, help_shown}}, 0},
+      {"help over the reading screen",
+       false,
+       {{UserKey::RETURN, reading_shown}, {UserKey::HELP, help_shown}},
+       0},
       {"file selection", true, {}, 1},
       {"help over the file selection", true, {{UserKey::HELP, help_shown}}, 1},
   };
@@ -143,7 +147,8 @@ class ClosingTheWindow : public testing::Test {
     bool closed = false;
     for (;;) {
       int status = 0;
-      if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      if (waitpid(pid, &status, WNOHANG) == pid)
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
       if (!closed && access(closed_mark().c_str(), F_OK) == 0) {
         closed = true;
         deadline = Clock::now() + END_WITHIN;
@@ -178,7 +183,8 @@ TEST_F(ClosingTheWindow, EndsTheViewerFromEveryScreenUnderTheOffscreenDriver) {
       for (const std::string& e : environment()) putenv(strdup(e.c_str()));
       WindowSession window;
       std::string error;
-      if (!window.open(WindowOptions{.screenshot_path = shot(), .scale = 1}, &error)) _exit(STATUS_NO_WINDOW);
+      if (!window.open(WindowOptions{.screenshot_path = shot(), .scale = 1}, &error))
+        _exit(STATUS_NO_WINDOW);
       bool reached = false;
       const User user{[](UserKey k) { push_key(sdl_key(k)); },
                       [] {
@@ -248,7 +254,8 @@ TEST(WindowWithoutADisplay, IsAnErrorLineAndStatusOne) {
     const auto start = Clock::now();
     const RunResult r = run_program({TANLOG_BIN, "--window", sample("sample.kzd")}, env);
     EXPECT_EQ(r.status, 1) << c.what;
-    EXPECT_NE(r.err.find("tanlog: cannot open a window: "), std::string::npos) << c.what << ": " << r.err;
+    EXPECT_NE(r.err.find("tanlog: cannot open a window: "), std::string::npos)
+        << c.what << ": " << r.err;
     EXPECT_LT(Clock::now() - start, END_WITHIN) << c.what;
   }
 }

@@ -1,17 +1,17 @@
 #include "tests/x_display.h"
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <sys/wait.h>
 #include <thread>
 
 extern char** environ;
@@ -59,8 +59,9 @@ XDisplay::XDisplay() {
   const std::string fd_text = std::to_string(fds[1]);
   std::string program = "Xvfb", displayfd = "-displayfd", screen = "-screen", zero = "0",
               size = "1280x1024x24", nolisten = "-nolisten", tcp = "tcp";
-  char* argv[] = {program.data(), displayfd.data(), const_cast<char*>(fd_text.c_str()),
-                  screen.data(), zero.data(), size.data(), nolisten.data(), tcp.data(), nullptr};
+  char* argv[] = {program.data(),  displayfd.data(), const_cast<char*>(fd_text.c_str()),
+                  screen.data(),   zero.data(),      size.data(),
+                  nolisten.data(), tcp.data(),       nullptr};
   const int rc = posix_spawn(&server_, "/usr/bin/Xvfb", &actions, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
   close(fds[1]);
