@@ -168,6 +168,21 @@ class ClosingTheWindow : public testing::Test {
 SDL_Keycode sdl_key(UserKey key) { return key == UserKey::RETURN ? SDLK_RETURN : SDLK_END; }
 const char* x_keysym(UserKey key) { return key == UserKey::RETURN ? "Return" : "End"; }
 
+// Starts the program of argv[0] with `env` added to the environment, its output to
+// /dev/null (the error line the file selection ends with is no concern here).
+pid_t start_program(std::vector<std::string> argv, const std::vector<std::string>& env) {
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  const int null = open("/dev/null", O_WRONLY);
+  dup2(null, STDOUT_FILENO);
+  for (const std::string& e : env) putenv(strdup(e.c_str()));
+  std::vector<char*> args;
+  for (std::string& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  execv(args[0], args.data());
+  _exit(127);
+}
+
 // Exit statuses of the forked viewer besides its own.
 constexpr int STATUS_NO_WINDOW = 90;
 constexpr int STATUS_SCREEN_NOT_REACHED = 91;
@@ -215,25 +230,75 @@ TEST_F(ClosingTheWindow, EndsTheProgramFromEveryScreenUnderX11) {
     env.push_back("SDL_VIDEODRIVER=x11");
     std::vector<std::string> argv = {TANLOG_BIN, "--screenshot", shot()};
     for (const std::string& a : viewer_args(c)) argv.push_back(a);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      // The error line the file selection ends with is no concern here.
-      const int null = open("/dev/null", O_WRONLY);
-      dup2(null, STDOUT_FILENO);
-      for (const std::string& e : env) putenv(strdup(e.c_str()));
-      std::vector<char*> args;
-      for (std::string& a : argv) args.push_back(a.data());
-      args.push_back(nullptr);
-      execv(args[0], args.data());
-      _exit(127);
-    }
+    const pid_t pid = start_program(argv, env);
+    ASSERT_GT(pid, 0);
     const unsigned long window = display.find_window("tanlog", 60000);
     EXPECT_NE(window, 0u) << c.screen;
     const User user{[&](UserKey k) { display.press_key(window, x_keysym(k)); },
                     [&] { display.close_window(window); }};
     EXPECT_TRUE(drive(c, user)) << c.screen;
     EXPECT_EQ(wait_for_end(pid), c.status) << c.screen << " (-1: still running after the close)";
+  }
+}
+
+// A reply command runs from the window's reading screen: while it runs, keys typed into
+// the window are dropped and a close waits for it; once it has ended the viewer ends.
+TEST_F(ClosingTheWindow, WhileAReplyCommandRunsUnderX11) {
+  if (!XDisplay::available()) GTEST_SKIP() << "Xvfb is not installed";
+  XDisplay display;
+  ASSERT_TRUE(display.started());
+  write_bytes(dir_.file("logs/abcnet.log"), read_bytes(sample("abcnet.log")));
+  // The command marks its start and waits until it is let go.
+  const std::string command = dir_.file("reply.sh");
+  write_bytes(command, "#!/bin/sh\n: > " + dir_.file("started") + "\nwhile [ ! -e " +
+                           dir_.file("release") + " ]; do sleep 0.05; done\n");
+  chmod(command.c_str(), 0755);
+  write_bytes(dir_.file("VQ.DEF"),
+              std::string(VQ_DEF) + "TNL_VDM_STOP\t1\r\nTNL_RES2\t" + command + "\r\n");
+  const struct {
+    const char* what;
+    bool close;  // else a key that would end the viewer, typed into the window
+  } cases[] = {{"a key typed meanwhile", false}, {"a close meanwhile", true}};
+  for (const auto& c : cases) {
+    std::remove(shot().c_str());
+    std::remove(closed_mark().c_str());
+    std::remove(dir_.file("started").c_str());
+    std::remove(dir_.file("release").c_str());
+    std::vector<std::string> env = environment();
+    env.push_back("DISPLAY=" + display.name());
+    env.push_back("SDL_VIDEODRIVER=x11");
+    env.push_back("VQ_CLIP=" + dir_.file("logs/"));
+    const pid_t pid =
+        start_program({TANLOG_BIN, "--screenshot", shot(), dir_.file("logs/abcnet.log")}, env);
+    ASSERT_GT(pid, 0);
+    const unsigned long window = display.find_window("tanlog", 60000);
+    ASSERT_NE(window, 0u) << c.what;
+    EXPECT_TRUE(wait_for_screen(title_list_shown)) << c.what;
+    display.press_key(window, "Return");
+    EXPECT_TRUE(wait_for_screen(reading_shown)) << c.what;
+    display.press_key(window, "r");
+    const auto deadline = Clock::now() + SCREEN_WITHIN;
+    while (access(dir_.file("started").c_str(), F_OK) != 0 && Clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(access(dir_.file("started").c_str(), F_OK), 0) << c.what << ": no command";
+    if (c.close)
+      display.close_window(window);
+    else
+      display.press_key(window, "q");
+    // The viewer waits for the command whatever the window was told.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    int status = 0;
+    EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << c.what << ": ended during the command";
+    write_bytes(dir_.file("release"), "");
+    if (!c.close) {
+      // The q is gone: the viewer is still there, and ends when closed.
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << c.what << ": the key acted afterwards";
+      display.close_window(window);
+    }
+    write_bytes(closed_mark(), "");
+    EXPECT_EQ(wait_for_end(pid), 0) << c.what << " (-1: still running after the close)";
+    EXPECT_NE(access(dir_.file("logs/tanlog.tmp").c_str(), F_OK), 0) << c.what;
   }
 }
 

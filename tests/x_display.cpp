@@ -1,20 +1,18 @@
 #include "tests/x_display.h"
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <sys/wait.h>
 #include <thread>
-
-extern char** environ;
 
 namespace {
 
@@ -44,6 +42,8 @@ std::string window_title(Display* d, Window w) {
   return title;
 }
 
+int ignore_error(Display*, XErrorEvent*) { return 0; }
+
 }  // namespace
 
 bool XDisplay::available() { return access("/usr/bin/Xvfb", X_OK) == 0; }
@@ -52,21 +52,21 @@ XDisplay::XDisplay() {
   if (!available()) return;
   int fds[2];
   if (pipe(fds) != 0) return;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
   const std::string fd_text = std::to_string(fds[1]);
-  std::string program = "Xvfb", displayfd = "-displayfd", screen = "-screen", zero = "0",
-              size = "1280x1024x24", nolisten = "-nolisten", tcp = "tcp";
-  char* argv[] = {program.data(),  displayfd.data(), const_cast<char*>(fd_text.c_str()),
-                  screen.data(),   zero.data(),      size.data(),
-                  nolisten.data(), tcp.data(),       nullptr};
-  const int rc = posix_spawn(&server_, "/usr/bin/Xvfb", &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
+  server_ = fork();
+  if (server_ == 0) {
+    // The server goes with the test, however the test ends.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    close(fds[0]);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    dup2(null, STDERR_FILENO);
+    execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd_text.c_str(), "-screen", "0", "1280x1024x24",
+          "-nolisten", "tcp", static_cast<char*>(nullptr));
+    _exit(127);
+  }
   close(fds[1]);
-  if (rc != 0) {
-    server_ = -1;
+  if (server_ < 0) {
     close(fds[0]);
     return;
   }
@@ -75,6 +75,8 @@ XDisplay::XDisplay() {
   if (number < 0) return;
   name_ = ":" + std::to_string(number);
   connection_ = XOpenDisplay(name_.c_str());
+  // A window that has gone meanwhile (the program ended) is no reason to end the test.
+  XSetErrorHandler(ignore_error);
 }
 
 XDisplay::~XDisplay() {
