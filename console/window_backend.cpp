@@ -30,12 +30,6 @@ constexpr int MAX_SCALE = 8;
 // While a command runs the window looks at its events at least this often.
 constexpr int CHILD_WAIT_SLICE_MS = 1000;
 
-// SDL's drivers that show nothing. They are used only when SDL_VIDEODRIVER names them
-// (tests, screenshots); SDL would otherwise fall back on them when there is no display.
-bool is_invisible_driver(const char* name) {
-  return name && (SDL_strcasecmp(name, "offscreen") == 0 || SDL_strcasecmp(name, "dummy") == 0);
-}
-
 // True when SDL_VIDEODRIVER (a name or a comma-separated list) names `driver`.
 bool driver_named_by_environment(const char* driver) {
   const char* value = SDL_getenv("SDL_VIDEODRIVER");
@@ -125,8 +119,10 @@ bool WindowBackend::open(const WindowOptions& options, std::string* error) {
     *error = std::string("cannot open a window: ") + SDL_GetError();
     return false;
   }
+  // SDL's drivers that show nothing are used only when SDL_VIDEODRIVER names them (tests,
+  // screenshots); SDL would otherwise fall back on them when there is no display.
   const char* driver = SDL_GetCurrentVideoDriver();
-  if (is_invisible_driver(driver) && !driver_named_by_environment(driver)) {
+  if (is_invisible_video_driver(driver) && !driver_named_by_environment(driver)) {
     *error = no_display_message();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;

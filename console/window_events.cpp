@@ -8,13 +8,11 @@ namespace {
 // times, a millisecond apart, before the wait goes on.
 constexpr int ARRIVAL_LOOKS = 20;
 
-// The drivers with no connection of their own to wait on.
-bool driver_without_wait() {
-  const char* name = SDL_GetCurrentVideoDriver();
+}  // namespace
+
+bool is_invisible_video_driver(const char* name) {
   return name && (SDL_strcasecmp(name, "offscreen") == 0 || SDL_strcasecmp(name, "dummy") == 0);
 }
-
-}  // namespace
 
 int SDLCALL WindowEventWait::ring(void* self, SDL_Event* e) {
   // SDL marks the end of each look at the queue with an event of its own.
@@ -29,7 +27,7 @@ int SDLCALL WindowEventWait::ring(void* self, SDL_Event* e) {
 }
 
 void WindowEventWait::start() {
-  if (watching_ || !driver_without_wait()) return;
+  if (watching_ || !is_invisible_video_driver(SDL_GetCurrentVideoDriver())) return;
   SDL_AddEventWatch(ring, this);
   watching_ = true;
 }

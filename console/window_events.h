@@ -12,6 +12,10 @@
 #include <cstdint>
 #include <mutex>
 
+// True for SDL's drivers that show nothing and have no connection to wait on (offscreen,
+// dummy).
+bool is_invisible_video_driver(const char* name);
+
 class WindowEventWait {
  public:
   WindowEventWait() = default;
