@@ -6,18 +6,25 @@
 // in $TMPDIR (else /tmp), which is read instead: every position then stays valid. A FIFO
 // without a writer is an empty file. Directories, devices and sockets are refused at once,
 // without being opened.
+//
+// A log in UTF-8, EUC-JP or ISO-2022-JP (guessed from its first megabyte, or as the
+// options say) is converted into Shift-JIS in such a temporary file too. Every copy is
+// bounded by the free space of that directory: when it fills, the open fails (NO_ROOM)
+// and nothing of the copy is read.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "console/log_encoding.h"
 #include "console/text_stream.h"
 
 enum class InputOpen {
   OPENED,
   MISSING,      // no such file
-  CANNOT_OPEN,  // not a file that can be read, no permission, bad gzip data, no room to copy
+  CANNOT_OPEN,  // not a file that can be read, no permission, bad gzip data, a read error
+  NO_ROOM,      // the directory of the temporary copy (spool_directory()) filled up
   ABANDONED,    // the abandon hook asked to stop the copy
 };
 
@@ -30,12 +37,24 @@ struct InputCopyHooks {
   void* context = nullptr;
 };
 
+// How a log is read: its encoding, or AUTO for the guess.
+struct InputOptions {
+  LogEncoding encoding = LogEncoding::AUTO;
+};
+
+// What an open found out about the log.
+struct InputInfo {
+  LogEncoding read_as = LogEncoding::SJIS;  // the encoding the log was read in
+  uint64_t replaced = 0;                    // characters without a Shift-JIS form, as 〓
+};
+
 // The name that stands for standard input.
 inline constexpr std::string_view STANDARD_INPUT_NAME = "-";
 
 // Opens `name` for reading into `stream` as described above.
 InputOpen open_input_file(const std::string& name, TextStream& stream,
-                          const InputCopyHooks& hooks = {});
+                          const InputCopyHooks& hooks = {}, const InputOptions& options = {},
+                          InputInfo* info = nullptr);
 
 // True when `name` ends in ".gz", compared without case.
 bool is_gzip_name(std::string_view name);

@@ -21,6 +21,7 @@
 #include "shell/log_open.h"
 #include "shell/options.h"
 #include "logindex/log_state.h"
+#include "settings/settings.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ constexpr const char* USAGE =
     "       tanlog --list [--raw] [KIND] FILE        one line per title:\n"
     "                                                INDEX<TAB>LINE<TAB>OFFSET<TAB>TITLE\n"
     "       tanlog --show N [--raw] [KIND] FILE      the display lines of message N\n"
+    "       (each takes --encoding sjis|utf8|eucjp|jis|auto: the log's encoding)\n"
     "       tanlog --help | --version\n"
     "KIND   /kzd /nif /abc /awa /ksi /oldnif /newnif (any case, \"-\" for \"/\" too):\n"
     "       the log's kind; without one it is decided from the file name.\n"
@@ -59,6 +61,8 @@ struct BatchRequest {
   int kind = 0;
   int old_nifty = 0;
   std::string show_arg;  // N of --show as given
+  bool encoding_given = false;
+  LogEncoding encoding = LogEncoding::AUTO;
   std::string file;
   int files = 0;
 };
@@ -120,6 +124,18 @@ std::string take_version(BatchRequest& r, ArgCursor&, const char*) {
   return std::string();
 }
 
+std::string take_encoding(BatchRequest& r, ArgCursor& at, const char* inline_value) {
+  const char* value = inline_value;
+  if (!value) {
+    if (at.i + 1 >= at.argc) return "--encoding needs sjis, utf8, eucjp, jis or auto";
+    value = at.argv[++at.i];
+  }
+  if (!parse_log_encoding(value, r.encoding))
+    return "--encoding: '" + shown_name(value) + "' is none of sjis, utf8, eucjp, jis, auto";
+  r.encoding_given = true;
+  return std::string();
+}
+
 struct LongOption {
   std::string_view name;  // with its "--"
   bool takes_value;       // "--name=value" is accepted, or the value is the next argument
@@ -131,6 +147,7 @@ constexpr LongOption LONG_OPTIONS[] = {
     {.name = "--list", .takes_value = false, .step = take_list},
     {.name = "--show", .takes_value = true, .step = take_show},
     {.name = "--raw", .takes_value = false, .step = take_raw},
+    {.name = "--encoding", .takes_value = true, .step = take_encoding},
     {.name = "--help", .takes_value = false, .step = take_help},
     {.name = "--version", .takes_value = false, .step = take_version},
 };
@@ -260,6 +277,18 @@ int list_titles(bool raw) {
   return scan_failure(result);
 }
 
+// A log not read as Shift-JIS is named once on standard error, with the count of
+// characters that became 〓, so that a script sees what it got.
+void report_encoding(const InputInfo& input) {
+  if (input.read_as == LogEncoding::SJIS) return;
+  std::fprintf(stderr, "tanlog: %s: read as %s", shown_name(g_fileName).c_str(),
+               log_encoding_label(input.read_as));
+  if (input.replaced > 0)
+    std::fprintf(stderr, "; %llu character%s without a Shift-JIS form shown as \xE3\x80\x93",
+                 static_cast<unsigned long long>(input.replaced), input.replaced == 1 ? "" : "s");
+  std::fputc('\n', stderr);
+}
+
 }  // namespace
 
 bool is_batch_invocation(int argc, char** argv) {
@@ -294,7 +323,16 @@ int run_batch(int argc, char** argv) {
                       failed_table == 2 ? EXIT_DETAIL_LINE_TABLE : EXIT_DETAIL_OFFSET_TABLE);
 
   g_fileName = r.file;
-  if (const int e = open_log_file(g_fileName, g_logFile)) return error_line(e, g_fileName);
+  if (!r.encoding_given) {
+    // The definition file's TNL_ENCODING, as the viewer reads it.
+    read_settings();
+    r.encoding = g_logEncoding;
+  }
+  LogOpenNote note;
+  if (const int e = open_log_file(g_fileName, g_logFile, {}, InputOptions{.encoding = r.encoding},
+                                  &note))
+    return error_line(e, note.detail);
+  report_encoding(note.input);
   g_kind = r.kind ? r.kind : decide_kind(log_kind_name(g_fileName), LOG_NONE);
   g_oldNifty = r.old_nifty;
   if (g_kind == LOG_NONE) return error_line(EXIT_ERROR_UNKNOWN_KIND, "");
