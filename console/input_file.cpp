@@ -161,7 +161,7 @@ InputOpen open_in_encoding(Fd fd, TextStream& stream, const InputCopyHooks& hook
   if (info.read_as == LogEncoding::SJIS)
     return stream.open_descriptor(fd.release()) ? InputOpen::OPENED : InputOpen::CANNOT_OPEN;
   Fd converted(open_spool_file());
-  if (converted.get() < 0) return InputOpen::CANNOT_OPEN;
+  if (converted.get() < 0) return InputOpen::NO_SPOOL;
   const InputOpen made =
       convert_into_spool(fd.get(), converted.get(), info.read_as, hooks, info.replaced);
   if (made != InputOpen::OPENED) return made;
@@ -171,7 +171,7 @@ InputOpen open_in_encoding(Fd fd, TextStream& stream, const InputCopyHooks& hook
 InputOpen copy_into_temp(int from, bool gzip, TextStream& stream, const InputCopyHooks& hooks,
                          const InputOptions& options, InputInfo& info) {
   Fd temp(open_spool_file());
-  if (temp.get() < 0) return InputOpen::CANNOT_OPEN;
+  if (temp.get() < 0) return InputOpen::NO_SPOOL;
   const InputOpen copied = copy_source(from, temp.get(), gzip, hooks);
   if (copied != InputOpen::OPENED) return copied;
   return open_in_encoding(std::move(temp), stream, hooks, options, info);

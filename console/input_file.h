@@ -25,6 +25,7 @@ enum class InputOpen {
   MISSING,      // no such file
   CANNOT_OPEN,  // not a file that can be read, no permission, bad gzip data, a read error
   NO_ROOM,      // the directory of the temporary copy (spool_directory()) filled up
+  NO_SPOOL,     // no temporary file can be made there (it is missing, not writable, ...)
   ABANDONED,    // the abandon hook asked to stop the copy
 };
 

@@ -14,6 +14,9 @@ int open_log_file(const std::string& name, TextStream& stream, const InputCopyHo
     case InputOpen::MISSING: return EXIT_ERROR_NO_FILE;
     case InputOpen::ABANDONED: return LOG_OPEN_ABANDONED;
     case InputOpen::NO_ROOM: n.detail = no_room_detail(name); break;
+    case InputOpen::NO_SPOOL:
+      n.detail = name + " (no copy can be made in $TMPDIR, " + spool_directory() + ")";
+      break;
     case InputOpen::CANNOT_OPEN: break;
   }
   return EXIT_ERROR_CANNOT_OPEN;
