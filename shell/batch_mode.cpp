@@ -18,6 +18,7 @@
 #include "shell/exit_error.h"
 #include "shell/help_text.h"
 #include "shell/list_writer.h"
+#include "shell/log_export.h"
 #include "shell/log_open.h"
 #include "shell/options.h"
 #include "logindex/log_state.h"
@@ -51,7 +52,7 @@ constexpr const char* USAGE =
     "Messages are counted from 0, as INDEX in --list. Exit status: 0 done, 1 error,\n"
     "2 bad command line.\n";
 
-enum class Mode { NONE, COUNT, LIST, SHOW };
+enum class Mode { NONE, COUNT, LIST, SHOW, EXPORT };
 
 struct BatchRequest {
   Mode mode = Mode::NONE;
@@ -61,6 +62,7 @@ struct BatchRequest {
   int kind = 0;
   int old_nifty = 0;
   std::string show_arg;  // N of --show as given
+  ExportFormat export_format = ExportFormat::JSONL;
   bool encoding_given = false;
   LogEncoding encoding = LogEncoding::AUTO;
   std::string file;
@@ -84,7 +86,7 @@ struct ArgCursor {
   int i;  // index of the argument being read
 };
 
-constexpr const char* ONE_MODE = "--count, --list and --show go one at a time";
+constexpr const char* ONE_MODE = "--count, --list, --show and --export go one at a time";
 
 // One step per long option: reads what the option asks for into the request (taking
 // its value from the next argument when it needs one); a non-empty result is the
@@ -124,6 +126,18 @@ std::string take_version(BatchRequest& r, ArgCursor&, const char*) {
   return std::string();
 }
 
+std::string take_export(BatchRequest& r, ArgCursor& at, const char* inline_value) {
+  if (std::string complaint = set_mode(r, Mode::EXPORT); !complaint.empty()) return complaint;
+  const char* value = inline_value;
+  if (!value) {
+    if (at.i + 1 >= at.argc) return "--export needs jsonl or mbox";
+    value = at.argv[++at.i];
+  }
+  if (!parse_export_format(value, r.export_format))
+    return "--export: '" + shown_name(value) + "' is neither jsonl nor mbox";
+  return std::string();
+}
+
 std::string take_encoding(BatchRequest& r, ArgCursor& at, const char* inline_value) {
   const char* value = inline_value;
   if (!value) {
@@ -148,6 +162,7 @@ constexpr LongOption LONG_OPTIONS[] = {
     {.name = "--show", .takes_value = true, .step = take_show},
     {.name = "--raw", .takes_value = false, .step = take_raw},
     {.name = "--encoding", .takes_value = true, .step = take_encoding},
+    {.name = "--export", .takes_value = true, .step = take_export},
     {.name = "--help", .takes_value = false, .step = take_help},
     {.name = "--version", .takes_value = false, .step = take_version},
 };
@@ -289,6 +304,13 @@ void report_encoding(const InputInfo& input) {
   std::fputc('\n', stderr);
 }
 
+// --export: the index first, then the messages one after the other.
+int export_log(ExportFormat format) {
+  if (const int e = scan_failure(scan_title_index(TitleScanHooks{}))) return e;
+  if (!export_messages(format, STDOUT_FILENO, g_fileName)) return output_error();
+  return 0;
+}
+
 }  // namespace
 
 bool is_batch_invocation(int argc, char** argv) {
@@ -338,6 +360,7 @@ int run_batch(int argc, char** argv) {
   if (g_kind == LOG_NONE) return error_line(EXIT_ERROR_UNKNOWN_KIND, "");
 
   if (r.mode == Mode::LIST) return list_titles(r.raw);
+  if (r.mode == Mode::EXPORT) return export_log(r.export_format);
   // Message N ends where title N + 1 begins: no title after that one is needed.
   TitleScanHooks hooks;
   if (r.mode == Mode::SHOW) hooks.stop_after = wanted + 2;
@@ -362,6 +385,7 @@ int run_batch(int argc, char** argv) {
       }
       break;
     case Mode::LIST:
+    case Mode::EXPORT:
     case Mode::NONE:
       break;
   }
