@@ -12,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "console/archive_input.h"
 #include "console/log_conversion.h"
 #include "console/spool_file.h"
 
@@ -177,6 +178,33 @@ InputOpen copy_into_temp(int from, bool gzip, TextStream& stream, const InputCop
   return open_in_encoding(std::move(temp), stream, hooks, options, info);
 }
 
+// The member of an archive, copied into a temporary file and read in its encoding.
+InputOpen open_member(const std::string& archive, const std::string& member, TextStream& stream,
+                      const InputCopyHooks& hooks, const InputOptions& options, InputInfo& info) {
+  Fd temp(open_spool_file());
+  if (temp.get() < 0) return InputOpen::NO_SPOOL;
+  const InputOpen copied = extract_archive_member(archive, member, temp.get(), hooks);
+  if (copied != InputOpen::OPENED) return copied;
+  info.archive = archive;
+  info.member = member;
+  return open_in_encoding(std::move(temp), stream, hooks, options, info);
+}
+
+// An archive named by itself: its one member, or the list of them to choose from.
+InputOpen open_archive_file(const std::string& name, TextStream& stream,
+                            const InputCopyHooks& hooks, const InputOptions& options,
+                            InputInfo& info) {
+  std::vector<std::string> members;
+  if (list_archive_members(name, members) != InputOpen::OPENED || members.empty())
+    return InputOpen::CANNOT_OPEN;
+  if (members.size() > 1) {
+    info.archive = name;
+    info.members = std::move(members);
+    return InputOpen::CHOOSE_MEMBER;
+  }
+  return open_member(name, members.front(), stream, hooks, options, info);
+}
+
 // The source descriptor of `name`, opened without blocking; -1 when it is refused (errno
 // set). `st` receives what it is.
 int open_source(const std::string& name, struct stat& st) {
@@ -225,6 +253,14 @@ InputOpen open_input_file(const std::string& name, TextStream& stream,
   stream.close();
   if (name.empty()) return InputOpen::MISSING;
   struct stat st;
+  if (name != STANDARD_INPUT_NAME) {
+    const bool exists = stat(name.c_str(), &st) == 0;
+    std::string archive, member;
+    if (!exists && split_member_name(name, archive, member))
+      return open_member(archive, member, stream, hooks, options, found);
+    if (exists && S_ISREG(st.st_mode) && is_archive_name(name))
+      return open_archive_file(name, stream, hooks, options, found);
+  }
   Fd source(open_source(name, st));
   if (source.get() < 0)
     return errno == ENOENT || errno == ENOTDIR ? InputOpen::MISSING : InputOpen::CANNOT_OPEN;

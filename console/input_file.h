@@ -7,6 +7,10 @@
 // without a writer is an empty file. Directories, devices and sockets are refused at once,
 // without being opened.
 //
+// An archive (see console/archive_input.h) with one member reads as that member; one
+// with several is not opened (CHOOSE_MEMBER) until a member is named as
+// "ARCHIVE:MEMBER". A member is copied into a temporary file as a stream is.
+//
 // A log in UTF-8, EUC-JP or ISO-2022-JP (guessed from its first megabyte, or as the
 // options say) is converted into Shift-JIS in such a temporary file too. Every copy is
 // bounded by the free space of that directory: when it fills, the open fails (NO_ROOM)
@@ -16,6 +20,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/log_encoding.h"
 #include "console/text_stream.h"
@@ -26,6 +31,7 @@ enum class InputOpen {
   CANNOT_OPEN,  // not a file that can be read, no permission, bad gzip data, a read error
   NO_ROOM,      // the directory of the temporary copy (spool_directory()) filled up
   NO_SPOOL,     // no temporary file can be made there (it is missing, not writable, ...)
+  CHOOSE_MEMBER,  // an archive of several logs: InputInfo::members lists them
   ABANDONED,    // the abandon hook asked to stop the copy
 };
 
@@ -47,6 +53,9 @@ struct InputOptions {
 struct InputInfo {
   LogEncoding read_as = LogEncoding::SJIS;  // the encoding the log was read in
   uint64_t replaced = 0;                    // characters without a Shift-JIS form, as 〓
+  std::string archive;                  // the archive the log was taken from, or empty
+  std::string member;                   // the member of it that was read
+  std::vector<std::string> members;     // CHOOSE_MEMBER: the archive's members
 };
 
 // The name that stands for standard input.

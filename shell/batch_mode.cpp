@@ -8,7 +8,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "console/archive_input.h"
 #include "console/file_name.h"
 #include "console/sjis.h"
 #include "logindex/message_access.h"
@@ -52,7 +54,7 @@ constexpr const char* USAGE =
     "Messages are counted from 0, as INDEX in --list. Exit status: 0 done, 1 error,\n"
     "2 bad command line.\n";
 
-enum class Mode { NONE, COUNT, LIST, SHOW, EXPORT };
+enum class Mode { NONE, COUNT, LIST, SHOW, EXPORT, MEMBERS };
 
 struct BatchRequest {
   Mode mode = Mode::NONE;
@@ -86,7 +88,8 @@ struct ArgCursor {
   int i;  // index of the argument being read
 };
 
-constexpr const char* ONE_MODE = "--count, --list, --show and --export go one at a time";
+constexpr const char* ONE_MODE =
+    "--count, --list, --show, --export and --list-members go one at a time";
 
 // One step per long option: reads what the option asks for into the request (taking
 // its value from the next argument when it needs one); a non-empty result is the
@@ -101,6 +104,9 @@ std::string set_mode(BatchRequest& r, Mode m) {
 
 std::string take_count(BatchRequest& r, ArgCursor&, const char*) { return set_mode(r, Mode::COUNT); }
 std::string take_list(BatchRequest& r, ArgCursor&, const char*) { return set_mode(r, Mode::LIST); }
+std::string take_members(BatchRequest& r, ArgCursor&, const char*) {
+  return set_mode(r, Mode::MEMBERS);
+}
 
 std::string take_show(BatchRequest& r, ArgCursor& at, const char* inline_value) {
   if (std::string complaint = set_mode(r, Mode::SHOW); !complaint.empty()) return complaint;
@@ -163,6 +169,7 @@ constexpr LongOption LONG_OPTIONS[] = {
     {.name = "--raw", .takes_value = false, .step = take_raw},
     {.name = "--encoding", .takes_value = true, .step = take_encoding},
     {.name = "--export", .takes_value = true, .step = take_export},
+    {.name = "--list-members", .takes_value = false, .step = take_members},
     {.name = "--help", .takes_value = false, .step = take_help},
     {.name = "--version", .takes_value = false, .step = take_version},
 };
@@ -304,6 +311,18 @@ void report_encoding(const InputInfo& input) {
   std::fputc('\n', stderr);
 }
 
+// --list-members: the logs an archive holds, one name a line (as UTF-8, its control
+// characters as stand-ins).
+int list_members(const std::string& archive) {
+  std::vector<std::string> members;
+  if (list_archive_members(archive, members) != InputOpen::OPENED)
+    return error_line(access(archive.c_str(), F_OK) == 0 ? EXIT_ERROR_CANNOT_OPEN
+                                                         : EXIT_ERROR_NO_FILE,
+                      archive);
+  for (const std::string& m : members) std::printf("%s\n", shown_name(m).c_str());
+  return finish_standard_output();
+}
+
 // --export: the index first, then the messages one after the other.
 int export_log(ExportFormat format) {
   if (const int e = scan_failure(scan_title_index(TitleScanHooks{}))) return e;
@@ -344,6 +363,7 @@ int run_batch(int argc, char** argv) {
     return error_line(EXIT_ERROR_NO_MEMORY,
                       failed_table == 2 ? EXIT_DETAIL_LINE_TABLE : EXIT_DETAIL_OFFSET_TABLE);
 
+  if (r.mode == Mode::MEMBERS) return list_members(r.file);
   g_fileName = r.file;
   if (!r.encoding_given) {
     // The definition file's TNL_ENCODING, as the viewer reads it.
@@ -351,9 +371,16 @@ int run_batch(int argc, char** argv) {
     r.encoding = g_logEncoding;
   }
   LogOpenNote note;
-  if (const int e = open_log_file(g_fileName, g_logFile, {}, InputOptions{.encoding = r.encoding},
-                                  &note))
-    return error_line(e, note.detail);
+  const int opened =
+      open_log_file(g_fileName, g_logFile, {}, InputOptions{.encoding = r.encoding}, &note);
+  if (opened == LOG_OPEN_CHOOSE_MEMBER) {
+    std::fprintf(stderr,
+                 "tanlog: %s holds %zu logs: name one as ARCHIVE:MEMBER (see --list-members)\n",
+                 shown_name(g_fileName).c_str(), note.input.members.size());
+    return STATUS_ERROR;
+  }
+  if (opened != EXIT_ERROR_NONE) return error_line(opened, note.detail);
+  g_fileName = note.opened_name;
   report_encoding(note.input);
   g_kind = r.kind ? r.kind : decide_kind(log_kind_name(g_fileName), LOG_NONE);
   g_oldNifty = r.old_nifty;
@@ -386,6 +413,7 @@ int run_batch(int argc, char** argv) {
       break;
     case Mode::LIST:
     case Mode::EXPORT:
+    case Mode::MEMBERS:
     case Mode::NONE:
       break;
   }

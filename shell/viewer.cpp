@@ -211,10 +211,18 @@ Opened open_log(Session& s, int kind_option) {
                                        InputOptions{.encoding = g_logEncoding}, &note);
   s.encoding_note = utf8_to_sjis(encoding_note(note.input));
   if (open_error == LOG_OPEN_ABANDONED) return Opened::ABANDONED;
+  if (open_error == LOG_OPEN_CHOOSE_MEMBER) {
+    // An archive of several logs: one is chosen, and opened as ARCHIVE:MEMBER.
+    const int chosen = select_archive_member(note.input.members, g_fileName);
+    if (chosen < 0) return Opened::ABANDONED;
+    g_fileName = member_log_name(g_fileName, note.input.members[static_cast<size_t>(chosen)]);
+    return open_log(s, kind_option);
+  }
   if (open_error != EXIT_ERROR_NONE) {
     fail(s, open_error, note.detail);
     return Opened::FAILED;
   }
+  g_fileName = note.opened_name;
   if (kind_option == LOG_NONE) g_kind = decide_kind(log_kind_name(g_fileName), g_kind);
   if (g_kind == LOG_NONE) {
     fail(s, EXIT_ERROR_UNKNOWN_KIND);
