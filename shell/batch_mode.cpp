@@ -32,9 +32,9 @@ constexpr int STATUS_ERROR = 1;
 constexpr int STATUS_USAGE = 2;
 
 constexpr const char* USAGE =
-    "tanlog shows the titles of a Shift-JIS log of a Japanese online service (KZ,\n"
-    "NIFTY forum, ABC-NET board, Awa-talk, lyric data) as a list and reads its\n"
-    "messages, on the screen and aloud; it also answers without a screen.\n"
+    "tanlog shows the titles of a log of a Japanese online service (KZ, NIFTY forum,\n"
+    "ABC-NET board, Awa-talk, lyric data) as a list and reads its messages, on the\n"
+    "screen and aloud; it also answers without a screen.\n"
     "usage: tanlog [/@] [/g] [KIND] [FILE | DIR/]     the full-screen viewer\n"
     "       tanlog --window [--screenshot PNG] [/@] [/g] [KIND] [FILE | DIR/]\n"
     "                                                the viewer in a window, with frames and\n"
@@ -43,12 +43,24 @@ constexpr const char* USAGE =
     "       tanlog --list [--raw] [KIND] FILE        one line per title:\n"
     "                                                INDEX<TAB>LINE<TAB>OFFSET<TAB>TITLE\n"
     "       tanlog --show N [--raw] [KIND] FILE      the display lines of message N\n"
-    "       (each takes --encoding sjis|utf8|eucjp|jis|auto: the log's encoding)\n"
+    "       tanlog --export jsonl|mbox [KIND] FILE   every message: one JSON object a line,\n"
+    "                                                or an mbox file for mail readers\n"
+    "       tanlog --list-members ARCHIVE            the logs an archive holds\n"
     "       tanlog --help | --version\n"
     "KIND   /kzd /nif /abc /awa /ksi /oldnif /newnif (any case, \"-\" for \"/\" too):\n"
     "       the log's kind; without one it is decided from the file name.\n"
-    "FILE   a log; \"-\" reads standard input; a pipe, a FIFO or a .gz file is read\n"
-    "       whole first, and a .gz log's kind is decided from its name without .gz.\n"
+    "FILE   a log in Shift-JIS, UTF-8 (with or without BOM), EUC-JP or ISO-2022-JP,\n"
+    "       told apart from its first megabyte; \"-\" reads standard input; a pipe, a\n"
+    "       FIFO, a .gz file, a log not in Shift-JIS and a log in an archive are read\n"
+    "       whole into $TMPDIR first (the open fails when it fills). A .gz log's kind is\n"
+    "       decided from its name without .gz.\n"
+    "       An archive (.lzh .lha .zip .tar .tar.gz .tgz .tar.xz .txz .tar.bz2 .tbz2 .7z)\n"
+    "       with one log is that log; ARCHIVE:MEMBER names one of several (the kind\n"
+    "       comes from the member's name).\n"
+    "--encoding sjis|utf8|eucjp|jis|auto\n"
+    "       read the log in that encoding instead of the guess (TNL_ENCODING in VQ.DEF\n"
+    "       does the same); a log not read as Shift-JIS is named on standard error,\n"
+    "       with the count of characters without a Shift-JIS form (shown as \xE3\x80\x93).\n"
     "--raw  write the Shift-JIS text as it stands, control bytes too (otherwise it is\n"
     "       converted to UTF-8 and control bytes become spaces).\n"
     "Messages are counted from 0, as INDEX in --list. Exit status: 0 done, 1 error,\n"
@@ -203,7 +215,8 @@ void read_plain_argument(BatchRequest& r, std::string_view a, bool plain_only) {
 // What is missing or too much once every argument is read.
 std::string check_request(const BatchRequest& r) {
   if (r.help || r.version) return std::string();
-  if (r.mode == Mode::NONE) return "--raw goes with --list or --show";
+  if (r.mode == Mode::NONE)
+    return "--raw and --encoding go with --count, --list, --show or --export";
   if (r.files == 0) return "no log file named";
   if (r.files > 1) return "one log file at a time";
   return std::string();
