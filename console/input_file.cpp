@@ -9,6 +9,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <utility>
+
+#include "console/archive_input.h"
+#include "console/log_conversion.h"
+#include "console/spool_file.h"
 
 namespace {
 
@@ -22,6 +28,7 @@ class Fd {
   ~Fd() {
     if (fd_ >= 0) ::close(fd_);
   }
+  Fd(Fd&& other) noexcept : fd_(other.release()) {}
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
   int get() const { return fd_; }
@@ -37,27 +44,13 @@ class Fd {
 
 bool refused_kind(mode_t mode) { return !S_ISREG(mode) && !S_ISFIFO(mode); }
 
-// A new temporary file that no name reaches, open for reading and writing.
-int unnamed_temp_file() {
-  const char* env = std::getenv("TMPDIR");
-  const std::string dir = env && *env ? env : "/tmp";
-  int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (fd >= 0) return fd;
-  std::string name = dir + "/tanlog-XXXXXX";
-  fd = mkostemp(name.data(), O_CLOEXEC);
-  if (fd >= 0) unlink(name.c_str());
-  return fd;
-}
-
-bool write_all(int fd, const char* p, size_t n) {
-  while (n > 0) {
-    const ssize_t put = ::write(fd, p, n);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    p += put;
-    n -= static_cast<size_t>(put);
+InputOpen written(SpoolWrite w) {
+  switch (w) {
+    case SpoolWrite::WRITTEN: return InputOpen::OPENED;
+    case SpoolWrite::NO_ROOM: return InputOpen::NO_ROOM;
+    case SpoolWrite::FAILED: break;
   }
-  return true;
+  return InputOpen::CANNOT_OPEN;
 }
 
 // Reads the next piece of a source that may be a stream without waiting on it for more
@@ -107,7 +100,9 @@ InputOpen copy_source(int from, int to, bool gzip, const InputCopyHooks& hooks) 
     if (got == 0) break;
     any_input = true;
     if (!gzip) {
-      if (!write_all(to, in.get(), static_cast<size_t>(got))) return InputOpen::CANNOT_OPEN;
+      if (const InputOpen w = written(write_spool(to, in.get(), static_cast<size_t>(got)));
+          w != InputOpen::OPENED)
+        return w;
       copied += static_cast<uint64_t>(got);
     } else {
       z.next_in = reinterpret_cast<Bytef*>(in.get());
@@ -124,7 +119,8 @@ InputOpen copy_source(int from, int to, bool gzip, const InputCopyHooks& hooks) 
         const int r = inflate(&z, Z_NO_FLUSH);
         if (r != Z_OK && r != Z_STREAM_END && r != Z_BUF_ERROR) return InputOpen::CANNOT_OPEN;
         const size_t made = PIECE - z.avail_out;
-        if (!write_all(to, out.get(), made)) return InputOpen::CANNOT_OPEN;
+        if (const InputOpen w = written(write_spool(to, out.get(), made)); w != InputOpen::OPENED)
+          return w;
         copied += made;
         if (r == Z_STREAM_END) {
           member_ended = true;
@@ -141,12 +137,72 @@ InputOpen copy_source(int from, int to, bool gzip, const InputCopyHooks& hooks) 
   return InputOpen::OPENED;
 }
 
-InputOpen copy_into_temp(int from, bool gzip, TextStream& stream, const InputCopyHooks& hooks) {
-  Fd temp(unnamed_temp_file());
-  if (temp.get() < 0) return InputOpen::CANNOT_OPEN;
+// The first ENCODING_SAMPLE_SIZE bytes of the regular file `fd` (fewer when it is
+// shorter or a read fails).
+std::string read_sample(int fd) {
+  std::string sample(ENCODING_SAMPLE_SIZE, '\0');
+  size_t have = 0;
+  while (have < sample.size()) {
+    const ssize_t got = ::pread(fd, sample.data() + have, sample.size() - have,
+                                static_cast<off_t>(have));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    have += static_cast<size_t>(got);
+  }
+  sample.resize(have);
+  return sample;
+}
+
+// Reads the regular file `fd` (the log itself or its copy) as Shift-JIS, or through a
+// converted copy when it is in another encoding.
+InputOpen open_in_encoding(Fd fd, TextStream& stream, const InputCopyHooks& hooks,
+                           const InputOptions& options, InputInfo& info) {
+  info.read_as = options.encoding != LogEncoding::AUTO ? options.encoding
+                                                        : guess_log_encoding(read_sample(fd.get()));
+  if (info.read_as == LogEncoding::SJIS)
+    return stream.open_descriptor(fd.release()) ? InputOpen::OPENED : InputOpen::CANNOT_OPEN;
+  Fd converted(open_spool_file());
+  if (converted.get() < 0) return InputOpen::NO_SPOOL;
+  const InputOpen made =
+      convert_into_spool(fd.get(), converted.get(), info.read_as, hooks, info.replaced);
+  if (made != InputOpen::OPENED) return made;
+  return stream.open_descriptor(converted.release()) ? InputOpen::OPENED : InputOpen::CANNOT_OPEN;
+}
+
+InputOpen copy_into_temp(int from, bool gzip, TextStream& stream, const InputCopyHooks& hooks,
+                         const InputOptions& options, InputInfo& info) {
+  Fd temp(open_spool_file());
+  if (temp.get() < 0) return InputOpen::NO_SPOOL;
   const InputOpen copied = copy_source(from, temp.get(), gzip, hooks);
   if (copied != InputOpen::OPENED) return copied;
-  return stream.open_descriptor(temp.release()) ? InputOpen::OPENED : InputOpen::CANNOT_OPEN;
+  return open_in_encoding(std::move(temp), stream, hooks, options, info);
+}
+
+// The member of an archive, copied into a temporary file and read in its encoding.
+InputOpen open_member(const std::string& archive, const std::string& member, TextStream& stream,
+                      const InputCopyHooks& hooks, const InputOptions& options, InputInfo& info) {
+  Fd temp(open_spool_file());
+  if (temp.get() < 0) return InputOpen::NO_SPOOL;
+  const InputOpen copied = extract_archive_member(archive, member, temp.get(), hooks);
+  if (copied != InputOpen::OPENED) return copied;
+  info.archive = archive;
+  info.member = member;
+  return open_in_encoding(std::move(temp), stream, hooks, options, info);
+}
+
+// An archive named by itself: its one member, or the list of them to choose from.
+InputOpen open_archive_file(const std::string& name, TextStream& stream,
+                            const InputCopyHooks& hooks, const InputOptions& options,
+                            InputInfo& info) {
+  std::vector<std::string> members;
+  if (list_archive_members(name, members) != InputOpen::OPENED || members.empty())
+    return InputOpen::CANNOT_OPEN;
+  if (members.size() > 1) {
+    info.archive = name;
+    info.members = std::move(members);
+    return InputOpen::CHOOSE_MEMBER;
+  }
+  return open_member(name, members.front(), stream, hooks, options, info);
 }
 
 // The source descriptor of `name`, opened without blocking; -1 when it is refused (errno
@@ -199,16 +255,28 @@ std::string_view name_without_gzip(std::string_view name) {
 }
 
 InputOpen open_input_file(const std::string& name, TextStream& stream,
-                          const InputCopyHooks& hooks) {
+                          const InputCopyHooks& hooks, const InputOptions& options,
+                          InputInfo* info) {
+  InputInfo unused;
+  InputInfo& found = info ? *info : unused;
+  found = InputInfo{};
   stream.close();
   if (name.empty()) return InputOpen::MISSING;
   struct stat st;
+  if (name != STANDARD_INPUT_NAME) {
+    const bool exists = stat(name.c_str(), &st) == 0;
+    std::string archive, member;
+    if (!exists && split_member_name(name, archive, member))
+      return open_member(archive, member, stream, hooks, options, found);
+    if (exists && S_ISREG(st.st_mode) && is_archive_name(name))
+      return open_archive_file(name, stream, hooks, options, found);
+  }
   Fd source(open_source(name, st));
   if (source.get() < 0)
     return errno == ENOENT || errno == ENOTDIR ? InputOpen::MISSING : InputOpen::CANNOT_OPEN;
   const bool gzip = name != STANDARD_INPUT_NAME && is_gzip_name(name);
   if (S_ISREG(st.st_mode) && !gzip)
-    return stream.open_descriptor(source.release()) ? InputOpen::OPENED : InputOpen::CANNOT_OPEN;
+    return open_in_encoding(std::move(source), stream, hooks, options, found);
   // From here on the source is read through poll: it never blocks.
-  return copy_into_temp(source.get(), gzip, stream, hooks);
+  return copy_into_temp(source.get(), gzip, stream, hooks, options, found);
 }

@@ -6,18 +6,32 @@
 // in $TMPDIR (else /tmp), which is read instead: every position then stays valid. A FIFO
 // without a writer is an empty file. Directories, devices and sockets are refused at once,
 // without being opened.
+//
+// An archive (see console/archive_input.h) with one member reads as that member; one
+// with several is not opened (CHOOSE_MEMBER) until a member is named as
+// "ARCHIVE:MEMBER". A member is copied into a temporary file as a stream is.
+//
+// A log in UTF-8, EUC-JP or ISO-2022-JP (guessed from its first megabyte, or as the
+// options say) is converted into Shift-JIS in such a temporary file too. Every copy is
+// bounded by the free space of that directory: when it fills, the open fails (NO_ROOM)
+// and nothing of the copy is read.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "console/log_encoding.h"
 #include "console/text_stream.h"
 
 enum class InputOpen {
   OPENED,
   MISSING,      // no such file
-  CANNOT_OPEN,  // not a file that can be read, no permission, bad gzip data, no room to copy
+  CANNOT_OPEN,  // not a file that can be read, no permission, bad gzip data, a read error
+  NO_ROOM,      // the directory of the temporary copy (spool_directory()) filled up
+  NO_SPOOL,     // no temporary file can be made there (it is missing, not writable, ...)
+  CHOOSE_MEMBER,  // an archive of several logs: InputInfo::members lists them
   ABANDONED,    // the abandon hook asked to stop the copy
 };
 
@@ -28,6 +42,20 @@ struct InputCopyHooks {
   bool (*abandon)(void* context) = nullptr;
   void (*progress)(void* context, uint64_t bytes) = nullptr;
   void* context = nullptr;
+};
+
+// How a log is read: its encoding, or AUTO for the guess.
+struct InputOptions {
+  LogEncoding encoding = LogEncoding::AUTO;
+};
+
+// What an open found out about the log.
+struct InputInfo {
+  LogEncoding read_as = LogEncoding::SJIS;  // the encoding the log was read in
+  uint64_t replaced = 0;                    // characters without a Shift-JIS form, as 〓
+  std::string archive;                  // the archive the log was taken from, or empty
+  std::string member;                   // the member of it that was read
+  std::vector<std::string> members;     // CHOOSE_MEMBER: the archive's members
 };
 
 // The name that stands for standard input, and how a log read from there is named where
@@ -45,7 +73,8 @@ bool is_piped_input(const std::string& name);
 
 // Opens `name` for reading into `stream` as described above.
 InputOpen open_input_file(const std::string& name, TextStream& stream,
-                          const InputCopyHooks& hooks = {});
+                          const InputCopyHooks& hooks = {}, const InputOptions& options = {},
+                          InputInfo* info = nullptr);
 
 // True when `name` ends in ".gz", compared without case.
 bool is_gzip_name(std::string_view name);

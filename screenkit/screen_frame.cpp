@@ -197,6 +197,16 @@ void show_file_name() {
   put_text_at(FILE_NAME_COLUMN, 3, shown);
 }
 
+void show_file_note(std::string_view note) {
+  if (note.empty()) return;
+  constexpr int LAST_COLUMN = 65;
+  std::string shown = "[" + std::string(note.substr(0, LAST_COLUMN - FILE_NAME_COLUMN - 3)) + "]";
+  const int column = LAST_COLUMN + 1 - static_cast<int>(shown.size());
+  set_text_colour(g_infoDataColour % 10, g_infoDataColour / 10);
+  clear_area(column - 1, 3, LAST_COLUMN, 3);
+  put_text_at(column, 3, shown.c_str());
+}
+
 void update_clock() {
   fill_with_code(g_infoDataColour, 31, 2, 40, 2);
   fill_with_code(g_infoDataColour, 42, 2, 49, 2);

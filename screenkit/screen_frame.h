@@ -11,6 +11,8 @@
 // changes only the character, never the attribute.
 #pragma once
 
+#include <string_view>
+
 #include <cstdint>
 
 // Semigraphic single-byte codes of the character set.
@@ -82,6 +84,9 @@ void toggle_highlight(int x, int y, int width, int mode);
 // form, shown_name_sjis; "(standard input)" for "-"; cut to the row) at column 12 in
 // g_infoDataColour.
 void show_file_name();
+// A short Shift-JIS note on the log (the encoding it was read in), in brackets at the
+// right end of row 3's name field, ending at column 65, over the end of a long name.
+void show_file_note(std::string_view note);
 // Date at column 31 and time at column 42 of row 2, in g_infoDataColour.
 void update_clock();
 

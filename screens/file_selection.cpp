@@ -391,3 +391,17 @@ int select_file(std::string& name, const std::string& directory) {
     return chosen;
   }
 }
+
+int select_archive_member(const std::vector<std::string>& members, const std::string& archive) {
+  std::vector<FileEntry> list;
+  for (const std::string& m : members) {
+    if (list.size() >= MAX_FILE_ENTRIES) break;
+    list.push_back(FileEntry{.name = m, .shown = format_dir_entry(m)});
+  }
+  show_header(archive);
+  for (;;) {
+    const int chosen = choose_file(list);
+    if (chosen >= 0) return chosen;
+    if (chosen == -2 || list.empty()) return -1;
+  }
+}

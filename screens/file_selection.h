@@ -61,6 +61,12 @@ bool pattern_matches(const std::string& pattern, const std::string& name);
 // entry spoken take the same safe form.
 std::string format_dir_entry(const std::string& name);
 
+// The members of the archive `archive` (UTF-8 paths in it), laid out and chosen as the
+// entries of a directory are, under the archive's name: RETURN chooses one, TAB does
+// nothing, ESC leaves. Returns the index chosen, or -1 for ESC. At most MAX_FILE_ENTRIES
+// members are offered.
+int select_archive_member(const std::vector<std::string>& members, const std::string& archive);
+
 // Runs the key loop on the listed entries: the index chosen (RETURN), -1 for TAB, -2 for
 // ESC.
 int choose_file(const std::vector<FileEntry>& list);

@@ -48,6 +48,7 @@ SpeechVoice g_speechVoice;
 
 std::string g_replyCommand[REPLY_COMMANDS];
 std::string g_historyPath;
+LogEncoding g_logEncoding = LogEncoding::AUTO;
 
 int g_palette[PALETTE_ENTRIES][3] = {
     {DEFAULT_PALETTE[0][0], DEFAULT_PALETTE[0][1], DEFAULT_PALETTE[0][2]},
@@ -74,6 +75,7 @@ void reset_settings() {
   g_speechVoice = SpeechVoice{};
   for (std::string& command : g_replyCommand) command.clear();
   g_historyPath.clear();
+  g_logEncoding = LogEncoding::AUTO;
   for (int i = 0; i < PALETTE_ENTRIES; ++i)
     for (int j = 0; j < 3; ++j) g_palette[i][j] = DEFAULT_PALETTE[i][j];
 }
@@ -244,6 +246,10 @@ void apply_definitions(BlockHandle block) {
   if (g_vdmStop != 0 && g_vdmStop != 1) g_vdmStop = 0;
   apply_speech_definitions(block);
   g_typeAhead = setting_switch(block, "TNL_TYPEAHEAD");
+
+  g_logEncoding = LogEncoding::AUTO;
+  if (find_trimmed(block, "TNL_ENCODING", value) && !parse_log_encoding(value, g_logEncoding))
+    g_logEncoding = LogEncoding::AUTO;
 
   g_historyPath.clear();
   const char* reply_keys[REPLY_COMMANDS] = {"TNL_RES1", "TNL_RES2", "TNL_RES3"};

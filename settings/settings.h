@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "console/log_encoding.h"
 #include "console/memory_blocks.h"
 #include "speech/speech.h"  // SpeechVoice
 
@@ -58,6 +59,10 @@ extern SpeechVoice g_speechVoice;
 constexpr int REPLY_COMMANDS = 3;
 // Read by the reply action of the reading screen (screens/reply_command.h).
 extern std::string g_replyCommand[REPLY_COMMANDS];  // TNL_RES1..3, empty = none
+
+// TNL_ENCODING: the encoding logs are read in, auto (the default: guessed from each
+// log's bytes), sjis, utf8, eucjp or jis; a value that is none of them counts as auto.
+extern LogEncoding g_logEncoding;
 
 // Full path of the history file ("tnl_hist.dat" after VQ_HIST or TNL_HIST); empty = no
 // history.

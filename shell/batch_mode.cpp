@@ -8,7 +8,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "console/archive_input.h"
 #include "console/file_name.h"
 #include "console/sjis.h"
 #include "logindex/message_access.h"
@@ -18,9 +20,11 @@
 #include "shell/exit_error.h"
 #include "shell/help_text.h"
 #include "shell/list_writer.h"
+#include "shell/log_export.h"
 #include "shell/log_open.h"
 #include "shell/options.h"
 #include "logindex/log_state.h"
+#include "settings/settings.h"
 
 namespace {
 
@@ -28,9 +32,9 @@ constexpr int STATUS_ERROR = 1;
 constexpr int STATUS_USAGE = 2;
 
 constexpr const char* USAGE =
-    "tanlog shows the titles of a Shift-JIS log of a Japanese online service (KZ,\n"
-    "NIFTY forum, ABC-NET board, Awa-talk, lyric data) as a list and reads its\n"
-    "messages, on the screen and aloud; it also answers without a screen.\n"
+    "tanlog shows the titles of a log of a Japanese online service (KZ, NIFTY forum,\n"
+    "ABC-NET board, Awa-talk, lyric data) as a list and reads its messages, on the\n"
+    "screen and aloud; it also answers without a screen.\n"
     "usage: tanlog [/@] [/g] [KIND] [FILE | DIR/]     the full-screen viewer\n"
     "       tanlog --window [--screenshot PNG] [/@] [/g] [KIND] [FILE | DIR/]\n"
     "                                                the viewer in a window, with frames and\n"
@@ -39,17 +43,30 @@ constexpr const char* USAGE =
     "       tanlog --list [--raw] [KIND] FILE        one line per title:\n"
     "                                                INDEX<TAB>LINE<TAB>OFFSET<TAB>TITLE\n"
     "       tanlog --show N [--raw] [KIND] FILE      the display lines of message N\n"
+    "       tanlog --export jsonl|mbox [KIND] FILE   every message: one JSON object a line,\n"
+    "                                                or an mbox file for mail readers\n"
+    "       tanlog --list-members ARCHIVE            the logs an archive holds\n"
     "       tanlog --help | --version\n"
     "KIND   /kzd /nif /abc /awa /ksi /oldnif /newnif (any case, \"-\" for \"/\" too):\n"
     "       the log's kind; without one it is decided from the file name.\n"
-    "FILE   a log; \"-\" reads standard input; a pipe, a FIFO or a .gz file is read\n"
-    "       whole first, and a .gz log's kind is decided from its name without .gz.\n"
+    "FILE   a log in Shift-JIS, UTF-8 (with or without BOM), EUC-JP or ISO-2022-JP,\n"
+    "       told apart from its first megabyte; \"-\" reads standard input; a pipe, a\n"
+    "       FIFO, a .gz file, a log not in Shift-JIS and a log in an archive are read\n"
+    "       whole into $TMPDIR first (the open fails when it fills). A .gz log's kind is\n"
+    "       decided from its name without .gz.\n"
+    "       An archive (.lzh .lha .zip .tar .tar.gz .tgz .tar.xz .txz .tar.bz2 .tbz2 .7z)\n"
+    "       with one log is that log; ARCHIVE:MEMBER names one of several (the kind\n"
+    "       comes from the member's name).\n"
+    "--encoding sjis|utf8|eucjp|jis|auto\n"
+    "       read the log in that encoding instead of the guess (TNL_ENCODING in VQ.DEF\n"
+    "       does the same); a log not read as Shift-JIS is named on standard error,\n"
+    "       with the count of characters without a Shift-JIS form (shown as \xE3\x80\x93).\n"
     "--raw  write the Shift-JIS text as it stands, control bytes too (otherwise it is\n"
     "       converted to UTF-8 and control bytes become spaces).\n"
     "Messages are counted from 0, as INDEX in --list. Exit status: 0 done, 1 error,\n"
     "2 bad command line.\n";
 
-enum class Mode { NONE, COUNT, LIST, SHOW };
+enum class Mode { NONE, COUNT, LIST, SHOW, EXPORT, MEMBERS };
 
 struct BatchRequest {
   Mode mode = Mode::NONE;
@@ -59,6 +76,9 @@ struct BatchRequest {
   int kind = 0;
   int old_nifty = 0;
   std::string show_arg;  // N of --show as given
+  ExportFormat export_format = ExportFormat::JSONL;
+  bool encoding_given = false;
+  LogEncoding encoding = LogEncoding::AUTO;
   std::string file;
   int files = 0;
 };
@@ -80,7 +100,8 @@ struct ArgCursor {
   int i;  // index of the argument being read
 };
 
-constexpr const char* ONE_MODE = "--count, --list and --show go one at a time";
+constexpr const char* ONE_MODE =
+    "--count, --list, --show, --export and --list-members go one at a time";
 
 // One step per long option: reads what the option asks for into the request (taking
 // its value from the next argument when it needs one); a non-empty result is the
@@ -95,6 +116,9 @@ std::string set_mode(BatchRequest& r, Mode m) {
 
 std::string take_count(BatchRequest& r, ArgCursor&, const char*) { return set_mode(r, Mode::COUNT); }
 std::string take_list(BatchRequest& r, ArgCursor&, const char*) { return set_mode(r, Mode::LIST); }
+std::string take_members(BatchRequest& r, ArgCursor&, const char*) {
+  return set_mode(r, Mode::MEMBERS);
+}
 
 std::string take_show(BatchRequest& r, ArgCursor& at, const char* inline_value) {
   if (std::string complaint = set_mode(r, Mode::SHOW); !complaint.empty()) return complaint;
@@ -120,6 +144,30 @@ std::string take_version(BatchRequest& r, ArgCursor&, const char*) {
   return std::string();
 }
 
+std::string take_export(BatchRequest& r, ArgCursor& at, const char* inline_value) {
+  if (std::string complaint = set_mode(r, Mode::EXPORT); !complaint.empty()) return complaint;
+  const char* value = inline_value;
+  if (!value) {
+    if (at.i + 1 >= at.argc) return "--export needs jsonl or mbox";
+    value = at.argv[++at.i];
+  }
+  if (!parse_export_format(value, r.export_format))
+    return "--export: '" + shown_name(value) + "' is neither jsonl nor mbox";
+  return std::string();
+}
+
+std::string take_encoding(BatchRequest& r, ArgCursor& at, const char* inline_value) {
+  const char* value = inline_value;
+  if (!value) {
+    if (at.i + 1 >= at.argc) return "--encoding needs sjis, utf8, eucjp, jis or auto";
+    value = at.argv[++at.i];
+  }
+  if (!parse_log_encoding(value, r.encoding))
+    return "--encoding: '" + shown_name(value) + "' is none of sjis, utf8, eucjp, jis, auto";
+  r.encoding_given = true;
+  return std::string();
+}
+
 struct LongOption {
   std::string_view name;  // with its "--"
   bool takes_value;       // "--name=value" is accepted, or the value is the next argument
@@ -131,6 +179,9 @@ constexpr LongOption LONG_OPTIONS[] = {
     {.name = "--list", .takes_value = false, .step = take_list},
     {.name = "--show", .takes_value = true, .step = take_show},
     {.name = "--raw", .takes_value = false, .step = take_raw},
+    {.name = "--encoding", .takes_value = true, .step = take_encoding},
+    {.name = "--export", .takes_value = true, .step = take_export},
+    {.name = "--list-members", .takes_value = false, .step = take_members},
     {.name = "--help", .takes_value = false, .step = take_help},
     {.name = "--version", .takes_value = false, .step = take_version},
 };
@@ -164,7 +215,8 @@ void read_plain_argument(BatchRequest& r, std::string_view a, bool plain_only) {
 // What is missing or too much once every argument is read.
 std::string check_request(const BatchRequest& r) {
   if (r.help || r.version) return std::string();
-  if (r.mode == Mode::NONE) return "--raw goes with --list or --show";
+  if (r.mode == Mode::NONE)
+    return "--raw and --encoding go with --count, --list, --show or --export";
   if (r.files == 0) return "no log file named";
   if (r.files > 1) return "one log file at a time";
   return std::string();
@@ -260,6 +312,37 @@ int list_titles(bool raw) {
   return scan_failure(result);
 }
 
+// A log not read as Shift-JIS is named once on standard error, with the count of
+// characters that became 〓, so that a script sees what it got.
+void report_encoding(const InputInfo& input) {
+  if (input.read_as == LogEncoding::SJIS) return;
+  std::fprintf(stderr, "tanlog: %s: read as %s", shown_name(g_fileName).c_str(),
+               log_encoding_label(input.read_as));
+  if (input.replaced > 0)
+    std::fprintf(stderr, "; %llu character%s without a Shift-JIS form shown as \xE3\x80\x93",
+                 static_cast<unsigned long long>(input.replaced), input.replaced == 1 ? "" : "s");
+  std::fputc('\n', stderr);
+}
+
+// --list-members: the logs an archive holds, one name a line (as UTF-8, its control
+// characters as stand-ins).
+int list_members(const std::string& archive) {
+  std::vector<std::string> members;
+  if (list_archive_members(archive, members) != InputOpen::OPENED)
+    return error_line(access(archive.c_str(), F_OK) == 0 ? EXIT_ERROR_CANNOT_OPEN
+                                                         : EXIT_ERROR_NO_FILE,
+                      archive);
+  for (const std::string& m : members) std::printf("%s\n", shown_name(m).c_str());
+  return finish_standard_output();
+}
+
+// --export: the index first, then the messages one after the other.
+int export_log(ExportFormat format) {
+  if (const int e = scan_failure(scan_title_index(TitleScanHooks{}))) return e;
+  if (!export_messages(format, STDOUT_FILENO, g_fileName)) return output_error();
+  return 0;
+}
+
 }  // namespace
 
 bool is_batch_invocation(int argc, char** argv) {
@@ -293,13 +376,31 @@ int run_batch(int argc, char** argv) {
     return error_line(EXIT_ERROR_NO_MEMORY,
                       failed_table == 2 ? EXIT_DETAIL_LINE_TABLE : EXIT_DETAIL_OFFSET_TABLE);
 
+  if (r.mode == Mode::MEMBERS) return list_members(r.file);
   g_fileName = r.file;
-  if (const int e = open_log_file(g_fileName, g_logFile)) return error_line(e, g_fileName);
+  if (!r.encoding_given) {
+    // The definition file's TNL_ENCODING, as the viewer reads it.
+    read_settings();
+    r.encoding = g_logEncoding;
+  }
+  LogOpenNote note;
+  const int opened =
+      open_log_file(g_fileName, g_logFile, {}, InputOptions{.encoding = r.encoding}, &note);
+  if (opened == LOG_OPEN_CHOOSE_MEMBER) {
+    std::fprintf(stderr,
+                 "tanlog: %s holds %zu logs: name one as ARCHIVE:MEMBER (see --list-members)\n",
+                 shown_name(g_fileName).c_str(), note.input.members.size());
+    return STATUS_ERROR;
+  }
+  if (opened != EXIT_ERROR_NONE) return error_line(opened, note.detail);
+  g_fileName = note.opened_name;
+  report_encoding(note.input);
   g_kind = r.kind ? r.kind : decide_kind(log_kind_name(g_fileName), LOG_NONE);
   g_oldNifty = r.old_nifty;
   if (g_kind == LOG_NONE) return error_line(EXIT_ERROR_UNKNOWN_KIND, "");
 
   if (r.mode == Mode::LIST) return list_titles(r.raw);
+  if (r.mode == Mode::EXPORT) return export_log(r.export_format);
   // Message N ends where title N + 1 begins: no title after that one is needed.
   TitleScanHooks hooks;
   if (r.mode == Mode::SHOW) hooks.stop_after = wanted + 2;
@@ -324,6 +425,8 @@ int run_batch(int argc, char** argv) {
       }
       break;
     case Mode::LIST:
+    case Mode::EXPORT:
+    case Mode::MEMBERS:
     case Mode::NONE:
       break;
   }

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "console/break_guard.h"
+#include "console/sjis.h"
 #include "console/keyboard.h"
 #include "console/screen_backend.h"
 #include "console/system_services.h"
@@ -136,6 +137,8 @@ struct Session {
   // without a history.
   std::string editor_log;
   uint32_t editor_title = 0;
+  // The log open now was read in another encoding: the note shown after its name.
+  std::string encoding_note;
 };
 
 // Speech, the break guard, the index blocks, the options and the settings, the panel and
@@ -206,12 +209,23 @@ enum class Opened { YES, FAILED, ABANDONED };
 // history. FAILED after an error (in the result).
 Opened open_log(Session& s, int kind_option) {
   speech_silence();  // what was spoken of the log before, or of the file selection, stops
-  const int open_error = open_log_file(g_fileName, g_logFile, log_copy_screen_hooks());
+  LogOpenNote note;
+  const int open_error = open_log_file(g_fileName, g_logFile, log_copy_screen_hooks(),
+                                       InputOptions{.encoding = g_logEncoding}, &note);
+  s.encoding_note = utf8_to_sjis(encoding_note(note.input));
   if (open_error == LOG_OPEN_ABANDONED) return Opened::ABANDONED;
+  if (open_error == LOG_OPEN_CHOOSE_MEMBER) {
+    // An archive of several logs: one is chosen, and opened as ARCHIVE:MEMBER.
+    const int chosen = select_archive_member(note.input.members, g_fileName);
+    if (chosen < 0) return Opened::ABANDONED;
+    g_fileName = member_log_name(g_fileName, note.input.members[static_cast<size_t>(chosen)]);
+    return open_log(s, kind_option);
+  }
   if (open_error != EXIT_ERROR_NONE) {
-    fail(s, open_error, g_fileName);
+    fail(s, open_error, note.detail);
     return Opened::FAILED;
   }
+  g_fileName = note.opened_name;
   if (kind_option == LOG_NONE) g_kind = decide_kind(log_kind_name(g_fileName), g_kind);
   if (g_kind == LOG_NONE) {
     fail(s, EXIT_ERROR_UNKNOWN_KIND);
@@ -253,6 +267,7 @@ Leave run_cycle(Session& s) {
 
   draw_body_frame();
   show_file_name();
+  show_file_note(s.encoding_note);
   const int built = build_title_index();
   // The progress box goes: the title list writes its rows over the text.
   if (g_graphics) fill_box(252, 152, 388, 200, 4);

@@ -1,0 +1,75 @@
+// The encodings a log is read in, how they are told apart from its first bytes, and the
+// conversion of the others into Shift-JIS (CP932), the one form the rest of the viewer
+// reads.
+//
+// The guess looks at a sample (the first megabyte): a UTF-8 byte-order mark, or text that
+// is valid UTF-8 with at least one multibyte character, is UTF-8; 7-bit text with a JIS
+// designation (ESC $ B, ESC $ @, ESC ( I, ESC $ ( D, or JIS X 0213's ESC $ ( O, Q, P)
+// is ISO-2022-JP; text whose 8-bit
+// bytes all pair up as EUC-JP, and that either is no valid Shift-JIS or reads as EUC
+// kana and punctuation often enough, is EUC-JP; anything else is Shift-JIS. Ordinary
+// Shift-JIS text (its hiragana, katakana, punctuation and most kanji lead with 81h-9Fh)
+// is neither valid UTF-8 nor valid EUC-JP, so it is never taken for either.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+enum class LogEncoding { AUTO, SJIS, UTF8, EUCJP, JIS };
+
+// How much of a log the guess looks at.
+inline constexpr size_t ENCODING_SAMPLE_SIZE = 1024 * 1024;
+
+// "auto", "sjis", "utf8", "eucjp", "jis", any case, and the usual spellings
+// ("shift_jis", "cp932", "utf-8", "euc-jp", "iso-2022-jp"). False for anything else.
+bool parse_log_encoding(std::string_view name, LogEncoding& encoding);
+// "Shift-JIS", "UTF-8", "EUC-JP", "ISO-2022-JP" ("auto" for AUTO).
+const char* log_encoding_label(LogEncoding encoding);
+
+// The encoding of a log that begins with `sample` (cut anywhere), as described above.
+LogEncoding guess_log_encoding(std::string_view sample);
+
+// The length of a UTF-8 byte-order mark at the start of `text` (0 or 3).
+size_t utf8_bom_length(std::string_view text);
+
+// Converts a log in UTF-8, EUC-JP or ISO-2022-JP to Shift-JIS piece by piece. Every byte
+// below 80h that is no part of an escape sequence stays as it is (CR, LF, 1Ah, zero
+// bytes), so lines keep their ends. A character Shift-JIS lacks, and a byte that is no
+// character of the encoding, becomes 〓 (81ACh) and is counted. A UTF-8 byte-order mark
+// at the very start is dropped.
+class LogTranscoder {
+ public:
+  explicit LogTranscoder(LogEncoding from);  // UTF8, EUCJP or JIS
+  ~LogTranscoder();
+  LogTranscoder(const LogTranscoder&) = delete;
+  LogTranscoder& operator=(const LogTranscoder&) = delete;
+
+  // False when the system cannot convert (no iconv for the encoding).
+  bool ready() const;
+  // Converts `in`, appending the Shift-JIS text to `out`; a character cut at the end of
+  // `in` waits for the next piece. `last` for the final piece (which may be empty): a cut
+  // character at its end counts as a bad one.
+  void convert(std::string_view in, bool last, std::string& out);
+  // Characters turned into 〓 so far.
+  uint64_t replaced() const { return replaced_; }
+
+ private:
+  void decode(std::string_view in, bool last, std::string& out);
+  void encode(std::string& out);
+  void jis_to_euc(std::string_view in, bool last, std::string& out);
+  void decode_x0213(std::string_view pair, std::string& out);
+  void replace_one(std::string& out);
+
+  LogEncoding from_;
+  void* decoder_;  // iconv_t: the source (EUC-JP for ISO-2022-JP) to UTF-32LE
+  void* encoder_;  // iconv_t: UTF-32LE to CP932
+  void* x0213_;    // iconv_t: EUC-JISX0213 to UTF-32LE, for JIS X 0213 text, opened when met
+  bool started_ = false;
+  std::string carry_;      // a cut character from the end of the last piece
+  std::string jis_carry_;  // the same before the ISO-2022-JP step
+  int jis_set_ = 0;        // the character set ISO-2022-JP designated last
+  std::string wide_;       // decoded UTF-32LE not yet encoded
+  uint64_t replaced_ = 0;
+};

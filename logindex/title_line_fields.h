@@ -1,0 +1,32 @@
+// The fields a title line of each kind holds at its fixed columns, for handing messages
+// on to other tools. Every field is Shift-JIS bytes without the blanks around it, and
+// empty where the kind has no such field:
+//
+//   NIFTY, new layout  number 0-4, reference 6-10, sender ID 12-19, name from 22 to the
+//                      first two blanks, subject after them
+//   NIFTY, old layout  number 0-2, reference 4-6, sender ID 10-17, then name and subject
+//                      from 20 as in the new layout
+//   ABC-NET            number 0-4, date 7-14 (yy/mm/dd, "/" or "-"), time 16-23,
+//                      sender 25-32 (as name), subject from 35
+//   Awa-talk           subject after "Subject: " (the sender is on the body's "From: "
+//                      line, which the export reads)
+//   KZ, lyric          subject: the title text (the KZ title field without its
+//                      trailing blanks; the lyric title without its leading "~")
+//
+// Every field stops at the first byte below 20h of the line.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+struct TitleLineFields {
+  std::string number;
+  std::string reference;
+  std::string sender_id;
+  std::string name;
+  std::string date;  // as written, yy/mm/dd
+  std::string time;  // hh:mm:ss
+  std::string subject;
+};
+
+TitleLineFields title_line_fields(std::string_view line, int kind, int old_nifty);

@@ -1,0 +1,114 @@
+// Logs in archives through the batch mode: one member opens by the archive's name alone,
+// any member as ARCHIVE:MEMBER, --list-members names them, a damaged archive and a member
+// that fills $TMPDIR fail whole.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/sjis.h"
+#include "tests/archive_fixtures.h"
+#include "tests/small_disk.h"
+#include "tests/test_support.h"
+
+namespace {
+
+RunResult tanlog(std::vector<std::string> args, const std::vector<std::string>& env = {}) {
+  args.insert(args.begin(), TANLOG_BIN);
+  return run_program(args, env);
+}
+
+class BatchArchives : public testing::Test {
+ protected:
+  void SetUp() override {
+    nifty_ = read_bytes(sample("nifty_new.log"));
+    abcnet_ = read_bytes(sample("abcnet.log"));
+    write_bytes(dir_.file("nifty.log"), nifty_);
+    write_bytes(dir_.file("abcnet.log"), abcnet_);
+    const std::string nifty_member = utf8_to_sjis("ニフティ会議室.log");
+    write_bytes(dir_.file("two.lzh"),
+                lzh_member(nifty_member, nifty_) + lzh_member("abcnet.log", abcnet_) + '\0');
+    write_bytes(dir_.file("one.lzh"), lzh_member(nifty_member, nifty_) + '\0');
+    std::string err;
+    ASSERT_TRUE(run_python_in(dir_.path(), R"PY(
+import zipfile, tarfile
+n = open('nifty.log', 'rb').read(); a = open('abcnet.log', 'rb').read()
+sj = 'ニフティ会議室.log'.encode('cp932')
+with zipfile.ZipFile('two.zip', 'w', zipfile.ZIP_DEFLATED) as z:
+    z.writestr('X' * len(sj), n)
+    z.writestr('abcnet.log', a)
+data = open('two.zip', 'rb').read().replace(b'X' * len(sj), sj)
+open('two.zip', 'wb').write(data)
+with tarfile.open('one.tar.xz', 'w:xz') as t: t.add('abcnet.log')
+data = open('two.zip', 'rb').read()
+open('cut.zip', 'wb').write(data[:len(data) - 200])
+)PY", err)) << err;
+  }
+  ScratchDir dir_;
+  std::string nifty_, abcnet_;
+};
+
+TEST_F(BatchArchives, MembersReadAsTheLogsThemselves) {
+  const std::string list_nifty = tanlog({"--list", dir_.file("nifty.log")}).out;
+  const std::string list_abcnet = tanlog({"--list", dir_.file("abcnet.log")}).out;
+  ASSERT_FALSE(list_nifty.empty());
+  struct Case {
+    std::string name;  // as given to --list; the kind comes from the member's name
+    const std::string* expected;
+  } cases[] = {
+      {dir_.file("one.lzh"), &list_nifty},
+      {dir_.file("one.tar.xz"), &list_abcnet},
+      {dir_.file("two.lzh") + ":ニフティ会議室.log", &list_nifty},
+      {dir_.file("two.lzh") + ":abcnet.log", &list_abcnet},
+      {dir_.file("two.zip") + ":ニフティ会議室.log", &list_nifty},
+      {dir_.file("two.zip") + ":abcnet.log", &list_abcnet},
+  };
+  for (const Case& c : cases) {
+    RunResult r = tanlog({"--list", c.name});
+    EXPECT_EQ(r.status, 0) << c.name << r.err;
+    EXPECT_EQ(r.out, *c.expected) << c.name;
+  }
+  RunResult shown = tanlog({"--show", "1", dir_.file("two.zip") + ":abcnet.log"});
+  EXPECT_EQ(shown.out, tanlog({"--show", "1", dir_.file("abcnet.log")}).out);
+}
+
+TEST_F(BatchArchives, ListMembersAndSeveralMembersWithoutOne) {
+  RunResult r = tanlog({"--list-members", dir_.file("two.zip")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "ニフティ会議室.log\nabcnet.log\n");
+  r = tanlog({"--list-members", dir_.file("two.lzh")});
+  EXPECT_EQ(r.out, "ニフティ会議室.log\nabcnet.log\n");
+  r = tanlog({"--count", dir_.file("two.lzh")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("holds 2 logs"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "");
+  r = tanlog({"--count", dir_.file("two.lzh") + ":none.log"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("ファイル無し:"), std::string::npos) << r.err;
+}
+
+TEST_F(BatchArchives, ADamagedArchiveCannotBeOpened) {
+  for (const std::string& name : {dir_.file("cut.zip"), dir_.file("cut.zip") + ":abcnet.log"}) {
+    RunResult r = tanlog({"--list", name});
+    EXPECT_EQ(r.status, 1) << name;
+    EXPECT_EQ(r.out, "") << name;
+    EXPECT_NE(r.err.find("オープンできない:"), std::string::npos) << name << r.err;
+  }
+  RunResult r = tanlog({"--list-members", dir_.file("cut.zip")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("オープンできない:"), std::string::npos) << r.err;
+}
+
+TEST_F(BatchArchives, AMemberThatFillsTmpdirFailsNamingIt) {
+  SmallDisk disk;
+  if (!disk.mounted()) GTEST_SKIP() << "a tmpfs cannot be mounted here (needs root)";
+  std::string big;
+  while (big.size() < 400000) big += nifty_;
+  write_bytes(dir_.file("big.lzh"), lzh_member("big.log", big) + '\0');
+  RunResult r = tanlog({"--count", dir_.file("big.lzh")}, {"TMPDIR=" + disk.file("")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("no room for its copy in $TMPDIR"), std::string::npos) << r.err;
+}
+
+}  // namespace

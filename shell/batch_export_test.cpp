@@ -1,0 +1,180 @@
+// tanlog --export: the JSON Lines parsed back by Python's json module and the mbox read
+// back by its mailbox module, both against what --list and --show say of the same log.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "console/sjis.h"
+#include "logindex/log_state.h"
+#include "tests/reference_scan.h"
+#include "tests/test_support.h"
+
+namespace {
+
+constexpr const char* PYTHON = "/usr/bin/python3";
+
+RunResult tanlog(std::vector<std::string> args) {
+  args.insert(args.begin(), TANLOG_BIN);
+  return run_program(args);
+}
+
+// Reads DIR/export.jsonl, DIR/export.mbox, DIR/list (the --list output) and DIR/show.N
+// (--show N for every message), and prints "OK" when they agree: each record's place and
+// title are the list's row, its body the shown lines, and each mbox message carries the
+// record's subject, sender, date, threading and body.
+constexpr const char* CHECK = R"PY(
+import email.header, email.utils, json, mailbox, os, re, sys
+d = sys.argv[1]
+def fail(*what):
+    print(*what); sys.exit(1)
+records = []
+with open(os.path.join(d, 'export.jsonl'), 'rb') as f:
+    for raw in f:
+        if not raw.endswith(b'\n'): fail('record without LF', raw[:80])
+        records.append(json.loads(raw.decode('utf-8')))
+rows = open(os.path.join(d, 'list'), encoding='utf-8').read().split('\n')[:-1]
+if len(rows) != len(records): fail('records', len(records), 'rows', len(rows))
+for r, row in zip(records, rows):
+    index, line, offset, title = row.split('\t', 3)
+    if [r['index'], r['line'], r['offset']] != [int(index), int(line), int(offset)]:
+        fail('place of', r['index'], row)
+    if r['title'] != title.rstrip(' ').replace('\0', ' ').rstrip(' '):
+        fail('title of', r['index'], repr(r['title']), repr(title))
+    shown = open(os.path.join(d, 'show.%d' % r['index']), encoding='utf-8').read()
+    if ''.join(l + '\n' for l in r['body']) != shown:
+        fail('body of', r['index'], repr(r['body'][:3]), repr(shown[:200]))
+box = mailbox.mbox(os.path.join(d, 'export.mbox'), create=False)
+messages = list(box)
+if len(messages) != len(records): fail('messages', len(messages), 'records', len(records))
+def text(h):
+    return str(email.header.make_header(email.header.decode_header(h))) if h else ''
+ids = set()
+for m, r in zip(messages, records):
+    want = r.get('subject') or r['title']
+    if text(m['Subject']) != want: fail('subject of', r['index'], repr(text(m['Subject'])), repr(want))
+    name, address = email.utils.parseaddr(m['From'])
+    name = text(name)
+    if name != r.get('name', ''): fail('sender of', r['index'], repr(name), repr(r.get('name')))
+    if r.get('sender_id') and address != r['sender_id'] + '@tanlog.invalid':
+        fail('address of', r['index'], address)
+    if 'date' in r:
+        when = email.utils.parsedate_to_datetime(m['Date'])
+        if when.strftime('%Y-%m-%d') != r['date'] or when.strftime('%H:%M:%S') != r.get('time', '00:00:00'):
+            fail('date of', r['index'], m['Date'], r['date'])
+    elif m['Date'] is not None: fail('a date without one in the log', r['index'])
+    ref = r.get('reference', '').strip('0')
+    if ref and m['In-Reply-To'] != '<%s.%s@tanlog.invalid>' % (r['reference'], sys.argv[2]):
+        fail('reply of', r['index'], m['In-Reply-To'])
+    if not ref and m['In-Reply-To'] is not None: fail('a reply without a reference', r['index'])
+    if m.get_content_charset() != 'utf-8': fail('charset of', r['index'])
+    # mboxrd: one ">" less on every line that reads as an envelope line behind them.
+    body = re.sub(r'(?m)^>(>*From )', r'\1', m.get_payload(decode=True).decode('utf-8'))
+    want = ''.join(l + '\n' for l in r['body'])
+    if body not in (want, want + '\n'):
+        fail('mbox body of', r['index'], repr(body[:200]), repr(want[:200]))
+print('OK')
+)PY";
+
+struct ExportCase {
+  std::string path;
+  std::vector<std::string> kind_args;
+};
+
+void expect_export_as_list_and_show(const ExportCase& c, const std::string& stem) {
+  SCOPED_TRACE(c.path);
+  ScratchDir dir;
+  const auto run = [&c](std::vector<std::string> args) {
+    args.insert(args.end(), c.kind_args.begin(), c.kind_args.end());
+    args.push_back(c.path);
+    return tanlog(args);
+  };
+  RunResult jsonl = run({"--export", "jsonl"});
+  ASSERT_EQ(jsonl.status, 0) << jsonl.err;
+  RunResult mbox = run({"--export=mbox"});
+  ASSERT_EQ(mbox.status, 0) << mbox.err;
+  RunResult list = run({"--list"});
+  ASSERT_EQ(list.status, 0) << list.err;
+  write_bytes(dir.file("export.jsonl"), jsonl.out);
+  write_bytes(dir.file("export.mbox"), mbox.out);
+  write_bytes(dir.file("list"), list.out);
+  size_t rows = 0;
+  for (char ch : list.out) rows += ch == '\n';
+  for (size_t n = 0; n < rows; ++n)
+    write_bytes(dir.file("show." + std::to_string(n)), run({"--show", std::to_string(n)}).out);
+  RunResult check = run_program({PYTHON, "-c", CHECK, dir.path(), stem});
+  EXPECT_EQ(check.out, "OK\n") << check.err;
+}
+
+class Export : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (access(PYTHON, X_OK) != 0) GTEST_SKIP() << "python3 is not installed";
+  }
+};
+
+TEST_F(Export, SamplesOfEveryKind) {
+  const ExportCase cases[] = {
+      {sample("sample.kzd"), {}},
+      {sample("nifty_new.log"), {}},
+      {sample("oldnif/nifold.log"), {"/oldnif"}},
+      {sample("abcnet.log"), {}},
+      {sample("awatalk.log"), {}},
+      {sample("songs.ksi"), {}},
+  };
+  for (const ExportCase& c : cases) {
+    std::string stem = c.path.substr(c.path.rfind('/') + 1);
+    for (char& ch : stem)
+      if (ch == '.') ch = '_';
+    expect_export_as_list_and_show(c, stem);
+  }
+}
+
+TEST_F(Export, GeneratedLogsOfEveryKind) {
+  struct Kind {
+    int kind, old_nifty;
+    std::vector<std::string> args;
+  } kinds[] = {{LOG_KZ, 0, {"/kzd"}},    {LOG_NIFTY, 0, {"/nif"}},
+               {LOG_NIFTY, 1, {"/nif", "/oldnif"}}, {LOG_ABCNET, 0, {"/abc"}},
+               {LOG_AWATALK, 0, {"/awa"}}, {LOG_LYRIC, 0, {"/ksi"}}};
+  ScratchDir dir;
+  unsigned seed = 700;
+  for (const Kind& k : kinds) {
+    const LogShape shape{.kind = k.kind, .old_nifty = k.old_nifty, .seed = seed++,
+                         .bytes = 40000, .end_marker = true};
+    const std::string path = dir.file("generated");
+    write_bytes(path, generate_log(shape));
+    expect_export_as_list_and_show({path, k.args}, "generated");
+  }
+}
+
+TEST_F(Export, BodyLinesThatReadAsEnvelopeLinesAndOddTitles) {
+  ScratchDir dir;
+  const std::string log = dir.file("forum.log");
+  std::string text;
+  for (const char* line : {
+           "00001/00000 ABC01234  Taro \"T\" <x>  Plain ASCII subject",
+           "From here on the body.",
+           ">From a quoted line",
+           "",
+           "From ",
+           "00002/00001 DEF05678  鈴木花子        とても長い件名がここに続きますとても長い件名がここに続きます",
+           "From:",
+           "00003/00000 GHI00001  佐藤        三通目",
+       })
+    text += utf8_to_sjis(line) + "\r\n";
+  write_bytes(log, text);
+  expect_export_as_list_and_show({log, {}}, "forum_log");
+}
+
+TEST_F(Export, ABadFormatIsABadCommandLine) {
+  RunResult r = tanlog({"--export", "csv", "x.log"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("csv"), std::string::npos) << r.err;
+  r = tanlog({"--export", "jsonl", "--list", "x.log"});
+  EXPECT_EQ(r.status, 2);
+}
+
+}  // namespace

@@ -1,0 +1,42 @@
+// One message of a log as a record for other tools: a JSON object on one line, or a
+// message of an mbox file. Text goes out as UTF-8 with the log's control bytes as spaces.
+//
+// JSON Lines: {"index", "line", "offset", then those of "number", "reference",
+// "sender_id", "name", "date" (yyyy-mm-dd), "time" the title line holds, "title" (the
+// title text as --list shows it), "subject", and "body" (the display lines)}.
+//
+// mbox (the ">From " quoting of mboxrd): the envelope line, From: (the name and an
+// address made of the sender ID), Subject: (the subject, else the title), Date: where the
+// log has one (in Japan's time zone, +0900, the zone of the services these logs come
+// from), Message-ID: from the message number (else the index) and the log's name,
+// In-Reply-To: and References: from the reference number where there is one, and a UTF-8
+// text/plain body. Addresses are in the domain tanlog.invalid, which no mail reaches.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "logindex/title_line_fields.h"
+
+struct MessageRecord {
+  uint32_t index = 0;
+  uint64_t line = 0;
+  uint64_t offset = 0;
+  TitleLineFields fields;          // Shift-JIS
+  std::string title;               // Shift-JIS, the full form
+  std::vector<std::string> body;   // Shift-JIS display lines
+};
+
+// The year, month and day of a yy/mm/dd date ("/" or "-" between), years 70-99 taken as
+// 19xx and 00-69 as 20xx; false for anything else.
+bool parse_log_date(std::string_view date, int& year, int& month, int& day);
+
+// The record and its LF.
+std::string jsonl_record(const MessageRecord& m);
+// The message, ending in an empty line. `log_stem` goes into the Message-IDs.
+std::string mbox_record(const MessageRecord& m, std::string_view log_stem);
+// The part of a log's name that can go into a Message-ID: its base name with every byte
+// but letters, digits, "-" and "_" as "_" ("stdin" for standard input).
+std::string message_id_stem(std::string_view log_name);

@@ -1,0 +1,91 @@
+#include "shell/log_export.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "logindex/log_state.h"
+#include "logindex/message_access.h"
+#include "logindex/title_index.h"
+#include "logindex/title_line_fields.h"
+#include "logindex/title_rules.h"
+#include "shell/export_records.h"
+
+namespace {
+
+constexpr size_t BLOCK = 256 * 1024;
+// An offset past any log.
+constexpr uint64_t FAR_AWAY = uint64_t{1} << 40;
+
+bool write_all(int fd, const std::string& s) {
+  const char* p = s.data();
+  size_t n = s.size();
+  while (n > 0) {
+    const ssize_t put = ::write(fd, p, n);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    p += put;
+    n -= static_cast<size_t>(put);
+  }
+  return true;
+}
+
+// Message i as a record: its title line read again from the log, and its body.
+MessageRecord read_message(uint32_t i) {
+  MessageRecord m;
+  m.index = i;
+  m.line = g_titleLineNumbers[i];
+  m.offset = g_titleOffsets[i];
+  // The stream is moved away and back, so that its read buffer starts anew at the title:
+  // a seek within the buffer after the log's 1Ah end was met reads nothing more.
+  g_logFile.seek(FAR_AWAY);
+  if (g_logFile.seek(m.offset)) {
+    const size_t length = g_logFile.read_line(g_lineBuf, sizeof g_lineBuf - 1);
+    const std::string_view line(g_lineBuf, length);
+    m.fields = title_line_fields(line, g_kind, g_oldNifty);
+    char title[256];
+    const size_t title_length = extract_title_text(g_lineBuf, length, title, false);
+    m.title.assign(title, title_length);
+    const size_t end = m.title.find_last_not_of(' ');
+    m.title.resize(end == std::string::npos ? 0 : end + 1);
+  }
+  load_body(i);
+  for (int k = 0; k <= g_bodyLast; ++k)
+    m.body.emplace_back(g_bodyLines[k], strnlen(g_bodyLines[k], BODY_LINE_WIDTH + 1));
+  // An Awa-talk message names its sender on the line after its subject.
+  if (g_kind == LOG_AWATALK && !m.body.empty() && m.body[0].compare(0, 6, "From: ") == 0) {
+    const size_t first = m.body[0].find_first_not_of(' ', 6);
+    const size_t last = m.body[0].find_last_not_of(' ');
+    if (first != std::string::npos) m.fields.name = m.body[0].substr(first, last - first + 1);
+  }
+  return m;
+}
+
+}  // namespace
+
+bool parse_export_format(std::string_view name, ExportFormat& format) {
+  if (name == "jsonl") {
+    format = ExportFormat::JSONL;
+  } else if (name == "mbox") {
+    format = ExportFormat::MBOX;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool export_messages(ExportFormat format, int fd, std::string_view log_name) {
+  const std::string stem = message_id_stem(log_name);
+  std::string out;
+  for (uint32_t i = 0; i < g_titleCount; ++i) {
+    const MessageRecord m = read_message(i);
+    out += format == ExportFormat::JSONL ? jsonl_record(m) : mbox_record(m, stem);
+    if (out.size() >= BLOCK) {
+      if (!write_all(fd, out)) return false;
+      out.clear();
+    }
+  }
+  return write_all(fd, out);
+}

@@ -1,0 +1,54 @@
+// The viewer on an archive of several logs: the members are listed as files are, RETURN
+// opens one under the name ARCHIVE:MEMBER, which the history keeps; ESC in the list
+// leaves as ESC in the file selection does.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console/sjis.h"
+#include "tests/archive_fixtures.h"
+#include "tests/test_support.h"
+#include "tests/tmux_pane.h"
+
+namespace {
+
+std::string q(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+TEST(ViewerArchives, MembersAreListedAndOneOpens) {
+  if (!TmuxPane::available()) GTEST_SKIP() << "tmux is not installed";
+  ScratchDir dir;
+  const std::string archive = dir.file("logs.lzh");
+  write_bytes(archive, lzh_member(utf8_to_sjis("ニフティ会議室.log"), read_bytes(sample("nifty_new.log"))) +
+                           lzh_member("abcnet.log", read_bytes(sample("abcnet.log"))) + '\0');
+  write_bytes(dir.file("VQ.DEF"), "TNL_VDM_STOP 1\r\n");
+  const std::string run = "TANLOG_SPEECH=none VQDEF=" + q(dir.file("VQ.DEF")) + " TNL_HIST=" + q(dir.path() + "/") +
+                          " " + q(TANLOG_BIN) + " " + q(archive) + "; echo \"EXIT=$?\"; sleep 60";
+  {
+    TmuxPane pane(run);
+    ASSERT_TRUE(pane.started());
+    ASSERT_TRUE(pane.wait_for_text("abcnet  .log")) << pane.screen();
+    EXPECT_NE(pane.screen().find("ニフティ会議室"), std::string::npos) << pane.screen();
+    EXPECT_NE(pane.screen().find("FileName:" + archive), std::string::npos) << pane.screen();
+    pane.type("Down");
+    ASSERT_TRUE(pane.press("Enter", "春の写真展のお知らせ")) << pane.screen();
+    EXPECT_NE(pane.row(3).find("FileName:" + archive + ":abcnet.log"), std::string::npos)
+        << pane.row(3);
+    pane.key("q");
+    ASSERT_TRUE(pane.wait_for_text("EXIT=0")) << pane.screen();
+  }
+  EXPECT_NE(read_bytes(dir.file("tnl_hist.dat")).find("logs.lzh:abcnet.log"), std::string::npos);
+  {
+    // ESC in the member list ends the viewer named with the archive.
+    TmuxPane pane(run);
+    ASSERT_TRUE(pane.started());
+    ASSERT_TRUE(pane.wait_for_text("abcnet  .log")) << pane.screen();
+    pane.key("Escape");
+    EXPECT_TRUE(pane.wait_for_text("EXIT=0")) << pane.screen();
+  }
+}
+
+}  // namespace
