@@ -16,8 +16,6 @@
 namespace {
 
 constexpr size_t BLOCK = 256 * 1024;
-// An offset past any log.
-constexpr uint64_t FAR_AWAY = uint64_t{1} << 40;
 
 bool write_all(int fd, const std::string& s) {
   const char* p = s.data();
@@ -38,9 +36,6 @@ MessageRecord read_message(uint32_t i) {
   m.index = i;
   m.line = g_titleLineNumbers[i];
   m.offset = g_titleOffsets[i];
-  // The stream is moved away and back, so that its read buffer starts anew at the title:
-  // a seek within the buffer after the log's 1Ah end was met reads nothing more.
-  g_logFile.seek(FAR_AWAY);
   if (g_logFile.seek(m.offset)) {
     const size_t length = g_logFile.read_line(g_lineBuf, sizeof g_lineBuf - 1);
     const std::string_view line(g_lineBuf, length);
