@@ -1,5 +1,8 @@
 #include "replypad/editor_encoding.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <climits>
 #include <cstdlib>
 #include <string_view>
@@ -47,16 +50,55 @@ EditorFamily editor_family(const std::string& editor) {
   return family_of_program_name(base_name(word));
 }
 
-EncodingArguments cp932_arguments(EditorFamily family) {
+LogEncoding file_encoding(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return LogEncoding::SJIS;
+  std::string sample(ENCODING_SAMPLE_SIZE, '\0');
+  size_t got = 0;
+  while (got < sample.size()) {
+    const ssize_t n = ::read(fd, sample.data() + got, sample.size() - got);
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  sample.resize(got);
+  return guess_log_encoding(sample);
+}
+
+namespace {
+
+// The names Vim and Emacs give each encoding.
+struct EditorEncodingName {
+  LogEncoding encoding;
+  const char* vim;
+  const char* emacs;
+};
+constexpr EditorEncodingName EDITOR_ENCODING_NAMES[] = {
+    {LogEncoding::SJIS, "cp932", "cp932"},
+    {LogEncoding::UTF8, "utf-8", "utf-8"},
+    {LogEncoding::EUCJP, "euc-jp", "euc-jp"},
+    {LogEncoding::JIS, "iso-2022-jp", "iso-2022-jp"},
+};
+
+const EditorEncodingName& names_of(LogEncoding encoding) {
+  for (const EditorEncodingName& n : EDITOR_ENCODING_NAMES)
+    if (n.encoding == encoding) return n;
+  return EDITOR_ENCODING_NAMES[0];
+}
+
+}  // namespace
+
+EncodingArguments encoding_arguments(EditorFamily family, LogEncoding encoding) {
+  const EditorEncodingName& names = names_of(encoding);
   switch (family) {
     case EditorFamily::Vim:
-      // Run after the file is loaded and before "+LINE": the buffer is read again as
-      // CP932 (the line ends are still found by themselves), and then the cursor placed.
-      return {{"-c", "edit ++enc=cp932"}, {}};
+      // Run after the file is loaded and before "+LINE": the buffer is read again in the
+      // encoding (the line ends are still found by themselves), and then the cursor placed.
+      return {{"-c", std::string("edit ++enc=") + names.vim}, {}};
     case EditorFamily::Emacs:
-      // The file arguments are visited in turn: cp932 is the coding system for reading
-      // while the file is visited and is unset right after, for every later file.
-      return {{"--eval", "(setq coding-system-for-read 'cp932)"},
+      // The file arguments are visited in turn: the coding system for reading is set while
+      // the file is visited and is unset right after, for every later file.
+      return {{"--eval", std::string("(setq coding-system-for-read '") + names.emacs + ")"},
               {"--eval", "(setq coding-system-for-read nil)"}};
     case EditorFamily::Other: break;
   }

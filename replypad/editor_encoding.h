@@ -1,6 +1,8 @@
-// Telling the editor that the file is Shift-JIS (CP932), for the editors vz knows:
-// Vim and Neovim reopen it with "++enc=cp932", Emacs visits it with cp932 as the coding
-// system for reading. Any other editor is started as it is.
+// Telling the editor the file's encoding, for the editors vz knows: Vim and Neovim reopen
+// it with "++enc=NAME", Emacs visits it with NAME as the coding system for reading. Any
+// other editor is started as it is. The encoding is the one the viewer reads the file in:
+// guessed from its first bytes, so a Shift-JIS log or pad is CP932, and a log kept in
+// UTF-8, EUC-JP or ISO-2022-JP is opened as such.
 //
 // The editor is known by the program its command starts: the name of the command's first
 // word, or of the file that word leads to along PATH and through links, so that "vi"
@@ -9,6 +11,8 @@
 
 #include <string>
 #include <vector>
+
+#include "console/log_encoding.h"
 
 enum class EditorFamily { Other, Vim, Emacs };
 
@@ -20,9 +24,14 @@ EditorFamily family_of_program_name(const std::string& name);
 // The family of the program an editor command (as in $VISUAL) starts.
 EditorFamily editor_family(const std::string& editor);
 
-// The arguments that go before "+LINE FILE" and after FILE for an editor of `family`.
+// The encoding of the file at `path`, guessed from its first bytes as the viewer guesses
+// a log's; Shift-JIS for a file that is missing, empty or cannot be read.
+LogEncoding file_encoding(const std::string& path);
+
+// The arguments that go before "+LINE FILE" and after FILE for an editor of `family` on a
+// file in `encoding` (AUTO counts as Shift-JIS).
 struct EncodingArguments {
   std::vector<std::string> before;
   std::vector<std::string> after;
 };
-EncodingArguments cp932_arguments(EditorFamily family);
+EncodingArguments encoding_arguments(EditorFamily family, LogEncoding encoding);

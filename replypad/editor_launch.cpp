@@ -16,9 +16,11 @@ constexpr const char* USAGE =
     "usage: vz FILE [-LINE]\n"
     "       vz --help | --version\n"
     "Opens FILE in $VISUAL, else $EDITOR, else vi, at line LINE when given\n"
-    "(as EDITOR +LINE FILE). The file is Shift-JIS (CP932): vim and neovim are told\n"
-    "so with -c 'edit ++enc=cp932', emacs by coding-system-for-read while it visits\n"
-    "the file; other editors are started as they are.\n"
+    "(as EDITOR +LINE FILE). The file's encoding is guessed from its first bytes\n"
+    "(Shift-JIS as CP932, UTF-8, EUC-JP or ISO-2022-JP): vim and neovim are told it\n"
+    "with -c 'edit ++enc=cp932' (or utf-8, euc-jp, iso-2022-jp), emacs by\n"
+    "coding-system-for-read while it visits the file; other editors are started as\n"
+    "they are.\n"
     "Exit status: the editor's; 127 when no editor can be run; 2 for a bad command line.\n";
 
 bool all_digits(const std::string& s) {
@@ -68,7 +70,8 @@ std::string chosen_editor() {
 
 std::vector<std::string> editor_exec_arguments(const std::string& editor,
                                                const EditorRequest& request) {
-  const EncodingArguments encoding = cp932_arguments(editor_family(editor));
+  const EncodingArguments encoding =
+      encoding_arguments(editor_family(editor), file_encoding(request.file));
   std::vector<std::string> argv = {"sh", "-c", editor + " \"$@\"", "vz"};
   argv.insert(argv.end(), encoding.before.begin(), encoding.before.end());
   if (!request.line.empty()) argv.push_back("+" + request.line);

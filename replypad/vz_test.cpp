@@ -136,6 +136,32 @@ TEST_F(Vz, KnownEditorsAreToldTheFileIsCp932) {
   }
 }
 
+// The encoding told is the file's own: a log kept in UTF-8, EUC-JP or ISO-2022-JP opens
+// as such, a Shift-JIS one (and a missing or empty file) as CP932.
+TEST_F(Vz, EditorsAreToldTheEncodingOfTheFile) {
+  write_bytes(dir_.file("vim"), read_bytes(editor()));
+  chmod(dir_.file("vim").c_str(), 0755);
+  const struct {
+    const char* what;
+    std::string bytes;
+    const char* vim_name;
+  } cases[] = {
+      {"Shift-JIS", "\x82\xa0\x82\xa2\x82\xa4\r\n", "cp932"},
+      {"UTF-8", "\xe3\x81\x82\xe3\x81\x84\r\n", "utf-8"},
+      {"EUC-JP", "\xa4\xa2\xa4\xa4\xa4\xa6\xa1\xa2\r\n", "euc-jp"},
+      {"ISO-2022-JP", "\x1b$B$\"$$\x1b(B\r\n", "iso-2022-jp"},
+      {"empty", "", "cp932"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_bytes(dir_.file("log.txt"), c.bytes);
+    unlink(dir_.file("args").c_str());
+    const RunResult r = vz({"log.txt", "-3"}, "vim", "", dir_.path() + ":/usr/bin:/bin");
+    EXPECT_EQ(r.status, 7) << r.err;
+    EXPECT_EQ(recorded(), std::string("[-c][edit ++enc=") + c.vim_name + "][+3][log.txt]");
+  }
+}
+
 TEST_F(Vz, CommandLineMistakesAndOptions) {
   EXPECT_EQ(vz({}, "", "").status, VZ_USAGE);
   EXPECT_EQ(vz({"a", "b"}, "", "").status, VZ_USAGE);
