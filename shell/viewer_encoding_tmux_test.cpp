@@ -6,20 +6,15 @@
 
 #include <string>
 
+#include "console/shell_quote.h"
 #include "console/sjis.h"
 #include "tests/test_support.h"
 #include "tests/tmux_pane.h"
 
 namespace {
 
-std::string q(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
 std::string viewer_command(const std::string& log) {
-  return "TANLOG_SPEECH=none TNL_HIST= VQDEF=/nonexistent " + q(TANLOG_BIN) + " " + q(log) +
+  return "TANLOG_SPEECH=none TNL_HIST= VQDEF=/nonexistent " + shell_quote(TANLOG_BIN) + " " + shell_quote(log) +
          "; echo \"EXIT=$?\"; sleep 60";
 }
 

@@ -5,24 +5,19 @@
 
 #include <string>
 
+#include "console/shell_quote.h"
 #include "console/sjis.h"
 #include "tests/test_support.h"
 #include "tests/tmux_pane.h"
 
 namespace {
 
-std::string q(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
 // The pane's command: `viewer` (a shell command line running tanlog as TANLOG) with the
 // speech log, then its exit status.
 std::string pane_command(const ScratchDir& dir, const std::string& term, const std::string& viewer,
                          const std::string& vqdef = "/nonexistent") {
-  return "export TERM=" + q(term) + " TANLOG=" + q(TANLOG_BIN) + " TANLOG_SPEECH=log:" +
-         q(dir.file("speech.log")) + " TNL_HIST= VQDEF=" + q(vqdef) + "; " + viewer +
+  return "export TERM=" + shell_quote(term) + " TANLOG=" + shell_quote(TANLOG_BIN) + " TANLOG_SPEECH=log:" +
+         shell_quote(dir.file("speech.log")) + " TNL_HIST= VQDEF=" + shell_quote(vqdef) + "; " + viewer +
          "; echo \"EXIT=$?\"; sleep 60";
 }
 
@@ -39,7 +34,7 @@ class ViewerInput : public testing::TestWithParam<const char*> {
 TEST_P(ViewerInput, ALogFromAPipe) {
   const std::string log = dir_.file("nifty.log");
   write_bytes(log, read_bytes(sample("nifty_new.log")));
-  TmuxPane pane(pane_command(dir_, GetParam(), "cat " + q(log) + " | \"$TANLOG\" /nif -"));
+  TmuxPane pane(pane_command(dir_, GetParam(), "cat " + shell_quote(log) + " | \"$TANLOG\" /nif -"));
   ASSERT_TRUE(pane.started());
   ASSERT_TRUE(pane.wait_for_text("新しいエディタの使い心地")) << pane.screen();
   EXPECT_NE(pane.row(3).find("FileName:(standard input)"), std::string::npos) << pane.row(3);
@@ -67,7 +62,7 @@ class ViewerOnTerminalEdges : public testing::Test {
 TEST_F(ViewerOnTerminalEdges, ATerminalThatCannotPlaceTheCursor) {
   const std::string log = dir_.file("nifty.log");
   write_bytes(log, read_bytes(sample("nifty_new.log")));
-  TmuxPane pane(pane_command(dir_, "dumb", "\"$TANLOG\" " + q(log) + " 2>" + q(dir_.file("err"))));
+  TmuxPane pane(pane_command(dir_, "dumb", "\"$TANLOG\" " + shell_quote(log) + " 2>" + shell_quote(dir_.file("err"))));
   ASSERT_TRUE(pane.started());
   ASSERT_TRUE(pane.wait_for_text("EXIT=1")) << pane.screen();
   EXPECT_EQ(read_bytes(dir_.file("err")),
@@ -82,12 +77,12 @@ TEST_F(ViewerOnTerminalEdges, TwoViewersSharingAHistoryBothKeepTheirEntry) {
   write_bytes(b, read_bytes(sample("nifty_new.log")));
   const std::string vqdef = dir_.file("VQ.DEF");
   write_bytes(vqdef, "TNL_VDM_STOP\t1\r\n");
-  const std::string viewer = "TNL_HIST=" + q(dir_.path() + "/") + " \"$TANLOG\" ";
+  const std::string viewer = "TNL_HIST=" + shell_quote(dir_.path() + "/") + " \"$TANLOG\" ";
   const std::string history = dir_.file("tnl_hist.dat");
   write_bytes(history, "/old/one.log\t4\r\n");
 
-  TmuxPane first(pane_command(dir_, "tmux-256color", viewer + q(a), vqdef));
-  TmuxPane second(pane_command(dir_, "xterm", viewer + q(b), vqdef));
+  TmuxPane first(pane_command(dir_, "tmux-256color", viewer + shell_quote(a), vqdef));
+  TmuxPane second(pane_command(dir_, "xterm", viewer + shell_quote(b), vqdef));
   ASSERT_TRUE(first.started());
   ASSERT_TRUE(second.started());
   ASSERT_TRUE(first.wait_for_text("新しいエディタの使い心地")) << first.screen();

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "console/shell_quote.h"
 #include "tests/test_support.h"
 #include "tests/tmux_pane.h"
 
@@ -17,12 +18,6 @@ namespace {
 const std::string HOSTILE = "\x1b]0;PWNED\x07\x1b[2J\x1b[31mred\nx.kzd";
 const std::string HOSTILE_SHOWN = "^[]0;PWNED^G^[[2J^[[31mred^Jx.kzd";
 const std::string TITLE = "KEEP";
-
-std::string q(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
 
 class NamesOnTerminal : public testing::TestWithParam<const char*> {
  protected:
@@ -36,8 +31,8 @@ class NamesOnTerminal : public testing::TestWithParam<const char*> {
   // scratch directory with "$NAME" the hostile name and "$TANLOG" the program.
   std::string pane_command(const std::string& commands) const {
     return "printf '\\033]2;" + TITLE + "\\033\\\\'; printf 'before the viewer\\n'; cd " +
-           q(dir_.path()) + "; unset KZ; export TERM=" + q(GetParam()) + " TANLOG=" +
-           q(TANLOG_BIN) + " TANLOG_SPEECH=none TNL_HIST= VQDEF=/nonexistent" +
+           shell_quote(dir_.path()) + "; unset KZ; export TERM=" + shell_quote(GetParam()) + " TANLOG=" +
+           shell_quote(TANLOG_BIN) + " TANLOG_SPEECH=none TNL_HIST= VQDEF=/nonexistent" +
            " NAME=\"$(cat name)\"; " + commands + "; sleep 60";
   }
 

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "console/shell_quote.h"
 #include "tests/speech_server.h"
 #include "tests/test_support.h"
 #include "tests/tmux_pane.h"
@@ -16,12 +17,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string q(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
 
 // Body line n of message m: 30 characters, about 4.5 s to speak.
 std::string body_line(char m, int n) {
@@ -71,10 +66,10 @@ class ViewerHeard : public testing::Test {
   // tanlog on the log, speaking through the server, with `definitions` as its VQ.DEF.
   std::string command(const std::string& definitions = "") {
     write_bytes(dir_.file("VQ.DEF"), definitions);
-    return "SPEECHD_ADDRESS=" + q(server_.address()) +
+    return "SPEECHD_ADDRESS=" + shell_quote(server_.address()) +
            " SPEECHD_CMD=/nonexistent-tanlog/speech-dispatcher TANLOG_SPEECH=spd TNL_HIST="
-           " VQDEF=" + q(dir_.file("VQ.DEF")) + " " + q(TANLOG_BIN) + " /awa " +
-           q(dir_.file("awa.txt")) + "; echo \"EXIT=$?\"; sleep 60";
+           " VQDEF=" + shell_quote(dir_.file("VQ.DEF")) + " " + shell_quote(TANLOG_BIN) + " /awa " +
+           shell_quote(dir_.file("awa.txt")) + "; echo \"EXIT=$?\"; sleep 60";
   }
 
   // The texts started after byte `from`, once there are at least `count` of them.

@@ -7,18 +7,13 @@
 #include <algorithm>
 #include <string>
 
+#include "console/shell_quote.h"
 #include "logindex/log_state.h"
 #include "tests/reference_scan.h"
 #include "tests/test_support.h"
 #include "tests/tmux_pane.h"
 
 namespace {
-
-std::string q(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
 
 std::string trimmed(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
@@ -87,8 +82,8 @@ TEST_P(TitlesOnTerminal, EveryRowIsTheIndexTitle) {
     const auto count = static_cast<uint32_t>(ref.title_lines.size());
     const bool wide = c.kind == LOG_NIFTY;
     TmuxPane pane("export TERM=" + std::string(GetParam()) +
-                  "; TANLOG_SPEECH=none TNL_HIST= VQDEF=/nonexistent " + q(TANLOG_BIN) + " " +
-                  c.option + " " + q(path) + "; echo EXIT=$?; sleep 60");
+                  "; TANLOG_SPEECH=none TNL_HIST= VQDEF=/nonexistent " + shell_quote(TANLOG_BIN) + " " +
+                  c.option + " " + shell_quote(path) + "; echo EXIT=$?; sleep 60");
     ASSERT_TRUE(pane.started());
     std::string diff;
     const auto shows_page = [&](uint32_t top) {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "console/shell_quote.h"
 #include "console/sjis.h"
 #include "tests/test_support.h"
 #include "tests/tmux_pane.h"
@@ -11,18 +12,12 @@
 namespace {
 
 // Shell quoting for the pane's command line.
-std::string q(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
 // tanlog with its arguments, the speech log and the state of the terminal after it.
 std::string viewer_command(const ScratchDir& dir, const std::string& args,
                            const std::string& vqdef = "/nonexistent") {
-  return "printf 'before the viewer\\n'; TANLOG_SPEECH=log:" + q(dir.file("speech.log")) +
-         " TNL_HIST= VQDEF=" + q(vqdef) + " " + q(TANLOG_BIN) + " " + args +
-         "; echo \"EXIT=$?\"; stty -a > " + q(dir.file("stty")) + "; sleep 60";
+  return "printf 'before the viewer\\n'; TANLOG_SPEECH=log:" + shell_quote(dir.file("speech.log")) +
+         " TNL_HIST= VQDEF=" + shell_quote(vqdef) + " " + shell_quote(TANLOG_BIN) + " " + args +
+         "; echo \"EXIT=$?\"; stty -a > " + shell_quote(dir.file("stty")) + "; sleep 60";
 }
 
 class ViewerOnTerminal : public testing::Test {
@@ -36,7 +31,7 @@ class ViewerOnTerminal : public testing::Test {
 TEST_F(ViewerOnTerminal, OpenPageReadAndQuitLeavesTheTerminalClean) {
   const std::string log = dir_.file("nifty.log");
   write_bytes(log, read_bytes(sample("nifty_new.log")));
-  TmuxPane pane(viewer_command(dir_, q(log)));
+  TmuxPane pane(viewer_command(dir_, shell_quote(log)));
   ASSERT_TRUE(pane.started());
 
   // The title list of the sample.
@@ -87,7 +82,7 @@ TEST_F(ViewerOnTerminal, PagingCharacterStepsAndHelp) {
   write_bytes(log, bytes);
   // Automatic reading starts switched off.
   write_bytes(dir_.file("VQ.DEF"), "TNL_VDM_STOP\t1\r\n");
-  TmuxPane pane(viewer_command(dir_, "/awa " + q(log), dir_.file("VQ.DEF")));
+  TmuxPane pane(viewer_command(dir_, "/awa " + shell_quote(log), dir_.file("VQ.DEF")));
   ASSERT_TRUE(pane.started());
   ASSERT_TRUE(pane.wait_for_text("Subject: title 18")) << pane.screen();
 
@@ -130,7 +125,7 @@ TEST_F(ViewerOnTerminal, ShiftedFunctionKeysHomeEndAndAltOnEveryTerm) {
   for (const char* term : {"screen-256color", "xterm-256color", "tmux-256color", "screen", "xterm"}) {
     SCOPED_TRACE(term);
     TmuxPane pane("export TERM=" + std::string(term) + "; " +
-                  viewer_command(dir_, "/awa " + q(log), dir_.file("VQ.DEF")));
+                  viewer_command(dir_, "/awa " + shell_quote(log), dir_.file("VQ.DEF")));
     ASSERT_TRUE(pane.started());
     ASSERT_TRUE(pane.wait_for_text("Subject: title 2")) << pane.screen();
 
@@ -161,7 +156,7 @@ TEST_F(ViewerOnTerminal, ShiftedFunctionKeysHomeEndAndAltOnEveryTerm) {
 
 TEST_F(ViewerOnTerminal, ErrorLineAfterTheScreenIsGivenBack) {
   const std::string missing = dir_.file("nothing here.log");
-  TmuxPane pane(viewer_command(dir_, q(missing)));
+  TmuxPane pane(viewer_command(dir_, shell_quote(missing)));
   ASSERT_TRUE(pane.started());
   ASSERT_TRUE(pane.wait_for_text("EXIT=1")) << pane.screen();
   EXPECT_EQ(pane.row(1), "before the viewer");
@@ -173,7 +168,7 @@ TEST_F(ViewerOnTerminal, ErrorLineAfterTheScreenIsGivenBack) {
 TEST_F(ViewerOnTerminal, TooSmallTerminalIsRefused) {
   const std::string log = dir_.file("nifty.log");
   write_bytes(log, read_bytes(sample("nifty_new.log")));
-  TmuxPane pane(viewer_command(dir_, q(log)), 80, 20);
+  TmuxPane pane(viewer_command(dir_, shell_quote(log)), 80, 20);
   ASSERT_TRUE(pane.started());
   ASSERT_TRUE(pane.wait_for_text("EXIT=1")) << pane.screen();
   EXPECT_NE(pane.screen().find("80"), std::string::npos) << pane.screen();
