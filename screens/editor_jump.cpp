@@ -1,5 +1,6 @@
 #include "screens/editor_jump.h"
 
+#include "console/archive_input.h"
 #include "console/input_file.h"
 #include "console/shell_quote.h"
 #include "console/sjis.h"
@@ -14,9 +15,12 @@ std::string editor_command_for(uint32_t i) {
 }
 
 bool prepare_editor_jump(uint32_t i) {
-  if (is_piped_input(g_fileName)) return false;
+  std::string archive, member;
+  if (is_piped_input(g_fileName) || split_member_name(g_fileName, archive, member)) return false;
   g_commandLine = editor_command_for(i);
   return true;
 }
 
-std::string piped_log_notice() { return SJ("標準入力やパイプから読んだログはエディタで開けません"); }
+std::string unopenable_log_notice() {
+  return SJ("標準入力やパイプ、アーカイブから読んだログはエディタで開けません");
+}

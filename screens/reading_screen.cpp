@@ -216,7 +216,7 @@ bool ask_for_editor(ReadingScreen& s) {
   }
   if (!prepare_editor_jump(s.message)) {
     g_commandRequest = 0;
-    show_notice(s, piped_log_notice());
+    show_notice(s, unopenable_log_notice());
     return false;
   }
   g_commandRequest = EDITOR_REQUESTED;

@@ -13,7 +13,7 @@
 
 namespace {
 
-const char* const NOTICE = "標準入力やパイプから読んだログはエディタで開けません";
+const char* const NOTICE = "標準入力やパイプ、アーカイブから読んだログはエディタで開けません";
 
 class PipedLog : public testing::TestWithParam<const char*> {
  protected:

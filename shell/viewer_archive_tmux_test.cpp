@@ -5,18 +5,13 @@
 
 #include <string>
 
+#include "console/shell_quote.h"
 #include "console/sjis.h"
 #include "tests/archive_fixtures.h"
 #include "tests/test_support.h"
 #include "tests/tmux_pane.h"
 
 namespace {
-
-std::string q(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
 
 TEST(ViewerArchives, MembersAreListedAndOneOpens) {
   if (!TmuxPane::available()) GTEST_SKIP() << "tmux is not installed";
@@ -25,8 +20,8 @@ TEST(ViewerArchives, MembersAreListedAndOneOpens) {
   write_bytes(archive, lzh_member(utf8_to_sjis("ニフティ会議室.log"), read_bytes(sample("nifty_new.log"))) +
                            lzh_member("abcnet.log", read_bytes(sample("abcnet.log"))) + '\0');
   write_bytes(dir.file("VQ.DEF"), "TNL_VDM_STOP 1\r\n");
-  const std::string run = "TANLOG_SPEECH=none VQDEF=" + q(dir.file("VQ.DEF")) + " TNL_HIST=" + q(dir.path() + "/") +
-                          " " + q(TANLOG_BIN) + " " + q(archive) + "; echo \"EXIT=$?\"; sleep 60";
+  const std::string run = "TANLOG_SPEECH=none VQDEF=" + shell_quote(dir.file("VQ.DEF")) + " TNL_HIST=" + shell_quote(dir.path() + "/") +
+                          " " + shell_quote(TANLOG_BIN) + " " + shell_quote(archive) + "; echo \"EXIT=$?\"; sleep 60";
   {
     TmuxPane pane(run);
     ASSERT_TRUE(pane.started());
@@ -37,6 +32,15 @@ TEST(ViewerArchives, MembersAreListedAndOneOpens) {
     ASSERT_TRUE(pane.press("Enter", "春の写真展のお知らせ")) << pane.screen();
     EXPECT_NE(pane.row(3).find("FileName:" + archive + ":abcnet.log"), std::string::npos)
         << pane.row(3);
+    // A member is no file of its own: V Z says so instead of starting the editor on
+    // "ARCHIVE:MEMBER".
+    pane.key("Enter");
+    pane.type("v");
+    ASSERT_TRUE(pane.press("z", "アーカイブから読んだログはエディタで開けません")) << pane.screen();
+    pane.key("Escape");
+    ASSERT_TRUE(pane.wait_for([](const std::string& screen) {
+      return screen.find("会期は五月二十日") == std::string::npos;
+    })) << pane.screen();
     pane.key("q");
     ASSERT_TRUE(pane.wait_for_text("EXIT=0")) << pane.screen();
   }
