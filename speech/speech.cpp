@@ -5,7 +5,9 @@
 #include <string>
 
 #include "speech/speech_broadcast.h"
+#include "console/break_guard.h"
 #include "speech/speech_driver.h"
+#include "speech/speech_spd.h"
 
 uint16_t g_speechCategories = 0xFFFF;
 int g_vdmState = -1;
@@ -94,15 +96,24 @@ void vdm_attach() {
   g_vdmSavedMode = run().driver->mode();
   run().driver->set_mode(static_cast<uint8_t>((g_vdmSavedMode | 0x10) & ~0x01));
   run().attached = true;
+  add_termination_cleanup(speech_cancel_at_exit);
 }
 
 void vdm_detach() {
   SpeechRun& r = run();
+  remove_termination_cleanup(speech_cancel_at_exit);
   if (!r.driver) return;
   r.driver->silence();
   if (r.attached) r.driver->set_mode(g_vdmSavedMode);
   r.attached = false;
   r.driver.reset();
+}
+
+void speech_cancel_at_exit() { cancel_speech_at_exit(); }
+
+SpeechEvent speech_take_event() {
+  SpeechRun& r = run();
+  return r.driver ? r.driver->take_event() : SpeechEvent::NONE;
 }
 
 void speech_silence() {
@@ -126,6 +137,7 @@ SpeechProgress speech_wait_spoken(int timeout_ms) {
   switch (r.driver->wait_spoken(r.key_watch, timeout_ms)) {
     case SpeechWait::KEY: return SpeechProgress::KEY;
     case SpeechWait::SPEAKING: return SpeechProgress::SPEAKING;
+    case SpeechWait::LOST: return SpeechProgress::LOST;
     case SpeechWait::SPOKEN:
     case SpeechWait::TIMEOUT: break;
   }
@@ -138,6 +150,7 @@ void speech_set_voice(const SpeechVoice& voice) {
 }
 
 void speech_reset() {
+  remove_termination_cleanup(speech_cancel_at_exit);
   run() = SpeechRun();
   g_vdmState = -1;
   g_vdmSavedMode = 0;

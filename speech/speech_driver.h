@@ -20,6 +20,7 @@ enum class SpeechWait {
   KEY,      // the key watch reported a key
   TIMEOUT,  // the driver gave no word within the limit (a stalled or vanished server)
   SPEAKING, // still speaking when the time asked for ran out
+  LOST,     // the connection to the server is lost: nothing more will be heard of it
 };
 
 class SpeechDriver {
@@ -36,15 +37,19 @@ class SpeechDriver {
   virtual SpeechWait wait_spoken(SpeechKeyWatch watch, int max_ms) = 0;
   // How to speak from now on (drivers that do not speak ignore it).
   virtual void set_voice(const SpeechVoice&) {}
+  // The oldest change of the server's state not yet taken (drivers without a server:
+  // always NONE).
+  virtual SpeechEvent take_event() { return SpeechEvent::NONE; }
   virtual uint8_t mode() const = 0;
   virtual void set_mode(uint8_t mode) = 0;
 };
 
 // Opens the driver named by a TANLOG_SPEECH value, speaking with `voice`: "auto" (also
-// empty or unknown words):
-// speech-dispatcher when a connection opens, else none, silently; "spd": speech-dispatcher
-// (a failure is reported in one line on standard error); "none"; "log:PATH": the recording
-// driver. Words are compared without case. Null means no driver.
+// empty or unknown words): speech-dispatcher when a server listens or can be started,
+// else none, silently; "spd": speech-dispatcher in any case (a server that does not
+// answer at the start is reported in one line on standard error, and tried again
+// later); "none"; "log:PATH": the recording driver. Words are compared without case.
+// Null means no driver.
 std::unique_ptr<SpeechDriver> open_speech_driver(std::string_view choice,
                                                  const SpeechVoice& voice = SpeechVoice{});
 
