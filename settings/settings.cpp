@@ -144,6 +144,18 @@ std::optional<int> speech_level(BlockHandle block, const char* key) {
   return static_cast<int>(std::clamp(level, -100L, 100L));
 }
 
+// TNL_SPEECH_PRIORITY: text, message or important, in any case; anything else leaves
+// the default.
+SpeechPriority speech_priority(BlockHandle block) {
+  std::string value;
+  if (!find_trimmed(block, "TNL_SPEECH_PRIORITY", value)) return SpeechPriority::MESSAGE;
+  for (char& c : value)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  if (value == "text") return SpeechPriority::TEXT;
+  if (value == "important") return SpeechPriority::IMPORTANT;
+  return SpeechPriority::MESSAGE;
+}
+
 void apply_speech_definitions(BlockHandle block) {
   const int list = setting_colour(block, "TNL_SPEAK_LIST");
   g_speakList = list == 1 ? 1 : 0;
@@ -155,6 +167,7 @@ void apply_speech_definitions(BlockHandle block) {
   find_trimmed(block, "TNL_SPEECH_MODULE", g_speechVoice.module);
   find_trimmed(block, "TNL_SPEECH_LANG", g_speechVoice.language);
   if (g_speechVoice.language.empty()) g_speechVoice.language = "ja";
+  g_speechVoice.priority = speech_priority(block);
 }
 
 }  // namespace
