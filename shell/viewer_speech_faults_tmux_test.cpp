@@ -300,3 +300,57 @@ TEST_F(ViewerSpeech, ThePrioritySettingReachesTheServer) {
 }
 
 }  // namespace
+
+namespace {
+
+// No server at the start: said once on the message row, speech shown off; once a server
+// is there the next key that speaks finds it.
+TEST_F(ViewerSpeech, NoServerAtTheStartIsToldOnceAndFoundLater) {
+  server_.kill_now();
+  TmuxPane pane(command(server_.address(), 30));
+  ASSERT_TRUE(pane.started());
+  const std::string absent = "音声サーバに接続できません";
+  ASSERT_TRUE(pane.wait_for([&](const std::string& s) { return s.find(absent) != NPOS; }))
+      << pane.screen();
+  EXPECT_TRUE(panel_says_speech_off(pane)) << pane.screen();
+  pane.type("Down");  // the key clears the row; nothing says it again
+  std::this_thread::sleep_for(1000ms);
+  EXPECT_EQ(pane.screen().find(absent), NPOS) << pane.screen();
+
+  std::string why;
+  ASSERT_TRUE(server_.start(&why, SpeechModule::PACED)) << why;
+  const size_t from = server_.paced_log().size();
+  pane.key("Enter");  // opens message b, whose line 0 is spoken
+  EXPECT_NE(server_.wait_for_paced(body_line('b', 0), from), NPOS) << server_.paced_log();
+  EXPECT_TRUE(pane.wait_for([](const std::string& s) { return s.find(BACK_TEXT) != NPOS; }))
+      << pane.screen();
+  EXPECT_FALSE(panel_says_speech_off(pane)) << pane.screen();
+  pane.type("Escape");
+  pane.key("q");
+  EXPECT_TRUE(pane.wait_for_text("EXIT=0", 5000)) << pane.screen();
+}
+
+// Moves typed at once while a line is spoken: the bar is at the last of them at once, and
+// the server is asked for the last line only.
+TEST_F(ViewerSpeech, ABurstOfMovesIsNotHeldUp) {
+  TmuxPane pane(command(server_.address(), 30));
+  ASSERT_TRUE(pane.started());
+  ASSERT_TRUE(open_first_message(pane, 30));
+  pane.key("Enter");  // stops the reading; line 0 goes on being spoken
+  const int line0_row = cursor_row(pane);
+  const size_t from = server_.paced_log().size();
+  const Clock::time_point sent = Clock::now();
+  pane.keys({"Down", "Down", "Down"});
+  ASSERT_TRUE(pane.wait_for([&](const std::string&) { return cursor_row(pane) == line0_row + 3; },
+                            5000))
+      << pane.screen();
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count();
+  std::cout << "[ measured ] three Down at once to the bar on line 3 in " << ms << " ms\n";
+  EXPECT_LT(ms, KEY_TO_SCREEN_BOUND_MS);
+  EXPECT_NE(server_.wait_for_paced(body_line('a', 3), from), NPOS) << server_.paced_log();
+  pane.key("q");
+  EXPECT_TRUE(pane.wait_for_text("EXIT=0", 5000)) << pane.screen();
+}
+
+}  // namespace
