@@ -113,13 +113,12 @@ int cursor_row(const TmuxPane& pane) {
 }
 
 // Sends `key` and measures how long the terminal's cursor, which stands on the current
-// line, takes to leave its row; -1 when it has not moved within 5 s.
-int key_to_bar_ms(const TmuxPane& pane, const std::string& key) {
-  const int before = cursor_row(pane);
+// line once the screen is shown, takes to reach `row`; -1 when it has not within 5 s.
+int key_to_bar_ms(const TmuxPane& pane, const std::string& key, int row) {
   const Clock::time_point sent = Clock::now();
   pane.key(key);
   while (Clock::now() - sent < 5s) {
-    if (cursor_row(pane) != before)
+    if (cursor_row(pane) == row)
       return static_cast<int>(
           std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count());
     std::this_thread::sleep_for(2ms);
@@ -194,11 +193,12 @@ TEST_P(SpeechFaults, KeysScreenAndReadingGoOn) {
     }
   }
 
-  const int ms = key_to_bar_ms(pane, "Down");
+  const int ms = key_to_bar_ms(pane, "Down", cursor_row(pane) + 1);
   std::cout << "[ measured ] " << c.name << ": Down to the moved bar in " << ms << " ms\n";
   EXPECT_GE(ms, 0) << pane.screen();
   EXPECT_LT(ms, KEY_TO_SCREEN_BOUND_MS);
-  EXPECT_EQ(pane.row(24).find(LOST_TEXT), NPOS) << "the key clears the message row";
+  EXPECT_TRUE(pane.wait_for([](const std::string& s) { return s.find(LOST_TEXT) == NPOS; }, 2000))
+      << "the key clears the message row\n" << pane.screen();
 
   switch (c.fault) {
     case Fault::STOPPED: {

@@ -4,6 +4,7 @@
 #include <libspeechd.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -125,8 +126,20 @@ void apply_voice(SPDConnection* conn, const SpeechVoice& voice) {
   if (voice.volume) spd_set_volume(conn, speech_range(*voice.volume));
 }
 
+bool socket_accepts(const char* path) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path);
+  const bool accepted = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  close(fd);
+  return accepted;
+}
+
 // Opens the connection with notifications of ends and cancels, in the voice asked for.
 SPDConnection* open_connection(const SpeechVoice& voice, bool* notified, std::string* error) {
+  if (!spd_server_may_answer(error)) return nullptr;
   char* err = nullptr;
   SPDConnectionAddress* address = spd_get_default_address(&err);
   if (!address) {
@@ -264,6 +277,29 @@ void serve_link(std::shared_ptr<SpdLink> link, SpeechVoice voice) {
 }
 
 }  // namespace
+
+bool spd_server_may_answer(std::string* error) {
+  char* err = nullptr;
+  SPDConnectionAddress* address = spd_get_default_address(&err);
+  std::free(err);
+  if (!address) {
+    if (error) *error = "no speech-dispatcher address";
+    return false;
+  }
+  bool may = true;
+  if (address->method == SPD_METHOD_UNIX_SOCKET && address->unix_socket_name &&
+      !socket_accepts(address->unix_socket_name)) {
+    const char* command = std::getenv("SPEECHD_CMD");
+    if (!command || !*command) command = "/usr/bin/speech-dispatcher";
+    if (access(command, X_OK) != 0) {
+      may = false;
+      if (error)
+        *error = std::string("no server at ") + address->unix_socket_name + " and no " + command;
+    }
+  }
+  SPDConnectionAddress__free(address);
+  return may;
+}
 
 std::shared_ptr<SpdLink> start_spd_link(const SpeechVoice& voice) {
   auto link = std::make_shared<SpdLink>();

@@ -1,8 +1,6 @@
 #include "speech/speech_spd.h"
 
 #include <libspeechd.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -209,30 +207,6 @@ class SpdDriver : public SpeechDriver {
 };
 
 }  // namespace
-
-bool spd_server_may_answer(std::string* error) {
-  char* err = nullptr;
-  SPDConnectionAddress* address = spd_get_default_address(&err);
-  std::free(err);
-  if (!address) {
-    if (error) *error = "no speech-dispatcher address";
-    return false;
-  }
-  bool may = true;
-  if (address->method == SPD_METHOD_UNIX_SOCKET && address->unix_socket_name) {
-    struct stat st;
-    const bool listening = stat(address->unix_socket_name, &st) == 0 && S_ISSOCK(st.st_mode);
-    const char* command = std::getenv("SPEECHD_CMD");
-    if (!command || !*command) command = "/usr/bin/speech-dispatcher";
-    if (!listening && access(command, X_OK) != 0) {
-      may = false;
-      if (error)
-        *error = std::string("no server at ") + address->unix_socket_name + " and no " + command;
-    }
-  }
-  SPDConnectionAddress__free(address);
-  return may;
-}
 
 std::unique_ptr<SpeechDriver> open_speech_spd(const SpeechVoice& voice, std::string* error) {
   auto driver = std::make_unique<SpdDriver>(voice);

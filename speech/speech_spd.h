@@ -22,10 +22,6 @@
 
 #include "speech/speech_driver.h"
 
-// False when no connection can open: the address is a socket no server listens on and
-// no server can be started (SPEECHD_CMD, else /usr/bin/speech-dispatcher, is missing).
-bool spd_server_may_answer(std::string* error);
-
 // The driver, connected when the server answered within the start-up wait; else it goes
 // on trying (and take_event() reports ABSENT when it failed). `error` (may be null) tells
 // why it is not connected.

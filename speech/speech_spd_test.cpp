@@ -297,14 +297,13 @@ TEST(SpeechDispatcherLost, AViewerOutlivesAKilledServer) {
   server.kill_now();
   ASSERT_TRUE(pane.wait_for([](const std::string& s) { return s.find("VDM Of") != NPOS; }))
       << pane.screen();
-  pane.type("Escape");  // the reading has stopped: back to the list
+  ASSERT_TRUE(pane.press("Escape", "FileName:")) << pane.screen();  // the reading has stopped
 
-  pane.type("Down");
-  pane.type("Down");
-  ASSERT_TRUE(pane.press("Enter", "早朝につなぐと")) << pane.screen();
+  ASSERT_TRUE(pane.press("Enter", "先週から新しいエディタ")) << pane.screen();
   std::this_thread::sleep_for(1500ms);
-  EXPECT_NE(pane.screen().find("早朝につなぐと"), NPOS) << pane.screen();
-  pane.type("Escape");
+  EXPECT_NE(pane.screen().find("先週から新しいエディタ"), NPOS) << pane.screen();
+  EXPECT_NE(pane.screen().find("VDM Of"), NPOS) << pane.screen();
+  ASSERT_TRUE(pane.press("Escape", "FileName:")) << pane.screen();
   pane.key("q");
   ASSERT_TRUE(pane.wait_for_text("EXIT=0")) << pane.screen();
 }

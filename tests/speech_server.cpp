@@ -274,17 +274,9 @@ void EventDroppingRelay::relay() {
     }
     if (poll(fds.data(), fds.size(), -1) < 0) continue;
     if (fds[0].revents) break;
-    if (fds[1].revents & POLLIN) {
-      RelayPair p;
-      p.client = accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
-      p.server = p.client >= 0 ? connect_unix(server_socket_) : -1;
-      if (p.server >= 0) {
-        pairs.push_back(p);
-      } else if (p.client >= 0) {
-        close(p.client);
-      }
-    }
-    for (size_t i = 0; i < pairs.size(); ++i) {
+    // Only the pairs that were polled; one accepted now is polled from the next round.
+    const size_t polled = pairs.size();
+    for (size_t i = 0; i < polled; ++i) {
       RelayPair& p = pairs[i];
       const pollfd& c = fds[2 + 2 * i];
       const pollfd& s = fds[3 + 2 * i];
@@ -304,6 +296,16 @@ void EventDroppingRelay::relay() {
         close(p.client);
         close(p.server);
         p.client = p.server = -1;
+      }
+    }
+    if (fds[1].revents & POLLIN) {
+      RelayPair p;
+      p.client = accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+      p.server = p.client >= 0 ? connect_unix(server_socket_) : -1;
+      if (p.server >= 0) {
+        pairs.push_back(p);
+      } else if (p.client >= 0) {
+        close(p.client);
       }
     }
     std::erase_if(pairs, [](const RelayPair& p) { return p.client < 0; });
