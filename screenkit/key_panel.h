@@ -13,7 +13,9 @@
 // it has been spoken, or the key that cut the wait short, of which only the keys that
 // steer the reading and I (where the reading is) pass (see the filter in key_panel.cpp);
 // ESC and RETURN come back as FFFFh.
-// A function key the filter turns into 0 leaves its field as it was.
+// A function key the filter turns into 0 leaves its field as it was. Every look at the
+// keyboard also follows the speech server (screenkit/speech_notice.h): one that goes away
+// stops automatic reading, and the call then waits for a real key instead of the line.
 //
 // Automatic reading (g_autoReading) is owned here and changed only through
 // set_auto_reading and let_auto_reading_run_out, which keep speech in step with it.

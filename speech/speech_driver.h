@@ -18,7 +18,7 @@ constexpr uint8_t SPEECH_DRIVER_FIRST_MODE = 0x01;
 enum class SpeechWait {
   SPOKEN,   // nothing of ours is being spoken any more (or there never was anything)
   KEY,      // the key watch reported a key
-  TIMEOUT,  // the driver gave no word within the limit (a stalled or vanished server)
+  TIMEOUT,  // no end came within the limit, from a server that has never reported one
   SPEAKING, // still speaking when the time asked for ran out
   LOST,     // the connection to the server is lost: nothing more will be heard of it
 };
@@ -32,8 +32,9 @@ class SpeechDriver {
   // Drops the text being spoken and everything queued.
   virtual void silence() = 0;
   // Returns when the texts handed over have been spoken, when `watch` (may be null)
-  // reports a key, after a limit that grows with the length of the texts waited for, or
-  // SPEAKING after max_ms. Drivers that do not speak return SPOKEN at once.
+  // reports a key, when the server is lost, after a limit that grows with the length of
+  // the texts waited for (only while the server has never reported an end), or SPEAKING
+  // after max_ms. Drivers that do not speak return SPOKEN at once.
   virtual SpeechWait wait_spoken(SpeechKeyWatch watch, int max_ms) = 0;
   // How to speak from now on (drivers that do not speak ignore it).
   virtual void set_voice(const SpeechVoice&) {}
