@@ -57,7 +57,7 @@ std::string three_messages(size_t length) {
 const std::string LOST_TEXT = "音声サーバとの接続が切れました";
 const std::string BACK_TEXT = "音声サーバに接続しました";
 
-enum class Fault { STOPPED, KILLED, RESTARTED, SLOW, NO_END_EVENTS };
+enum class Fault { STOPPED, KILLED, RESTARTED, STARTED_ON_DEMAND, SLOW, NO_END_EVENTS };
 
 struct FaultCase {
   const char* name;
@@ -78,13 +78,15 @@ class ViewerSpeech : public testing::Test {
     }
   }
 
-  // tanlog on a log of three messages, speaking through `address`.
+  // tanlog on a log of three messages, speaking through `address`; `spawn` is the
+  // command that starts a server when none answers.
   std::string command(const std::string& address, size_t line_length,
-                      const std::string& definitions = "") {
+                      const std::string& definitions = "",
+                      const std::string& spawn = "/nonexistent-tanlog/speech-dispatcher") {
     write_bytes(dir_.file("awa.txt"), three_messages(line_length));
     write_bytes(dir_.file("VQ.DEF"), definitions);
-    return "SPEECHD_ADDRESS=" + q(address) +
-           " SPEECHD_CMD=/nonexistent-tanlog/speech-dispatcher TANLOG_SPEECH=spd TNL_HIST="
+    return "SPEECHD_ADDRESS=" + q(address) + " SPEECHD_CMD=" + q(spawn) +
+           " TANLOG_SPEECH=spd TNL_HIST="
            " VQDEF=" + q(dir_.file("VQ.DEF")) + " " + q(TANLOG_BIN) + " /awa " +
            q(dir_.file("awa.txt")) + "; echo \"EXIT=$?\"; sleep 60";
   }
@@ -141,7 +143,10 @@ TEST_P(SpeechFaults, KeysScreenAndReadingGoOn) {
     ASSERT_TRUE(relay->listening());
     address = relay->address();
   }
-  TmuxPane pane(command(address, len));
+  const std::string spawn = c.fault == Fault::STARTED_ON_DEMAND
+                                ? server_.on_demand_command()
+                                : std::string("/nonexistent-tanlog/speech-dispatcher");
+  TmuxPane pane(command(address, len, "", spawn));
   ASSERT_TRUE(pane.started());
   ASSERT_TRUE(open_first_message(pane, len));
   const int line0_row = cursor_row(pane);
@@ -159,6 +164,7 @@ TEST_P(SpeechFaults, KeysScreenAndReadingGoOn) {
     }
     case Fault::KILLED:
     case Fault::RESTARTED:
+    case Fault::STARTED_ON_DEMAND:
       server_.kill_now();
       // Reading stops on the line it was on; the panel and the message row say why.
       ASSERT_TRUE(pane.wait_for([](const std::string& s) { return s.find(LOST_TEXT) != NPOS; },
@@ -219,7 +225,9 @@ TEST_P(SpeechFaults, KeysScreenAndReadingGoOn) {
       return;
     }
     case Fault::RESTARTED:
-      // The key that spoke found the new server: its line is heard, the row says so.
+    case Fault::STARTED_ON_DEMAND:
+      // The key that spoke found the new server (or had one started): its line is heard,
+      // the row says so.
       EXPECT_NE(server_.wait_for_paced(body_line('a', 1, len), mark), NPOS) << server_.paced_log();
       EXPECT_TRUE(pane.wait_for([](const std::string& s) { return s.find(BACK_TEXT) != NPOS; }))
           << pane.screen();
@@ -241,6 +249,7 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, SpeechFaults,
     testing::Values(FaultCase{"stopped", Fault::STOPPED, 30}, FaultCase{"killed", Fault::KILLED, 30},
                     FaultCase{"restarted", Fault::RESTARTED, 30},
+                    FaultCase{"started_on_demand", Fault::STARTED_ON_DEMAND, 30},
                     FaultCase{"slow", Fault::SLOW, 30},
                     // Short lines: without end reports each waits out a limit of its length.
                     FaultCase{"no_end_events", Fault::NO_END_EVENTS, 6}),

@@ -96,6 +96,8 @@ bool SpeechServer::start(std::string* why, SpeechModule default_module) {
                                   "XDG_RUNTIME_DIR=" + dir_.file("run"),
                                   "XDG_CONFIG_HOME=" + dir_.file("home/.config"),
                                   "XDG_CACHE_HOME=" + dir_.file("home/.cache")};
+  args_ = args;
+  env_ = env;
   std::string out = dir_.file("server.out");
   pid_ = fork();
   if (pid_ == 0) {
@@ -130,8 +132,59 @@ bool SpeechServer::start(std::string* why, SpeechModule default_module) {
   return false;
 }
 
+namespace {
+
+std::string sh_quote(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+}  // namespace
+
+std::string SpeechServer::on_demand_command() {
+  std::string script = "#!/bin/sh\n";
+  for (const std::string& e : env_) script += "export " + sh_quote(e) + "\n";
+  script += "rm -f " + sh_quote(socket_) + " " + sh_quote(dir_.file("logs/speech-dispatcher.log")) +
+            "\nsetsid";
+  for (const std::string& a : args_) script += " " + sh_quote(a);
+  script += " >" + sh_quote(dir_.file("server.out")) + " 2>&1 </dev/null &\n" +
+            "i=0\nwhile [ $i -lt 300 ]; do\n"
+            "  grep -q 'waiting for clients' " + sh_quote(dir_.file("logs/speech-dispatcher.log")) +
+            " 2>/dev/null && exit 0\n  sleep 0.05; i=$((i + 1))\ndone\nexit 1\n";
+  const std::string path = dir_.file("on-demand.sh");
+  write_bytes(path, script);
+  std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+  on_demand_ = true;
+  return path;
+}
+
+// A server started on demand is its own process group; its pid is in the pid file.
+void SpeechServer::adopt_on_demand_server() {
+  if (pid_ > 0 || !on_demand_) return;
+  const std::string pid = read_bytes(dir_.file("run/pid"));
+  if (pid.empty()) return;
+  const pid_t p = static_cast<pid_t>(std::stol(pid));
+  if (p > 1 && kill(p, 0) == 0) spawned_ = p;
+}
+
+void SpeechServer::end_spawned(int sig) {
+  adopt_on_demand_server();
+  if (spawned_ <= 0) return;
+  kill(-spawned_, SIGCONT);
+  kill(-spawned_, sig);
+  auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (kill(spawned_, 0) == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(20ms);
+  kill(-spawned_, SIGKILL);
+  spawned_ = -1;
+}
+
 void SpeechServer::stop() {
-  if (pid_ <= 0) return;
+  if (pid_ <= 0) {
+    end_spawned(SIGTERM);
+    return;
+  }
   kill(-pid_, SIGCONT);  // a paused server could not end
   kill(-pid_, SIGTERM);
   auto deadline = std::chrono::steady_clock::now() + 10s;
@@ -149,7 +202,10 @@ void SpeechServer::stop() {
 }
 
 void SpeechServer::kill_now() {
-  if (pid_ <= 0) return;
+  if (pid_ <= 0) {
+    end_spawned(SIGKILL);
+    return;
+  }
   kill(-pid_, SIGKILL);
   int status;
   waitpid(pid_, &status, 0);

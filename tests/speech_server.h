@@ -16,6 +16,7 @@
 #include <sys/types.h>
 
 #include <thread>
+#include <vector>
 
 #include "tests/test_support.h"
 
@@ -42,6 +43,10 @@ class SpeechServer {
   void resume();
   // How long the paced module takes per character from its next text on.
   void set_pace(int ms_per_character);
+  // After start(): a command that starts this server again on demand (for SPEECHD_CMD:
+  // it starts the server in the background and returns once it is ready). A server it
+  // started is ended by stop() and kill_now() too.
+  std::string on_demand_command();
 
   std::string address() const { return "unix_socket:" + socket_; }
   const std::string& socket_path() const { return socket_; }
@@ -57,6 +62,12 @@ class SpeechServer {
   ScratchDir dir_;
   std::string socket_;
   pid_t pid_ = -1;
+  std::vector<std::string> args_;  // the server's command line and environment at start()
+  std::vector<std::string> env_;
+  bool on_demand_ = false;
+  pid_t spawned_ = -1;  // a server the on-demand command started
+  void adopt_on_demand_server();
+  void end_spawned(int sig);
 };
 
 // A relay between clients and a server that passes everything except the server's event
