@@ -333,6 +333,7 @@ void retire_spd_link(const std::shared_ptr<SpdLink>& link, int wait_ms) {
 void cancel_spd_link_now(SpdLink& link) {
   const int fd = link.socket.load();
   if (fd < 0 || link.exit_cancel_sent.exchange(true)) return;
+  const int saved_errno = errno;  // a signal handler leaves errno as it found it
   static const char CANCEL[] = "CANCEL SELF\r\n";
   size_t sent = 0;
   int waited = 0;
@@ -342,10 +343,11 @@ void cancel_spd_link_now(SpdLink& link) {
       sent += static_cast<size_t>(n);
       continue;
     }
-    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return;
-    if (waited >= EXIT_CANCEL_WAIT_MS) return;
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) break;
+    if (waited >= EXIT_CANCEL_WAIT_MS) break;
     pollfd p = {fd, POLLOUT, 0};
     poll(&p, 1, 20);
     waited += 20;
   }
+  errno = saved_errno;
 }
