@@ -1,21 +1,16 @@
 #include "speech/spd_link.h"
 
-#include <fcntl.h>
 #include <libspeechd.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/un.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <thread>
 #include <vector>
 
+#include "speech/spd_connection.h"
 #include "speech/speech_line_file.h"
 
 namespace {
@@ -67,104 +62,6 @@ void on_message_finished(size_t msg_id, size_t client_id, SPDNotificationType) {
     }
   }
   link->changed.notify_all();
-}
-
-// Points standard output and standard error at /dev/null while it lives, so that nothing
-// libspeechd or a server it starts might print reaches the terminal.
-class QuietStdio {
- public:
-  QuietStdio() {
-    std::fflush(stdout);
-    std::fflush(stderr);
-    int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (null_fd < 0) return;
-    saved_out_ = fcntl(1, F_DUPFD_CLOEXEC, 3);
-    saved_err_ = fcntl(2, F_DUPFD_CLOEXEC, 3);
-    if (saved_out_ >= 0) dup2(null_fd, 1);
-    if (saved_err_ >= 0) dup2(null_fd, 2);
-    close(null_fd);
-  }
-  ~QuietStdio() {
-    std::fflush(stdout);
-    std::fflush(stderr);
-    if (saved_out_ >= 0) {
-      dup2(saved_out_, 1);
-      close(saved_out_);
-    }
-    if (saved_err_ >= 0) {
-      dup2(saved_err_, 2);
-      close(saved_err_);
-    }
-  }
-  QuietStdio(const QuietStdio&) = delete;
-  QuietStdio& operator=(const QuietStdio&) = delete;
-
- private:
-  int saved_out_ = -1;
-  int saved_err_ = -1;
-};
-
-int speech_range(int value) { return std::clamp(value, -100, 100); }
-
-SPDPriority spd_priority(SpeechPriority p) {
-  switch (p) {
-    case SpeechPriority::TEXT: return SPD_TEXT;
-    case SpeechPriority::IMPORTANT: return SPD_IMPORTANT;
-    case SpeechPriority::MESSAGE: break;
-  }
-  return SPD_MESSAGE;
-}
-
-// The voice as the server takes it: the output module first (voices belong to it), then
-// the language, the voice by name, rate, pitch and volume. A refused value changes nothing.
-void apply_voice(SPDConnection* conn, const SpeechVoice& voice) {
-  if (!voice.module.empty()) spd_set_output_module(conn, voice.module.c_str());
-  spd_set_language(conn, voice.language.empty() ? "ja" : voice.language.c_str());
-  if (!voice.voice.empty()) spd_set_synthesis_voice(conn, voice.voice.c_str());
-  if (voice.rate) spd_set_voice_rate(conn, speech_range(*voice.rate));
-  if (voice.pitch) spd_set_voice_pitch(conn, speech_range(*voice.pitch));
-  if (voice.volume) spd_set_volume(conn, speech_range(*voice.volume));
-}
-
-bool socket_accepts(const char* path) {
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path);
-  const bool accepted = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-  close(fd);
-  return accepted;
-}
-
-// Opens the connection with notifications of ends and cancels, in the voice asked for.
-SPDConnection* open_connection(const SpeechVoice& voice, bool* notified, std::string* error) {
-  if (!spd_server_may_answer(error)) return nullptr;
-  char* err = nullptr;
-  SPDConnectionAddress* address = spd_get_default_address(&err);
-  if (!address) {
-    *error = err ? err : "no speech-dispatcher address";
-    std::free(err);
-    return nullptr;
-  }
-  SPDConnection* conn;
-  {
-    QuietStdio quiet;
-    conn = spd_open2("tanlog", "main", nullptr, SPD_MODE_THREADED, address, 1, &err);
-  }
-  SPDConnectionAddress__free(address);
-  if (!conn) {
-    *error = err ? err : "cannot connect";
-    std::free(err);
-    return nullptr;
-  }
-  std::free(err);
-  conn->callback_end = on_message_finished;
-  conn->callback_cancel = on_message_finished;
-  *notified = spd_set_notification_on(conn, SPD_END) == 0 &&
-              spd_set_notification_on(conn, SPD_CANCEL) == 0;
-  apply_voice(conn, voice);
-  return conn;
 }
 
 bool socket_gone(int fd) {
@@ -227,7 +124,7 @@ void serve_link(std::shared_ptr<SpdLink> link, SpeechVoice voice) {
   SigpipeGuard guard;
   bool notified = false;
   std::string error;
-  SPDConnection* conn = open_connection(voice, &notified, &error);
+  SPDConnection* conn = open_spd_connection(voice, on_message_finished, &notified, &error);
   if (!conn) {
     {
       std::lock_guard<std::mutex> lock(link->mutex);
@@ -254,7 +151,7 @@ void serve_link(std::shared_ptr<SpdLink> link, SpeechVoice voice) {
     bool ok = true;
     if (r->cancel) ok = spd_cancel(conn) == 0;
     if (r->voice) {
-      apply_voice(conn, *r->voice);
+      apply_spd_voice(conn, *r->voice);
       priority = spd_priority(r->voice->priority);
     }
     if (r->text) {
@@ -277,29 +174,6 @@ void serve_link(std::shared_ptr<SpdLink> link, SpeechVoice voice) {
 }
 
 }  // namespace
-
-bool spd_server_may_answer(std::string* error) {
-  char* err = nullptr;
-  SPDConnectionAddress* address = spd_get_default_address(&err);
-  std::free(err);
-  if (!address) {
-    if (error) *error = "no speech-dispatcher address";
-    return false;
-  }
-  bool may = true;
-  if (address->method == SPD_METHOD_UNIX_SOCKET && address->unix_socket_name &&
-      !socket_accepts(address->unix_socket_name)) {
-    const char* command = std::getenv("SPEECHD_CMD");
-    if (!command || !*command) command = "/usr/bin/speech-dispatcher";
-    if (access(command, X_OK) != 0) {
-      may = false;
-      if (error)
-        *error = std::string("no server at ") + address->unix_socket_name + " and no " + command;
-    }
-  }
-  SPDConnectionAddress__free(address);
-  return may;
-}
 
 std::shared_ptr<SpdLink> start_spd_link(const SpeechVoice& voice) {
   auto link = std::make_shared<SpdLink>();

@@ -61,12 +61,6 @@ struct SpdLink {
   std::atomic<bool> exit_cancel_sent{false};
 };
 
-// False when no connection can open: the address is a socket on which no server accepts
-// a connection, and no server can be started (SPEECHD_CMD, else
-// /usr/bin/speech-dispatcher, is missing). Found without asking libspeechd, which keeps
-// a few bytes of each failed attempt; inet addresses are left to libspeechd.
-bool spd_server_may_answer(std::string* error);
-
 // Starts the thread of a new link, which speaks with `voice`.
 std::shared_ptr<SpdLink> start_spd_link(const SpeechVoice& voice);
 

@@ -7,7 +7,7 @@
 
 #include "console/sjis.h"
 #include "speech/speech_log.h"
-#include "speech/spd_link.h"
+#include "speech/spd_connection.h"
 #include "speech/speech_spd.h"
 
 namespace {
