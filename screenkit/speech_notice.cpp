@@ -65,7 +65,8 @@ void follow_speech_server() {
     if (e == SpeechEvent::BACK) {
       if (notice().forced_off && panel_pressed(PANEL_SPEECH)) switch_speech_field(false);
       notice().forced_off = false;
-      speak(text, SPEECH_LEVEL_TEXT);
+      // After the line whose key found the server, not over it.
+      speak_queued(text, SPEECH_LEVEL_TEXT);
     } else {
       speech_server_away();
       // Handing the text to speech would try the server again: the broadcast only.

@@ -4,7 +4,8 @@
 // reading stops on the line it was on; when a server answers again the field shows speech
 // on again, unless the user has switched it meanwhile. Each change is told once by a short
 // text on the message row (row L - 1), which the next key clears; the text is spoken when
-// the server is back, and offered to the broadcast in every case.
+// the server is back (after the line that found it), and offered to the broadcast in
+// every case.
 #pragma once
 
 #include "speech/speech.h"

@@ -226,9 +226,14 @@ TEST_P(SpeechFaults, KeysScreenAndReadingGoOn) {
     }
     case Fault::RESTARTED:
     case Fault::STARTED_ON_DEMAND:
-      // The key that spoke found the new server (or had one started): its line is heard,
-      // the row says so.
-      EXPECT_NE(server_.wait_for_paced(body_line('a', 1, len), mark), NPOS) << server_.paced_log();
+      // The key that spoke found the new server (or had one started): its line is heard
+      // to its end, then the voice says the server is back, as the message row does.
+      {
+        const size_t end1 = server_.wait_for_paced("end\t" + body_line('a', 1, len), mark);
+        EXPECT_NE(end1, NPOS) << server_.paced_log();
+        EXPECT_NE(server_.wait_for_paced("\t" + BACK_TEXT + "\n", end1), NPOS)
+            << server_.paced_log();
+      }
       EXPECT_TRUE(pane.wait_for([](const std::string& s) { return s.find(BACK_TEXT) != NPOS; }))
           << pane.screen();
       EXPECT_FALSE(panel_says_speech_off(pane)) << pane.screen();

@@ -74,6 +74,12 @@ void speak_after(const char* text, SpeechLevel level) {
   speech_broadcast(text, level);
 }
 
+void speak_queued(const char* text, SpeechLevel level) {
+  if (!speech_wanted(level)) return;
+  if (vdm_present() && run().driver) run().driver->say(text ? text : "", false);
+  speech_broadcast(text, level);
+}
+
 void vdm_say(const char* text) {
   if (!vdm_present() || !run().driver) return;
   SpeechRun& r = run();

@@ -55,6 +55,10 @@ void speech_cancel_at_exit();
 // label "たいとる:"). The next text handed to speech, the first line of the message
 // announced, follows the announcement too; every later one interrupts again.
 void speak_after(const char* text, SpeechLevel level);
+// Like speak(), but the text waits behind what is being spoken and queued, and changes
+// nothing for the next text, which interrupts as usual: for a notice that must not cut
+// the line the user just asked for.
+void speak_queued(const char* text, SpeechLevel level);
 // Stops the text being spoken and drops what is queued.
 void speech_silence();
 
