@@ -1,11 +1,8 @@
 #include "speech/speech_spd.h"
 
-#include <libspeechd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <deque>
 #include <mutex>
 
