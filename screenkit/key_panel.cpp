@@ -4,6 +4,7 @@
 #include "console/text_screen.h"
 #include "screenkit/result_row.h"
 #include "screenkit/screen_frame.h"
+#include "screenkit/speech_notice.h"
 #include "settings/display_mode.h"
 #include "settings/settings.h"
 #include "speech/speech.h"
@@ -119,23 +120,39 @@ void colour_hot_letters(const PanelEntry& e, int row) {
   fill_attributes(e.hotColumn, row, e.hotColumn + e.hotWidth - 1, row, g_funcColour % 10, 0);
 }
 
-// While a message is read aloud: waits for the line being spoken to end, keeping the
-// clock current. A key ends the wait at once and is returned, so it acts on the line that
-// was being spoken; 0 when the line has been spoken.
+// While a message is read aloud: waits for the line being spoken to end, for as long as
+// it takes, keeping the clock current. A key ends the wait at once and is returned, so it
+// acts on the line that was being spoken; 0 when the line has been spoken, or when the
+// server went away (automatic reading has stopped then).
 KeyCode wait_for_line_spoken() {
-  while (speech_wait_spoken(IDLE_WAIT_MS) == SpeechProgress::SPEAKING) update_clock();
+  for (;;) {
+    const SpeechProgress progress = speech_wait_spoken(IDLE_WAIT_MS);
+    if (progress == SpeechProgress::LOST) speech_server_away();
+    if (progress != SpeechProgress::SPEAKING) break;
+    update_clock();
+    follow_speech_server();
+    if (g_autoReading == 0) return 0;
+  }
   return poll_key();
 }
 
 // Waits for a key; while reading aloud, for the line being spoken. The clock is drawn
 // before every look at the keyboard, which is when the screen is shown, so that no screen
-// is ever shown without it.
-KeyCode wait_for_key(bool reading) {
+// is ever shown without it. A server that goes away ends the reading: `reading` is then
+// cleared and the wait goes on for a key, so the reading stops on the line it was on.
+KeyCode wait_for_key(bool& reading) {
   for (;;) {
     update_clock();
+    follow_speech_server();
+    if (g_autoReading == 0) reading = false;
     const KeyCode key = poll_key();
     if (key != 0) return key;
-    if (reading) return wait_for_line_spoken();
+    if (reading) {
+      const KeyCode spoken = wait_for_line_spoken();
+      if (spoken != 0 || g_autoReading != 0) return spoken;
+      reading = false;
+      continue;
+    }
     key_waiting(IDLE_WAIT_MS);
   }
 }
@@ -153,6 +170,7 @@ void reset_panel() {
   g_shiftDown = 0;
   g_ctrlDown = 0;
   g_lastChar = 0;
+  reset_speech_notice();
 }
 
 const PanelEntry& panel_entry(int field) { return g_panel[field - 1]; }
@@ -208,7 +226,7 @@ void let_auto_reading_run_out() { g_autoReading = 0; }
 
 KeyCode read_key(int autoFilter, int context) {
   // With autoFilter 0 automatic reading is suspended for this call only.
-  const bool reading = autoFilter != 0 && g_autoReading != 0;
+  bool reading = autoFilter != 0 && g_autoReading != 0;
 
   // A result shown since the last key stands until the next one.
   keep_result_shown();

@@ -13,7 +13,9 @@
 // it has been spoken, or the key that cut the wait short, of which only the keys that
 // steer the reading and I (where the reading is) pass (see the filter in key_panel.cpp);
 // ESC and RETURN come back as FFFFh.
-// A function key the filter turns into 0 leaves its field as it was.
+// A function key the filter turns into 0 leaves its field as it was. Every look at the
+// keyboard also follows the speech server (screenkit/speech_notice.h): one that goes away
+// stops automatic reading, and the call then waits for a real key instead of the line.
 // The result row (screenkit/result_row.h) is kept up while read_key waits and taken off
 // by the key that comes.
 //

@@ -155,6 +155,18 @@ int setting_switch(BlockHandle block, const char* key) {
   return setting_colour(block, key) == 1 ? 1 : 0;
 }
 
+// TNL_SPEECH_PRIORITY: text, message or important, in any case; anything else leaves
+// the default.
+SpeechPriority speech_priority(BlockHandle block) {
+  std::string value;
+  if (!find_trimmed(block, "TNL_SPEECH_PRIORITY", value)) return SpeechPriority::MESSAGE;
+  for (char& c : value)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  if (value == "text") return SpeechPriority::TEXT;
+  if (value == "important") return SpeechPriority::IMPORTANT;
+  return SpeechPriority::MESSAGE;
+}
+
 void apply_speech_definitions(BlockHandle block) {
   g_speakList = setting_switch(block, "TNL_SPEAK_LIST");
   g_speakKeys = setting_switch(block, "TNL_SPEAK_KEYS");
@@ -166,6 +178,7 @@ void apply_speech_definitions(BlockHandle block) {
   find_trimmed(block, "TNL_SPEECH_MODULE", g_speechVoice.module);
   find_trimmed(block, "TNL_SPEECH_LANG", g_speechVoice.language);
   if (g_speechVoice.language.empty()) g_speechVoice.language = "ja";
+  g_speechVoice.priority = speech_priority(block);
 }
 
 }  // namespace

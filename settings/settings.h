@@ -53,7 +53,9 @@ extern int g_speakKeys;
 extern int g_typeAhead;
 // TNL_SPEECH_RATE, TNL_SPEECH_PITCH, TNL_SPEECH_VOLUME (-100 to 100, kept within; a value
 // that is no number leaves the server's own), TNL_SPEECH_VOICE, TNL_SPEECH_MODULE and
-// TNL_SPEECH_LANG (default ja): how speech-dispatcher speaks.
+// TNL_SPEECH_LANG (default ja): how speech-dispatcher speaks. TNL_SPEECH_PRIORITY text,
+// message (the default) or important: the priority of the viewer's texts on the server,
+// so that a screen reader and the viewer can share it.
 extern SpeechVoice g_speechVoice;
 
 constexpr int REPLY_COMMANDS = 3;

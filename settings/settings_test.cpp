@@ -161,6 +161,24 @@ TEST_F(SettingsTest, SpeakKeysAndTypeAheadAreSwitches) {
   }
 }
 
+TEST_F(SettingsTest, SpeechPriority) {
+  const struct {
+    const char* lines;
+    SpeechPriority priority;
+  } cases[] = {
+      {"G-\r\n", SpeechPriority::MESSAGE},  // the default
+      {"TNL_SPEECH_PRIORITY\ttext\r\n", SpeechPriority::TEXT},
+      {"TNL_SPEECH_PRIORITY\t Important ; over everyone\r\n", SpeechPriority::IMPORTANT},
+      {"TNL_SPEECH_PRIORITY\tMESSAGE\r\n", SpeechPriority::MESSAGE},
+      {"TNL_SPEECH_PRIORITY\tnotification\r\n", SpeechPriority::MESSAGE},
+      {"TNL_SPEECH_PRIORITY\t\r\n", SpeechPriority::MESSAGE},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(read_from(c.lines), 0);
+    EXPECT_EQ(g_speechVoice.priority, c.priority) << c.lines;
+  }
+}
+
 TEST_F(SettingsTest, LongRunOfBlanksBeforeAKey) {
   ASSERT_EQ(read_from(std::string(1000, ' ') + "\t INFO_COLOR\t1\r\n"), 0);
   EXPECT_EQ(g_infoColour, 1);

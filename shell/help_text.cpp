@@ -33,6 +33,8 @@ const char* viewer_help_text() {
          "                               speech-dispatcher's voice, -100 to 100\n"
          "  TNL_SPEECH_VOICE TNL_SPEECH_MODULE TNL_SPEECH_LANG\n"
          "                               its voice name, output module and language (ja)\n"
+         "  TNL_SPEECH_PRIORITY          text, message (default) or important: text lets a\n"
+         "                               screen reader sharing the server go first\n"
          "  INFO_COLOR INFO_DATA_COLOR LINE_COLOR FUNC_COMMAND TITLE_COLOR\n"
          "                               colours: 0-7, \"+\" after it reverse, \"_\" underline\n"
          "  BACK_COLOR_R BACK_COLOR_G BACK_COLOR_B, and the same of BLINE_COLOR_,\n"

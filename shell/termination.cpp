@@ -18,8 +18,9 @@ void end_after_limit(int) {
 }
 
 // The termination's speech cancel: the one place the viewer calls speech from inside a
-// signal handler. speech_silence() is to stop the text being spoken and drop the queue
-// without waiting on the server longer than the limit set here.
+// signal handler. speech_cancel_at_exit() writes the cancel to the server itself (the
+// speech thread would not get to it before the end); the limit set here is a second
+// bound on top of its own.
 void cancel_speech_at_termination() {
   struct sigaction sa;
   std::memset(&sa, 0, sizeof sa);
@@ -35,7 +36,7 @@ void cancel_speech_at_termination() {
   limit.it_value.tv_sec = SPEECH_CANCEL_LIMIT_MS / 1000;
   limit.it_value.tv_usec = (SPEECH_CANCEL_LIMIT_MS % 1000) * 1000;
   setitimer(ITIMER_REAL, &limit, nullptr);
-  speech_silence();
+  speech_cancel_at_exit();
 }
 
 }  // namespace

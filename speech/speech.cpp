@@ -6,6 +6,7 @@
 
 #include "speech/speech_broadcast.h"
 #include "speech/speech_driver.h"
+#include "speech/speech_spd.h"
 
 uint16_t g_speechCategories = 0xFFFF;
 int g_vdmState = -1;
@@ -72,6 +73,12 @@ void speak_after(const char* text, SpeechLevel level) {
   speech_broadcast(text, level);
 }
 
+void speak_queued(const char* text, SpeechLevel level) {
+  if (!speech_wanted(level)) return;
+  if (vdm_present() && run().driver) run().driver->say(text ? text : "", false);
+  speech_broadcast(text, level);
+}
+
 void vdm_say(const char* text) {
   if (!vdm_present() || !run().driver) return;
   SpeechRun& r = run();
@@ -105,6 +112,13 @@ void vdm_detach() {
   r.driver.reset();
 }
 
+void speech_cancel_at_exit() { cancel_speech_at_exit(); }
+
+SpeechEvent speech_take_event() {
+  SpeechRun& r = run();
+  return r.driver ? r.driver->take_event() : SpeechEvent::NONE;
+}
+
 void speech_silence() {
   run().announcing = false;
   if (run().driver) run().driver->silence();
@@ -126,6 +140,7 @@ SpeechProgress speech_wait_spoken(int timeout_ms) {
   switch (r.driver->wait_spoken(r.key_watch, timeout_ms)) {
     case SpeechWait::KEY: return SpeechProgress::KEY;
     case SpeechWait::SPEAKING: return SpeechProgress::SPEAKING;
+    case SpeechWait::LOST: return SpeechProgress::LOST;
     case SpeechWait::SPOKEN:
     case SpeechWait::TIMEOUT: break;
   }

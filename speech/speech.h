@@ -6,12 +6,13 @@
 // from TANLOG_SPEECH: auto (the default), spd, none or log:PATH; a driver in use counts as
 // resident.
 //
-// A new text interrupts the one being spoken, so that each move is heard at once. During
-// automatic reading the reader waits with speech_wait_spoken() for a line to be spoken
-// before it hands over the next; the wait watches the keyboard through the hook set with
-// speech_set_key_watch(), and a key ends it at once (the key is left for the screen to
-// read), so that the key acts on the line that was being spoken and nothing more is
-// handed over first.
+// A new text interrupts the one being spoken, so that each move is heard at once. No call
+// here waits on a speech server: texts and cancels are handed to the driver, which talks
+// to the server on its own. During automatic reading the reader waits with
+// speech_wait_spoken() for a line to be spoken before it hands over the next; the wait
+// watches the keyboard through the hook set with speech_set_key_watch(), and a key ends
+// it at once (the key is left for the screen to read), so that the key acts on the line
+// that was being spoken and nothing more is handed over first.
 #pragma once
 
 #include <cstdint>
@@ -38,15 +39,25 @@ void speech_broadcast(const char* text, SpeechLevel level);
 // Start-up: reads the driver's mode into g_vdmSavedMode and sets it for the run (bit 4
 // set, bit 0 cleared).
 void vdm_attach();
-// End of the run: stops what is being spoken, gives the driver the mode found at attach
-// and closes it; later texts go to the broadcast only.
+// End of the run: stops what is being spoken and cancels what the viewer queued on the
+// server, gives the driver the mode found at attach and closes it, waiting at most half a
+// second for a server that does not answer; later texts go to the broadcast only.
 void vdm_detach();
+// The same cancel for the exit path after a signal: writes it straight to the server's
+// connection, without a lock, waiting at most a few hundred milliseconds. Safe inside a
+// signal handler and from any thread; a second call does nothing. The viewer calls it from
+// its termination cleanup (shell/termination.h), after the terminal is given back.
+void speech_cancel_at_exit();
 
 // Like speak(), but the text follows the one being spoken instead of interrupting it, and
 // is never waited for: for a text that continues the same announcement (a title after its
 // label "たいとる:"). The next text handed to speech, the first line of the message
 // announced, follows the announcement too; every later one interrupts again.
 void speak_after(const char* text, SpeechLevel level);
+// Like speak(), but the text waits behind what is being spoken and queued, and changes
+// nothing for the next text, which interrupts as usual: for a notice that must not cut
+// the line the user just asked for.
+void speak_queued(const char* text, SpeechLevel level);
 // Stops the text being spoken and drops what is queued.
 void speech_silence();
 
@@ -65,14 +76,33 @@ enum class SpeechProgress {
   SPOKEN,    // what was handed over has been spoken (or there is no driver that speaks)
   KEY,       // a key is waiting; it has not been taken
   SPEAKING,  // still speaking after timeout_ms
+  LOST,      // the speech server has gone away: nothing more will be heard of the text
 };
 // Waits at most timeout_ms for the texts handed over to be spoken, watching the keyboard.
-// A driver that does not answer within a limit that grows with the text counts as done.
+// A server that reports the ends of texts is waited for as long as the text takes; one
+// that has never reported an end counts as done after a limit that grows with the text.
 SpeechProgress speech_wait_spoken(int timeout_ms);
 
+// Changes of the speech server's state, oldest first, each reported once:
+enum class SpeechEvent {
+  NONE,    // nothing new
+  ABSENT,  // no server answered at the start of the run
+  LOST,    // the server went away (stopped answering by closing the connection)
+  BACK,    // a server answers again: the next text handed over after ABSENT or LOST,
+           // or one started on demand, opened a new connection
+};
+// Takes the oldest change not yet taken; cheap enough to call on every look at the
+// keyboard. While the server is away, every text handed over tries a new connection.
+SpeechEvent speech_take_event();
+
+// The priority of the viewer's texts on the server: "text" lets a screen reader's own
+// messages go first, "important" is never cut by anyone else; "message" is the default.
+enum class SpeechPriority { TEXT, MESSAGE, IMPORTANT };
+
 // How speech-dispatcher is to speak: rate, pitch and volume from -100 to 100 (unset: the
-// server's own), a voice name and an output module ("" : the server's), the language.
-// The settings layer reads them from the definition file and passes them here.
+// server's own), a voice name and an output module ("" : the server's), the language and
+// the priority. The settings layer reads them from the definition file and passes them
+// here.
 struct SpeechVoice {
   std::optional<int> rate;
   std::optional<int> pitch;
@@ -80,6 +110,7 @@ struct SpeechVoice {
   std::string voice;
   std::string module;
   std::string language = "ja";
+  SpeechPriority priority = SpeechPriority::MESSAGE;
 };
 // Takes the voice for the driver: now when it is connected, else when it connects.
 void speech_set_voice(const SpeechVoice& voice);

@@ -7,6 +7,7 @@
 
 #include "console/sjis.h"
 #include "speech/speech_log.h"
+#include "speech/spd_connection.h"
 #include "speech/speech_spd.h"
 
 namespace {
@@ -33,11 +34,13 @@ std::unique_ptr<SpeechDriver> open_speech_driver(std::string_view choice,
     if (path.empty()) return nullptr;
     return open_speech_log(path);
   }
-  bool asked_for_spd = same_word(choice, "spd");
+  const bool asked_for_spd = same_word(choice, "spd");
   std::string error;
+  if (!asked_for_spd && !spd_server_may_answer(&error)) return nullptr;
   std::unique_ptr<SpeechDriver> driver = open_speech_spd(voice, &error);
-  // Only a user who asked for speech-dispatcher by name hears of its failure; this runs
-  // at start-up, before the screen is taken.
-  if (!driver && asked_for_spd) std::fprintf(stderr, "speech-dispatcher: %s\n", error.c_str());
+  // Only a user who asked for speech-dispatcher by name hears of a failure here; this
+  // runs at start-up, before the screen is taken (the screen says it again).
+  if (asked_for_spd && !error.empty())
+    std::fprintf(stderr, "speech-dispatcher: %s\n", error.c_str());
   return driver;
 }

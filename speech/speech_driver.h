@@ -18,8 +18,9 @@ constexpr uint8_t SPEECH_DRIVER_FIRST_MODE = 0x01;
 enum class SpeechWait {
   SPOKEN,   // nothing of ours is being spoken any more (or there never was anything)
   KEY,      // the key watch reported a key
-  TIMEOUT,  // the driver gave no word within the limit (a stalled or vanished server)
+  TIMEOUT,  // no end came within the limit, from a server that has never reported one
   SPEAKING, // still speaking when the time asked for ran out
+  LOST,     // the connection to the server is lost: nothing more will be heard of it
 };
 
 class SpeechDriver {
@@ -31,20 +32,25 @@ class SpeechDriver {
   // Drops the text being spoken and everything queued.
   virtual void silence() = 0;
   // Returns when the texts handed over have been spoken, when `watch` (may be null)
-  // reports a key, after a limit that grows with the length of the texts waited for, or
-  // SPEAKING after max_ms. Drivers that do not speak return SPOKEN at once.
+  // reports a key, when the server is lost, after a limit that grows with the length of
+  // the texts waited for (only while the server has never reported an end), or SPEAKING
+  // after max_ms. Drivers that do not speak return SPOKEN at once.
   virtual SpeechWait wait_spoken(SpeechKeyWatch watch, int max_ms) = 0;
   // How to speak from now on (drivers that do not speak ignore it).
   virtual void set_voice(const SpeechVoice&) {}
+  // The oldest change of the server's state not yet taken (drivers without a server:
+  // always NONE).
+  virtual SpeechEvent take_event() { return SpeechEvent::NONE; }
   virtual uint8_t mode() const = 0;
   virtual void set_mode(uint8_t mode) = 0;
 };
 
 // Opens the driver named by a TANLOG_SPEECH value, speaking with `voice`: "auto" (also
-// empty or unknown words):
-// speech-dispatcher when a connection opens, else none, silently; "spd": speech-dispatcher
-// (a failure is reported in one line on standard error); "none"; "log:PATH": the recording
-// driver. Words are compared without case. Null means no driver.
+// empty or unknown words): speech-dispatcher when a server listens or can be started,
+// else none, silently; "spd": speech-dispatcher in any case (a server that does not
+// answer at the start is reported in one line on standard error, and tried again
+// later); "none"; "log:PATH": the recording driver. Words are compared without case.
+// Null means no driver.
 std::unique_ptr<SpeechDriver> open_speech_driver(std::string_view choice,
                                                  const SpeechVoice& voice = SpeechVoice{});
 

@@ -104,8 +104,8 @@ TEST_F(SpeechDispatcher, TheTextReachesTheServerInUtf8) {
   // A single character goes out as a character, the space by its name.
   ScopedEnv speech("TANLOG_SPEECH", "spd");
   speak(SJ("字").c_str(), SPEECH_LEVEL_TEXT);
-  speak(" ", SPEECH_LEVEL_TEXT);
   EXPECT_NE(wait_logged("DATA:|CHAR 字"), NPOS);
+  speak(" ", SPEECH_LEVEL_TEXT);
   EXPECT_NE(wait_logged("DATA:|CHAR space"), NPOS);
 }
 
@@ -130,11 +130,11 @@ TEST_F(SpeechDispatcher, WithoutADriverNothingIsSaidButTheBroadcastGetsIt) {
 TEST_F(SpeechDispatcher, ANewTextInterruptsTheOneBeingSpoken) {
   ScopedEnv speech("TANLOG_SPEECH", "spd");
   speak(long_text("FIRST").c_str(), SPEECH_LEVEL_TEXT);
+  size_t first = wait_logged("DATA:|FIRST");
+  ASSERT_NE(first, NPOS);
   speak("SECOND", SPEECH_LEVEL_TEXT);
   size_t second = wait_logged("DATA:|SECOND");
   ASSERT_NE(second, NPOS);
-  size_t first = logged("DATA:|FIRST");
-  ASSERT_NE(first, NPOS);
   size_t cancel = server_->log().find("DATA:|CANCEL SELF", first);
   EXPECT_LT(cancel, second);
   EXPECT_GT(logged("702 END"), second);  // the first text never came to its end
@@ -273,8 +273,8 @@ TEST(SpeechDispatcherLost, AServerThatGoesAwayStopsNothing) {
 }
 
 // The viewer on a real terminal, speaking through a server that is killed in the middle
-// of the run: the viewer goes on working (silent, or through a new connection) and is
-// never stuck.
+// of the run: the viewer goes on working, silent, with speech shown off, and is never
+// stuck; a message opened afterwards stays open (automatic reading does not race on).
 TEST(SpeechDispatcherLost, AViewerOutlivesAKilledServer) {
   if (!TmuxPane::available()) GTEST_SKIP() << "tmux is not installed";
   SpeechServer server;
@@ -292,17 +292,68 @@ TEST(SpeechDispatcherLost, AViewerOutlivesAKilledServer) {
                 q(TANLOG_BIN) + " " + q(log) + "; echo \"EXIT=$?\"; sleep 60");
   ASSERT_TRUE(pane.started());
   ASSERT_TRUE(pane.wait_for_text("新しいエディタの使い心地")) << pane.screen();
-  pane.type("Down");
-  ASSERT_NE(server.wait_for("DATA:"), NPOS);  // the viewer is speaking through it
+  pane.type("Enter");
+  ASSERT_NE(server.wait_for("DATA:"), NPOS);  // the viewer is reading aloud through it
   server.kill_now();
-
-  pane.type("Down");
-  ASSERT_TRUE(pane.press("Enter", "一行ずつ読ませるときはカーソルで戻れるのが助かります。"))
+  ASSERT_TRUE(pane.wait_for([](const std::string& s) { return s.find("VDM Of") != NPOS; }))
       << pane.screen();
-  pane.type("Down");
-  ASSERT_TRUE(pane.press("Enter", "鈴木　一郎    朝の通信は速い")) << pane.screen();
+  ASSERT_TRUE(pane.press("Escape", "FileName:")) << pane.screen();  // the reading has stopped
+
+  ASSERT_TRUE(pane.press("Enter", "先週から新しいエディタ")) << pane.screen();
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_NE(pane.screen().find("先週から新しいエディタ"), NPOS) << pane.screen();
+  EXPECT_NE(pane.screen().find("VDM Of"), NPOS) << pane.screen();
+  ASSERT_TRUE(pane.press("Escape", "FileName:")) << pane.screen();
   pane.key("q");
   ASSERT_TRUE(pane.wait_for_text("EXIT=0")) << pane.screen();
+}
+
+}  // namespace
+
+namespace {
+
+// The driver's own account of a server that goes away and comes back: LOST once, texts
+// meanwhile cost nothing, and the next text after the server is back opens a new
+// connection (BACK) and is heard.
+TEST(SpeechDispatcherLost, TheNextTextAfterARestartIsHeard) {
+  SpeechServer server;
+  std::string why;
+  if (!server.start(&why)) {
+    if (why == SPEECH_SERVER_MISSING) GTEST_SKIP() << why;
+    FAIL() << why;
+  }
+  FreshSpeech fresh;
+  ScopedEnv address("SPEECHD_ADDRESS", server.address().c_str());
+  ScopedEnv spawn("SPEECHD_CMD", "/nonexistent-tanlog/speech-dispatcher");
+  ScopedEnv speech("TANLOG_SPEECH", "spd");
+  vdm_attach();
+  ASSERT_EQ(vdm_present(), 1);
+  EXPECT_EQ(speech_take_event(), SpeechEvent::NONE);
+  speak("before the end", SPEECH_LEVEL_TEXT);
+  ASSERT_NE(server.wait_for("DATA:|before the end"), NPOS);
+  server.kill_now();
+  auto deadline = std::chrono::steady_clock::now() + 5s;
+  SpeechEvent e = SpeechEvent::NONE;
+  while (e == SpeechEvent::NONE && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(20ms);
+    e = speech_take_event();
+  }
+  EXPECT_EQ(e, SpeechEvent::LOST);
+  speak("while away", SPEECH_LEVEL_TEXT);  // tries, fails, says nothing more
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(speech_take_event(), SpeechEvent::NONE);
+  ASSERT_TRUE(server.start(&why)) << why;
+  const size_t from = server.log().size();
+  speak("after the restart", SPEECH_LEVEL_TEXT);
+  EXPECT_NE(server.wait_for("DATA:|after the restart", 0), NPOS) << server.log().substr(from);
+  deadline = std::chrono::steady_clock::now() + 5s;
+  e = SpeechEvent::NONE;
+  while (e == SpeechEvent::NONE && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(20ms);
+    e = speech_take_event();
+  }
+  EXPECT_EQ(e, SpeechEvent::BACK);
+  vdm_detach();
 }
 
 }  // namespace

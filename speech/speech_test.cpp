@@ -123,7 +123,9 @@ TEST(SpeechResidency, DriverChoiceFromTheSetting) {
   } cases[] = {
       {nullptr, 0, false}, {"auto", 0, false}, {"AUTO", 0, false}, {"", 0, false},
       {"bogus", 0, false}, {"none", 0, false}, {"None", 0, false}, {"log:", 0, false},
-      {"spd", 0, true},    {log.c_str(), 1, false}, {upper_log.c_str(), 1, false},
+      // Asked for by name, speech-dispatcher stays in use without a server, to be tried
+      // again on the next text.
+      {"spd", 1, true},    {log.c_str(), 1, false}, {upper_log.c_str(), 1, false},
   };
   for (const Case& c : cases) {
     FreshSpeech fresh;

@@ -1,0 +1,29 @@
+// Opening a libspeechd connection the way the viewer wants it, and the settings sent on it.
+// Every call here may wait on the server: only a link's own thread makes them
+// (speech/spd_link.h).
+#pragma once
+
+#include <libspeechd.h>
+
+#include <string>
+
+#include "speech/speech.h"  // SpeechVoice, SpeechPriority
+
+// False when no connection can open: the address is a socket on which no server accepts
+// a connection, and no server can be started (SPEECHD_CMD, else
+// /usr/bin/speech-dispatcher, is missing). Found without asking libspeechd, which keeps
+// a few bytes of each failed attempt; inet addresses are left to libspeechd.
+bool spd_server_may_answer(std::string* error);
+
+// Opens a connection to the default address (a server that is not running is started
+// the way libspeechd starts one), with nothing printed meanwhile, asks for the end and
+// cancel notifications, given to `on_finished` (*notified tells whether the server took
+// them), and sets `voice`. Null with `error` set when no connection opens.
+SPDConnection* open_spd_connection(const SpeechVoice& voice, SPDCallback on_finished,
+                                   bool* notified, std::string* error);
+
+// The voice as the server takes it: the output module first (voices belong to it), then
+// the language, the voice by name, rate, pitch and volume. A refused value changes nothing.
+void apply_spd_voice(SPDConnection* conn, const SpeechVoice& voice);
+
+SPDPriority spd_priority(SpeechPriority priority);
