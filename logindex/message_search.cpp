@@ -22,18 +22,33 @@ uint64_t message_end(uint32_t i) {
 // The bytes before the body of a KZ message: its 240-byte title record.
 constexpr uint64_t KZ_RECORD = 240;
 
+// One read of the log at its position that takes no byte at or past the raw offset
+// `end` (a read stores at most as many bytes as it takes). The stream is sought without
+// an end, so that what it has read ahead stays usable.
+size_t read_before(uint64_t end) {
+  TextStream& log = g_logFile;
+  if (log.tell() >= end) return 0;
+  const uint64_t left = end - log.tell();
+  const size_t room = left < LINE_READ_SIZE - 1 ? static_cast<size_t>(left) + 1 : LINE_READ_SIZE;
+  return log.read_line(g_lineBuf, room);
+}
+
 // Reads from the title line to the start of a KZ body; the line number of the read that
 // holds the body's first byte.
 uint64_t kz_body_line(uint32_t i, uint64_t end) {
   TextStream& log = g_logFile;
   const uint64_t title = g_titleOffsets[i];
+  const uint64_t body = std::min(end, title + KZ_RECORD);
   uint64_t reads = 0;
-  if (log.seek(title, std::min(end, title + KZ_RECORD))) {
-    while (log.tell() < title + KZ_RECORD && log.read_line(g_lineBuf, LINE_READ_SIZE) != 0) ++reads;
+  size_t last = 0;
+  if (log.seek(title)) {
+    while (const size_t n = read_before(body)) {
+      ++reads;
+      last = n;
+    }
   }
   // The body begins with the next read when the record ends a line, else inside the last.
-  const bool at_line_start = reads > 0 && log.tell() == title + KZ_RECORD &&
-                             g_lineBuf[std::strlen(g_lineBuf) - 1] == '\n';
+  const bool at_line_start = reads > 0 && log.tell() == body && g_lineBuf[last - 1] == '\n';
   return g_titleLineNumbers[i] + reads - (at_line_start || reads == 0 ? 0 : 1);
 }
 
@@ -44,7 +59,10 @@ void walk_message_lines(uint32_t i, bool titles_only,
   if (i >= g_titleCount) return;
   char title[256];
   title[0] = '\0';
-  fetch_title_text(i, title, TITLE_FULL_FORM);
+  TextStream& log = g_logFile;
+  const uint64_t end = message_end(i);
+  if (log.seek(g_titleOffsets[i]) && read_before(end) != 0)
+    extract_title_text(g_lineBuf, title, false);
   MessageLine line;
   line.index = i;
   line.line_number = g_titleLineNumbers[i];
@@ -53,14 +71,12 @@ void walk_message_lines(uint32_t i, bool titles_only,
   if (!on_line(line) || titles_only) return;
   line.is_title = false;
 
-  TextStream& log = g_logFile;
-  const uint64_t end = message_end(i);
   uint64_t number;  // line number of the next read
   if (g_kind == LOG_KZ) {
     number = kz_body_line(i, end);
-    if (!log.seek(g_titleOffsets[i] + KZ_RECORD, end)) return;
+    if (!log.seek(g_titleOffsets[i] + KZ_RECORD)) return;
   } else {
-    if (!log.seek(g_titleOffsets[i], end) || log.read_line(g_lineBuf, LINE_READ_SIZE) == 0) return;
+    if (!log.seek(g_titleOffsets[i]) || read_before(end) == 0) return;
     number = g_titleLineNumbers[i] + 1;
   }
 
@@ -77,8 +93,8 @@ void walk_message_lines(uint32_t i, bool titles_only,
     return go_on;
   };
   bool more_prompt = false;
-  while (log.tell() < end) {
-    const size_t length = log.read_line(g_lineBuf, LINE_READ_SIZE);
+  for (;;) {
+    const size_t length = read_before(end);
     if (length == 0) break;
     const uint64_t this_read = number++;
     const Rule rule = body_rule(g_lineBuf, &more_prompt);
