@@ -13,11 +13,11 @@ constexpr int MAX_CLEANUPS = 8;
 bool g_installed = false;
 struct sigaction g_saved[SIGNAL_COUNT];
 TerminationCleanup g_cleanups[MAX_CLEANUPS];
-volatile sig_atomic_t g_terminating = 0;
+volatile sig_atomic_t g_terminating = 0;  // the signal being handled, or 0
 
 void on_termination(int sig) {
   if (!g_terminating) {
-    g_terminating = 1;
+    g_terminating = sig;
     for (int i = MAX_CLEANUPS - 1; i >= 0; --i) {
       TerminationCleanup c = g_cleanups[i];
       g_cleanups[i] = nullptr;
@@ -36,13 +36,14 @@ void install_break_guard() {
     std::memset(&sa, 0, sizeof sa);
     sigemptyset(&sa.sa_mask);
     const int sig = GUARDED_SIGNALS[i];
-    if (sig == SIGINT || sig == SIGQUIT) {
+    if (sig == SIGQUIT) {
       sa.sa_handler = SIG_IGN;
     } else {
       sa.sa_handler = on_termination;
-      // Both termination signals are held while the cleanups run.
+      // The termination signals are held while the cleanups run.
       sigaddset(&sa.sa_mask, SIGTERM);
       sigaddset(&sa.sa_mask, SIGHUP);
+      sigaddset(&sa.sa_mask, SIGINT);
     }
     sigaction(sig, &sa, &g_saved[i]);
   }
@@ -56,6 +57,8 @@ void remove_break_guard() {
 }
 
 bool break_guard_installed() { return g_installed; }
+
+int terminating_signal() { return g_terminating; }
 
 void end_by_signal(int sig) {
   signal(sig, SIG_DFL);

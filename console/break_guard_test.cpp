@@ -13,6 +13,14 @@ namespace {
 int g_pipeOut = -1;
 void note_a() { (void)!write(g_pipeOut, "a", 1); }
 void note_b() { (void)!write(g_pipeOut, "b", 1); }
+void note_signal() {
+  char digits[4];
+  const int sig = terminating_signal();
+  const int n = sig >= 10 ? 2 : 1;
+  digits[0] = static_cast<char>('0' + (n == 2 ? sig / 10 : sig));
+  digits[1] = static_cast<char>('0' + sig % 10);
+  (void)!write(g_pipeOut, digits, static_cast<size_t>(n));
+}
 
 struct ChildResult {
   int signal = 0;  // the signal that ended the child, 0 if it exited
@@ -44,11 +52,10 @@ ChildResult in_child(const std::function<void()>& body) {
   return r;
 }
 
-TEST(BreakGuard, InterruptsAreIgnored) {
+TEST(BreakGuard, QuitIsIgnored) {
   ChildResult r = in_child([] {
     install_break_guard();
     install_break_guard();  // a second call changes nothing
-    raise(SIGINT);
     raise(SIGQUIT);
     (void)!write(g_pipeOut, "alive", 5);
   });
@@ -70,10 +77,11 @@ TEST(BreakGuard, RemoveGivesTheOldHandlersBack) {
 }
 
 TEST(BreakGuard, TerminationRunsCleanupsNewestFirstThenEnds) {
-  for (int sig : {SIGTERM, SIGHUP}) {
+  for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
     SCOPED_TRACE(sig);
     ChildResult r = in_child([sig] {
       install_break_guard();
+      add_termination_cleanup(note_signal);
       add_termination_cleanup(note_a);
       add_termination_cleanup(note_b);
       add_termination_cleanup(note_a);  // already there
@@ -81,7 +89,8 @@ TEST(BreakGuard, TerminationRunsCleanupsNewestFirstThenEnds) {
       (void)!write(g_pipeOut, "alive", 5);
     });
     EXPECT_EQ(r.signal, sig);
-    EXPECT_EQ(r.notes, "ba");
+    // Newest first, and every cleanup knows the signal.
+    EXPECT_EQ(r.notes, "ba" + std::to_string(sig));
   }
 }
 

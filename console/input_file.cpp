@@ -178,6 +178,16 @@ int open_source(const std::string& name, struct stat& st) {
 
 }  // namespace
 
+std::string shown_input_name(const std::string& name) {
+  return name == STANDARD_INPUT_NAME ? std::string(STANDARD_INPUT_SHOWN) : name;
+}
+
+bool is_piped_input(const std::string& name) {
+  if (name == STANDARD_INPUT_NAME) return true;
+  struct stat st;
+  return stat(name.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
 bool is_gzip_name(std::string_view name) {
   if (name.size() < 3) return false;
   const std::string_view end = name.substr(name.size() - 3);

@@ -30,8 +30,18 @@ struct InputCopyHooks {
   void* context = nullptr;
 };
 
-// The name that stands for standard input.
+// The name that stands for standard input, and how a log read from there is named where
+// its name is shown or written.
 inline constexpr std::string_view STANDARD_INPUT_NAME = "-";
+inline constexpr std::string_view STANDARD_INPUT_SHOWN = "(standard input)";
+
+// The name a log opened under `name` is shown and written as: STANDARD_INPUT_SHOWN for
+// standard input, else the name itself.
+std::string shown_input_name(const std::string& name);
+
+// True when `name` is standard input, or names a pipe or FIFO: its text was copied as it
+// came, and no file of that name holds it for another program (an editor) to open.
+bool is_piped_input(const std::string& name);
 
 // Opens `name` for reading into `stream` as described above.
 InputOpen open_input_file(const std::string& name, TextStream& stream,

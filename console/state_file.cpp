@@ -10,25 +10,10 @@
 #include <cstdio>
 #include <string>
 
+#include "console/temporary_files.h"
 #include "console/text_stream.h"
 
 namespace {
-
-constexpr int MAX_LINKS = 40;  // as the kernel allows in one lookup
-
-std::string directory_of(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// The protected-links rule for the link `link` (lstat in `st`).
-bool link_may_be_followed(const std::string& link, const struct stat& st) {
-  struct stat dir;
-  if (stat(directory_of(link).c_str(), &dir) != 0) return false;
-  const bool shared_sticky = (dir.st_mode & S_ISVTX) && (dir.st_mode & S_IWOTH);
-  return !shared_sticky || st.st_uid == geteuid() || st.st_uid == dir.st_uid;
-}
 
 mode_t current_umask() {
   const mode_t mask = umask(022);
@@ -43,29 +28,6 @@ void sleep_ms(long ms) {
 }
 
 }  // namespace
-
-bool resolve_state_file(const std::string& path, std::string* target) {
-  std::string at = path;
-  for (int hops = 0; hops <= MAX_LINKS; ++hops) {
-    struct stat st;
-    if (lstat(at.c_str(), &st) != 0) {
-      if (errno != ENOENT) return false;
-      *target = at;  // created there when written
-      return true;
-    }
-    if (!S_ISLNK(st.st_mode)) {
-      *target = at;
-      return true;
-    }
-    if (!link_may_be_followed(at, st)) return false;
-    std::string to(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
-    const ssize_t n = readlink(at.c_str(), to.data(), to.size());
-    if (n <= 0 || static_cast<size_t>(n) >= to.size()) return false;
-    to.resize(static_cast<size_t>(n));
-    at = to[0] == '/' ? to : directory_of(at) + "/" + to;
-  }
-  return false;
-}
 
 StateFileLock::StateFileLock(const std::string& file, int wait_ms) {
   const std::string name = file + ".lock";
@@ -105,6 +67,7 @@ bool replace_state_file(const std::string& target, std::string_view text) {
     return false;
   }
   const std::string temp = target + "." + std::to_string(getpid()) + ".new";
+  const TemporaryFileName removed_at_termination(temp);
   unlink(temp.c_str());
   TextStream out;
   if (!out.open(temp, StreamMode::CreateNew)) return false;

@@ -1,9 +1,7 @@
 // Small state files that the user's runs share (the recent-files history): reached through
-// the user's own links, locked while they change, replaced whole or not at all.
+// the user's own links (resolve_links in console/writable_file.h names the file), locked
+// while they change, replaced whole or not at all.
 //
-// - resolve_state_file follows the symbolic links of a name to the file they end at, by
-//   the kernel's protected-links rule: a link in a world-writable sticky directory (such as
-//   /tmp) that belongs neither to this user nor to the directory's owner is not followed.
 // - StateFileLock holds an exclusive lock on "<file>.lock" beside the file (created when
 //   missing, never through a link), so that two runs change the file one after the other.
 // - replace_state_file writes a new file beside the old one in text mode (LF as CR LF),
@@ -15,11 +13,6 @@
 
 #include <string>
 #include <string_view>
-
-// The file `path` names after its links: `*target` is set and true returned; false for a
-// link the protected-links rule does not follow, a loop of links, or a name that cannot
-// be looked at. A name that does not exist (yet) is its own target.
-bool resolve_state_file(const std::string& path, std::string* target);
 
 class StateFileLock {
  public:

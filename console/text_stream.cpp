@@ -9,6 +9,8 @@
 #include <cstring>
 #include <utility>
 
+#include "console/writable_file.h"
+
 TextStream::~TextStream() { close(); }
 
 TextStream::TextStream(TextStream&& other) noexcept { *this = std::move(other); }
@@ -19,13 +21,14 @@ TextStream& TextStream::operator=(TextStream&& other) noexcept {
     fd_ = std::exchange(other.fd_, -1);
     writing_ = other.writing_;
     error_ = other.error_;
-    ended_ = other.ended_;
+    end_search_ = other.end_search_;
     end_at_ = other.end_at_;
     buf_ = std::exchange(other.buf_, nullptr);
     pos_ = std::exchange(other.pos_, 0);
     len_ = std::exchange(other.len_, 0);
     buf_start_ = other.buf_start_;
     read_end_ = other.read_end_;
+    opened_size_ = other.opened_size_;
   }
   return *this;
 }
@@ -33,11 +36,15 @@ TextStream& TextStream::operator=(TextStream&& other) noexcept {
 bool TextStream::open(const std::string& path, StreamMode mode) {
   close();
   int flags = O_CLOEXEC;
+  mode_t create_mode = 0666;
   switch (mode) {
     case StreamMode::Read: flags |= O_RDONLY | O_NONBLOCK | O_NOCTTY; break;
-    case StreamMode::Write: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
-    case StreamMode::Append: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
-    case StreamMode::CreateNew: flags |= O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW; break;
+    case StreamMode::Write:
+      return take_descriptor(open_writable_file(path, O_WRONLY | O_CREAT | O_TRUNC, 0666), true);
+    case StreamMode::Append:
+      return take_descriptor(open_writable_file(path, O_WRONLY | O_CREAT | O_APPEND, 0666), true);
+    case StreamMode::CreateNew: create_mode = 0600; [[fallthrough]];
+    case StreamMode::CreateExclusive: flags |= O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW; break;
   }
   if (mode == StreamMode::Read) {
     // A FIFO would block the open, a device may do anything on it: neither is opened.
@@ -47,7 +54,7 @@ bool TextStream::open(const std::string& path, StreamMode mode) {
       return false;
     }
   }
-  int fd = ::open(path.c_str(), flags, mode == StreamMode::CreateNew ? 0600 : 0666);
+  int fd = ::open(path.c_str(), flags, create_mode);
   if (fd < 0) return false;
   if (mode == StreamMode::Read) return open_descriptor(fd);
   return take_descriptor(fd, true);
@@ -67,7 +74,15 @@ bool TextStream::open_descriptor(int fd) {
   return take_descriptor(fd, false);
 }
 
+bool TextStream::write_to_descriptor(int fd) {
+  close();
+  return take_descriptor(fd, true);
+}
+
 bool TextStream::take_descriptor(int fd, bool writing) {
+  if (fd < 0) return false;
+  struct stat st;
+  opened_size_ = writing && fstat(fd, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
   buf_ = new (std::nothrow) char[BUFFER_SIZE];
   if (!buf_) {
     ::close(fd);
@@ -77,15 +92,10 @@ bool TextStream::take_descriptor(int fd, bool writing) {
   fd_ = fd;
   writing_ = writing;
   error_ = false;
+  end_search_ = true;
   end_at_ = UINT64_MAX;
   read_end_ = UINT64_MAX;
   reset_buffer(0);
-  if (!writing && ::lseek(fd, 0, SEEK_SET) < 0) {
-    const int e = errno;
-    close();
-    errno = e;
-    return false;
-  }
   return true;
 }
 
@@ -103,44 +113,54 @@ bool TextStream::close() {
 void TextStream::reset_buffer(uint64_t start) {
   buf_start_ = start;
   pos_ = len_ = 0;
-  ended_ = false;
 }
 
-// Keeps the unread tail, reads more behind it. False when nothing new arrived.
+namespace {
+
+// pread that goes on after a signal: the count read, 0 at the end, -1 on an error.
+ssize_t read_at(int fd, char* out, size_t size, uint64_t offset) {
+  ssize_t got;
+  do {
+    got = ::pread(fd, out, size, static_cast<off_t>(offset));
+  } while (got < 0 && errno == EINTR);
+  return got;
+}
+
+}  // namespace
+
+// Keeps the unread tail, reads more behind it, at the buffer's end and never past the
+// stop. False when nothing new arrived.
 bool TextStream::fill() {
-  if (ended_ || error_ || fd_ < 0 || writing_) return false;
-  if (buf_start_ + len_ >= end_at_) {
-    ended_ = true;
-    return false;
-  }
-  size_t tail = len_ - pos_;
+  if (error_ || fd_ < 0 || writing_) return false;
+  if (buf_start_ + len_ >= stop()) return false;  // every byte up to the end is buffered
   if (pos_ > 0) {
+    const size_t tail = len_ - pos_;
     std::memmove(buf_, buf_ + pos_, tail);
     buf_start_ += pos_;
     pos_ = 0;
     len_ = tail;
   }
-  size_t want = BUFFER_SIZE - len_;
   const uint64_t next = buf_start_ + len_;
-  if (next >= read_end_) return false;
-  if (read_end_ - next < want) want = static_cast<size_t>(read_end_ - next);
-  ssize_t got;
-  do {
-    got = ::read(fd_, buf_ + len_, want);
-  } while (got < 0 && errno == EINTR);
+  const size_t want = static_cast<size_t>(std::min<uint64_t>(BUFFER_SIZE - len_, stop() - next));
+  if (want == 0) return false;
+  ssize_t got = read_at(fd_, buf_ + len_, want, next);
   if (got < 0) {
     error_ = true;
     return false;
   }
-  if (got == 0) return false;
   // A 1Ah byte ends the file: what follows it is never read.
-  if (void* z = std::memchr(buf_ + len_, 0x1A, static_cast<size_t>(got))) {
+  void* z = end_search_ ? std::memchr(buf_ + len_, 0x1A, static_cast<size_t>(got)) : nullptr;
+  if (z) {
     got = static_cast<char*>(z) - (buf_ + len_);
-    ended_ = true;
-    end_at_ = std::min(end_at_, buf_start_ + len_ + static_cast<uint64_t>(got));
+    end_at_ = next + static_cast<uint64_t>(got);
   }
   len_ += static_cast<size_t>(got);
   return got > 0;
+}
+
+void TextStream::end_window_at(size_t at) {
+  len_ = pos_ + at;
+  end_at_ = std::min(end_at_, buf_start_ + len_);
 }
 
 size_t TextStream::read_line(char* out, size_t size) {
@@ -148,9 +168,9 @@ size_t TextStream::read_line(char* out, size_t size) {
   size_t n = 0;
   const size_t max = size - 1;
   while (n < max) {
-    if (pos_ == len_ && !fill()) break;
+    if (pos_ == readable() && !fill()) break;
     const char* p = buf_ + pos_;
-    size_t span = std::min(len_ - pos_, max - n);
+    size_t span = std::min(readable() - pos_, max - n);
     const char* nl = static_cast<const char*>(std::memchr(p, '\n', span));
     size_t take = nl ? static_cast<size_t>(nl - p) + 1 : span;
     if (nl && take >= 2 && nl[-1] == '\r') {  // CR LF ends the line as one LF
@@ -168,8 +188,8 @@ size_t TextStream::read_line(char* out, size_t size) {
         pos_ += take - 1;
         continue;
       }
-      if (pos_ + 1 == len_) fill();
-      if (pos_ + 1 < len_ && buf_[pos_ + 1] == '\n') {
+      if (pos_ + 1 == readable()) fill();
+      if (pos_ + 1 < readable() && buf_[pos_ + 1] == '\n') {
         out[n++] = '\n';
         pos_ += 2;
         break;
@@ -189,36 +209,29 @@ size_t TextStream::read_line(char* out, size_t size) {
 
 size_t TextStream::read_raw(char* out, size_t size) {
   if (fd_ < 0 || writing_) return 0;
-  size_t n = 0;
-  // Bytes already buffered come first; a 1Ah end does not apply to raw reads.
-  if (pos_ < len_ && !ended_) {
-    n = std::min(size, len_ - pos_);
-    std::memcpy(out, buf_ + pos_, n);
-    pos_ += n;
+  // Bytes already buffered come first (they are the file's bytes as they stand); a 1Ah
+  // end and a bound do not apply to raw reads.
+  size_t n = std::min(size, len_ - pos_);
+  std::memcpy(out, buf_ + pos_, n);
+  pos_ += n;
+  if (n == size) return n;
+  const uint64_t from = tell();
+  size_t more = 0;
+  while (n + more < size) {
+    const ssize_t got = read_at(fd_, out + n + more, size - n - more, from + more);
+    if (got < 0) error_ = true;
+    if (got <= 0) break;
+    more += static_cast<size_t>(got);
   }
-  if (n < size) {
-    uint64_t at = tell();
-    if (::lseek(fd_, static_cast<off_t>(at), SEEK_SET) < 0) {
-      error_ = true;
-      return n;
-    }
-    reset_buffer(at);
-    while (n < size) {
-      ssize_t got = ::read(fd_, out + n, size - n);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) error_ = true;
-      if (got <= 0) break;
-      n += static_cast<size_t>(got);
-    }
-    buf_start_ = at + n;
-  }
-  return n;
+  reset_buffer(from + more);
+  return n + more;
 }
 
 bool TextStream::seek(uint64_t offset) { return seek(offset, UINT64_MAX); }
 
 bool TextStream::seek(uint64_t offset, uint64_t end) {
   if (fd_ < 0) return false;
+  if (offset > static_cast<uint64_t>(INT64_MAX)) return false;
   if (writing_) {
     if (!flush()) return false;
     if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) return false;
@@ -227,17 +240,12 @@ bool TextStream::seek(uint64_t offset, uint64_t end) {
   }
   error_ = false;
   read_end_ = end;
-  if (offset >= buf_start_ && offset <= buf_start_ + len_) {
+  // Within the buffer (or at its end) the bytes there serve; elsewhere nothing is kept.
+  // The next read asks the file for what it needs, from the buffer's end.
+  if (offset >= buf_start_ && offset <= buf_start_ + len_)
     pos_ = static_cast<size_t>(offset - buf_start_);
-    // Bytes buffered beyond the end are dropped, and the file is read on from the end.
-    if (buf_start_ + len_ > end) {
-      len_ = static_cast<size_t>(std::max(end, offset) - buf_start_);
-      if (::lseek(fd_, static_cast<off_t>(buf_start_ + len_), SEEK_SET) < 0) return false;
-    }
-    return true;
-  }
-  if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) return false;
-  reset_buffer(offset);
+  else
+    reset_buffer(offset);
   return true;
 }
 
@@ -267,6 +275,12 @@ bool TextStream::flush() {
   buf_start_ += len_;
   len_ = 0;
   return !error_;
+}
+
+bool TextStream::take_back() {
+  if (fd_ < 0 || !writing_) return false;
+  len_ = 0;
+  return ::ftruncate(fd_, static_cast<off_t>(opened_size_)) == 0;
 }
 
 bool TextStream::sync() {

@@ -1,6 +1,8 @@
 #include "console/text_stream.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -134,6 +136,20 @@ TEST(TextStream, WritesCrLfAndRefusesWhatItMust) {
   EXPECT_TRUE(s.open(dir.file("new"), StreamMode::CreateNew));
 }
 
+TEST(TextStream, WritesToADescriptorWhereItStands) {
+  ScratchDir dir;
+  write_bytes(dir.file("w"), "head-tail");
+  const int fd = open(dir.file("w").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(lseek(fd, 5, SEEK_SET), 5);
+  TextStream s;
+  ASSERT_TRUE(s.write_to_descriptor(fd));
+  EXPECT_TRUE(s.write("x\n"));
+  EXPECT_TRUE(s.close());
+  EXPECT_EQ(read_bytes(dir.file("w")), "head-x\r\nl");
+  EXPECT_EQ(fcntl(fd, F_GETFD), -1);  // closed with the stream
+}
+
 TEST(TextStream, ReadRawIgnoresTextMode) {
   ScratchDir dir;
   write_bytes(dir.file("f"), "a\r\n\x1A" "b");
@@ -199,6 +215,114 @@ TEST(TextStream, WindowAndReadAheadKeepWhatWasNotTaken) {
     if (n == 0) break;
   }
   EXPECT_EQ(seen, bytes.substr(0, 2 * TextStream::BUFFER_SIZE + 3));  // up to the 1Ah
+}
+
+// The seek contract, case by case: each case is a file and a run of steps, each step a
+// seek (bounded or not) or a read with what it must give and where tell() must be after.
+TEST(TextStream, SeekContract) {
+  enum class Do { SEEK, SEEK_TO, LINE, RAW, WINDOW };
+  struct Step {
+    Do what;
+    uint64_t a = 0;  // SEEK, SEEK_TO: the offset; LINE, RAW: the buffer size
+    uint64_t end = 0;  // SEEK_TO: the bound
+    std::string want = {};  // what LINE, RAW or WINDOW give
+    int64_t tell = -1;  // tell() after the step (-1: not looked at)
+  };
+  constexpr uint64_t BLOCK = TextStream::BUFFER_SIZE;
+  const std::string big(BLOCK + 100, 'x');
+  const auto seek = [](uint64_t o) { return Step{Do::SEEK, o, 0, "", static_cast<int64_t>(o)}; };
+  const auto seek_to = [](uint64_t o, uint64_t e) {
+    return Step{Do::SEEK_TO, o, e, "", static_cast<int64_t>(o)};
+  };
+  const auto line = [](std::string want, int64_t tell, uint64_t size = 511) {
+    return Step{Do::LINE, size, 0, std::move(want), tell};
+  };
+  const auto raw = [](uint64_t n, std::string want, int64_t tell) {
+    return Step{Do::RAW, n, 0, std::move(want), tell};
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"bounded seeks in a buffer that reached a 1Ah: each reads on where the last stopped",
+       "one\r\ntwo\r\nthree\r\n\x1A",
+       {line("one\n", 5), line("two\n", 10), line("three\n", 17), line("", 17),
+        seek_to(0, 5), line("one\n", 5), line("", 5), seek_to(5, 10), line("two\n", 10),
+        line("", 10), seek_to(10, 17), line("three\n", 17), seek(0), line("one\n", 5)}},
+      {"a bound inside a line cuts it; an unbounded seek reads it whole",
+       "abcdef\r\nghi\r\n",
+       {seek_to(0, 3), line("abc", 3), line("", 3), seek(0), line("abcdef\n", 8),
+        seek_to(8, 100), line("ghi\n", 13), line("", 13)}},
+      {"a bound between CR and LF leaves the CR a byte of the line",
+       "ab\r\ncd\r\n",
+       {seek_to(0, 3), line("ab\r", 3), seek(0), line("ab\n", 4), seek_to(4, 7),
+        line("cd\r", 7), seek_to(4, 8), line("cd\n", 8)}},
+      {"a bound before the offset reads nothing",
+       "abc\r\ndef\r\n",
+       {seek_to(5, 2), line("", 5), {Do::WINDOW, 0, 0, "", 5}, seek(5), line("def\n", 10)}},
+      {"a 1Ah met ends reading, also after seeks past it, bounded or not",
+       "ab\r\nc\x1A" "d\r\nzz\r\n",
+       {line("ab\n", 4), line("c", 5), line("", 5), seek(6), line("", 6), seek_to(7, 9),
+        line("", 7), seek(4), line("c", 5), seek_to(0, 3), line("ab\r", 3)}},
+      {"a bound stops short of a 1Ah not met yet; read on, the 1Ah ends the text",
+       "ab\r\ncd\r\n\x1A" "ef\r\n",
+       {seek_to(0, 4), line("ab\n", 4), line("", 4), seek(4), line("cd\n", 8), line("", 8),
+        seek(8), line("", 8)}},
+      {"out of the buffer and back: the far line, then the first again",
+       big + "\r\nfar\r\n",
+       {line(std::string(510, 'x'), 510), seek(BLOCK + 102), line("far\n", BLOCK + 107),
+        seek(3), line(std::string(510, 'x'), 513), seek_to(BLOCK + 102, BLOCK + 104),
+        line("fa", BLOCK + 104), line("", BLOCK + 104)}},
+      {"CR LF across two reads of the file",
+       std::string(BLOCK - 1, 'y') + "\r\nnext\r\n",
+       {seek(BLOCK - 3), line("yy\n", BLOCK + 1), line("next\n", BLOCK + 7), seek(BLOCK - 1),
+        line("\n", BLOCK + 1)}},
+      {"CR LF across the end of a bounded read, read on after an unbounded seek",
+       "abcd\r\nef\r\n",
+       {seek_to(0, 5), line("abcd\r", 5), seek(4), line("\n", 6), line("ef\n", 10)}},
+      {"a lone CR before the end stays",
+       "a\rb\r",
+       {line("a\rb\r", 4), line("", 4), seek_to(1, 2), line("\r", 2)}},
+      {"raw reads take the bytes as stored, past a 1Ah and the bound, after line reads",
+       "ab\r\n\x1A" "cd",
+       {line("ab\n", 4), line("", 4), raw(10, "\x1A" "cd", 7), seek_to(0, 2),
+        raw(3, "ab\r", 3), seek(2), raw(2, "\r\n", 4), line("", 4)}},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    write_bytes(dir.file("f"), c.bytes);
+    TextStream s;
+    ASSERT_TRUE(s.open(dir.file("f"), StreamMode::Read)) << c.name;
+    for (size_t k = 0; k < c.steps.size(); ++k) {
+      const Step& st = c.steps[k];
+      const std::string where = std::string(c.name) + ", step " + std::to_string(k);
+      std::vector<char> buf(st.a + 1);
+      switch (st.what) {
+        case Do::SEEK: ASSERT_TRUE(s.seek(st.a)) << where; break;
+        case Do::SEEK_TO: ASSERT_TRUE(s.seek(st.a, st.end)) << where; break;
+        case Do::LINE: {
+          const size_t n = s.read_line(buf.data(), buf.size() - 1);
+          EXPECT_EQ(std::string(buf.data(), n), st.want) << where;
+          EXPECT_EQ(buf[n], '\0') << where;
+          break;
+        }
+        case Do::RAW: {
+          const size_t n = s.read_raw(buf.data(), st.a);
+          EXPECT_EQ(std::string(buf.data(), n), st.want) << where;
+          break;
+        }
+        case Do::WINDOW:
+          s.read_ahead();
+          EXPECT_EQ(std::string(s.window(), s.window_size()), st.want) << where;
+          break;
+      }
+      EXPECT_FALSE(s.error()) << where;
+      if (st.tell >= 0) {
+        EXPECT_EQ(s.tell(), static_cast<uint64_t>(st.tell)) << where;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -171,8 +171,9 @@ void load_body(uint32_t i) {
         length == LINE_READ_SIZE - 1 && g_lineBuf[length - 1] != '\n' && log.tell() < end;
     const bool held_back = layout.add(g_lineBuf, length, cut_piece);
     if (layout.full() || layout.lines() > MAX_BODY_LINES - 3) break;
-    // The held-back byte stood for one raw byte of the file (it is no line end).
-    if (held_back && !log.seek(log.tell() - 1)) break;
+    // The held-back byte stood for one raw byte of the file (it is no line end); the
+    // reads stay bounded by the message's end.
+    if (held_back && !log.seek(log.tell() - 1, end)) break;
   }
   g_bodyLast = layout.lines() - 1;
 }

@@ -7,14 +7,19 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "replypad/editor_encoding.h"
+#include "replypad/editor_program.h"
+
 namespace {
 
 constexpr const char* USAGE =
     "usage: vz FILE [-LINE]\n"
     "       vz --help | --version\n"
     "Opens FILE in $VISUAL, else $EDITOR, else vi, at line LINE when given\n"
-    "(as EDITOR +LINE FILE). Exit status: the editor's; 127 when no editor can be run;\n"
-    "2 for a bad command line.\n";
+    "(as EDITOR +LINE FILE). The file is Shift-JIS (CP932): vim and neovim are told\n"
+    "so with -c 'edit ++enc=cp932', emacs by coding-system-for-read while it visits\n"
+    "the file; other editors are started as they are.\n"
+    "Exit status: the editor's; 127 when no editor can be run; 2 for a bad command line.\n";
 
 bool all_digits(const std::string& s) {
   if (s.empty()) return false;
@@ -22,14 +27,6 @@ bool all_digits(const std::string& s) {
     if (c < '0' || c > '9') return false;
   return true;
 }
-
-bool is_plain_word_byte(char c) {
-  return !(c == '\'' || c == '"' || c == '\\' || c == '$' || c == '`' || c == '=' || c == '(' ||
-           c == ')' || c == '{' || c == '}' || c == '<' || c == '>' || c == '|' || c == '&' ||
-           c == ';' || c == '*' || c == '?' || c == '[' || c == '~');
-}
-
-bool is_executable_file(const std::string& path) { return access(path.c_str(), X_OK) == 0; }
 
 }  // namespace
 
@@ -71,37 +68,23 @@ std::string chosen_editor() {
 
 std::vector<std::string> editor_exec_arguments(const std::string& editor,
                                                const EditorRequest& request) {
+  const EncodingArguments encoding = cp932_arguments(editor_family(editor));
   std::vector<std::string> argv = {"sh", "-c", editor + " \"$@\"", "vz"};
+  argv.insert(argv.end(), encoding.before.begin(), encoding.before.end());
   if (!request.line.empty()) argv.push_back("+" + request.line);
   // A name that begins like an option or a line number is still the file.
   const bool option_like =
       !request.file.empty() && (request.file[0] == '-' || request.file[0] == '+');
   argv.push_back(option_like ? "./" + request.file : request.file);
+  argv.insert(argv.end(), encoding.after.begin(), encoding.after.end());
   return argv;
 }
 
 bool editor_can_run(const std::string& editor) {
-  size_t p = 0;
-  while (p < editor.size() && (editor[p] == ' ' || editor[p] == '\t')) ++p;
-  size_t end = p;
-  while (end < editor.size() && editor[end] != ' ' && editor[end] != '\t' && editor[end] != '\n')
-    ++end;
-  const std::string word = editor.substr(p, end - p);
+  const std::string word = editor_program_word(editor);
   if (word.empty()) return false;
-  for (char c : word)
-    if (!is_plain_word_byte(c)) return true;
-  if (word.find('/') != std::string::npos) return is_executable_file(word);
-  const char* path = std::getenv("PATH");
-  const std::string dirs = path ? path : "/usr/bin:/bin";
-  size_t from = 0;
-  for (;;) {
-    const size_t colon = dirs.find(':', from);
-    std::string dir = dirs.substr(from, colon == std::string::npos ? colon : colon - from);
-    if (dir.empty()) dir = ".";
-    if (is_executable_file(dir + "/" + word)) return true;
-    if (colon == std::string::npos) return false;
-    from = colon + 1;
-  }
+  // A word with quotes or shell syntax is the shell's to make sense of.
+  return !is_plain_program_word(word) || !find_editor_program(word).empty();
 }
 
 int run_vz(int argc, char** argv) {

@@ -5,8 +5,9 @@
 // starts $VISUAL, else $EDITOR, else vi (an empty variable counts as unset) as
 // "EDITOR +LINE FILE", or "EDITOR FILE" without a line. The editor text is a command as
 // the user wrote it (it may carry options) and runs through /bin/sh; the file name is
-// passed as an argument of its own, never as part of the command text. vz ends with the
-// editor's status, or 127 with a one-line message when no editor can be run.
+// passed as an argument of its own, never as part of the command text. The editors it
+// knows are told that the file is CP932 (editor_encoding.h). vz ends with the editor's
+// status, or 127 with a one-line message when no editor can be run.
 #pragma once
 
 #include <string>
@@ -28,7 +29,8 @@ bool parse_vz_arguments(const std::vector<std::string>& args, EditorRequest& req
 // The editor command: $VISUAL, else $EDITOR, else "vi".
 std::string chosen_editor();
 
-// The arguments for execv of /bin/sh that run `editor` on the request.
+// The arguments for execv of /bin/sh that run `editor` on the request, with what tells
+// the editor that the file is CP932 when it is one vz knows.
 std::vector<std::string> editor_exec_arguments(const std::string& editor,
                                                const EditorRequest& request);
 

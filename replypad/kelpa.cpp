@@ -41,10 +41,11 @@ BlockHandle load_definition() {
 }
 
 // Shows the prompt and takes one key from the terminal (or standard input); the key's
-// character is the action, echoed when it can be shown.
+// character is the action, echoed when it can be shown. No action (0) when the prompt
+// or the echo cannot be written: nothing is chosen blind.
 char ask_for_action() {
   std::fputs(("\r" + sjis_to_utf8(g_prompt)).c_str(), stdout);
-  std::fflush(stdout);
+  if (std::fflush(stdout) != 0) return 0;
   char action = 0;
   {
     LineTerminalSession keys;
@@ -53,8 +54,7 @@ char ask_for_action() {
   const unsigned char shown = static_cast<unsigned char>(action);
   if (shown >= 0x20 && shown < 0x7F) std::fputc(action, stdout);
   std::fputc('\n', stdout);
-  std::fflush(stdout);
-  return action;
+  return std::fflush(stdout) == 0 ? action : 0;
 }
 
 int run_editor() {
@@ -109,10 +109,13 @@ int run_kelpa(int argc, char** argv) {
     free_block(definition);
     return run_editor();
   }
-  g_action = choice >= '1' && choice <= '9' ? choice : ask_for_action();
+  const bool asked = choice < '1' || choice > '9';
+  g_action = asked ? ask_for_action() : choice;
   const int lines = read_template(definition, g_action);
   free_block(definition);
-  if (lines == 0) return KELPA_EARLY_END;
+  // A key at the prompt without a template cancels; an action the caller named without
+  // one, or a prompt that could not be written (no action), is a failure.
+  if (lines == 0) return asked && g_action != 0 ? KELPA_CANCELLED : KELPA_EARLY_END;
 
   // The message is read whole before the pad is touched: a message file that goes away
   // later cannot cut an entry short.
@@ -123,7 +126,7 @@ int run_kelpa(int argc, char** argv) {
   read_title_fields(message[static_cast<size_t>(g_titleLineNo - 1)],
                     kelpa_file_candidates(".ID", ".id"));
 
-  const PadState pad = strip_eof_mark(g_padName);
-  if (!write_pad(g_padName, pad, message)) return KELPA_EARLY_END;
+  // The pad is unlocked again before the editor starts.
+  if (!write_pad(g_padName, strip_eof_mark(g_padName), message)) return KELPA_EARLY_END;
   return run_editor();
 }

@@ -8,8 +8,10 @@
 // anything else, or none, asks for the action character with the definition file's
 // prompt and takes one key. Every failure ends the tool silently, without touching the
 // pad and without starting the editor: no argument; no definition file that can be read;
-// no template for the action (how a key at the prompt cancels); a message file that
-// cannot be read or has fewer lines than @TITLE_LINE; a pad that cannot be written whole.
+// no template for the action (how a key at the prompt cancels); a prompt that cannot be
+// written; a message file that cannot be read or has fewer lines than @TITLE_LINE; a pad
+// that cannot be written whole. --help and --version end with 1 when their text cannot
+// be written.
 #pragma once
 
 #include <string>
@@ -17,9 +19,12 @@
 
 // Exit status of every silent early end.
 constexpr int KELPA_EARLY_END = 1;
+// Exit status when the key typed at the prompt chooses no template (ESC, or the end of
+// the input): the user gave up, nothing failed, and the pad is left as it was.
+constexpr int KELPA_CANCELLED = 0;
 
 // The whole run with the program's arguments (argv[0] included); returns the exit status:
-// the editor command's, or KELPA_EARLY_END.
+// the editor command's, KELPA_CANCELLED or KELPA_EARLY_END.
 int run_kelpa(int argc, char** argv);
 
 // The message file's lines (text mode, without their line ends); false when it cannot

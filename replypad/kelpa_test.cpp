@@ -3,7 +3,10 @@
 // given.
 #include "replypad/kelpa.h"
 
+#include <fcntl.h>
+
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <sys/stat.h>
@@ -57,18 +60,53 @@ class Kelpa : public testing::Test {
   }
 
   // Runs kelpa in the scratch directory with `args` (already quoted) and `input` on its
-  // standard input.
+  // standard input, through `wrapper` (a command and its arguments) when given.
   RunResult kelpa(const std::string& args, const std::string& input = "",
-                  const std::vector<std::string>& env = {}) {
+                  const std::vector<std::string>& env = {}, const std::string& wrapper = "") {
     unlink(dir_.file("editor.args").c_str());
     write_bytes(dir_.file("input"), input);
     std::vector<std::string> all_env = {"XDG_CONFIG_HOME=" + dir_.file("no-config"),
                                         "HOME=" + dir_.path()};
     all_env.insert(all_env.end(), env.begin(), env.end());
     return run_program({"/bin/sh", "-c",
-                        "cd " + shell_quote(dir_.path()) + " && exec " + shell_quote(program()) +
+                        "cd " + shell_quote(dir_.path()) + " && exec " + wrapper +
+                            shell_quote(program()) +
                             " " + args + " < input"},
                        all_env);
+  }
+
+  // Runs kelpa on each message file (with action 1) at the same time and returns each
+  // run's exit status.
+  std::vector<int> kelpa_together(const std::vector<std::string>& messages) {
+    std::string script = "cd " + shell_quote(dir_.path()) + " || exit 1; ";
+    for (size_t k = 0; k < messages.size(); ++k)
+      script += "{ " + shell_quote(program()) + " " + shell_quote(messages[k]) +
+                " 1 </dev/null; echo $? > status." + std::to_string(k) + "; } & ";
+    script += "wait";
+    run_program({"/bin/sh", "-c", script},
+                {"XDG_CONFIG_HOME=" + dir_.file("no-config"), "HOME=" + dir_.path()});
+    std::vector<int> statuses;
+    for (size_t k = 0; k < messages.size(); ++k)
+      statuses.push_back(std::atoi(read_bytes(dir_.file("status." + std::to_string(k))).c_str()));
+    return statuses;
+  }
+
+  // The entry kelpa makes for a message file, from a run of its own on an empty pad.
+  std::string entry_for(const std::string& message, const std::string& pad_name) {
+    unlink(pad_name.c_str());
+    EXPECT_EQ(kelpa(shell_quote(message) + " 1").status, 0);
+    const std::string entry = read_bytes(pad_name);
+    unlink(pad_name.c_str());
+    return entry;
+  }
+
+  // A message of `lines` lines of 70 bytes, all of the letter `fill`.
+  std::string long_message(char fill, int lines) {
+    const std::string path = dir_.file(std::string("message-") + fill + ".tmp");
+    std::string text = TITLE_LINE + "\n";
+    for (int k = 0; k < lines; ++k) text += std::string(70, fill) + "\n";
+    write_bytes(path, dos_text(text));
+    return path;
   }
 
   // What the editor was given, one argument per line; nullopt when it did not run.
@@ -126,6 +164,8 @@ TEST_F(Kelpa, TemplateCases) {
       {"fields by @MSG_NO, @ID and @TITLE_DAT",
        "@MSG_NO\t3-6\n@ID\t\t26-3\n@TITLE_DAT\t44-4\n*1_BEG\n[%no][%id][%ti]\n*1_END\n",
        std::nullopt, std::nullopt, "[030  9][SUZ][搬入]\n"},
+      {"columns that split double-byte characters leave them out whole",
+       "@TITLE_DAT\t45-5\n*1_BEG\n[%ti]\n*1_END\n", std::nullopt, std::nullopt, "[入の]\n"},
       {"the title line elsewhere: @TITLE_LINE 2",
        "@TITLE_LINE\t2\n@MSG_NO\t1-4\n*1_BEG\n%no\n*1_END\n", std::nullopt, std::nullopt, "朝九\n"},
       {"a pad ending in 1Ah loses the mark, the entry follows the old text",
@@ -166,8 +206,6 @@ TEST_F(Kelpa, SilentEndsTouchNothing) {
       {"an empty definition file", "", message + " 1", ""},
       {"no block for the action", QUOTING_TEMPLATE, message + " 2", ""},
       {"an empty block", "*2_BEG\n*2_END\n", message + " 2", ""},
-      {"ESC at the prompt", QUOTING_TEMPLATE, message, "\x1B"},
-      {"the input ends at the prompt", QUOTING_TEMPLATE, message + " x", ""},
       {"a missing message file", QUOTING_TEMPLATE, shell_quote(dir_.file("gone.tmp")) + " 1", ""},
       {"a message file shorter than @TITLE_LINE",
        std::string("@TITLE_LINE\t9\n") + QUOTING_TEMPLATE, message + " 1", ""},
@@ -190,6 +228,83 @@ TEST_F(Kelpa, SilentEndsTouchNothing) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(read_bytes(pad()), old_pad);
     EXPECT_EQ(editor_args(), std::nullopt);
+  }
+}
+
+// A pad in a shared sticky directory: a link or FIFO another user planted at its name is
+// never written through or waited on (kelpa ends as on any failure); the user's own link
+// is followed.
+// Giving up at the prompt is no failure: the status is 0, so that the viewer reports
+// nothing, and the pad and the editor stay untouched as on any early end.
+TEST_F(Kelpa, AKeyWithoutATemplateAtThePromptCancels) {
+  const std::string old_pad = dos_text("kept\n") + "\x1A";
+  const std::string message = shell_quote(message_file());
+  struct Case {
+    const char* what;
+    std::string args;
+    std::string input;
+  };
+  const Case cases[] = {
+      {"ESC at the prompt", message, "\x1B"},
+      {"a letter without a block", message, "q"},
+      {"the input ends at the prompt", message + " x", ""},
+  };
+  define(QUOTING_TEMPLATE);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_bytes(pad(), old_pad);
+    const RunResult r = kelpa(c.args, c.input);
+    EXPECT_EQ(r.status, KELPA_CANCELLED);
+    EXPECT_EQ(read_bytes(pad()), old_pad);
+    EXPECT_EQ(editor_args(), std::nullopt);
+  }
+}
+
+TEST_F(Kelpa, PadNamePlantedInASharedDirectoryIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "planting files of another user needs root";
+  ScratchDir shared;
+  ASSERT_EQ(chmod(shared.path().c_str(), 01777), 0);
+  const std::string pad_name = shared.file("kelpa.pad");
+  define(QUOTING_TEMPLATE, pad_name);
+  ScratchDir elsewhere;
+  const std::string victim = elsewhere.file("victim");
+  const std::string kept = dos_text("precious\n") + "\x1A";  // the mark would be cut
+  struct Case {
+    const char* what;
+    int planter;  // the user who makes the name, -1 the tests' own
+    std::function<bool()> plant;
+    bool written;
+  };
+  const auto link = [&] { return symlink(victim.c_str(), pad_name.c_str()) == 0; };
+  const Case cases[] = {
+      {"a link planted by another user", OTHER_USER_UID, link, false},
+      {"a FIFO planted by another user", OTHER_USER_UID,
+       [&] { return mkfifo(pad_name.c_str(), 0666) == 0; }, false},
+      {"the user's own link", -1, link, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    unlink(pad_name.c_str());
+    write_bytes(victim, kept);
+    // Dated in the past, so that any change to it, even one taken back, shows.
+    const timespec past[2] = {{.tv_sec = 1000000000, .tv_nsec = 0},
+                              {.tv_sec = 1000000000, .tv_nsec = 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, victim.c_str(), past, 0), 0);
+    ASSERT_EQ(run_in_child([&] { return c.plant() ? 0 : 1; }, c.planter), 0);
+    // A kelpa that waited on the FIFO would be ended by the timeout (status 124).
+    const RunResult r = kelpa(shell_quote(message_file()) + " 1", "", {}, "timeout 10 ");
+    EXPECT_EQ(r.status, c.written ? 0 : KELPA_EARLY_END);
+    EXPECT_EQ(editor_args().has_value(), c.written);
+    if (c.written) {
+      EXPECT_EQ(read_bytes(victim),
+                dos_text("precious\nRe: 搬入の集合時間\n> " + TITLE_LINE +
+                         "\n> 朝九時に集合です。\n> 遅れる方は連絡を。\n\n"));
+    } else {
+      EXPECT_EQ(read_bytes(victim), kept);
+      struct stat st;
+      ASSERT_EQ(stat(victim.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mtim.tv_sec, past[1].tv_sec);
+    }
   }
 }
 
@@ -234,6 +349,27 @@ TEST_F(Kelpa, PadNameIsOneArgumentOfTheEditorWhateverItHolds) {
   EXPECT_EQ(kelpa(shell_quote(message_file()) + " 1").status, 0);
   EXPECT_EQ(editor_args(), " spaced.pad\n");
   EXPECT_TRUE(std::filesystem::exists(dir_.file(" spaced.pad")));
+}
+
+TEST_F(Kelpa, PadNamedLikeAnOptionReachesTheEditorAsAFile) {
+  std::filesystem::copy_file(VZ_BIN, dir_.file("vz"));
+  const std::string path = "PATH=" + dir_.path() + ":/usr/bin:/bin";
+  const std::string names[] = {"-dash.pad", "+plus.pad", "--", "-5"};
+  for (const std::string& name : names) {
+    // Straight to the editor, and through vz, which takes "-5" for a line.
+    const std::string editor_commands[] = {shell_quote(editor()) + " %s", "vz %s"};
+    for (const std::string& editor_command : editor_commands) {
+      SCOPED_TRACE(name + " with " + editor_command);
+      write_bytes(dir_.file("kelpa.def"), dos_text("@PAD_NAME\t" + name + "\n@EDITOR\t" +
+                                                   editor_command + "\n" + QUOTING_TEMPLATE));
+      unlink(dir_.file(name).c_str());
+      const RunResult r =
+          kelpa(shell_quote(message_file()) + " 1", "", {path, "VISUAL=" + editor()});
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(editor_args(), "./" + name + "\n");
+      EXPECT_EQ(read_bytes(dir_.file(name)).rfind(dos_text("Re: 搬入の集合時間\n"), 0), 0u);
+    }
+  }
 }
 
 TEST_F(Kelpa, DefaultPadInTheCurrentDirectory) {
@@ -288,6 +424,65 @@ TEST_F(Kelpa, FullDiskMidEntryLeavesThePadAsItWas) {
   EXPECT_EQ(r.status, KELPA_EARLY_END);
   EXPECT_FALSE(std::filesystem::exists(new_pad));
   EXPECT_EQ(editor_args(), std::nullopt);
+}
+
+// One run fails on a full disk and puts the pad back while two others append to it: the
+// pad holds whole entries only, and every entry whose run ended well is there.
+TEST_F(Kelpa, RunsOnOnePadTakeTurnsWhenOneMeetsAFullDisk) {
+  SmallDisk disk;
+  if (!disk.mounted()) GTEST_SKIP() << "a tmpfs cannot be mounted here (needs root)";
+  const std::string pad_name = disk.file("kelpa.pad");
+  define(QUOTING_TEMPLATE, pad_name);
+  const std::string too_long = long_message('x', 1000);  // more than the whole disk
+  const std::string first = long_message('a', 2);
+  const std::string second = long_message('b', 2);
+  const std::string first_entry = entry_for(first, pad_name);
+  const std::string second_entry = entry_for(second, pad_name);
+  // Room for the short entries, none for the long one.
+  write_bytes(disk.file("reserve"), std::string(16 * 1024, 'r'));
+  disk.fill();
+  unlink(disk.file("reserve").c_str());
+
+  const std::string kept = dos_text("kept entry\n");
+  for (int trial = 0; trial < 30; ++trial) {
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    write_bytes(pad_name, kept + "\x1A");
+    const std::vector<int> status = kelpa_together({too_long, first, second});
+    EXPECT_EQ(status, (std::vector<int>{KELPA_EARLY_END, 0, 0}));
+    const std::string pad_text = read_bytes(pad_name);
+    EXPECT_TRUE(pad_text == kept + first_entry + second_entry ||
+                pad_text == kept + second_entry + first_entry)
+        << pad_text.size() << " bytes: " << pad_text.substr(0, 200);
+    if (HasFailure()) break;
+  }
+}
+
+// Entries longer than one write of the stream (64 KiB), appended at the same time, follow
+// one another whole.
+TEST_F(Kelpa, LongEntriesAppendedAtOnceNeverInterleave) {
+  define(QUOTING_TEMPLATE);
+  std::vector<std::string> messages;
+  std::vector<std::string> entries;
+  for (char fill : {'a', 'b', 'c', 'd'}) {
+    messages.push_back(long_message(fill, 3000));  // about 220 KiB each
+    entries.push_back(entry_for(messages.back(), pad()));
+  }
+  for (int trial = 0; trial < 10; ++trial) {
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    unlink(pad().c_str());
+    EXPECT_EQ(kelpa_together(messages), (std::vector<int>{0, 0, 0, 0}));
+    // Each entry is found whole, in some order, and nothing else.
+    std::string rest = read_bytes(pad());
+    while (!rest.empty()) {
+      size_t which = 0;
+      while (which < entries.size() && rest.rfind(entries[which], 0) != 0) ++which;
+      ASSERT_LT(which, entries.size())
+          << "mixed entries at byte " << read_bytes(pad()).size() - rest.size();
+      rest.erase(0, entries[which].size());
+    }
+    EXPECT_EQ(read_bytes(pad()).size(),
+              entries[0].size() + entries[1].size() + entries[2].size() + entries[3].size());
+  }
 }
 
 TEST_F(Kelpa, OddMessageFilesAreQuotedAsTheyStand) {
@@ -361,6 +556,21 @@ TEST(KelpaOptions, HelpAndVersion) {
   r = run_program({KELPA_BIN, "--help"});
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("usage: kelpa FILE [ACTION]"), std::string::npos);
+  // Text that cannot be written is a failure.
+  for (const char* option : {"--help", "--version"}) {
+    r = run_program(
+        {"/bin/sh", "-c", "exec " + shell_quote(KELPA_BIN) + " " + option + " >/dev/full"});
+    EXPECT_EQ(r.status, 1) << option;
+  }
+}
+
+TEST_F(Kelpa, PromptThatCannotBeWrittenChoosesNothing) {
+  define("@INPUT\nAction: \n" + std::string(QUOTING_TEMPLATE));
+  write_bytes(pad(), "kept\r\n");
+  const RunResult r = kelpa(shell_quote(message_file()) + " >/dev/full", "1");
+  EXPECT_EQ(r.status, KELPA_EARLY_END);
+  EXPECT_EQ(read_bytes(pad()), "kept\r\n");
+  EXPECT_EQ(editor_args(), std::nullopt);
 }
 
 }  // namespace

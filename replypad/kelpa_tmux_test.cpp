@@ -64,7 +64,7 @@ TEST_P(KelpaOnTerminal, LowerCaseLetterChoosesItsCapitalBlockEscCancels) {
   TmuxPane pane(command());
   ASSERT_TRUE(pane.started());
   ASSERT_TRUE(pane.wait_for_text("返事の種類 (1/2):")) << pane.screen();
-  ASSERT_TRUE(pane.press("Escape", "EXIT=1")) << pane.screen();
+  ASSERT_TRUE(pane.press("Escape", "EXIT=0")) << pane.screen();
   EXPECT_EQ(read_bytes(dir_.file("kelpa.pad")), "answer B\r\n");
 }
 

@@ -1,5 +1,6 @@
 #include "replypad/title_fields.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "console/memory_blocks.h"
@@ -19,6 +20,9 @@ void drop_trailing_spaces(std::string& s) {
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 bool is_line_end(char c) { return c == '\r' || c == '\n'; }
 
+// Bytes of the character that begins with `c`: two for a double-byte lead byte.
+size_t char_width(char c) { return is_double_byte_first(static_cast<unsigned char>(c)) ? 2 : 1; }
+
 }  // namespace
 
 void reset_title_fields() {
@@ -29,12 +33,18 @@ void reset_title_fields() {
 }
 
 std::string extract_field(const FieldSpec& field, std::string_view line) {
+  // A field never holds the line end.
+  line = line.substr(0, std::min(line.find_first_of("\r\n"), line.size()));
   const size_t start = field.start > 0 ? static_cast<size_t>(field.start - 1) : 0;
   if (start >= line.size() || field.length <= 0) return std::string();
-  std::string out(line.substr(start, static_cast<size_t>(field.length)));
-  // A field never holds the line end.
-  const size_t end = out.find_first_of("\r\n");
-  if (end != std::string::npos) out.resize(end);
+  const size_t limit = std::min(line.size(), start + static_cast<size_t>(field.length));
+  // The columns are bytes, but a field holds whole characters only: one that sticks out
+  // at either edge (or a lead byte without its second byte at the line's end) stays out.
+  size_t begin = 0;
+  while (begin < start) begin += char_width(line[begin]);
+  size_t end = begin;
+  while (end < limit && end + char_width(line[end]) <= limit) end += char_width(line[end]);
+  std::string out(line.substr(begin, end - begin));
   drop_trailing_spaces(out);
   return out;
 }

@@ -20,7 +20,8 @@ extern std::string g_handleName;
 void reset_title_fields();
 
 // The bytes of `line` from column field.start for field.length bytes (fewer at the end
-// of the line), trailing spaces removed.
+// of the line), trailing spaces removed. A double-byte character that the field's first
+// or last column would split is left out whole, as is a lead byte that ends the line.
 std::string extract_field(const FieldSpec& field, std::string_view line);
 
 // Fills the four fields from the title line (without its line end). The handle name is

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "console/shell_quote.h"
+#include "replypad/editor_encoding.h"
 #include "replypad/editor_launch.h"
 #include "tests/test_support.h"
 
@@ -85,6 +86,56 @@ TEST_F(Vz, NoEditorIs127WithOneLine) {
   EXPECT_EQ(r.err, "vz: cannot run the editor 'vi': not found\n");
 }
 
+TEST(EditorFamily, ByTheProgramName) {
+  const struct {
+    const char* name;
+    EditorFamily family;
+  } cases[] = {
+      {"vim", EditorFamily::Vim},           {"vim.basic", EditorFamily::Vim},
+      {"vim.tiny", EditorFamily::Vim},      {"nvim", EditorFamily::Vim},
+      {"gvim", EditorFamily::Vim},          {"view", EditorFamily::Vim},
+      {"emacs", EditorFamily::Emacs},       {"emacs-nox", EditorFamily::Emacs},
+      {"emacs-gtk", EditorFamily::Emacs},   {"emacs28", EditorFamily::Emacs},
+      {"vi", EditorFamily::Other},          {"vimtutor", EditorFamily::Other},
+      {"emacsclient", EditorFamily::Other}, {"emacsen", EditorFamily::Other},
+      {"nano", EditorFamily::Other},        {"", EditorFamily::Other},
+  };
+  for (const auto& c : cases) EXPECT_EQ(family_of_program_name(c.name), c.family) << c.name;
+}
+
+// Stand-ins named like the editors, and links to them, get what tells each the file is
+// CP932, before the line and the file (and, for Emacs, after it); others get nothing more.
+TEST_F(Vz, KnownEditorsAreToldTheFileIsCp932) {
+  for (const char* name : {"vim", "nvim", "emacs-nox", "nano"}) {
+    write_bytes(dir_.file(name), read_bytes(editor()));
+    chmod(dir_.file(name).c_str(), 0755);
+  }
+  std::filesystem::create_symlink("vim", dir_.file("vi"));
+  std::filesystem::create_symlink("emacs-nox", dir_.file("emacs"));
+  const std::string vim = "[-c][edit ++enc=cp932][+12][./-x.log]";
+  const std::string emacs =
+      "[--eval][(setq coding-system-for-read 'cp932)][+12][./-x.log]"
+      "[--eval][(setq coding-system-for-read nil)]";
+  const struct {
+    std::string visual;
+    std::string expected;
+  } cases[] = {
+      {shell_quote(dir_.file("vim")), vim},
+      {"nvim -R", "[-R]" + vim},  // found along PATH, options kept in front
+      {"vi", vim},                // a link to vim
+      {"emacs -nw", "[-nw]" + emacs},
+      {"nano", "[+12][./-x.log]"},
+      {shell_quote(editor()), "[+12][./-x.log]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.visual);
+    unlink(dir_.file("args").c_str());
+    const RunResult r = vz({"-12", "--", "-x.log"}, c.visual, "", dir_.path() + ":/usr/bin:/bin");
+    EXPECT_EQ(r.status, 7) << r.err;
+    EXPECT_EQ(recorded(), c.expected);
+  }
+}
+
 TEST_F(Vz, CommandLineMistakesAndOptions) {
   EXPECT_EQ(vz({}, "", "").status, VZ_USAGE);
   EXPECT_EQ(vz({"a", "b"}, "", "").status, VZ_USAGE);
@@ -94,6 +145,12 @@ TEST_F(Vz, CommandLineMistakesAndOptions) {
   r = vz({"--help"}, "", "");
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("usage: vz FILE [-LINE]"), std::string::npos);
+  // Text that cannot be written is a failure.
+  for (const char* option : {"--help", "--version"}) {
+    r = run_program(
+        {"/bin/sh", "-c", "exec " + shell_quote(VZ_BIN) + " " + option + " >/dev/full"});
+    EXPECT_EQ(r.status, 1) << option;
+  }
 }
 
 }  // namespace

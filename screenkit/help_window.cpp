@@ -8,6 +8,7 @@
 #include "graphics/drawing.h"
 #include "screenkit/key_panel.h"
 #include "screenkit/screen_frame.h"
+#include "screenkit/spoken_words.h"
 #include "settings/display_mode.h"
 #include "settings/settings.h"
 #include "speech/speech.h"
@@ -92,21 +93,6 @@ const std::array<Lines, 3>& help_texts() {
   return texts;
 }
 
-// A help line as it is spoken: the key-cap ends, which have no sound, become spaces.
-std::string spoken_line(const std::string& line) {
-  std::string out;
-  for (size_t i = 0; i < line.size(); ++i) {
-    const bool cap_end = line.compare(i, 2, "\x86\x9C") == 0 || line.compare(i, 2, "\x86\x9D") == 0;
-    if (cap_end) {
-      out += ' ';
-      ++i;
-    } else {
-      out += line[i];
-    }
-  }
-  return out;
-}
-
 // With TNL_SPEAK_LIST the window is heard as it opens: the screen's name, then each line
 // that is not empty, one after the other.
 void speak_help(KeyContext context) {
@@ -114,7 +100,7 @@ void speak_help(KeyContext context) {
   speak(help_screen_name(context).c_str(), SPEECH_LEVEL_TEXT);
   for (int line = 1; line <= HELP_LINES; ++line) {
     const std::string& text = help_line(context, line);
-    if (!text.empty()) speak_after(spoken_line(text).c_str(), SPEECH_LEVEL_TEXT);
+    if (!text.empty()) speak_after(spoken_help_line(text).c_str(), SPEECH_LEVEL_TEXT);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include "console/keyboard.h"
 #include "console/text_screen.h"
+#include "screenkit/result_row.h"
 #include "screenkit/screen_frame.h"
 #include "settings/display_mode.h"
 #include "settings/settings.h"
@@ -209,7 +210,10 @@ KeyCode read_key(int autoFilter, int context) {
   // With autoFilter 0 automatic reading is suspended for this call only.
   const bool reading = autoFilter != 0 && g_autoReading != 0;
 
+  // A result shown since the last key stands until the next one.
+  keep_result_shown();
   KeyCode key = wait_for_key(reading);
+  if (key != 0) take_result_off();
   const ShiftState shift = key != 0 ? read_shift_state() : 0;
 
   if (key >= KEY_SHIFT_F1 && key <= KEY_SHIFT_F10) key = (key & 0x0FFF) | 0x6000;

@@ -14,6 +14,8 @@
 // steer the reading and I (where the reading is) pass (see the filter in key_panel.cpp);
 // ESC and RETURN come back as FFFFh.
 // A function key the filter turns into 0 leaves its field as it was.
+// The result row (screenkit/result_row.h) is kept up while read_key waits and taken off
+// by the key that comes.
 //
 // Automatic reading (g_autoReading) is owned here and changed only through
 // set_auto_reading and let_auto_reading_run_out, which keep speech in step with it.

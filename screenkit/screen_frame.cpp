@@ -4,6 +4,7 @@
 #include <string>
 
 #include "console/file_name.h"
+#include "console/input_file.h"
 #include "console/sjis.h"
 #include "console/text_screen.h"
 #include "graphics/drawing.h"
@@ -188,7 +189,7 @@ void show_file_name() {
   set_text_colour(g_infoColour % 10, g_infoColour / 10);
   put_text_at(3, 3, "FileName:");
   char shown[FILE_NAME_WIDTH + 2];
-  std::string name = shown_name_sjis(g_fileName);
+  std::string name = shown_name_sjis(shown_input_name(g_fileName));
   std::strncpy(shown, name.c_str(), FILE_NAME_WIDTH + 1);
   shown[FILE_NAME_WIDTH + 1] = '\0';
   cut_to_width(shown, FILE_NAME_WIDTH);

@@ -79,7 +79,8 @@ void put_text(const char* text);
 void toggle_highlight(int x, int y, int width, int mode);
 
 // Row 3: "FileName:" at column 3 in g_infoColour and g_fileName (in its safe Shift-JIS
-// form, shown_name_sjis, cut to the row) at column 12 in g_infoDataColour.
+// form, shown_name_sjis; "(standard input)" for "-"; cut to the row) at column 12 in
+// g_infoDataColour.
 void show_file_name();
 // Date at column 31 and time at column 42 of row 2, in g_infoDataColour.
 void update_clock();

@@ -2,9 +2,11 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
-#include <sys/stat.h>
 
+#include "console/file_name.h"
+#include "console/input_file.h"
 #include "console/sjis.h"
 #include "console/system_services.h"
 #include "console/text_screen.h"
@@ -19,36 +21,59 @@ namespace {
 
 constexpr int TITLE_WIDTH = 78;
 
-bool name_exists(const std::string& name) {
-  struct stat st;
-  return lstat(name.c_str(), &st) == 0;
-}
-
 bool is_blank_line(const char* line) {
   for (; *line; ++line)
     if (*line != ' ') return false;
   return true;
 }
 
-// The size of an existing file, or -1 when there is none.
-long long file_size(const std::string& name) {
-  struct stat st;
-  if (stat(name.c_str(), &st) != 0) return -1;
-  return static_cast<long long>(st.st_size);
+// The file a clip is written to, open, and whether it was made for this clip.
+struct ClipFile {
+  TextStream out;
+  std::string name;
+  bool created = false;
+};
+
+// Opens the append clip, or makes the first free numbered clip: each number is tried by
+// creating it new, so a file, link or FIFO of that name (or another viewer's clip made
+// at the same moment) is never written into and the next number is tried instead. With
+// all numbers taken the clip is added to the end of the last one.
+bool open_clip_file(bool append, ClipFile& clip) {
+  if (!append) {
+    char suffix[8];
+    for (int n = 0; n < CLIP_NUMBERS; ++n) {
+      std::snprintf(suffix, sizeof suffix, ".%03d", n);
+      clip.name = g_clipBase + suffix;
+      if (clip.out.open(clip.name, StreamMode::CreateExclusive)) {
+        clip.created = true;
+        return true;
+      }
+      if (errno != EEXIST) return false;
+    }
+  } else {
+    clip.name = g_clipBase + ".txt";
+  }
+  // An existing clip file is written only where the user's own links lead, and only when
+  // it is a regular file.
+  return clip.out.open(clip.name, StreamMode::Append);
 }
 
-// Takes back what a failed clip added: the file it created, or the text after `size`.
-void undo_clip(const std::string& name, long long size) {
-  if (size < 0) {
-    unlink(name.c_str());
-  } else {
-    (void)truncate(name.c_str(), static_cast<off_t>(size));
+// The outcome, when the caller asked for it; `error` 0 for a clip written. An error the
+// system did not name counts as an I/O error.
+int report_clip(ClipOutcome* outcome, const std::string& name, int error) {
+  if (outcome) {
+    outcome->file = name;
+    outcome->error = error;
   }
+  return error == 0 ? 1 : 0;
 }
+
+int failure(int error) { return error != 0 ? error : EIO; }
 
 }  // namespace
 
 std::string log_full_path() {
+  if (g_fileName == STANDARD_INPUT_NAME) return shown_input_name(g_fileName);
   std::string name = g_fileName;
   if (!name.empty() && name[0] == '/') return name;
   while (name.compare(0, 2, "./") == 0) {
@@ -75,23 +100,10 @@ void append_body_lines(std::string& text) {
   }
 }
 
-std::string clip_file_name(bool append) {
-  if (append) return g_clipBase + ".txt";
-  char suffix[8];
-  std::string name;
-  for (int n = 0; n < CLIP_NUMBERS; ++n) {
-    std::snprintf(suffix, sizeof suffix, ".%03d", n);
-    name = g_clipBase + suffix;
-    if (!name_exists(name)) break;
-  }
-  return name;
-}
-
-int write_clip(uint32_t i, bool append) {
-  const std::string name = clip_file_name(append);
-  const long long size_before = file_size(name);
-  TextStream out;
-  if (!out.open(name, StreamMode::Append)) return 0;
+int write_clip(uint32_t i, bool append, ClipOutcome* outcome) {
+  ClipFile clip;
+  errno = 0;
+  if (!open_clip_file(append, clip)) return report_clip(outcome, clip.name, failure(errno));
 
   char title[sizeof g_textBuf] = "";
   // The title as the reading screen shows it.
@@ -102,16 +114,27 @@ int write_clip(uint32_t i, bool append) {
   if (!append) {
     // The clip is Shift-JIS text: the path, a UTF-8 file name, is written in Shift-JIS.
     const uint64_t line = i < g_titleCount ? g_titleLineNumbers[i] : 0;
-    text += utf8_to_sjis(log_full_path()) + "(" + std::to_string(line) + ")\n\n";
+    text += shown_name_sjis(log_full_path()) + "(" + std::to_string(line) + ")\n\n";
   }
   text += title;
   text += "\n\n";
   append_body_lines(text);
-  const bool written = out.write(text);
-  if (!out.close() || !written) {
-    undo_clip(name, size_before);
-    return 0;
+  errno = 0;
+  const bool written = clip.out.write(text) && clip.out.flush();
+  if (!written) {
+    // What a failed clip added is taken back: the file it made, or the text it appended.
+    const int error = failure(errno);
+    clip.out.take_back();
+    clip.out.close();
+    if (clip.created) unlink(clip.name.c_str());
+    return report_clip(outcome, clip.name, error);
+  }
+  errno = 0;
+  if (!clip.out.close()) {
+    const int error = failure(errno);
+    if (clip.created) unlink(clip.name.c_str());
+    return report_clip(outcome, clip.name, error);
   }
   beep();
-  return 1;
+  return report_clip(outcome, clip.name, 0);
 }

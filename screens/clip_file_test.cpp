@@ -4,6 +4,8 @@
 
 #include <climits>
 #include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -120,10 +122,15 @@ TEST_F(ClipFiles, GapsAreFilledAndTheLastNumberTakesTheRest) {
   g_clipBase = clips_.file("c");
   write_bytes(clips_.file("c.000"), "kept");
   write_bytes(clips_.file("c.002"), "kept");
-  EXPECT_EQ(clip_file_name(false), clips_.file("c.001"));
-  // A link that leads nowhere still takes its number.
-  ASSERT_EQ(symlink("/nonexistent/target", clips_.file("c.001").c_str()), 0);
-  EXPECT_EQ(clip_file_name(false), clips_.file("c.003"));
+  EXPECT_EQ(clip(0, false), 1);
+  EXPECT_NE(read_bytes(clips_.file("c.001")), "");
+  // A link that leads nowhere still takes its number, and is not followed.
+  ASSERT_EQ(unlink(clips_.file("c.001").c_str()), 0);
+  ASSERT_EQ(symlink(clips_.file("target").c_str(), clips_.file("c.001").c_str()), 0);
+  EXPECT_EQ(clip(0, false), 1);
+  EXPECT_FALSE(exists(clips_.file("target")));
+  EXPECT_NE(read_bytes(clips_.file("c.003")), "");
+  EXPECT_EQ(read_bytes(clips_.file("c.002")), "kept");
 
   for (int n = 0; n < CLIP_NUMBERS; ++n) {
     char name[16];
@@ -137,6 +144,86 @@ TEST_F(ClipFiles, GapsAreFilledAndTheLastNumberTakesTheRest) {
   EXPECT_EQ(read_bytes(clips_.file("c.999")),
             "old clip\r\n\x1A" + crlf(header(1) + "Subject: second\n\nthree\nfour\n"));
   EXPECT_EQ(read_bytes(clips_.file("c.000")), "kept");
+}
+
+// In a shared sticky directory (as VQ_CLIP=/tmp/ makes it) names planted by another user
+// never lead a clip elsewhere or make it wait: a numbered clip passes to the next number,
+// a clip added to a planted name is refused as a failed clip is (no beep); the user's own
+// link is followed.
+TEST_F(ClipFiles, NamesPlantedInASharedDirectoryAreNeverWrittenThrough) {
+  if (geteuid() != 0) GTEST_SKIP() << "planting files of another user needs root";
+  ScratchDir shared;
+  ASSERT_EQ(chmod(shared.path().c_str(), 01777), 0);
+  use_vq_clip(shared.path() + "/");
+  g_fileName = f_.dir().file("test.log");
+  ScratchDir elsewhere;
+  const std::string victim = elsewhere.file("victim");
+  const auto numbered = [&](int n) {
+    char name[16];
+    std::snprintf(name, sizeof name, "tanlog.%03d", n);
+    return shared.file(name);
+  };
+  const auto link_to_victim = [&](const std::string& at) {
+    return [&victim, at] { return symlink(victim.c_str(), at.c_str()) == 0; };
+  };
+  const auto fifo = [](const std::string& at) {
+    return [at] { return mkfifo(at.c_str(), 0666) == 0; };
+  };
+  struct Case {
+    const char* what;
+    bool all_numbers_taken;
+    std::function<bool()> plant;  // run as another user
+    bool append;
+    int written;
+    std::string lands_in;  // where the clip is found, when written
+  };
+  const Case cases[] = {
+      {"a link at the first number", false, link_to_victim(numbered(0)), false, 1, numbered(1)},
+      {"a FIFO at the first number", false, fifo(numbered(0)), false, 1, numbered(1)},
+      {"a link at the append clip", false, link_to_victim(shared.file("tanlog.txt")), true, 0, ""},
+      {"a FIFO at the append clip", false, fifo(shared.file("tanlog.txt")), true, 0, ""},
+      {"a link at the last number, the others taken", true, link_to_victim(numbered(999)), false, 0,
+       ""},
+      {"a FIFO at the last number, the others taken", true, fifo(numbered(999)), false, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& e : std::filesystem::directory_iterator(shared.path()))
+      std::filesystem::remove(e.path());
+    write_bytes(victim, "precious");
+    if (c.all_numbers_taken)
+      for (int n = 0; n < CLIP_NUMBERS - 1; ++n) write_bytes(numbered(n), "");
+    ASSERT_EQ(run_in_child([&] { return c.plant() ? 0 : 1; }, OTHER_USER_UID), 0);
+    // In a child, so that a clip that waited on a FIFO would end (and fail) at the alarm.
+    const int written = run_in_child([&] {
+      alarm(5);
+      const int bells = f_.console().bells();
+      const int r = clip(0, c.append);
+      return r * 2 + (f_.console().bells() == bells + 1 ? 1 : 0);
+    });
+    EXPECT_EQ(written, c.written * 3);  // beeps exactly when written
+    EXPECT_EQ(read_bytes(victim), "precious");
+    if (!c.lands_in.empty()) {
+      EXPECT_EQ(read_bytes(c.lands_in), crlf(header(0) + "Subject: first\n\none\ntwo\n"));
+    }
+  }
+
+  // The user's own link at the append clip is followed.
+  std::filesystem::remove(shared.file("tanlog.txt"));
+  ASSERT_EQ(symlink(victim.c_str(), shared.file("tanlog.txt").c_str()), 0);
+  EXPECT_EQ(clip(0, true), 1);
+  EXPECT_EQ(read_bytes(victim), "precious" + crlf("Subject: first\n\none\ntwo\n"));
+}
+
+// A log read from standard input is named so in the clip's header.
+TEST_F(ClipFiles, LogFromStandardInputIsNamedSo) {
+  g_clipBase = clips_.file("c");
+  g_fileName = "-";
+  EXPECT_EQ(log_full_path(), "(standard input)");
+  EXPECT_EQ(clip(1, false), 1);
+  EXPECT_EQ(read_bytes(clips_.file("c.000")),
+            crlf("(standard input)(" + std::to_string(g_titleLineNumbers[1]) +
+                 ")\n\nSubject: second\n\nthree\nfour\n"));
 }
 
 TEST_F(ClipFiles, HeaderPathOfARelativeNameKeepsItsCase) {

@@ -1,6 +1,9 @@
 #include "screens/editor_jump.h"
 
+#include "console/input_file.h"
 #include "console/shell_quote.h"
+#include "console/sjis.h"
+#include "logindex/log_state.h"
 #include "logindex/title_index.h"
 #include "screens/clip_file.h"
 #include "screens/command_request.h"
@@ -10,4 +13,10 @@ std::string editor_command_for(uint32_t i) {
   return "vz " + shell_quote(log_full_path()) + " -" + std::to_string(line);
 }
 
-void prepare_editor_jump(uint32_t i) { g_commandLine = editor_command_for(i); }
+bool prepare_editor_jump(uint32_t i) {
+  if (is_piped_input(g_fileName)) return false;
+  g_commandLine = editor_command_for(i);
+  return true;
+}
+
+std::string piped_log_notice() { return SJ("標準入力やパイプから読んだログはエディタで開けません"); }

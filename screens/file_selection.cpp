@@ -14,6 +14,7 @@
 #include "screenkit/help_window.h"
 #include "screenkit/key_panel.h"
 #include "screenkit/screen_frame.h"
+#include "screenkit/unused_key.h"
 #include "settings/settings.h"
 #include "speech/speech.h"
 #include "logindex/log_state.h"
@@ -251,6 +252,7 @@ const ChooserKey CHOOSER_KEYS[] = {
 ChooseAfter act_on_key(FileChooser& c) {
   for (const ChooserKey& k : CHOOSER_KEYS)
     if (c.key == k.key) return k.handle(c);
+  if (c.key != KEY_F2) speak_unused_key(c.key);  // f2 has switched speech on the way
   return ChooseAfter::MOVE;
 }
 
@@ -341,7 +343,7 @@ int choose_file(const std::vector<FileEntry>& list) {
   for (;;) {
     toggle_entry(list, c.first, c.cursor);  // the highlight on the current entry
     speak_current_entry(c);
-    flush_key_buffer();
+    if (g_typeAhead == 0) flush_key_buffer();  // TNL_TYPEAHEAD keeps the keys typed ahead
     c.key = read_key(0, KEY_CONTEXT_FILE_SELECT);
     c.old = c.cursor;
     const ChooseAfter after = act_on_key(c);

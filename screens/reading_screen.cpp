@@ -12,11 +12,15 @@
 #include "logindex/title_index.h"
 #include "screenkit/help_window.h"
 #include "screenkit/key_panel.h"
+#include "screenkit/result_row.h"
 #include "screenkit/screen_frame.h"
+#include "screenkit/spoken_words.h"
+#include "screenkit/unused_key.h"
 #include "screens/clip_file.h"
 #include "screens/command_request.h"
 #include "screens/editor_jump.h"
 #include "screens/reply_command.h"
+#include "screens/result_texts.h"
 #include "screens/title_list.h"
 #include "settings/display_mode.h"
 #include "settings/settings.h"
@@ -41,6 +45,7 @@ struct ReadingScreen {
   KeyCode last_key = 0;          // the key handled on the pass before
   int speak_flag = 1;            // 0 keeps the current line silent once
   int saved_lines = 25;          // g_screenLines as it was when the screen opened
+  bool notice_shown = false;     // a notice stands on the title row until the next key
 };
 
 // What is left to do after a key has been handled.
@@ -133,6 +138,19 @@ void place_cursor_on_page(ReadingScreen& s) {
   }
 }
 
+// A result on the result row replaces the repeat of the current line, which would cut it.
+void show_action_result(ReadingScreen& s, const std::string& text) {
+  if (text.empty()) return;
+  show_result(text);
+  s.speak_flag = 0;
+}
+
+// A key that does nothing here: with TNL_SPEAK_KEYS its name is heard instead of the
+// current line.
+void note_unused_key(ReadingScreen& s) {
+  if (speak_unused_key(s.key)) s.speak_flag = 0;
+}
+
 // --- Keys handled before the key table ---
 
 // f2 has flipped the speech switch: speech on resumes automatic reading, off stops it.
@@ -164,28 +182,56 @@ bool quit_viewer(ReadingScreen& s) {
   return true;
 }
 
-// V begins the editor sequence.
-bool begin_editor_sequence(ReadingScreen&) {
+// V begins the editor sequence (with TNL_SPEAK_KEYS it says that Z follows).
+bool begin_editor_sequence(ReadingScreen& s) {
   g_commandRequest = EDITOR_SEQUENCE_BEGUN;
+  if (speak_key_hint(SJ("Zでエディタ"))) s.speak_flag = 0;
   return false;
 }
 
+// A notice on the title row, spoken; the current line stays silent once so as not to cut
+// it, and the title comes back with the next key.
+void show_notice(ReadingScreen& s, const std::string& text) {
+  clear_area(2, 3, 79, 3);
+  put_text_at(2, 3, text.c_str());
+  speak(text.c_str(), SPEECH_LEVEL_TEXT);
+  s.notice_shown = true;
+  s.speak_flag = 0;
+}
+
+void take_down_notice(ReadingScreen& s) {
+  if (!s.notice_shown) return;
+  draw_title(s.message);
+  s.notice_shown = false;
+}
+
 // Z after V asks the outer loop for the editor at this message and closes the screen as
-// ESC does; Z without V only clears the sequence.
+// ESC does; Z without V only clears the sequence. A log without a file the editor could
+// open (read from a pipe) gets a notice instead.
 bool ask_for_editor(ReadingScreen& s) {
   if (g_commandRequest != EDITOR_SEQUENCE_BEGUN) {
     g_commandRequest = 0;
+    note_unused_key(s);
     return false;
   }
-  prepare_editor_jump(s.message);
+  if (!prepare_editor_jump(s.message)) {
+    g_commandRequest = 0;
+    show_notice(s, piped_log_notice());
+    return false;
+  }
   g_commandRequest = EDITOR_REQUESTED;
   s.key = KEY_ESC;
   return true;
 }
 
-// E W R M U D: the reply command on the message; the screen carries on as it was.
+// E W R M U D: the reply command on the message; the screen carries on as it was, with
+// what went wrong on the result row. A log kind without a command does nothing.
 bool reply_to_message(ReadingScreen& s) {
-  run_reply_command(scan_code(s.key), s.message);
+  const ReplyOutcome outcome = run_reply_command(scan_code(s.key), s.message);
+  if (reply_had_no_command(outcome))
+    note_unused_key(s);
+  else
+    show_action_result(s, reply_result_text(outcome));
   return false;
 }
 
@@ -218,7 +264,10 @@ After show_reading_help(ReadingScreen&) {
 // DEL: the alternative line mode on or off, for the rest of the run; only without the
 // graphic layer.
 After switch_line_mode(ReadingScreen& s) {
-  if (g_graphics != 0) return After::PLACE_CURSOR;
+  if (g_graphics != 0) {
+    note_unused_key(s);
+    return After::PLACE_CURSOR;
+  }
   if (g_altLineMode == 0) {
     set_alt_line_mode();
     g_altLineMode = 1;
@@ -239,32 +288,39 @@ After switch_line_mode(ReadingScreen& s) {
 
 // HOME/CLR: automatic reading goes on from the current line, which is spoken again.
 After resume_auto_reading(ReadingScreen& s) {
-  if (g_autoReading != 0 || !vdm_present()) return After::PLACE_CURSOR;
+  if (g_autoReading != 0 || !vdm_present()) {
+    note_unused_key(s);
+    return After::PLACE_CURSOR;
+  }
   set_auto_reading(true);
   toggle_highlight(1, s.previous_row, 80, HIGHLIGHT_UNDERLINE);
   s.previous_row = s.row;
   return After::NEXT_PASS;
 }
 
-// I: where the user is, the message as "message/messages" and the line as "line/lines",
-// counted from 1. It cuts what is being spoken; the current line follows it.
+// I: where the user is, the message and the line counted from 1, in words ("4件中2件目
+// 10行中3行目"). It cuts what is being spoken; the current line follows it.
 After speak_reading_position(ReadingScreen& s) {
-  const std::string where = position_text(s.message + 1, g_titleCount) + " " +
-                            position_text(static_cast<uint64_t>(s.cursor) + 1,
-                                          static_cast<uint64_t>(g_bodyLast) + 1);
+  const std::string where =
+      spoken_title_position(s.message + 1, g_titleCount) + " " +
+      spoken_line_position(static_cast<uint64_t>(s.cursor) + 1,
+                           static_cast<uint64_t>(g_bodyLast) + 1);
   speech_silence();
   speak_after(where.c_str(), SPEECH_LEVEL_TEXT);
   return After::PLACE_CURSOR;
 }
 
 // P (and f9) a numbered clip, SHIFT+P the append clip; the clip field shows its pressed
-// look while the clip is being written.
+// look while the clip is being written, and the result row names the file (or why not).
 After clip_message(ReadingScreen& s) {
+  const bool append = g_shiftDown != 0;
   set_panel_pressed(PANEL_CLIP, true);
   draw_panel_entry(PANEL_CLIP);
-  write_clip(s.message, g_shiftDown != 0);
+  ClipOutcome outcome;
+  write_clip(s.message, append, &outcome);
   set_panel_pressed(PANEL_CLIP, false);
   draw_panel_entry(PANEL_CLIP);
+  show_action_result(s, clip_result_text(outcome, append));
   return After::PLACE_CURSOR;
 }
 
@@ -389,14 +445,24 @@ const ReadingKey READING_KEYS[] = {
 };
 
 // The key's meaning, in order: the letter commands, the speech switch, the steering of
-// automatic reading, then the key table.
+// automatic reading, then the key table. A key none of them takes does nothing.
 After act_on_key(ReadingScreen& s) {
-  for (const ActionKey& a : ACTION_KEYS)
-    if (scan_code(s.key) == a.scan && a.handle(s)) return After::LEAVE;
-  if (s.key == KEY_F2) follow_speech_switch();
+  take_down_notice(s);
+  bool taken = false;
+  for (const ActionKey& a : ACTION_KEYS) {
+    if (scan_code(s.key) != a.scan) continue;
+    if (a.handle(s)) return After::LEAVE;
+    taken = true;
+  }
+  if (s.key == KEY_F2) {
+    follow_speech_switch();
+    taken = true;
+  }
   if (g_autoReading == 1) steer_auto_reading(s);
+  if (s.key == KEY_AUTO_STOP) taken = true;
   for (const ReadingKey& k : READING_KEYS)
     if (k.scan != 0 ? scan_code(s.key) == k.scan : s.key == k.key) return k.handle(s);
+  if (!taken) note_unused_key(s);
   return After::PLACE_CURSOR;
 }
 

@@ -3,7 +3,9 @@
 // switches to stepping through the current line character by character (each character
 // spoken); automatic reading speaks line after line and goes on into the next message.
 // DEL switches the alternative line mode (20 lines) on and off for the rest of the run.
-// I speaks where the user is: the message and the line ("2/4 3/10"), then the line.
+// I speaks where the user is: the message and the line ("4件中2件目 10行中3行目"), then the
+// line. A clip names its file on the result row, a reply command that could not run or
+// failed says so there; with TNL_SPEAK_KEYS a key that does nothing says its name.
 #pragma once
 
 #include <cstdint>

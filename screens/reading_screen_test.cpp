@@ -218,15 +218,34 @@ TEST(ReadingScreen, F2SwitchesSpeechAndAutomaticReading) {
 }
 
 TEST(ReadingScreen, KeysWithoutAnActionRepeatTheLine) {
-  // V (the first key of the editor sequence), P (a clip), E (no reply command for this
-  // kind), X and space: the line is spoken again after each.
+  // V (the first key of the editor sequence), E (no reply command for this kind), X and
+  // space: the line is spoken again after each. P (a clip) is heard as its result instead.
   ScreenFixture f({0x2C76, 0x1970, 0x1265, 0x2A78, KEY_SPACE, KEY_ESC});
   const std::string speech = f.use_speech_log();
   g_vdmStop = 1;
   f.open_numbered(1, 3);
   EXPECT_EQ(run_reading_screen(0, 1), KEY_ESC);
-  EXPECT_EQ(spoken_texts(speech), lines({0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(spoken_texts(speech), (std::vector<std::string>{"line 0", "line 0",
+                                                             "クリップ tanlog.000", "line 0",
+                                                             "line 0", "line 0"}));
   EXPECT_EQ(g_commandRequest, EDITOR_SEQUENCE_BEGUN);
+}
+
+// With TNL_SPEAK_KEYS a key that does nothing says its name instead of the line, and V says
+// what follows it; a key that acts is heard as before.
+TEST(ReadingScreen, KeysThatDoNothingSayTheirNames) {
+  // E (no reply command for this kind), X, space, f3 (no field), f1 (not taken here), Z
+  // without V, then ↓, then V and Z, which ask for the editor.
+  ScreenFixture f({0x1265, 0x2A78, KEY_SPACE, KEY_F3, KEY_F1, 0x297A, KEY_DOWN, 0x2C76, 0x297A});
+  const std::string speech = f.use_speech_log();
+  g_vdmStop = 1;
+  g_speakKeys = 1;
+  f.open_numbered(1, 3);
+  EXPECT_EQ(run_reading_screen(0, 1), KEY_ESC);
+  EXPECT_EQ(g_commandRequest, EDITOR_REQUESTED);
+  EXPECT_EQ(spoken_texts(speech),
+            (std::vector<std::string>{"line 0", "E", "X", "スペース", "F3", "F1", "Z", "line 1",
+                                      "Zでエディタ"}));
 }
 
 TEST(ReadingScreen, AlternativeLineModeOnDel) {
@@ -352,8 +371,9 @@ TEST(ReadingScreen, ClipFieldBackToNormalAfterP) {
   EXPECT_EQ(f.row(25).substr(63, 6), " cliP ");
 }
 
-// I speaks the message and the line as "n/m l/k", counted from 1, and then the line again;
-// while reading aloud it passes the filter, and the reading goes on from the line.
+// I speaks the message and the line in words ("m件中n件目 k行中l行目"), counted from 1, and
+// then the line again; while reading aloud it passes the filter, and the reading goes on
+// from the line. The screen shows nothing of it.
 TEST(ReadingScreen, WhereTheUserIsByMessageAndLine) {
   {
     ScreenFixture f({KEY_DOWN, 0x1769, KEY_ESC});
@@ -361,7 +381,7 @@ TEST(ReadingScreen, WhereTheUserIsByMessageAndLine) {
     f.open_numbered(4, 5);
     EXPECT_EQ(run_reading_screen(1, 1), KEY_ESC);
     EXPECT_EQ(spoken_texts(speech),
-              (std::vector<std::string>{"line 0", "line 1", "2/4 2/5", "line 1"}));
+              (std::vector<std::string>{"line 0", "line 1", "4件中2件目 5行中2行目", "line 1"}));
   }
   {
     ScreenFixture f({HEADLESS_NO_KEY, HEADLESS_NO_KEY, 0x1749, KEY_RETURN, KEY_ESC});
@@ -370,7 +390,7 @@ TEST(ReadingScreen, WhereTheUserIsByMessageAndLine) {
     set_auto_reading(true);
     EXPECT_EQ(run_reading_screen(3, 1), KEY_ESC);
     EXPECT_EQ(spoken_texts(speech),
-              (std::vector<std::string>{"line 0", "line 1", "4/4 2/5", "line 1"}));
+              (std::vector<std::string>{"line 0", "line 1", "4件中4件目 5行中2行目", "line 1"}));
   }
 }
 

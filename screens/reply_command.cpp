@@ -1,12 +1,17 @@
 #include "screens/reply_command.h"
 
+#include <fcntl.h>
+#include <stdlib.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "console/screen_backend.h"
 #include "console/shell_quote.h"
 #include "console/sjis.h"
 #include "console/system_services.h"
 #include "console/text_screen.h"
+#include "console/temporary_files.h"
 #include "console/text_stream.h"
 #include "graphics/graphic_screen.h"
 #include "logindex/log_state.h"
@@ -70,11 +75,29 @@ const std::string* reply_command_text() {
 
 std::string reply_file_name() { return g_clipBase + ".tmp"; }
 
-bool write_reply_file(uint32_t i, const std::string& path) {
-  // A file or link planted at the name is never written through.
+namespace {
+
+// Creates this run's reply file; `path` receives its name.
+bool create_reply_file(TextStream& out, std::string& path) {
+  path = reply_file_name();
+  if (out.open(path, StreamMode::CreateNew)) return true;
+  if (errno != EEXIST) return false;
+  // The name is taken (by another viewer's reply, or by anything else, which is left as
+  // it is): a new name beside it, with the same extension.
+  path = g_clipBase + ".XXXXXX.tmp";
+  const int fd = mkostemps(path.data(), 4, O_CLOEXEC);
+  if (fd < 0) return false;
+  if (out.write_to_descriptor(fd)) return true;
   unlink(path.c_str());
+  return false;
+}
+
+}  // namespace
+
+std::string write_reply_file(uint32_t i) {
   TextStream out;
-  if (!out.open(path, StreamMode::CreateNew)) return false;
+  std::string path;
+  if (!create_reply_file(out, path)) return "";
 
   char title[sizeof g_textBuf] = "";
   fetch_title_text(i, title, TITLE_FULL_FORM);
@@ -83,23 +106,36 @@ bool write_reply_file(uint32_t i, const std::string& path) {
   text += '\n';
   append_body_lines(text);
   const bool written = out.write(text);
+  const int write_error = errno;
   if (!out.close() || !written) {
+    // The errno of the failure is kept for the caller's report.
+    const int error = written ? errno : write_error;
     unlink(path.c_str());
-    return false;
+    errno = error;
+    return "";
   }
-  return true;
+  return path;
 }
 
 std::string reply_command_line(const std::string& command, const std::string& path, char action) {
   return command + " " + shell_quote(path) + " " + action;
 }
 
-void run_reply_command(int scan, uint32_t i) {
+ReplyOutcome run_reply_command(int scan, uint32_t i) {
+  ReplyOutcome outcome;
   const char action = reply_action(scan);
   const std::string* command = reply_command_text();
-  if (action == 0 || command == nullptr) return;
-  const std::string path = reply_file_name();
-  if (!write_reply_file(i, path)) return;
+  if (action == 0 || command == nullptr) return outcome;
+  outcome.command = *command;
+  errno = 0;
+  const std::string path = write_reply_file(i);
+  if (path.empty()) {
+    outcome.file = reply_file_name();
+    outcome.file_error = errno != 0 ? errno : EIO;
+    return outcome;
+  }
+  outcome.file = path;
+  const TemporaryFileName removed_at_termination(path);
   RemoveAtEnd remove(path);
 
   const std::string line = reply_command_line(*command, path, action);
@@ -109,7 +145,8 @@ void run_reply_command(int scan, uint32_t i) {
   show_function_key_line(1);
   {
     ConsoleHandOver hand_over;
-    run_command(line);
+    outcome.status = run_command(line);
+    outcome.ran = true;
   }
   show_function_key_line(0);
   show_cursor(0);
@@ -119,4 +156,5 @@ void run_reply_command(int scan, uint32_t i) {
     draw_reading_frame();
   }
   if (saved) restore_area();
+  return outcome;
 }

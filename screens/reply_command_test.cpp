@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -154,25 +156,94 @@ TEST_F(ReplyCommands, KindsWithoutACommandDoNothing) {
   }
 }
 
-TEST_F(ReplyCommands, LinkPlantedAtTheFileNameIsNeverFollowed) {
+// A file, link or directory found at STEM.tmp is left as it is: the command is handed a
+// new file made beside it, which goes again afterwards.
+TEST_F(ReplyCommands, NameTakenByAnythingGivesANewFileBesideIt) {
   open_sample("abcnet.log", LOG_ABCNET);
   g_replyCommand[1] = shell_quote(script());
   const std::string victim = dir_.file("victim");
   write_bytes(victim, "precious");
-  ASSERT_EQ(symlink(victim.c_str(), temp().c_str()), 0);
-  reply(SCAN_W, 0);
-  ASSERT_TRUE(ran());
-  EXPECT_EQ(read_bytes(victim), "precious");
-  EXPECT_EQ(read_bytes(dir_.file("seen")).substr(0, 5), "00021");
-  EXPECT_EQ(read_bytes(dir_.file("mode")), "600\n");
-  EXPECT_FALSE(std::filesystem::exists(temp()));
-  EXPECT_TRUE(std::filesystem::exists(victim));
+  const struct {
+    const char* what;
+    std::function<void()> plant;
+  } cases[] = {
+      {"a link", [&] { ASSERT_EQ(symlink(victim.c_str(), temp().c_str()), 0); }},
+      {"a dangling link", [&] { ASSERT_EQ(symlink(dir_.file("gone").c_str(), temp().c_str()), 0); }},
+      {"a file", [&] { write_bytes(temp(), "another viewer's reply"); }},
+      {"a directory", [&] { ASSERT_EQ(mkdir(temp().c_str(), 0700), 0); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(temp());
+    c.plant();
+    const auto before = std::filesystem::symlink_status(temp()).type();
+    forget_run();
+    reply(SCAN_W, 0);
+    ASSERT_TRUE(ran());
+    const std::string args = read_bytes(dir_.file("args"));
+    const std::string given = args.substr(1, args.find(']') - 1);
+    EXPECT_NE(given, temp());
+    EXPECT_EQ(given.substr(0, g_clipBase.size() + 1), g_clipBase + ".");
+    EXPECT_EQ(given.substr(given.size() - 4), ".tmp");
+    EXPECT_EQ(read_bytes(dir_.file("seen")).substr(0, 5), "00021");
+    EXPECT_EQ(read_bytes(dir_.file("mode")), "600\n");
+    EXPECT_FALSE(std::filesystem::exists(given));
+    EXPECT_EQ(std::filesystem::symlink_status(temp()).type(), before);
+    EXPECT_EQ(read_bytes(victim), "precious");
+  }
+  std::filesystem::remove_all(temp());
+  // Nothing left beside the stem but the log's own files.
+  for (const auto& e : std::filesystem::directory_iterator(stem_dir_))
+    ADD_FAILURE() << "left behind: " << e.path();
+}
 
-  // A directory of that name cannot be replaced: nothing runs.
-  std::filesystem::create_directory(temp());
-  forget_run();
-  reply(SCAN_W, 0);
-  EXPECT_FALSE(ran());
+// Two viewers with one stem reply at the same moment: each command reads its own message
+// from start to end, and neither viewer's clean-up takes the other's file.
+TEST_F(ReplyCommands, TwoViewersReplyingAtOnceEachHandOnTheirOwnMessage) {
+  open_sample("abcnet.log", LOG_ABCNET);
+  const std::string runs = dir_.file("runs");
+  ASSERT_EQ(mkdir(runs.c_str(), 0700), 0);
+  const std::string at = shell_quote(runs) + "/$$";
+  // Each command looks at its file, waits until both commands run, then looks again.
+  write_bytes(script(),
+              "#!/bin/sh\n"
+              "printf %s \"$1\" > " + at + ".name\n"
+              "cat \"$1\" > " + at + ".before\n"
+              "touch " + at + ".started\n"
+              "i=0\n"
+              "while [ $(ls " + shell_quote(runs) + " | grep -c started) -lt 2 ] && [ $i -lt 200 ]; do\n"
+              "  sleep 0.02; i=$((i + 1))\n"
+              "done\n"
+              "sleep 0.2\n"
+              "cat \"$1\" > " + at + ".after 2>/dev/null\n");
+  g_replyCommand[1] = shell_quote(script());
+  const pid_t first = start_child([&] {
+    reply(SCAN_R, 0);
+    return 0;
+  });
+  const pid_t second = start_child([&] {
+    reply(SCAN_R, 1);
+    return 0;
+  });
+  ASSERT_EQ(finish_child(first), 0);
+  ASSERT_EQ(finish_child(second), 0);
+
+  std::vector<std::string> names, messages;
+  for (const auto& e : std::filesystem::directory_iterator(runs)) {
+    const std::string run = e.path().string();
+    if (run.size() < 5 || run.substr(run.size() - 5) != ".name") continue;
+    const std::string stem = run.substr(0, run.size() - 5);
+    names.push_back(read_bytes(run));
+    messages.push_back(read_bytes(stem + ".before"));
+    EXPECT_EQ(read_bytes(stem + ".after"), messages.back()) << names.back();
+  }
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_NE(names[0], names[1]);
+  std::sort(messages.begin(), messages.end());
+  EXPECT_EQ(messages[0].substr(0, 5), "00021");
+  EXPECT_EQ(messages[1].substr(0, 5), "00022");
+  for (const auto& e : std::filesystem::directory_iterator(stem_dir_))
+    ADD_FAILURE() << "left behind: " << e.path();
 }
 
 TEST_F(ReplyCommands, FullDiskRunsNothingAndLeavesNoFile) {

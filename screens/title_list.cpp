@@ -11,18 +11,18 @@
 #include "logindex/title_index.h"
 #include "screenkit/help_window.h"
 #include "screenkit/key_panel.h"
+#include "screenkit/result_row.h"
 #include "screenkit/screen_frame.h"
+#include "screenkit/spoken_words.h"
+#include "screenkit/unused_key.h"
 #include "screens/command_request.h"
 #include "screens/reading_screen.h"
+#include "screens/result_texts.h"
 #include "settings/display_mode.h"
 #include "settings/settings.h"
 #include "speech/speech.h"
 
 int screen_title_form() { return vdm_present() ? TITLE_SHORT_FORM : TITLE_FULL_FORM; }
-
-std::string position_text(uint64_t number, uint64_t count) {
-  return std::to_string(number) + "/" + std::to_string(count);
-}
 
 namespace {
 
@@ -89,6 +89,13 @@ void announce_title(uint32_t i) {
 
 // --- Reading messages from the list ---
 
+// An end of the log: the beep, and the result row says which end. While a last line is
+// heard to its end the words follow it.
+void at_log_end(const std::string& text, ResultVoice voice = ResultVoice::CUT) {
+  beep();
+  show_result(text, voice);
+}
+
 // → or ROLL UP from the reading screen. After the last message the same one opens again,
 // silently, and automatic reading ends once its last line has been heard.
 void step_to_next_message(TitleList& s) {
@@ -96,9 +103,10 @@ void step_to_next_message(TitleList& s) {
     ++s.cursor;
     announce_title(s.cursor);
   } else {
+    const bool reading = g_autoReading != 0;
     let_auto_reading_run_out();
     s.speak_flag = 0;
-    beep();
+    at_log_end(log_end_text(), reading ? ResultVoice::FOLLOW : ResultVoice::CUT);
   }
 }
 
@@ -109,7 +117,7 @@ void step_to_previous_message(TitleList& s) {
     announce_title(s.cursor);
   } else {
     s.speak_flag = 0;
-    beep();
+    at_log_end(log_start_text());
   }
 }
 
@@ -160,9 +168,9 @@ ListAfter to_file_selection(TitleList& s) {
   return ListAfter::LEAVE;
 }
 
-// I: where the user is, as "title/titles" counted from 1.
+// I: where the user is, the title counted from 1, in words ("4件中2件目").
 ListAfter speak_list_position(TitleList& s) {
-  speak(position_text(s.cursor + 1, g_titleCount).c_str(), SPEECH_LEVEL_TEXT);
+  speak(spoken_title_position(s.cursor + 1, g_titleCount).c_str(), SPEECH_LEVEL_TEXT);
   return ListAfter::MOVE_BAR;
 }
 
@@ -174,7 +182,7 @@ ListAfter show_list_help(TitleList&) {
 // The last title of the page becomes the first.
 ListAfter page_forward(TitleList& s) {
   if (s.next >= g_titleCount) {
-    beep();
+    at_log_end(log_end_text());
     return ListAfter::MOVE_BAR;
   }
   s.cursor = s.next - 1;
@@ -184,7 +192,7 @@ ListAfter page_forward(TitleList& s) {
 
 ListAfter page_back(TitleList& s) {
   if (s.cursor == 0) {
-    beep();
+    at_log_end(log_start_text());
     return ListAfter::MOVE_BAR;
   }
   const uint32_t step = static_cast<uint32_t>(g_screenLines - 7);
@@ -198,7 +206,7 @@ ListAfter title_up(TitleList& s) {
   if (s.cursor > 0)
     --s.cursor;
   else
-    beep();
+    at_log_end(log_start_text());
   if (s.cursor >= s.top) return ListAfter::MOVE_BAR;
   redraw_from(s, s.top - 1);
   return ListAfter::REDRAWN;
@@ -209,7 +217,7 @@ ListAfter title_down(TitleList& s) {
   if (s.cursor + 1 < g_titleCount)
     ++s.cursor;
   else
-    beep();
+    at_log_end(log_end_text());
   if (s.cursor + 1 <= s.next) return ListAfter::MOVE_BAR;
   redraw_from(s, s.top + 1);
   return ListAfter::REDRAWN;
@@ -223,7 +231,7 @@ struct ListKey {
   ListHandler handle;
 };
 
-// Keys without an entry leave the bar where it is.
+// Keys without an entry leave the bar where it is (f2 has switched speech on the way).
 const ListKey LIST_KEYS[] = {
     {.key = KEY_ESC, .scan = 0, .handle = quit_list},
     {.key = 0, .scan = SCAN_Q, .handle = quit_list},          // also f10
@@ -242,6 +250,7 @@ const ListKey LIST_KEYS[] = {
 ListAfter act_on_key(TitleList& s) {
   for (const ListKey& k : LIST_KEYS)
     if (k.scan != 0 ? scan_code(s.key) == k.scan : s.key == k.key) return k.handle(s);
+  if (s.key != KEY_F2) speak_unused_key(s.key);
   return ListAfter::MOVE_BAR;
 }
 
@@ -282,7 +291,8 @@ KeyCode run_title_list() {
   for (;;) {
     show_bar(s);
     speak_title_under_bar(s);
-    flush_key_buffer();  // keys typed while the page was drawn are dropped
+    // Keys typed while the page was drawn are dropped, unless TNL_TYPEAHEAD keeps them.
+    if (g_typeAhead == 0) flush_key_buffer();
     s.key = read_key(0, KEY_CONTEXT_TITLE_LIST);
     const ListAfter after = act_on_key(s);
     if (after == ListAfter::LEAVE) break;

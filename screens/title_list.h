@@ -2,8 +2,10 @@
 // on the current title. RETURN opens the reading screen on it; when the reading screen
 // ends asking for the next or previous message, the list moves on, announces the new
 // title ("たいとる:" and the title, as two texts) and opens the reading screen again.
-// I speaks where the user is ("2/4": the second of four titles). With TNL_SPEAK_LIST the
-// title under the bar is spoken on every move, and when the list is shown again.
+// I speaks where the user is ("4件中2件目": the second of four titles). With TNL_SPEAK_LIST
+// the title under the bar is spoken on every move, and when the list is shown again. At
+// either end of the log the beep sounds and the result row says "ログの終わり" or
+// "ログの先頭".
 #pragma once
 
 #include <cstdint>
@@ -20,9 +22,6 @@ uint32_t draw_title_page(uint32_t start);
 // or a key whose scan code is 20h (F, f1) to go to the file selection. The current title
 // is left in g_savedTitle.
 KeyCode run_title_list();
-
-// "number/count", the way I tells where the user is ("2/4").
-std::string position_text(uint64_t number, uint64_t count);
 
 // The form of title texts on the screens: the short NIFTY form while speech is present,
 // so that a listener hears the subject first; the full form otherwise.

@@ -37,8 +37,11 @@ TEST(TitleList, OneTitleEveryMoveBeepsAndReturnOpensIt) {
   EXPECT_EQ(run_title_list(), KEY_ESC);
   EXPECT_EQ(f.console().bells(), 7);  // six moves, then the reading screen's right
   EXPECT_EQ(g_savedTitle, 0u);
-  // The message spoke its first line when it opened, and nothing when it reopened.
-  EXPECT_EQ(spoken_texts(speech), std::vector<std::string>({"line 0"}));
+  // Each beep says which end of the log it met; the message spoke its first line when it
+  // opened, and nothing of its own when it reopened after the end.
+  EXPECT_EQ(spoken_texts(speech),
+            std::vector<std::string>({"ログの先頭", "ログの終わり", "ログの先頭", "ログの終わり",
+                                      "ログの終わり", "ログの先頭", "line 0", "ログの終わり"}));
   EXPECT_EQ(f.console().end_escapes(), 0);
 }
 
@@ -185,7 +188,7 @@ TEST(TitleList, AutomaticReadingGoesOnIntoTheFollowingMessages) {
   EXPECT_EQ(spoken_texts(speech),
             std::vector<std::string>({"line 0", "line 1", "たいとる:", "Subject: title 2",
                                       "line 0", "line 1", "たいとる:", "Subject: title 3",
-                                      "line 0", "line 1"}));
+                                      "line 0", "line 1", "ログの終わり"}));
   EXPECT_EQ(g_savedTitle, 3u);
   EXPECT_EQ(g_autoReading, 0);
   EXPECT_EQ(f.console().bells(), 1);  // no message after the last
@@ -261,7 +264,7 @@ TEST(TitleList, LongTitlesStayInTheirRow) {
   }
 }
 
-// I tells where the user is, as "title/titles"; nothing else is spoken on a move unless
+// I tells where the user is, in words ("4件中2件目"); nothing else is spoken on a move unless
 // TNL_SPEAK_LIST asks for it, and then every move speaks the title under the bar.
 TEST(TitleList, WhereTheUserIsAndTheTitlesSpokenOnEveryMove) {
   {
@@ -269,7 +272,7 @@ TEST(TitleList, WhereTheUserIsAndTheTitlesSpokenOnEveryMove) {
     const std::string speech = f.use_speech_log();
     f.open_numbered(4, 2);
     run_title_list();
-    EXPECT_EQ(spoken_texts(speech), (std::vector<std::string>{"2/4", "3/4"}));
+    EXPECT_EQ(spoken_texts(speech), (std::vector<std::string>{"4件中2件目", "4件中3件目"}));
   }
   {
     ScreenFixture f({KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_UP, KEY_ESC});
@@ -278,10 +281,10 @@ TEST(TitleList, WhereTheUserIsAndTheTitlesSpokenOnEveryMove) {
     g_speakList = 1;
     run_title_list();
     // The title under the bar when the list opens, then after each move; the beep at the
-    // last title repeats nothing.
+    // last title says the end of the log and repeats no title.
     EXPECT_EQ(spoken_texts(speech),
               (std::vector<std::string>{"Subject: title 0", "Subject: title 1", "Subject: title 2",
-                                        "Subject: title 3", "Subject: title 2"}));
+                                        "Subject: title 3", "ログの終わり", "Subject: title 2"}));
   }
 }
 

@@ -42,6 +42,8 @@ int g_titleColour = DEFAULT_TITLE_COLOUR;
 
 int g_vdmStop = 0;
 int g_speakList = 0;
+int g_speakKeys = 0;
+int g_typeAhead = 0;
 SpeechVoice g_speechVoice;
 
 std::string g_replyCommand[REPLY_COMMANDS];
@@ -67,6 +69,8 @@ void reset_settings() {
   g_titleColour = DEFAULT_TITLE_COLOUR;
   g_vdmStop = 0;
   g_speakList = 0;
+  g_speakKeys = 0;
+  g_typeAhead = 0;
   g_speechVoice = SpeechVoice{};
   for (std::string& command : g_replyCommand) command.clear();
   g_historyPath.clear();
@@ -144,9 +148,14 @@ std::optional<int> speech_level(BlockHandle block, const char* key) {
   return static_cast<int>(std::clamp(level, -100L, 100L));
 }
 
+// A switch in the colour form: 1 is on, anything else (or nothing) off.
+int setting_switch(BlockHandle block, const char* key) {
+  return setting_colour(block, key) == 1 ? 1 : 0;
+}
+
 void apply_speech_definitions(BlockHandle block) {
-  const int list = setting_colour(block, "TNL_SPEAK_LIST");
-  g_speakList = list == 1 ? 1 : 0;
+  g_speakList = setting_switch(block, "TNL_SPEAK_LIST");
+  g_speakKeys = setting_switch(block, "TNL_SPEAK_KEYS");
   g_speechVoice = SpeechVoice{};
   g_speechVoice.rate = speech_level(block, "TNL_SPEECH_RATE");
   g_speechVoice.pitch = speech_level(block, "TNL_SPEECH_PITCH");
@@ -234,6 +243,7 @@ void apply_definitions(BlockHandle block) {
   }
   if (g_vdmStop != 0 && g_vdmStop != 1) g_vdmStop = 0;
   apply_speech_definitions(block);
+  g_typeAhead = setting_switch(block, "TNL_TYPEAHEAD");
 
   g_historyPath.clear();
   const char* reply_keys[REPLY_COMMANDS] = {"TNL_RES1", "TNL_RES2", "TNL_RES3"};

@@ -43,6 +43,13 @@ extern int g_vdmStop;
 // the cursor on every move, the help window its lines, and the error line is spoken
 // before the program ends. Colour form like TNL_VDM_STOP; other values count as 0.
 extern int g_speakList;
+// TNL_SPEAK_KEYS 1: a key that does nothing where it is pressed speaks its name (and V,
+// the first key of the editor jump, says that Z follows). Same form; off by default.
+extern int g_speakKeys;
+// TNL_TYPEAHEAD 1: the file selection window and the title list keep the keys typed while
+// a page was drawn; by default they drop them, so that a held key does not run on. Same
+// form.
+extern int g_typeAhead;
 // TNL_SPEECH_RATE, TNL_SPEECH_PITCH, TNL_SPEECH_VOLUME (-100 to 100, kept within; a value
 // that is no number leaves the server's own), TNL_SPEECH_VOICE, TNL_SPEECH_MODULE and
 // TNL_SPEECH_LANG (default ja): how speech-dispatcher speaks.
@@ -88,6 +95,7 @@ int setting_level(BlockHandle block, const char* key, int& level);
 std::vector<std::string> definition_file_candidates();
 
 // Takes every key the viewer knows from a loaded definition block into the settings
-// globals (G-, the colours, TNL_VDM_STOP, TNL_SPEAK_LIST, the speech voice, TNL_RES1-3,
+// globals (G-, the colours, TNL_VDM_STOP, TNL_SPEAK_LIST, TNL_SPEAK_KEYS,
+// TNL_TYPEAHEAD, the speech voice, TNL_RES1-3,
 // VQ_HIST with TNL_HIST over it, and the palette levels while graphics are still on).
 void apply_definitions(BlockHandle block);

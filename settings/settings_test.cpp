@@ -137,6 +137,30 @@ TEST_F(SettingsTest, ListeningSettings) {
   }
 }
 
+// The listening switches: 1 is on; another value, a value not in the colour form, or no
+// line at all is off.
+TEST_F(SettingsTest, SpeakKeysAndTypeAheadAreSwitches) {
+  EXPECT_EQ(g_speakKeys, 0);
+  EXPECT_EQ(g_typeAhead, 0);
+  const struct {
+    const char* lines;
+    int speak_keys;
+    int type_ahead;
+  } cases[] = {
+      {"TNL_SPEAK_KEYS\t1\r\nTNL_TYPEAHEAD\t1\r\n", 1, 1},
+      {"TNL_SPEAK_KEYS\t1 ; names\r\n", 1, 0},
+      {"TNL_TYPEAHEAD\t1\r\nTNL_TYPEAHEAD\t0\r\n", 0, 1},  // the first line counts
+      {"TNL_SPEAK_KEYS\t2\r\nTNL_TYPEAHEAD\tyes\r\n", 0, 0},
+      {"TNL_SPEAK_KEYS\r\nTNL_TYPEAHEAD\t\r\n", 0, 0},
+      {"; TNL_SPEAK_KEYS\t1\r\n", 0, 0},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(read_from(c.lines), 0) << c.lines;
+    EXPECT_EQ(g_speakKeys, c.speak_keys) << c.lines;
+    EXPECT_EQ(g_typeAhead, c.type_ahead) << c.lines;
+  }
+}
+
 TEST_F(SettingsTest, LongRunOfBlanksBeforeAKey) {
   ASSERT_EQ(read_from(std::string(1000, ' ') + "\t INFO_COLOR\t1\r\n"), 0);
   EXPECT_EQ(g_infoColour, 1);

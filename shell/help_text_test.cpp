@@ -25,6 +25,8 @@ TEST(TanlogHelp, NamesSettingsDefinitionFileAndKeysOfEachScreen) {
                            "VQ_HIST",
                            "TNL_VDM_STOP",
                            "TNL_SPEAK_LIST",
+                           "TNL_SPEAK_KEYS",
+                           "TNL_TYPEAHEAD",
                            "TNL_SPEECH_RATE",
                            "TNL_SPEECH_PITCH",
                            "TNL_SPEECH_VOLUME",

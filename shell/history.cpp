@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "console/state_file.h"
+#include "console/writable_file.h"
 #include "console/text_stream.h"
 #include "settings/settings.h"
 #include "logindex/log_state.h"
@@ -124,7 +125,7 @@ std::string history_text(const History& h, uint32_t saved_title) {
 void read_history() {
   g_history = History();
   std::string target;
-  if (!g_historyPath.empty() && resolve_state_file(g_historyPath, &target))
+  if (!g_historyPath.empty() && resolve_links(g_historyPath, &target))
     read_slots(target, g_history);
   g_savedTitle = bring_to_front(g_history, g_fileName);
 }
@@ -134,7 +135,7 @@ bool write_history() {
   // Written where the user's own links lead; a link planted by someone else is not
   // followed, and then nothing is written.
   std::string target;
-  if (!resolve_state_file(g_historyPath, &target)) return false;
+  if (!resolve_links(g_historyPath, &target)) return false;
   // Another viewer may have written the file since it was read: this viewer's change
   // (its log in front, with its title) is applied to what the file holds now.
   StateFileLock lock(target);

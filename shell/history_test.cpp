@@ -195,32 +195,6 @@ TEST_F(HistoryTest, HistoryPathNamingADirectoryIsSilent) {
   EXPECT_FALSE(write_history());
 }
 
-// Runs `body` in a child process, as the user `uid` when given, with the file size
-// limited to `max_file_bytes` when given; its result (0-255) or -1 when it did not end well.
-int in_child(const std::function<int()>& body, int uid = -1, long max_file_bytes = -1) {
-  fflush(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (uid >= 0) {
-      const gid_t gid = static_cast<gid_t>(uid);
-      if (setgroups(0, nullptr) != 0 || setresgid(gid, gid, gid) != 0 ||
-          setresuid(static_cast<uid_t>(uid), static_cast<uid_t>(uid), static_cast<uid_t>(uid)) != 0)
-        _exit(200);
-    }
-    if (max_file_bytes >= 0) {
-      // Writes past the limit fail as on a full disk (EFBIG instead of a signal).
-      signal(SIGXFSZ, SIG_IGN);
-      const rlimit lim{.rlim_cur = static_cast<rlim_t>(max_file_bytes),
-                       .rlim_max = static_cast<rlim_t>(max_file_bytes)};
-      if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(201);
-    }
-    _exit(body());
-  }
-  int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
-
 mode_t mode_of(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
@@ -286,7 +260,7 @@ TEST_F(HistoryTest, PlantedLinkInAStickyDirectoryIsNotFollowed) {
     ASSERT_EQ(symlink(victim.c_str(), link.c_str()), 0);
     ASSERT_EQ(lchown(link.c_str(), static_cast<uid_t>(c.link_owner), static_cast<gid_t>(c.link_owner)), 0);
     g_historyPath = link;
-    const int result = in_child(
+    const int result = run_in_child(
         [] {
           g_fileName = "/logs/a.log";
           read_history();
@@ -317,7 +291,7 @@ TEST_F(HistoryTest, ReadOnlyHistoryStaysAsItWas) {
   // Root's history, in a directory the user may write, read by an ordinary user.
   ASSERT_EQ(chmod(g_historyPath.c_str(), 0644), 0);
   ASSERT_EQ(chmod(dir_.path().c_str(), 0777), 0);
-  const int result = in_child(
+  const int result = run_in_child(
       [] {
         g_fileName = "/logs/new.log";
         read_history();
@@ -331,7 +305,7 @@ TEST_F(HistoryTest, ReadOnlyHistoryStaysAsItWas) {
 // A disk that fills while the history is written leaves the old file whole.
 TEST_F(HistoryTest, FullDiskLeavesTheOldFileWhole) {
   write_bytes(g_historyPath, entries(1, 10));
-  const int result = in_child(
+  const int result = run_in_child(
       [] {
         g_fileName = "/logs/a-rather-long-name-that-does-not-fit.log";
         read_history();
@@ -354,7 +328,7 @@ TEST_F(HistoryTest, TwoViewersSharingAHistoryBothKeepTheirEntry) {
   // Viewer A opens f2 and stays in it; viewer B opens new.log and leaves at 7.
   g_fileName = "/logs/f2.log";
   read_history();
-  const int b = in_child([] {
+  const int b = run_in_child([] {
     g_fileName = "/logs/new.log";
     read_history();
     g_savedTitle = 7;
@@ -371,7 +345,7 @@ TEST_F(HistoryTest, AHeldLockLeavesTheFileAlone) {
   write_bytes(g_historyPath, entries(1, 2));
   StateFileLock held(g_historyPath);
   ASSERT_TRUE(held.locked());
-  const int result = in_child([] {
+  const int result = run_in_child([] {
     g_fileName = "/logs/x.log";
     read_history();
     return write_history() ? 1 : 0;

@@ -21,8 +21,10 @@
 #include "screens/file_selection.h"
 #include "shell/history.h"
 #include "screenkit/key_panel.h"
+#include "screenkit/result_row.h"
 #include "shell/log_open.h"
 #include "shell/options.h"
+#include "shell/termination.h"
 #include "screenkit/screen_frame.h"
 #include "settings/settings.h"
 #include "logindex/log_state.h"
@@ -147,6 +149,7 @@ bool start_up(Session& s) {
   speech_set_key_watch(key_waiting);
   g_altLineMode = 0;
   reset_panel();
+  reset_result_row();
   install_break_guard();
   show_function_key_line(0);
 
@@ -319,6 +322,7 @@ int run_viewer(int argc, char** argv) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
 
+  prepare_viewer_termination();
   TerminalSession terminal;
   std::string error;
   if (!terminal.open(&error)) {
@@ -331,6 +335,7 @@ int run_viewer(int argc, char** argv) {
 }
 
 int run_viewer_in_window(const std::vector<std::string>& args, const std::string& screenshot) {
+  prepare_viewer_termination();
   WindowSession window;
   std::string error;
   if (!window.open(WindowOptions{.screenshot_path = screenshot, .scale = 0}, &error)) {

@@ -42,7 +42,7 @@ TEST_P(ViewerInput, ALogFromAPipe) {
   TmuxPane pane(pane_command(dir_, GetParam(), "cat " + q(log) + " | \"$TANLOG\" /nif -"));
   ASSERT_TRUE(pane.started());
   ASSERT_TRUE(pane.wait_for_text("新しいエディタの使い心地")) << pane.screen();
-  EXPECT_NE(pane.row(3).find("FileName:-"), std::string::npos) << pane.row(3);
+  EXPECT_NE(pane.row(3).find("FileName:(standard input)"), std::string::npos) << pane.row(3);
   pane.type("Down");
   pane.type("Down");
   ASSERT_TRUE(pane.press("Enter", "一行ずつ読ませるときはカーソルで戻れるのが助かります。"))

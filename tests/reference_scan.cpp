@@ -104,8 +104,16 @@ std::string number(uint64_t n) { return std::to_string(n); }
 
 }  // namespace
 
+bool reference_title_rule(const std::string& line, int kind, int old_nifty) {
+  char buf[512] = {};
+  std::memcpy(buf, line.data(), std::min(line.size(), sizeof buf - 1));
+  return old_rule(buf, std::min(line.size(), sizeof buf - 1), kind, old_nifty);
+}
+
 ReferenceIndex reference_scan(const std::string& path, int kind, int old_nifty) {
   ReferenceIndex index;
+  index.kind = kind;
+  index.old_nifty = old_nifty;
   TextStream log;
   if (!log.open(path, StreamMode::Read)) {
     index.read_failed = true;
@@ -295,4 +303,57 @@ std::string generate_log(const LogShape& shape) {
   log += title_line_of(shape.kind, shape.old_nifty, n++);
   if (!shape.last_without_lf) log += eol;
   return log;
+}
+
+std::string generate_title_log(const TitleLogShape& shape) {
+  std::mt19937 rng(shape.seed);
+  const auto below = [&rng](unsigned n) { return static_cast<unsigned>(rng() % n); };
+  const std::string eol = shape.lf_only ? "\n" : "\r\n";
+  std::string log = shape.kind == LOG_ABCNET ? "\";r board" + eol : "";
+  for (unsigned n = 0; n < shape.titles; ++n) {
+    if (n > 0 && shape.align > 0) {
+      // Padding lines of plain bytes up to the next title's place; a long one comes in
+      // several reads, none of which is a title or an end marker.
+      size_t target = (log.size() / shape.align + 1) * shape.align;
+      target = static_cast<size_t>(static_cast<long long>(target) + shape.shift);
+      if (target < log.size() + eol.size() + 1) target += shape.align;
+      while (log.size() < target) {
+        const size_t left = target - log.size();
+        const size_t width = left - eol.size() > 900 ? below(900) : left - eol.size();
+        log += std::string(width, static_cast<char>('a' + n % 26)) + eol;
+      }
+    }
+    std::string title = title_line_of(shape.kind, shape.old_nifty, n + 1);
+    // A KZ title's text is a fixed field after the number: the number goes into it too,
+    // so that no two titles read alike.
+    if (shape.kind == LOG_KZ) title.replace(81, 6, std::to_string(1000000 + n).substr(1));
+    log += title;
+    if (n + 1 < shape.titles || !shape.last_without_lf) log += eol;
+    if (shape.align == 0 && n + 1 < shape.titles)
+      for (unsigned k = below(3); k > 0; --k) log += utf8_to_sjis("短い本文") + eol;
+  }
+  if (shape.final_end_marker) log += "\x1A";
+  return log;
+}
+
+std::string reference_title(const ReferenceIndex& index, uint32_t i, bool short_form,
+                            int width) {
+  char line[512];
+  const std::string& stored = index.title_lines[i];
+  std::memcpy(line, stored.data(), stored.size());
+  line[stored.size()] = '\0';
+  char text[256];
+  const int kind = g_kind, old_nifty = g_oldNifty;
+  g_kind = index.kind;
+  g_oldNifty = index.old_nifty;
+  extract_title_text(line, text, short_form);
+  g_kind = kind;
+  g_oldNifty = old_nifty;
+  if (width > 0) cut_to_width(text, width);
+  return text;
+}
+
+std::string reference_title_utf8(const ReferenceIndex& index, uint32_t i, bool short_form,
+                                 int width) {
+  return reference_utf8(reference_title(index, i, short_form, width));
 }

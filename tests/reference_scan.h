@@ -10,11 +10,16 @@
 #include <vector>
 
 struct ReferenceIndex {
+  int kind = 0;  // as scanned
+  int old_nifty = 0;
   bool read_failed = false;
   std::vector<uint64_t> offsets;
   std::vector<uint64_t> lines;
   std::vector<std::string> title_lines;  // as one read of the log stores them
 };
+
+// The title rule as first written, on one line as a read of the log stores it.
+bool reference_title_rule(const std::string& line, int kind, int old_nifty);
 
 // Scans the file at path by the rules of kind (and old_nifty) with read_line.
 ReferenceIndex reference_scan(const std::string& path, int kind, int old_nifty);
@@ -46,3 +51,28 @@ std::string generate_log(const LogShape& shape);
 
 // A title line of the kind (without its line end), number n.
 std::string title_line_of(int kind, int old_nifty, unsigned n);
+
+// A log made for following each title to the screens: `titles` messages of the kind, no
+// two titles alike (each text holds its number), with short bodies (a whole message is
+// shorter than one read of 511 bytes), or with bodies padded so that every title after
+// the first begins `shift` bytes (-3 to 3) from a multiple of `align` (a page or the read
+// buffer: 4096, 65536). A final 1Ah, LF line ends and an unterminated last line as asked.
+struct TitleLogShape {
+  int kind = 0;
+  int old_nifty = 0;
+  unsigned titles = 45;
+  size_t align = 0;          // 0: short bodies
+  int shift = 0;
+  bool final_end_marker = false;
+  bool lf_only = false;
+  bool last_without_lf = false;
+  unsigned seed = 1;
+};
+std::string generate_title_log(const TitleLogShape& shape);
+
+// The title text of title i of the index (extract_title_text by the index's kind on the
+// line the plain scan read), cut to `width` bytes when width is above 0; Shift-JIS as it stands, or UTF-8.
+std::string reference_title(const ReferenceIndex& index, uint32_t i, bool short_form,
+                            int width = 0);
+std::string reference_title_utf8(const ReferenceIndex& index, uint32_t i, bool short_form,
+                                 int width = 0);

@@ -35,6 +35,8 @@ class SpeechServer {
   void kill_now();
 
   std::string address() const { return "unix_socket:" + socket_; }
+  // The server's process (also its process group), -1 when it is not running.
+  pid_t pid() const { return pid_; }
   std::string log() const;
   // Waits for `needle` in the server's log after byte `from`; its position, or npos.
   size_t wait_for(const std::string& needle, size_t from = 0) const;

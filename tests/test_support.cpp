@@ -1,6 +1,9 @@
 #include "tests/test_support.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -89,3 +92,33 @@ namespace {
 // speech server of the machine's as a side effect.
 const bool g_quietSpeech = [] { return setenv("TANLOG_SPEECH", "none", 0) == 0; }();
 }  // namespace
+
+pid_t start_child(const std::function<int()>& body, int uid, long max_file_bytes) {
+  fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  if (uid >= 0) {
+    const gid_t gid = static_cast<gid_t>(uid);
+    if (setgroups(0, nullptr) != 0 || setresgid(gid, gid, gid) != 0 ||
+        setresuid(static_cast<uid_t>(uid), static_cast<uid_t>(uid), static_cast<uid_t>(uid)) != 0)
+      _exit(200);
+  }
+  if (max_file_bytes >= 0) {
+    // Writes past the limit fail as on a full disk (EFBIG instead of a signal).
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit lim{.rlim_cur = static_cast<rlim_t>(max_file_bytes),
+                     .rlim_max = static_cast<rlim_t>(max_file_bytes)};
+    if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(201);
+  }
+  _exit(body());
+}
+
+int finish_child(pid_t pid) {
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+int run_in_child(const std::function<int()>& body, int uid, long max_file_bytes) {
+  return finish_child(start_child(body, uid, max_file_bytes));
+}

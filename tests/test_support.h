@@ -2,7 +2,10 @@
 // real programs with their output and exit status captured.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <regex>
 #include <string>
@@ -35,6 +38,19 @@ struct RunResult {
 // `env` entries ("NAME=value") added to the environment.
 RunResult run_program(const std::vector<std::string>& argv,
                       const std::vector<std::string>& env = {});
+
+// Forks a child that runs `body` and ends with its result (0-255): as the user `uid` (and
+// the group of that number, no other groups) when uid >= 0, with the size of a file it
+// writes limited to `max_file_bytes` when >= 0 (writes past it fail as on a full disk).
+// Returns the child's pid, or -1 when it could not be started.
+pid_t start_child(const std::function<int()>& body, int uid = -1, long max_file_bytes = -1);
+// Waits for a child of start_child: its result, or -1 when it did not end well.
+int finish_child(pid_t pid);
+// start_child and finish_child in one.
+int run_in_child(const std::function<int()>& body, int uid = -1, long max_file_bytes = -1);
+
+// A user other than the one the tests run as (root), for files that someone else made.
+constexpr int OTHER_USER_UID = 65534;
 
 // A sample log bundled in samples/.
 std::string sample(const std::string& name);

@@ -1,0 +1,46 @@
+#include "shell/termination.h"
+
+#include <signal.h>
+#include <sys/time.h>
+
+#include <cstring>
+
+#include "console/break_guard.h"
+#include "console/temporary_files.h"
+#include "speech/speech.h"
+
+namespace {
+
+// The time for the cancel has run out: the program ends by the signal that ended it.
+void end_after_limit(int) {
+  const int sig = terminating_signal();
+  end_by_signal(sig != 0 ? sig : SIGTERM);
+}
+
+// The termination's speech cancel: the one place the viewer calls speech from inside a
+// signal handler. speech_silence() is to stop the text being spoken and drop the queue
+// without waiting on the server longer than the limit set here.
+void cancel_speech_at_termination() {
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof sa);
+  sa.sa_handler = end_after_limit;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGALRM, &sa, nullptr);
+  sigset_t alarm;
+  sigemptyset(&alarm);
+  sigaddset(&alarm, SIGALRM);
+  sigprocmask(SIG_UNBLOCK, &alarm, nullptr);
+  itimerval limit;
+  std::memset(&limit, 0, sizeof limit);
+  limit.it_value.tv_sec = SPEECH_CANCEL_LIMIT_MS / 1000;
+  limit.it_value.tv_usec = (SPEECH_CANCEL_LIMIT_MS % 1000) * 1000;
+  setitimer(ITIMER_REAL, &limit, nullptr);
+  speech_silence();
+}
+
+}  // namespace
+
+void prepare_viewer_termination() {
+  // Registered first, it runs last: after the terminal and the temporary files.
+  add_termination_cleanup(cancel_speech_at_termination);
+}
