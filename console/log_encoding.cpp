@@ -1,6 +1,8 @@
 #include "console/log_encoding.h"
 
+#include <fcntl.h>
 #include <iconv.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -161,6 +163,22 @@ LogEncoding guess_log_encoding(std::string_view sample) {
   if (euc.valid && euc.pairs > 0 && (!valid_sjis(sample) || euc.kana_pairs * 4 >= euc.pairs))
     return LogEncoding::EUCJP;
   return LogEncoding::SJIS;
+}
+
+LogEncoding guess_file_encoding(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return LogEncoding::SJIS;
+  std::string sample(ENCODING_SAMPLE_SIZE, '\0');
+  size_t got = 0;
+  while (got < sample.size()) {
+    const ssize_t n = ::read(fd, sample.data() + got, sample.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  sample.resize(got);
+  return guess_log_encoding(sample);
 }
 
 LogTranscoder::LogTranscoder(LogEncoding from)

@@ -31,6 +31,11 @@ const char* log_encoding_label(LogEncoding encoding);
 // The encoding of a log that begins with `sample` (cut anywhere), as described above.
 LogEncoding guess_log_encoding(std::string_view sample);
 
+// The encoding of the file at `path`, guessed from its first ENCODING_SAMPLE_SIZE bytes;
+// Shift-JIS for a file that is missing, empty or cannot be read. Opened without waiting
+// (a FIFO in its place reads as empty).
+LogEncoding guess_file_encoding(const std::string& path);
+
 // The length of a UTF-8 byte-order mark at the start of `text` (0 or 3).
 size_t utf8_bom_length(std::string_view text);
 

@@ -1,8 +1,5 @@
 #include "replypad/editor_encoding.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <climits>
 #include <cstdlib>
 #include <string_view>
@@ -48,21 +45,6 @@ EditorFamily editor_family(const std::string& editor) {
     }
   }
   return family_of_program_name(base_name(word));
-}
-
-LogEncoding file_encoding(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return LogEncoding::SJIS;
-  std::string sample(ENCODING_SAMPLE_SIZE, '\0');
-  size_t got = 0;
-  while (got < sample.size()) {
-    const ssize_t n = ::read(fd, sample.data() + got, sample.size() - got);
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
-  }
-  ::close(fd);
-  sample.resize(got);
-  return guess_log_encoding(sample);
 }
 
 namespace {

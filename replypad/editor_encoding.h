@@ -24,10 +24,6 @@ EditorFamily family_of_program_name(const std::string& name);
 // The family of the program an editor command (as in $VISUAL) starts.
 EditorFamily editor_family(const std::string& editor);
 
-// The encoding of the file at `path`, guessed from its first bytes as the viewer guesses
-// a log's; Shift-JIS for a file that is missing, empty or cannot be read.
-LogEncoding file_encoding(const std::string& path);
-
 // The arguments that go before "+LINE FILE" and after FILE for an editor of `family` on a
 // file in `encoding` (AUTO counts as Shift-JIS).
 struct EncodingArguments {

@@ -71,7 +71,7 @@ std::string chosen_editor() {
 std::vector<std::string> editor_exec_arguments(const std::string& editor,
                                                const EditorRequest& request) {
   const EncodingArguments encoding =
-      encoding_arguments(editor_family(editor), file_encoding(request.file));
+      encoding_arguments(editor_family(editor), guess_file_encoding(request.file));
   std::vector<std::string> argv = {"sh", "-c", editor + " \"$@\"", "vz"};
   argv.insert(argv.end(), encoding.before.begin(), encoding.before.end());
   if (!request.line.empty()) argv.push_back("+" + request.line);

@@ -351,18 +351,6 @@ int list_titles(bool raw) {
   return scan_failure(result);
 }
 
-// A log not read as Shift-JIS is named once on standard error, with the count of
-// characters that became 〓, so that a script sees what it got.
-void report_encoding(const InputInfo& input) {
-  if (input.read_as == LogEncoding::SJIS) return;
-  std::fprintf(stderr, "tanlog: %s: read as %s", shown_name(g_fileName).c_str(),
-               log_encoding_label(input.read_as));
-  if (input.replaced > 0)
-    std::fprintf(stderr, "; %llu character%s without a Shift-JIS form shown as \xE3\x80\x93",
-                 static_cast<unsigned long long>(input.replaced), input.replaced == 1 ? "" : "s");
-  std::fputc('\n', stderr);
-}
-
 // --list-members: the logs an archive holds, one name a line (as UTF-8, its control
 // characters as stand-ins).
 int list_members(const std::string& archive) {
@@ -406,6 +394,11 @@ int run_batch(int argc, char** argv) {
     return finish_standard_output();
   }
   if (!complaint.empty()) return usage_error(complaint);
+  if (!r.encoding_given) {
+    // The definition file's TNL_ENCODING, as the viewer reads it.
+    read_settings();
+    r.encoding = g_logEncoding;
+  }
   if (r.grep) {
     GrepRequest g;
     g.text = r.grep_text;
@@ -415,6 +408,7 @@ int run_batch(int argc, char** argv) {
     g.kind = r.kind;
     g.old_nifty = r.old_nifty;
     g.files = r.all_files;
+    g.encoding = r.encoding;
     return run_grep(g);
   }
   uint64_t wanted = 0;
@@ -428,23 +422,16 @@ int run_batch(int argc, char** argv) {
 
   if (r.mode == Mode::MEMBERS) return list_members(r.file);
   g_fileName = r.file;
-  if (!r.encoding_given) {
-    // The definition file's TNL_ENCODING, as the viewer reads it.
-    read_settings();
-    r.encoding = g_logEncoding;
-  }
   LogOpenNote note;
   const int opened =
       open_log_file(g_fileName, g_logFile, {}, InputOptions{.encoding = r.encoding}, &note);
   if (opened == LOG_OPEN_CHOOSE_MEMBER) {
-    std::fprintf(stderr,
-                 "tanlog: %s holds %zu logs: name one as ARCHIVE:MEMBER (see --list-members)\n",
-                 shown_name(g_fileName).c_str(), note.input.members.size());
+    report_member_needed(g_fileName, note.input.members.size());
     return STATUS_ERROR;
   }
   if (opened != EXIT_ERROR_NONE) return error_line(opened, note.detail);
   g_fileName = note.opened_name;
-  report_encoding(note.input);
+  report_encoding_read(g_fileName, note.input);
   g_kind = r.kind ? r.kind : decide_kind(log_kind_name(g_fileName), LOG_NONE);
   g_oldNifty = r.old_nifty;
   if (g_kind == LOG_NONE) return error_line(EXIT_ERROR_UNKNOWN_KIND, "");

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <thread>
 
+#include "console/archive_input.h"
 #include "console/file_name.h"
 #include "console/input_file.h"
 #include "console/search_text.h"
@@ -68,10 +69,19 @@ void report(int code, std::string_view detail) {
 
 bool index_log(const GrepRequest& r, const std::string& file) {
   g_fileName = file;
-  if (const int e = open_log_file(g_fileName, g_logFile)) {
-    report(e, file);
+  LogOpenNote note;
+  const int e =
+      open_log_file(g_fileName, g_logFile, {}, InputOptions{.encoding = r.encoding}, &note);
+  if (e == LOG_OPEN_CHOOSE_MEMBER) {
+    report_member_needed(file, note.input.members.size());
     return false;
   }
+  if (e != 0) {
+    report(e, note.detail.empty() ? file : note.detail);
+    return false;
+  }
+  g_fileName = note.opened_name;
+  report_encoding_read(g_fileName, note.input);
   g_kind = r.kind ? r.kind : decide_kind(log_kind_name(g_fileName), LOG_NONE);
   g_oldNifty = r.old_nifty;
   if (g_kind == LOG_NONE) {
@@ -91,11 +101,16 @@ bool index_log(const GrepRequest& r, const std::string& file) {
 // Raw matches found beyond this many are left to the search itself.
 constexpr size_t RAW_MATCHES_AHEAD = 65536;
 
-// A log that is read where it lies, which a second stream can read beside the first.
-bool read_in_place(const std::string& file) {
+// A log that is read where it lies, which a second stream can read beside the first: a
+// regular file in Shift-JIS. A copy (a pipe, a .gz, an archive's member) or a log
+// converted from another encoding is searched in the copy alone, whose offsets are not
+// the file's.
+bool read_in_place(const std::string& file, LogEncoding encoding) {
   struct stat st;
-  return file != STANDARD_INPUT_NAME && !is_gzip_name(file) && ::stat(file.c_str(), &st) == 0 &&
-         S_ISREG(st.st_mode);
+  if (file == STANDARD_INPUT_NAME || is_gzip_name(file) || is_archive_name(file)) return false;
+  if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (encoding == LogEncoding::AUTO) encoding = guess_file_encoding(file);
+  return encoding == LogEncoding::SJIS;
 }
 
 FileResult grep_file(const GrepRequest& r, const SearchText& text, const std::string& file,
@@ -105,7 +120,7 @@ FileResult grep_file(const GrepRequest& r, const SearchText& text, const std::st
   // is made: the search then reads only the messages around what it found.
   RawMatches ahead;
   std::thread sweeper;
-  const bool in_place = read_in_place(file);
+  const bool in_place = read_in_place(file, r.encoding);
   if (in_place) sweeper = std::thread([&] { ahead = find_raw_matches(text, file, RAW_MATCHES_AHEAD); });
   const bool indexed = index_log(r, file);
   if (sweeper.joinable()) sweeper.join();

@@ -9,13 +9,17 @@
 // Text is written as UTF-8 with control bytes as spaces (--raw: Shift-JIS as it stands,
 // bytes below 20h as spaces). --count writes the number of matching messages instead,
 // with the file name and a TAB in front when there are several files.
-// TEXT is UTF-8 and is looked for in Shift-JIS (console/search_text.h).
+// TEXT is UTF-8 and is looked for in Shift-JIS (console/search_text.h). A log is opened as
+// the other batch modes open it (another encoding, an archive's member), and one not read
+// as Shift-JIS is named on standard error.
 // Exit status, as grep's: 0 something matched, 1 nothing did, 2 a bad command line or a
 // log that could not be read (the others are still searched).
 #pragma once
 
 #include <string>
 #include <vector>
+
+#include "console/log_encoding.h"
 
 struct GrepRequest {
   std::string text;  // UTF-8, as given
@@ -24,6 +28,7 @@ struct GrepRequest {
   bool count = false;
   int kind = 0;  // 0: decided from each file's name
   int old_nifty = 0;
+  LogEncoding encoding = LogEncoding::AUTO;  // as --encoding gives it
   std::vector<std::string> files;
 };
 

@@ -14,6 +14,7 @@
 #include "logindex/log_state.h"
 #include "logindex/title_index.h"
 #include "logindex/title_rules.h"
+#include "tests/archive_fixtures.h"
 #include "tests/reference_scan.h"
 #include "tests/search_model.h"
 #include "tests/test_support.h"
@@ -110,6 +111,40 @@ TEST_F(Grep, ALogFromAPipeGivesTheSame) {
     expected.replace(k, path_.size(), "-");
   EXPECT_EQ(piped.out, expected);
   EXPECT_NE(expected.find("\n-\t"), std::string::npos);  // two lines
+}
+
+// A log kept in another encoding, or in an archive, is searched as its Shift-JIS form:
+// the same lines, under the name given, and the encoding named on standard error.
+TEST_F(Grep, ConvertedLogsAndArchiveMembersGiveTheSame) {
+  const RunResult original = tanlog({"--grep", "モデム", path_});
+  ASSERT_EQ(original.status, 0);
+  const auto renamed = [&](const std::string& name) {
+    std::string expected = original.out;
+    for (size_t k = 0; (k = expected.find(path_ + "\t", k)) != std::string::npos;
+         k += name.size())
+      expected.replace(k, path_.size(), name);
+    return expected;
+  };
+  const struct {
+    const char* iconv_name;
+    const char* label;
+  } encodings[] = {{"UTF-8", "UTF-8"}, {"EUC-JP-MS", "EUC-JP"}, {"ISO-2022-JP-3", "ISO-2022-JP"}};
+  for (const auto& e : encodings) {
+    SCOPED_TRACE(e.iconv_name);
+    const std::string converted = dir_.file(std::string("forum-") + e.iconv_name + ".log");
+    const RunResult made = run_program({"/bin/sh", "-c", "iconv -f CP932 -t \"$1\" \"$2\" > \"$3\"",
+                                        "sh", e.iconv_name, path_, converted});
+    ASSERT_EQ(made.status, 0) << made.err;
+    const RunResult r = tanlog({"--grep", "モデム", converted});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, renamed(converted));
+    EXPECT_EQ(r.err, "tanlog: " + converted + ": read as " + e.label + "\n");
+  }
+  const std::string archive = dir_.file("forum.lzh");
+  write_bytes(archive, lzh_member("forum.log", forum_log()) + '\0');
+  const RunResult r = tanlog({"--grep", "モデム", archive});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, renamed(archive));
 }
 
 TEST_F(Grep, ControlBytesAreSpacesAndRawKeepsShiftJis) {

@@ -1,5 +1,8 @@
 #include "shell/log_open.h"
 
+#include <cstdio>
+
+#include "console/file_name.h"
 #include "console/archive_input.h"
 #include "console/spool_file.h"
 #include "shell/exit_error.h"
@@ -47,4 +50,20 @@ std::string encoding_note(const InputInfo& input) {
   std::string note = log_encoding_label(input.read_as);
   if (input.replaced > 0) note += " \xE3\x80\x93" + std::to_string(input.replaced);
   return note;
+}
+
+void report_encoding_read(const std::string& name, const InputInfo& input) {
+  if (input.read_as == LogEncoding::SJIS || input.read_as == LogEncoding::AUTO) return;
+  std::fprintf(stderr, "tanlog: %s: read as %s", shown_name(name).c_str(),
+               log_encoding_label(input.read_as));
+  if (input.replaced > 0)
+    std::fprintf(stderr, "; %llu character%s without a Shift-JIS form shown as \xE3\x80\x93",
+                 static_cast<unsigned long long>(input.replaced), input.replaced == 1 ? "" : "s");
+  std::fputc('\n', stderr);
+}
+
+void report_member_needed(const std::string& archive, size_t members) {
+  std::fprintf(stderr,
+               "tanlog: %s holds %zu logs: name one as ARCHIVE:MEMBER (see --list-members)\n",
+               shown_name(archive).c_str(), members);
 }

@@ -47,6 +47,12 @@ std::string member_log_name(const std::string& archive, const std::string& membe
 // without a final ".gz".
 std::string_view log_kind_name(std::string_view name);
 
+// For the batch modes, on standard error: a log not read as Shift-JIS named once with the
+// encoding and the count of characters that became 〓, so that a script sees what it got;
+// and the complaint about an archive of several logs named without a member.
+void report_encoding_read(const std::string& name, const InputInfo& input);
+void report_member_needed(const std::string& archive, size_t members);
+
 // The note shown and printed for a log read in another encoding, UTF-8: "UTF-8", with
 // " 〓N" when N characters had no Shift-JIS form. Empty for Shift-JIS.
 std::string encoding_note(const InputInfo& input);
