@@ -376,6 +376,12 @@ bool is_batch_invocation(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
     if (a == "--") return false;
+    // --encoding alone goes with the viewer too.
+    if (a == "--encoding") {
+      ++i;
+      continue;
+    }
+    if (a.substr(0, 11) == "--encoding=") continue;
     if (is_long_option(a)) return true;
   }
   return false;

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "console/file_name.h"
+
 DisplayOptions take_display_options(int argc, char** argv) {
   DisplayOptions d;
   bool plain_only = false;
@@ -33,6 +35,23 @@ DisplayOptions take_display_options(int argc, char** argv) {
       }
       d.screenshot = file;
       d.window = true;
+    } else if (a == "--encoding" || a.substr(0, 11) == "--encoding=") {
+      std::string name;
+      if (a == "--encoding") {
+        if (i + 1 >= argc) {
+          d.error = "--encoding needs sjis, utf8, eucjp, jis or auto";
+          return d;
+        }
+        name = argv[++i];
+      } else {
+        name = std::string(a.substr(11));
+      }
+      LogEncoding encoding = LogEncoding::AUTO;
+      if (!parse_log_encoding(name, encoding)) {
+        d.error = "--encoding: '" + shown_name(name) + "' is not sjis, utf8, eucjp, jis or auto";
+        return d;
+      }
+      d.encoding = encoding;
     } else {
       d.rest.emplace_back(a);
     }

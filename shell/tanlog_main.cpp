@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
   if (!display.error.empty()) return usage_error(display.error);
   if (!display.window) {
     if (is_batch_invocation(argc, argv)) return run_batch(argc, argv);
-    return run_viewer(argc, argv);
+    return run_viewer(display.rest, display.encoding);
   }
   for (const std::string& a : display.rest) {
     if (a == "--") break;
@@ -33,5 +33,5 @@ int main(int argc, char** argv) {
       return usage_error("--window and --screenshot go with the viewer alone, not with " +
                          shown_name(a));
   }
-  return run_viewer_in_window(display.rest, display.screenshot);
+  return run_viewer_in_window(display.rest, display.screenshot, display.encoding);
 }

@@ -137,6 +137,8 @@ struct Session {
   // without a history.
   std::string editor_log;
   uint32_t editor_title = 0;
+  // The encoding the command line asked for, over TNL_ENCODING.
+  std::optional<LogEncoding> encoding;
   // The log open now was read in another encoding: the note shown after its name.
   std::string encoding_note;
 };
@@ -211,7 +213,7 @@ Opened open_log(Session& s, int kind_option) {
   speech_silence();  // what was spoken of the log before, or of the file selection, stops
   LogOpenNote note;
   const int open_error = open_log_file(g_fileName, g_logFile, log_copy_screen_hooks(),
-                                       InputOptions{.encoding = g_logEncoding}, &note);
+                                       InputOptions{.encoding = s.encoding.value_or(g_logEncoding)}, &note);
   s.encoding_note = utf8_to_sjis(encoding_note(note.input));
   if (open_error == LOG_OPEN_ABANDONED) return Opened::ABANDONED;
   if (open_error == LOG_OPEN_CHOOSE_MEMBER) {
@@ -308,9 +310,11 @@ void speak_error_line(const ViewerResult& result) {
 
 }  // namespace
 
-ViewerResult run_viewer_session(const std::vector<std::string>& args) {
+ViewerResult run_viewer_session(const std::vector<std::string>& args,
+                                std::optional<LogEncoding> encoding) {
   Session s;
   s.args = &args;
+  s.encoding = encoding;
   if (!start_up(s)) {
     speak_error_line(s.result);
     exit_sequence();
@@ -333,10 +337,7 @@ ViewerResult run_viewer_session(const std::vector<std::string>& args) {
   return s.result;
 }
 
-int run_viewer(int argc, char** argv) {
-  std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-
+int run_viewer(const std::vector<std::string>& args, std::optional<LogEncoding> encoding) {
   prepare_viewer_termination();
   TerminalSession terminal;
   std::string error;
@@ -344,12 +345,13 @@ int run_viewer(int argc, char** argv) {
     std::fprintf(stderr, "tanlog: %s\n", error.c_str());
     return 1;
   }
-  const ViewerResult result = run_viewer_session(args);
+  const ViewerResult result = run_viewer_session(args, encoding);
   terminal.close();
   return report_result(result);
 }
 
-int run_viewer_in_window(const std::vector<std::string>& args, const std::string& screenshot) {
+int run_viewer_in_window(const std::vector<std::string>& args, const std::string& screenshot,
+                         std::optional<LogEncoding> encoding) {
   prepare_viewer_termination();
   WindowSession window;
   std::string error;
@@ -357,7 +359,7 @@ int run_viewer_in_window(const std::vector<std::string>& args, const std::string
     std::fprintf(stderr, "tanlog: %s\n", error.c_str());
     return 1;
   }
-  const ViewerResult result = run_viewer_session(args);
+  const ViewerResult result = run_viewer_session(args, encoding);
   window.close();
   return report_result(result);
 }

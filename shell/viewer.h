@@ -7,15 +7,21 @@
 // "message:detail" is printed once the terminal is the user's again.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
-// Runs the viewer on the terminal with the program's arguments; returns the exit status
-// (0 after a normal end, 1 after an error line).
-int run_viewer(int argc, char** argv);
-// The same in a window (with the graphic screen), `args` after the program name; with a
-// screenshot path every changed picture is written there as a PNG.
-int run_viewer_in_window(const std::vector<std::string>& args, const std::string& screenshot);
+#include "console/log_encoding.h"
+
+// Runs the viewer on the terminal with the arguments after the program name; returns the
+// exit status (0 after a normal end, 1 after an error line). `encoding`, when given, is
+// the encoding logs are read in (over TNL_ENCODING and the guess).
+int run_viewer(const std::vector<std::string>& args,
+               std::optional<LogEncoding> encoding = std::nullopt);
+// The same in a window (with the graphic screen); with a screenshot path every changed
+// picture is written there as a PNG.
+int run_viewer_in_window(const std::vector<std::string>& args, const std::string& screenshot,
+                         std::optional<LogEncoding> encoding = std::nullopt);
 
 // How a run ended: an ExitError code (0 none) and its detail (UTF-8).
 struct ViewerResult {
@@ -25,4 +31,5 @@ struct ViewerResult {
 
 // The viewer on whatever screen backend is installed (the terminal, or a headless one in
 // tests), with the arguments after the program name. Nothing is printed.
-ViewerResult run_viewer_session(const std::vector<std::string>& args);
+ViewerResult run_viewer_session(const std::vector<std::string>& args,
+                                std::optional<LogEncoding> encoding = std::nullopt);
