@@ -5,8 +5,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <archive.h>
+#include <archive_entry.h>
+
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/sjis.h"
@@ -24,6 +28,27 @@ void python(const std::string& dir, const std::string& program) {
 const std::string LOG_A = "00001/00000 ABC01234  name            first\r\nbody a\r\n";
 const std::string LOG_B = "00002/00000 DEF05678  name            second\r\nbody b\r\n";
 const std::string SJIS_NAME = utf8_to_sjis("会議室ログ.log");
+
+// A 7z archive of `members` (name, bytes), compressed, written through libarchive's own
+// writer: no 7z program is needed on the machine.
+void write_7z(const std::string& path,
+              const std::vector<std::pair<std::string, std::string>>& members) {
+  struct archive* a = archive_write_new();
+  ASSERT_EQ(archive_write_set_format_7zip(a), ARCHIVE_OK);
+  ASSERT_EQ(archive_write_open_filename(a, path.c_str()), ARCHIVE_OK);
+  for (const auto& [name, data] : members) {
+    struct archive_entry* e = archive_entry_new();
+    archive_entry_set_pathname(e, name.c_str());
+    archive_entry_set_size(e, static_cast<la_int64_t>(data.size()));
+    archive_entry_set_filetype(e, AE_IFREG);
+    archive_entry_set_perm(e, 0644);
+    ASSERT_EQ(archive_write_header(a, e), ARCHIVE_OK);
+    ASSERT_EQ(archive_write_data(a, data.data(), data.size()), static_cast<la_ssize_t>(data.size()));
+    archive_entry_free(e);
+  }
+  ASSERT_EQ(archive_write_close(a), ARCHIVE_OK);
+  archive_write_free(a);
+}
 
 std::string extracted(const std::string& archive, const std::string& member, InputOpen& result) {
   const int fd = open_spool_file();
@@ -60,6 +85,7 @@ for mode, name in (('w', 'two.tar'), ('w:gz', 'two.tar.gz'), ('w:xz', 'two.tar.x
         d = tarfile.TarInfo('sub'); d.type = tarfile.DIRTYPE; t.addfile(d)
 )PY");
   write_bytes(dir.file("two.lzh"), lzh_member(SJIS_NAME, LOG_A) + lzh_member("b.log", LOG_B) + '\0');
+  write_7z(dir.file("two.7z"), {{"a.log", LOG_A}, {"b.log", LOG_B}});
 
   struct Case {
     std::string archive;
@@ -72,6 +98,7 @@ for mode, name in (('w', 'two.tar'), ('w:gz', 'two.tar.gz'), ('w:xz', 'two.tar.x
       {"two.tar.xz", {"a.log", "b.log"}},
       {"two.tbz2", {"a.log", "b.log"}},
       {"two.lzh", {"会議室ログ.log", "b.log"}},
+      {"two.7z", {"a.log", "b.log"}},
   };
   for (const Case& c : cases) {
     const std::string path = dir.file(c.archive);
