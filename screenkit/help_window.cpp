@@ -6,6 +6,7 @@
 #include "console/sjis.h"
 #include "console/text_screen.h"
 #include "graphics/drawing.h"
+#include "screenkit/bevels.h"
 #include "screenkit/key_panel.h"
 #include "screenkit/screen_frame.h"
 #include "screenkit/spoken_words.h"

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "screenkit/clock_row.h"
 #include "tests/screen_fixture.h"
 
 namespace {

@@ -2,8 +2,9 @@
 
 #include "console/keyboard.h"
 #include "console/text_screen.h"
+#include "screenkit/bevels.h"
+#include "screenkit/clock_row.h"
 #include "screenkit/result_row.h"
-#include "screenkit/screen_frame.h"
 #include "screenkit/speech_notice.h"
 #include "settings/display_mode.h"
 #include "settings/settings.h"

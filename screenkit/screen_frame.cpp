@@ -9,6 +9,7 @@
 #include "console/text_screen.h"
 #include "graphics/drawing.h"
 #include "graphics/graphic_screen.h"
+#include "screenkit/bevels.h"
 #include "screenkit/key_panel.h"
 #include "settings/settings.h"
 #include "logindex/log_state.h"
@@ -72,25 +73,6 @@ void draw_body_panel() {
   draw_raised(6, 58, 635, 382);
   draw_sunken(9, 61, 632, 379);
   fill_box(10, 62, 631, 378, 4);
-}
-
-void draw_outline(int x1, int y1, int x2, int y2, int colour) {
-  draw_line(x1, y1, x1, y2, colour);
-  draw_line(x2, y1, x2, y2, colour);
-  draw_line(x1, y1, x2, y1, colour);
-  draw_line(x1, y2, x2, y2, colour);
-}
-
-void draw_raised(int x1, int y1, int x2, int y2) {
-  draw_outline(x1, y1, x2, y2, 2);
-  draw_line(x2, y1, x2, y2, 1);
-  draw_line(x1, y2, x2, y2, 1);
-}
-
-void draw_sunken(int x1, int y1, int x2, int y2) {
-  draw_outline(x1, y1, x2, y2, 1);
-  draw_line(x2, y1, x2, y2, 2);
-  draw_line(x1, y2, x2, y2, 2);
 }
 
 void draw_body_frame() {
@@ -205,13 +187,6 @@ void show_file_note(std::string_view note) {
   set_text_colour(g_infoDataColour % 10, g_infoDataColour / 10);
   clear_area(column - 1, 3, LAST_COLUMN, 3);
   put_text_at(column, 3, shown.c_str());
-}
-
-void update_clock() {
-  fill_with_code(g_infoDataColour, 31, 2, 40, 2);
-  fill_with_code(g_infoDataColour, 42, 2, 49, 2);
-  draw_date(31, 2);
-  draw_clock(42, 2);
 }
 
 void record_screen_state() {

@@ -61,13 +61,6 @@ void draw_text_box(int x1, int y1, int x2, int y2);
 // Left join at x1, line from x1 + 1 to x2 - 1, right join at x2, on row y.
 void draw_text_rule(int x1, int y, int x2);
 
-// Graphic frames, in pixels, corners included. Colour 2 is the light edge of a bevel and
-// colour 1 the dark one: a raised frame is light with its right and bottom edges dark, a
-// sunken one the other way round.
-void draw_outline(int x1, int y1, int x2, int y2, int colour);
-void draw_raised(int x1, int y1, int x2, int y2);
-void draw_sunken(int x1, int y1, int x2, int y2);
-
 void set_text_colour(int colour, int attr);
 // put_text at (x, y).
 void put_text_at(int x, int y, const char* text);
@@ -87,8 +80,6 @@ void show_file_name();
 // A short Shift-JIS note on the log (the encoding it was read in), in brackets at the
 // right end of row 3's name field, ending at column 65, over the end of a long name.
 void show_file_note(std::string_view note);
-// Date at column 31 and time at column 42 of row 2, in g_infoDataColour.
-void update_clock();
 
 // Output colour white; g_initialLines = the lines in use now.
 void record_screen_state();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "screenkit/clock_row.h"
 #include "tests/screen_fixture.h"
 
 namespace {

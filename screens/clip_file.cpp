@@ -14,7 +14,7 @@
 #include "logindex/log_state.h"
 #include "logindex/message_access.h"
 #include "logindex/title_index.h"
-#include "screens/title_list.h"
+#include "screenkit/title_form.h"
 #include "settings/settings.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "console/shell_quote.h"
+#include "graphics/graphic_screen.h"
 #include "screens/clip_file.h"
 #include "screens/reading_screen.h"
 #include "screens/title_list.h"
@@ -119,6 +120,30 @@ TEST_F(ReadingActions, ReplyKeysActByScanCodeAndTheScreenComesBack) {
   ASSERT_GE(shots.size(), 5u);
   EXPECT_EQ(without_clock(shots[1]), without_clock(shots[0]));
   EXPECT_EQ(without_clock(shots[2]), without_clock(shots[0]));
+}
+
+TEST_F(ReadingActions, WithGraphicsTheFrameIsDrawnAgainAfterAReply) {
+  const std::string script = f_.dir().file("reply.sh");
+  write_bytes(script, "#!/bin/sh\nexit 0\n");
+  chmod(script.c_str(), 0755);
+  g_replyCommand[2] = shell_quote(script);
+  f_.console().add_keys({KEY_R, KEY_ESC});
+  SnapshotConsole snap(f_.console());
+  f_.open_numbered(1, 5);
+  g_graphics = 1;
+  graphics_on();
+  draw_main_screen();
+  EXPECT_EQ(run_reading_screen(0, 1), KEY_ESC);
+  EXPECT_EQ(f_.console().suspensions(), 1);
+  EXPECT_EQ(graphic_pixel(draw_page(), 320, 200), 4);  // the reading area's background
+  EXPECT_NE(graphic_pixel(draw_page(), 320, 51), 4);   // the sunken bevel's top edge
+  EXPECT_EQ(graphic_pixel(draw_page(), 320, 1), 2);    // the title row's raised bevel
+  // The text is the text before the reply.
+  const auto& shots = snap.snapshots();
+  ASSERT_GE(shots.size(), 2u);
+  EXPECT_EQ(without_clock(shots[1]), without_clock(shots[0]));
+  g_graphics = 0;
+  reset_graphic_screen();
 }
 
 }  // namespace

@@ -10,18 +10,19 @@
 #include "logindex/log_state.h"
 #include "logindex/message_access.h"
 #include "logindex/title_index.h"
+#include "screenkit/bevels.h"
 #include "screenkit/help_window.h"
 #include "screenkit/key_panel.h"
 #include "screenkit/result_row.h"
 #include "screenkit/screen_frame.h"
 #include "screenkit/spoken_words.h"
+#include "screenkit/title_form.h"
 #include "screenkit/unused_key.h"
 #include "screens/clip_file.h"
 #include "screens/command_request.h"
 #include "screens/editor_jump.h"
 #include "screens/reply_command.h"
 #include "screens/result_texts.h"
-#include "screens/title_list.h"
 #include "settings/display_mode.h"
 #include "settings/settings.h"
 #include "speech/speech.h"
@@ -224,10 +225,20 @@ bool ask_for_editor(ReadingScreen& s) {
   return true;
 }
 
+// The graphic screen a command was handed is empty afterwards: the frame of the viewer
+// and of the reading area drawn on it again, under the text as it stands.
+void redraw_graphic_frame() {
+  const int saved = save_area(1, 1, 80, g_screenLines);
+  draw_main_screen();
+  draw_reading_frame();
+  if (saved) restore_area();
+}
+
 // E W R M U D: the reply command on the message; the screen carries on as it was, with
 // what went wrong on the result row. A log kind without a command does nothing.
 bool reply_to_message(ReadingScreen& s) {
   const ReplyOutcome outcome = run_reply_command(scan_code(s.key), s.message);
+  if (outcome.ran && g_graphics) redraw_graphic_frame();
   if (reply_had_no_command(outcome))
     note_unused_key(s);
   else

@@ -17,9 +17,7 @@
 #include "logindex/log_state.h"
 #include "logindex/message_access.h"
 #include "logindex/title_index.h"
-#include "screenkit/screen_frame.h"
 #include "screens/clip_file.h"
-#include "screens/reading_screen.h"
 #include "settings/display_mode.h"
 #include "settings/settings.h"
 
@@ -150,11 +148,6 @@ ReplyOutcome run_reply_command(int scan, uint32_t i) {
   }
   show_function_key_line(0);
   show_cursor(0);
-  if (g_graphics) {
-    // The frame on the graphic screen: title area and panel, then the reading area.
-    draw_main_screen();
-    draw_reading_frame();
-  }
   if (saved) restore_area();
   return outcome;
 }

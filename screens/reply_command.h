@@ -8,8 +8,10 @@
 // else a name made beside it (g_clipBase + ".XXXXXX.tmp"), so that viewers sharing a stem
 // never write, hand on or delete each other's file, and a file or link found at the name
 // is left alone. The command runs as "COMMAND FILE ACTION" (the file name quoted for the
-// shell) with the terminal handed to it; afterwards the screen is back exactly as it was
-// and the file is deleted. A file that cannot be written whole runs nothing.
+// shell) with the terminal handed to it, and the graphic screen cleared for it; afterwards
+// the text screen is back exactly as it was and the file is deleted. The graphic screen
+// is left empty: the screen that ran the command draws its frame on it again. A file that
+// cannot be written whole runs nothing.
 #pragma once
 
 #include <cstdint>

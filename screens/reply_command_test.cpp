@@ -95,16 +95,20 @@ TEST_F(ReplyCommands, FullTitleLineAndBodyToTheCommandThenTheFileGoes) {
   EXPECT_EQ(f_.console().screen_text(), before);
 }
 
-TEST_F(ReplyCommands, WithGraphicsTheReadingFrameIsDrawnAgainAfterTheCommand) {
+// The reading screen draws its frame again afterwards (see reading_actions_test.cpp).
+TEST_F(ReplyCommands, WithGraphicsTheCommandFindsAnEmptyGraphicScreenAndTheTextComesBack) {
   open_sample("abcnet.log", LOG_ABCNET);
   g_replyCommand[1] = shell_quote(script());
   g_graphics = 1;
   graphics_on();
-  fill_box(300, 190, 340, 210, 7);  // something the command's screen left behind
+  draw_main_screen();
+  const std::string before = f_.console().screen_text();
+  fill_box(300, 190, 340, 210, 7);
   reply(SCAN_R, 1);
   ASSERT_TRUE(ran());
-  EXPECT_EQ(graphic_pixel(draw_page(), 320, 200), 4);  // the reading area's background
-  EXPECT_NE(graphic_pixel(draw_page(), 320, 51), 4);   // the sunken bevel's top edge
+  EXPECT_EQ(graphic_pixel(draw_page(), 320, 200), 0);
+  EXPECT_EQ(graphic_pixel(draw_page(), 320, 1), 0);  // the title row's bevel is gone too
+  EXPECT_EQ(f_.console().screen_text(), before);
   g_graphics = 0;
   reset_graphic_screen();
 }

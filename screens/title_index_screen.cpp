@@ -6,6 +6,7 @@
 #include "console/sjis.h"
 #include "graphics/drawing.h"
 #include "logindex/title_index.h"
+#include "screenkit/bevels.h"
 #include "screenkit/screen_frame.h"
 #include "settings/display_mode.h"
 #include "settings/settings.h"

@@ -14,6 +14,7 @@
 #include "screenkit/result_row.h"
 #include "screenkit/screen_frame.h"
 #include "screenkit/spoken_words.h"
+#include "screenkit/title_form.h"
 #include "screenkit/unused_key.h"
 #include "screens/command_request.h"
 #include "screens/reading_screen.h"
@@ -21,8 +22,6 @@
 #include "settings/display_mode.h"
 #include "settings/settings.h"
 #include "speech/speech.h"
-
-int screen_title_form() { return vdm_present() ? TITLE_SHORT_FORM : TITLE_FULL_FORM; }
 
 namespace {
 

@@ -22,7 +22,3 @@ uint32_t draw_title_page(uint32_t start);
 // or a key whose scan code is 20h (F, f1) to go to the file selection. The current title
 // is left in g_savedTitle.
 KeyCode run_title_list();
-
-// The form of title texts on the screens: the short NIFTY form while speech is present,
-// so that a listener hears the subject first; the full form otherwise.
-int screen_title_form();
