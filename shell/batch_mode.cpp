@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/file_name.h"
 #include "console/sjis.h"
@@ -16,6 +17,7 @@
 #include "logindex/title_rules.h"
 #include "shell/batch_output.h"
 #include "shell/exit_error.h"
+#include "shell/grep_mode.h"
 #include "shell/help_text.h"
 #include "shell/list_writer.h"
 #include "shell/log_open.h"
@@ -39,6 +41,11 @@ constexpr const char* USAGE =
     "       tanlog --list [--raw] [KIND] FILE        one line per title:\n"
     "                                                INDEX<TAB>LINE<TAB>OFFSET<TAB>TITLE\n"
     "       tanlog --show N [--raw] [KIND] FILE      the display lines of message N\n"
+    "       tanlog --grep TEXT [--titles] [--raw] [--count] [KIND] FILE...\n"
+    "                                                the lines of the messages that hold\n"
+    "                                                TEXT: FILE<TAB>INDEX<TAB>LINE<TAB>TITLE\n"
+    "                                                <TAB>LINE TEXT; --count: the number of\n"
+    "                                                messages; --titles: titles alone\n"
     "       tanlog --help | --version\n"
     "KIND   /kzd /nif /abc /awa /ksi /oldnif /newnif (any case, \"-\" for \"/\" too):\n"
     "       the log's kind; without one it is decided from the file name.\n"
@@ -46,8 +53,11 @@ constexpr const char* USAGE =
     "       whole first, and a .gz log's kind is decided from its name without .gz.\n"
     "--raw  write the Shift-JIS text as it stands, control bytes too (otherwise it is\n"
     "       converted to UTF-8 and control bytes become spaces).\n"
+    "TEXT   UTF-8, looked for in Shift-JIS: ASCII letters in either case, full-width\n"
+    "       and half-width letters, digits and katakana alike; never across a line end.\n"
     "Messages are counted from 0, as INDEX in --list. Exit status: 0 done, 1 error,\n"
-    "2 bad command line.\n";
+    "2 bad command line; for --grep, as grep's: 0 a line matched, 1 none did, 2 an\n"
+    "error.\n";
 
 enum class Mode { NONE, COUNT, LIST, SHOW };
 
@@ -61,6 +71,10 @@ struct BatchRequest {
   std::string show_arg;  // N of --show as given
   std::string file;
   int files = 0;
+  bool grep = false;
+  std::string grep_text;  // TEXT of --grep as given
+  bool titles = false;
+  std::vector<std::string> all_files;
 };
 
 int usage_error(const std::string& what) {
@@ -107,6 +121,23 @@ std::string take_show(BatchRequest& r, ArgCursor& at, const char* inline_value) 
   return std::string();
 }
 
+std::string take_grep(BatchRequest& r, ArgCursor& at, const char* inline_value) {
+  if (r.grep) return "--grep goes once";
+  r.grep = true;
+  if (inline_value) {
+    r.grep_text = inline_value;
+    return std::string();
+  }
+  if (at.i + 1 >= at.argc) return "--grep needs a text to look for";
+  r.grep_text = at.argv[++at.i];
+  return std::string();
+}
+
+std::string take_titles(BatchRequest& r, ArgCursor&, const char*) {
+  r.titles = true;
+  return std::string();
+}
+
 std::string take_raw(BatchRequest& r, ArgCursor&, const char*) {
   r.raw = true;
   return std::string();
@@ -130,6 +161,8 @@ constexpr LongOption LONG_OPTIONS[] = {
     {.name = "--count", .takes_value = false, .step = take_count},
     {.name = "--list", .takes_value = false, .step = take_list},
     {.name = "--show", .takes_value = true, .step = take_show},
+    {.name = "--grep", .takes_value = true, .step = take_grep},
+    {.name = "--titles", .takes_value = false, .step = take_titles},
     {.name = "--raw", .takes_value = false, .step = take_raw},
     {.name = "--help", .takes_value = false, .step = take_help},
     {.name = "--version", .takes_value = false, .step = take_version},
@@ -158,13 +191,20 @@ void read_plain_argument(BatchRequest& r, std::string_view a, bool plain_only) {
     return;
   }
   r.file = std::string(a);
+  r.all_files.push_back(r.file);
   ++r.files;
 }
 
 // What is missing or too much once every argument is read.
 std::string check_request(const BatchRequest& r) {
   if (r.help || r.version) return std::string();
-  if (r.mode == Mode::NONE) return "--raw goes with --list or --show";
+  if (r.grep) {
+    if (r.mode != Mode::NONE && r.mode != Mode::COUNT) return "--grep goes with --count alone";
+    if (r.files == 0) return "no log file named";
+    return std::string();
+  }
+  if (r.titles) return "--titles goes with --grep";
+  if (r.mode == Mode::NONE) return "--raw goes with --list, --show or --grep";
   if (r.files == 0) return "no log file named";
   if (r.files > 1) return "one log file at a time";
   return std::string();
@@ -284,6 +324,17 @@ int run_batch(int argc, char** argv) {
     return finish_standard_output();
   }
   if (!complaint.empty()) return usage_error(complaint);
+  if (r.grep) {
+    GrepRequest g;
+    g.text = r.grep_text;
+    g.titles_only = r.titles;
+    g.raw = r.raw;
+    g.count = r.mode == Mode::COUNT;
+    g.kind = r.kind;
+    g.old_nifty = r.old_nifty;
+    g.files = r.all_files;
+    return run_grep(g);
+  }
   uint64_t wanted = 0;
   if (r.mode == Mode::SHOW && !parse_index(r.show_arg, wanted))
     return usage_error("--show: '" + shown_name(r.show_arg) + "' is not a message number");

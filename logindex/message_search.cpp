@@ -1,0 +1,246 @@
+#include "logindex/message_search.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "console/search_sweep.h"
+#include "console/sjis_fold.h"
+#include "logindex/body_rules.h"
+#include "logindex/log_state.h"
+#include "logindex/message_access.h"
+#include "logindex/title_index.h"
+#include "logindex/title_rules.h"
+
+namespace {
+
+// Raw offset where message i ends: the next title's first byte, or no end for the last.
+uint64_t message_end(uint32_t i) {
+  return i + 1 < g_titleCount ? uint64_t{g_titleOffsets[i + 1]} : UINT64_MAX;
+}
+
+// The bytes before the body of a KZ message: its 240-byte title record.
+constexpr uint64_t KZ_RECORD = 240;
+
+// One read of the log at its position that takes no byte at or past the raw offset
+// `end` (a read stores at most as many bytes as it takes). The stream is sought without
+// an end, so that what it has read ahead stays usable.
+size_t read_before(uint64_t end) {
+  TextStream& log = g_logFile;
+  if (log.tell() >= end) return 0;
+  const uint64_t left = end - log.tell();
+  const size_t room = left < LINE_READ_SIZE - 1 ? static_cast<size_t>(left) + 1 : LINE_READ_SIZE;
+  return log.read_line(g_lineBuf, room);
+}
+
+// Reads from the title line to the start of a KZ body; the line number of the read that
+// holds the body's first byte.
+uint64_t kz_body_line(uint32_t i, uint64_t end) {
+  TextStream& log = g_logFile;
+  const uint64_t title = g_titleOffsets[i];
+  const uint64_t body = std::min(end, title + KZ_RECORD);
+  uint64_t reads = 0;
+  size_t last = 0;
+  if (log.seek(title)) {
+    while (const size_t n = read_before(body)) {
+      ++reads;
+      last = n;
+    }
+  }
+  // The body begins with the next read when the record ends a line, else inside the last.
+  const bool at_line_start = reads > 0 && log.tell() == body && g_lineBuf[last - 1] == '\n';
+  return g_titleLineNumbers[i] + reads - (at_line_start || reads == 0 ? 0 : 1);
+}
+
+}  // namespace
+
+void walk_message_lines(uint32_t i, bool titles_only,
+                        const std::function<bool(const MessageLine&)>& on_line) {
+  if (i >= g_titleCount) return;
+  char title[256];
+  title[0] = '\0';
+  TextStream& log = g_logFile;
+  const uint64_t end = message_end(i);
+  if (log.seek(g_titleOffsets[i]) && read_before(end) != 0)
+    extract_title_text(g_lineBuf, title, false);
+  MessageLine line;
+  line.index = i;
+  line.line_number = g_titleLineNumbers[i];
+  line.text = std::string_view(title, std::strlen(title));
+  line.is_title = true;
+  if (!on_line(line) || titles_only) return;
+  line.is_title = false;
+
+  uint64_t number;  // line number of the next read
+  if (g_kind == LOG_KZ) {
+    number = kz_body_line(i, end);
+    if (!log.seek(g_titleOffsets[i] + KZ_RECORD)) return;
+  } else {
+    if (!log.seek(g_titleOffsets[i]) || read_before(end) == 0) return;
+    number = g_titleLineNumbers[i] + 1;
+  }
+
+  // Reads of one line are joined; a read the rules leave out ends the line before it.
+  std::string joined;
+  uint64_t joined_number = 0;
+  const auto give = [&]() {
+    if (joined.empty() && joined_number == 0) return true;
+    line.line_number = joined_number;
+    line.text = joined;
+    const bool go_on = on_line(line);
+    joined.clear();
+    joined_number = 0;
+    return go_on;
+  };
+  bool more_prompt = false;
+  for (;;) {
+    const size_t length = read_before(end);
+    if (length == 0) break;
+    const uint64_t this_read = number++;
+    const Rule rule = body_rule(g_lineBuf, &more_prompt);
+    if (rule == Rule::Stop) break;
+    if (rule == Rule::Skip) {
+      if (!give()) return;
+      continue;
+    }
+    const bool line_end = g_lineBuf[length - 1] == '\n';
+    if (joined_number == 0) joined_number = this_read;
+    joined.append(g_lineBuf, line_end ? length - 1 : length);
+    if ((line_end || joined.size() >= MESSAGE_LINE_MAX) && !give()) return;
+  }
+  give();
+}
+
+size_t search_message(const SearchText& text, uint32_t i, bool titles_only,
+                      const std::function<bool(const LineMatch&)>& on_match) {
+  size_t count = 0;
+  walk_message_lines(i, titles_only, [&](const MessageLine& line) {
+    LineMatch m;
+    m.at = find_search_text(text, line.text.data(), line.text.size(), &m.length);
+    if (m.at == SEARCH_NOT_FOUND) return true;
+    m.line = line;
+    ++count;
+    return on_match(m);
+  });
+  return count;
+}
+
+namespace {
+
+// Messages the sweep finds before they are read one by one.
+constexpr size_t WAITING_MAX = 256;
+// Bytes of the window kept before the sweep's place, to find a character start in.
+constexpr size_t KEPT_BEHIND = 512;
+
+}  // namespace
+
+MessageSearch::MessageSearch(const SearchText& text, bool titles_only, uint32_t from, uint32_t to)
+    : text_(text),
+      titles_only_(titles_only),
+      to_(std::min(to, g_titleCount)),
+      message_(from),
+      sweep_from_(from < to_ ? uint64_t{g_titleOffsets[from]} : 0),
+      sweep_end_(to_ < g_titleCount ? uint64_t{g_titleOffsets[to_]} : UINT64_MAX),
+      swept_(from >= to_) {}
+
+bool MessageSearch::next(uint32_t* index, uint64_t* line_number) {
+  for (;;) {
+    if (next_waiting_ == waiting_.size()) {
+      waiting_.clear();
+      next_waiting_ = 0;
+      if (swept_ || failed_) return false;
+      sweep();
+      continue;
+    }
+    const uint32_t i = waiting_[next_waiting_++];
+    bool found = false;
+    search_message(text_, i, titles_only_, [&](const LineMatch& m) {
+      *line_number = m.line.line_number;
+      found = true;
+      return false;
+    });
+    if (found) {
+      *index = i;
+      return true;
+    }
+  }
+}
+
+// Whether the match found at window[at] may begin at a character start: characters are
+// counted from the last byte before it after which one always begins, or from the start
+// of the message's text (its title line, or a KZ body) when that comes first. When
+// neither lies in the window, it may.
+bool MessageSearch::maybe_at_char_start(const char* window, size_t at, uint64_t base,
+                                        uint32_t message) const {
+  uint64_t region = g_titleOffsets[message];
+  if (g_kind == LOG_KZ && base + at >= region + KZ_RECORD) region += KZ_RECORD;
+  const size_t floor = region > base ? static_cast<size_t>(region - base) : 0;
+  const auto* p = reinterpret_cast<const unsigned char*>(window);
+  size_t k = at;
+  while (k > floor && !is_sjis_sync_byte(p[k - 1])) --k;
+  if (k == floor && region < base) return true;
+  while (k < at) k += sjis_char_length(p + k, at + 1 - k);
+  return k == at;
+}
+
+void MessageSearch::sweep() {
+  TextStream& log = g_logFile;
+  if (!log.seek(sweep_from_, sweep_end_)) {
+    failed_ = true;
+    return;
+  }
+  const size_t kept_ahead = text_.raw_max;
+  SearchSweep candidates(text_);
+  for (;;) {
+    const bool more = log.read_ahead();
+    if (log.error()) {
+      failed_ = true;
+      return;
+    }
+    const char* window = log.window();
+    const size_t size = log.window_size();
+    const uint64_t base = log.tell();
+    // A match that may run past the window is looked at once more has come.
+    const size_t limit = more ? (size > kept_ahead ? size - kept_ahead : 0) : size;
+    size_t at = sweep_from_ > base ? static_cast<size_t>(sweep_from_ - base) : 0;
+    candidates.start(window, size);
+    while (at < limit) {
+      const size_t c = candidates.next(at);
+      if (c >= limit) {
+        at = limit;
+        break;
+      }
+      at = c + 1;
+      if (match_search_text_at(text_, window + c, size - c) == 0) continue;
+      const uint64_t offset = base + c;
+      while (message_ + 1 < to_ && g_titleOffsets[message_ + 1] <= offset) ++message_;
+      if (!maybe_at_char_start(window, c, base, message_)) continue;
+      waiting_.push_back(message_);
+      if (message_ + 1 >= to_) {
+        swept_ = true;
+        return;
+      }
+      // The rest of this message needs no look: the sweep goes on at the next one.
+      ++message_;
+      sweep_from_ = g_titleOffsets[message_];
+      if (waiting_.size() == WAITING_MAX) return;
+      if (sweep_from_ >= base + limit) break;
+      at = static_cast<size_t>(sweep_from_ - base);
+    }
+    if (!more && at >= size) {
+      swept_ = true;
+      return;
+    }
+    if (sweep_from_ < base + at) sweep_from_ = base + at;
+    if (sweep_from_ > base + size) {
+      // The next message begins past what was read: the bytes before it are not read.
+      if (!log.seek(sweep_from_, sweep_end_)) {
+        failed_ = true;
+        return;
+      }
+      continue;
+    }
+    const size_t done = static_cast<size_t>(sweep_from_ - base);
+    log.take(done > KEPT_BEHIND ? done - KEPT_BEHIND : 0);
+  }
+}

@@ -1,0 +1,71 @@
+// Searching the open log message by message: the lines of a message as a search sees
+// them, the lines of one message that hold a search text, and the next message (by the
+// title index) that holds one, found at the speed of a plain read of the log.
+//
+// The text of message i is its title text (the full form) and the lines of its body as
+// the log holds them: the lines load_body lays out (the kind's rules end and skip lines
+// alike), each whole before it is cut to the screen's width, a line cut by the 510-byte
+// read joined again. Each line has the line number of its first read, as the title index
+// counts them. Everything here moves g_logFile and overwrites g_lineBuf.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+#include "console/search_text.h"
+
+struct MessageLine {
+  uint32_t index = 0;        // the message
+  uint64_t line_number = 0;  // of the line's first read
+  std::string_view text;     // Shift-JIS, without its line end; valid during the call
+  bool is_title = false;     // the title text, not a line of the body
+};
+
+// Calls on_line for the title of message i and then, unless titles_only, for each line of
+// its body, in order, until it returns false. Nothing for an invalid index. A line longer
+// than MESSAGE_LINE_MAX bytes comes in parts of that size.
+constexpr size_t MESSAGE_LINE_MAX = 64 * 1024;
+void walk_message_lines(uint32_t i, bool titles_only,
+                        const std::function<bool(const MessageLine&)>& on_line);
+
+struct LineMatch {
+  MessageLine line;
+  size_t at = 0;      // the first match in line.text
+  size_t length = 0;  // its byte length
+};
+
+// Calls on_match for each line of message i (its title only, when titles_only) that holds
+// the text, until it returns false; returns the number of such lines it was called for.
+size_t search_message(const SearchText& text, uint32_t i, bool titles_only,
+                      const std::function<bool(const LineMatch&)>& on_match);
+
+// The messages from `from` up to (not including) `to` that hold a search text, one after
+// the other. A sweep over the raw bytes of the log finds the places that may hold it
+// (SearchSweep, then a match at a character start); only the messages around
+// them are read as search_message reads them. g_logFile may be used between calls.
+class MessageSearch {
+ public:
+  MessageSearch(const SearchText& text, bool titles_only, uint32_t from, uint32_t to);
+  // The next message that holds the text: its index, and its first line that does.
+  // False when no message is left, or when the log could not be read (failed()).
+  bool next(uint32_t* index, uint64_t* line_number);
+  bool failed() const { return failed_; }
+
+ private:
+  void sweep();
+  bool maybe_at_char_start(const char* window, size_t at, uint64_t base, uint32_t message) const;
+
+  const SearchText& text_;
+  bool titles_only_;
+  uint32_t to_;
+  uint32_t message_;     // the message the sweep is in
+  uint64_t sweep_from_;  // raw offset where the sweep goes on
+  uint64_t sweep_end_;   // raw offset where the range ends
+  bool swept_ = false;   // the sweep reached the end of the range
+  bool failed_ = false;
+  std::vector<uint32_t> waiting_;  // messages the sweep found, in order
+  size_t next_waiting_ = 0;
+};

@@ -1,0 +1,171 @@
+#include "shell/grep_mode.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "console/file_name.h"
+#include "console/search_text.h"
+#include "console/sjis_fold.h"
+#include "logindex/log_state.h"
+#include "logindex/message_search.h"
+#include "logindex/title_index.h"
+#include "shell/batch_output.h"
+#include "shell/exit_error.h"
+#include "shell/log_open.h"
+#include "shell/options.h"
+
+namespace {
+
+// Bytes of text turned into one piece of a row at a time.
+constexpr size_t PIECE = 1000;
+
+// Writes the Shift-JIS text as a field, in pieces cut between characters.
+void put_text(BatchOutput& out, std::string_view sjis) {
+  const auto* p = reinterpret_cast<const unsigned char*>(sjis.data());
+  for (size_t k = 0; k < sjis.size();) {
+    size_t n = 0;
+    while (k + n < sjis.size() && n < PIECE) n += sjis_char_length(p + k + n, sjis.size() - k - n);
+    char piece[BatchOutput::TEXT_MAX];
+    std::memcpy(piece, sjis.data() + k, n);
+    char* o = out.begin_row();
+    out.end_row(out.field(o, piece, n, sizeof piece));
+    k += n;
+  }
+}
+
+// Writes bytes that are already what goes out (the file name, numbers).
+void put_bytes(BatchOutput& out, std::string_view bytes) {
+  for (size_t k = 0; k < bytes.size(); k += BatchOutput::ROW_ROOM) {
+    const size_t n = std::min(BatchOutput::ROW_ROOM, bytes.size() - k);
+    char* o = out.begin_row();
+    std::memcpy(o, bytes.data() + k, n);
+    out.end_row(o + n);
+  }
+}
+
+void put_number(BatchOutput& out, uint64_t n, char after) {
+  char* o = write_decimal(out.begin_row(), n);
+  *o++ = after;
+  out.end_row(o);
+}
+
+struct FileResult {
+  bool readable = false;
+  uint64_t messages = 0;  // messages that hold the text
+};
+
+// The error line of a log that cannot be searched.
+void report(int code, std::string_view detail) {
+  std::fprintf(stderr, "%s\n", exit_error_line(code, detail).c_str());
+}
+
+bool index_log(const GrepRequest& r, const std::string& file) {
+  g_fileName = file;
+  if (const int e = open_log_file(g_fileName, g_logFile)) {
+    report(e, file);
+    return false;
+  }
+  g_kind = r.kind ? r.kind : decide_kind(log_kind_name(g_fileName), LOG_NONE);
+  g_oldNifty = r.old_nifty;
+  if (g_kind == LOG_NONE) {
+    report(EXIT_ERROR_UNKNOWN_KIND, file);
+    return false;
+  }
+  switch (scan_title_index(TitleScanHooks{})) {
+    case TITLE_SCAN_DONE: return true;
+    case TITLE_SCAN_NO_OFFSETS: report(EXIT_ERROR_NO_MEMORY, EXIT_DETAIL_OFFSET_TABLE); return false;
+    case TITLE_SCAN_NO_LINES: report(EXIT_ERROR_NO_MEMORY, EXIT_DETAIL_LINE_TABLE); return false;
+    default:
+      // A log without titles has no message to hold the text, unless it could not be read.
+      return !g_logFile.error();
+  }
+}
+
+FileResult grep_file(const GrepRequest& r, const SearchText& text, const std::string& file,
+                     BatchOutput& out) {
+  FileResult result;
+  if (!index_log(r, file)) return result;
+  const std::string name = shown_name(file);
+  MessageSearch search(text, r.titles_only, 0, g_titleCount);
+  uint32_t i = 0;
+  uint64_t first_line = 0;
+  while (!out.failed() && search.next(&i, &first_line)) {
+    ++result.messages;
+    if (r.count) continue;
+    std::string title;
+    walk_message_lines(i, r.titles_only, [&](const MessageLine& line) {
+      if (line.is_title) title = std::string(line.text);
+      if (find_search_text(text, line.text.data(), line.text.size()) == SEARCH_NOT_FOUND)
+        return true;
+      put_bytes(out, name);
+      put_bytes(out, "\t");
+      put_number(out, line.index, '\t');
+      put_number(out, line.line_number, '\t');
+      put_text(out, title);
+      put_bytes(out, "\t");
+      put_text(out, line.text);
+      put_bytes(out, "\n");
+      return !out.failed();
+    });
+  }
+  if (search.failed()) {
+    report(EXIT_ERROR_CANNOT_OPEN, file);
+    return result;
+  }
+  result.readable = true;
+  if (r.count) {
+    if (r.files.size() > 1) {
+      put_bytes(out, name);
+      put_bytes(out, "\t");
+    }
+    put_number(out, result.messages, '\n');
+  }
+  return result;
+}
+
+}  // namespace
+
+int run_grep(const GrepRequest& r) {
+  SearchText text;
+  std::string bad;
+  switch (search_text_from_utf8(r.text, &text, &bad)) {
+    case SearchTextError::NONE: break;
+    case SearchTextError::EMPTY:
+      std::fprintf(stderr, "tanlog: --grep needs a text to look for\n");
+      return GREP_TROUBLE;
+    case SearchTextError::CONTROL_CHARACTER:
+      std::fprintf(stderr, "tanlog: --grep: the text holds a control character\n");
+      return GREP_TROUBLE;
+    case SearchTextError::TOO_LONG:
+      std::fprintf(stderr, "tanlog: --grep: the text is longer than %zu characters\n",
+                   SEARCH_TEXT_MAX_CHARS);
+      return GREP_TROUBLE;
+    case SearchTextError::NO_SHIFT_JIS_FORM:
+      std::fprintf(stderr, "tanlog: --grep: '%s' has no Shift-JIS form\n", shown_name(bad).c_str());
+      return GREP_TROUBLE;
+  }
+  int failed_table = 0;
+  if (!alloc_title_index(&failed_table)) {
+    report(EXIT_ERROR_NO_MEMORY,
+           failed_table == 2 ? EXIT_DETAIL_LINE_TABLE : EXIT_DETAIL_OFFSET_TABLE);
+    return GREP_TROUBLE;
+  }
+  BatchOutput out(STDOUT_FILENO, r.raw);
+  bool matched = false, trouble = false;
+  for (const std::string& file : r.files) {
+    const FileResult result = grep_file(r, text, file, out);
+    matched = matched || result.messages > 0;
+    trouble = trouble || !result.readable;
+    g_logFile.close();
+    if (out.failed()) break;
+  }
+  if (!out.finish()) {
+    std::fprintf(stderr, "tanlog: cannot write the output: %s\n", std::strerror(errno));
+    return GREP_TROUBLE;
+  }
+  return trouble ? GREP_TROUBLE : matched ? GREP_MATCHED : GREP_NOTHING;
+}

@@ -1,0 +1,312 @@
+#include "shell/grep_mode.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "console/file_name.h"
+#include "console/sjis.h"
+#include "console/text_stream.h"
+#include "logindex/body_rules.h"
+#include "logindex/log_state.h"
+#include "logindex/title_index.h"
+#include "logindex/title_rules.h"
+#include "tests/reference_scan.h"
+#include "tests/search_model.h"
+#include "tests/test_support.h"
+
+namespace {
+
+RunResult tanlog(std::vector<std::string> args) {
+  args.insert(args.begin(), TANLOG_BIN);
+  return run_program(args);
+}
+
+std::string sj(const char* utf8) { return utf8_to_sjis(utf8); }
+
+// A NIFTY log: three messages, a line before the first, the "more" prompt in one.
+std::string forum_log() {
+  const char* const lines[] = {
+      "ようこそ modem の会議室へ",
+      "00001/00000 ABC01234  山田太郎        ＭＯＤＥＭの件",
+      "うちのmodemは2400bpsです。",
+      "mo",
+      "dem と書くと行をまたぐ",
+      "",
+      "00002/00001 DEF05678  鈴木花子        Re: 回線",
+      "ﾓﾃﾞﾑ を買いました\tタブの後",
+      "続き（改行で表示　S:次の発言）",
+      "＞",
+      "ＰＣ－９８でモデムを使う",
+      "00003/00000 GHI00001  佐藤        三通目",
+      "何もない本文",
+  };
+  std::string log;
+  for (const char* l : lines) log += sj(l) + "\r\n";
+  return log;
+}
+
+class Grep : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = dir_.file("forum.log");
+    write_bytes(path_, forum_log());
+  }
+  ScratchDir dir_;
+  std::string path_;
+};
+
+TEST_F(Grep, OneLinePerMatchingLine) {
+  const RunResult r = tanlog({"--grep", "modem", path_});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  // The line before the first title is no message's; the word split by a line end is
+  // not found.
+  const std::string t1 = "00001/00000 ABC01234  山田太郎        ＭＯＤＥＭの件";
+  EXPECT_EQ(r.out, path_ + "\t0\t2\t" + t1 + "\t" + t1 + "\n" +
+                       path_ + "\t0\t3\t" + t1 + "\tうちのmodemは2400bpsです。\n");
+}
+
+TEST_F(Grep, FoldedTextsFindTheSameLines) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> lines;  // LINE of each output line
+  } cases[] = {
+      {"ＭＯＤＥＭ", {"2", "3"}},
+      {"MoDeM", {"2", "3"}},
+      {"モデム", {"8", "11"}},
+      {"ﾓﾃﾞﾑ", {"8", "11"}},
+      {"pc-98", {}},  // the full-width dash is no ASCII hyphen
+      {"ｐｃ", {"11"}},
+      {"98", {"11"}},
+      {"タブの後", {"8"}},
+      {"を買いました\tタブ", {"8"}},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = tanlog({"--grep", c.text, path_});
+    std::vector<std::string> lines;
+    for (size_t k = 0; k < r.out.size();) {
+      const size_t end = r.out.find('\n', k);
+      const size_t a = r.out.find('\t', k) + 1;
+      const size_t b = r.out.find('\t', a) + 1;
+      lines.push_back(r.out.substr(b, r.out.find('\t', b) - b));
+      k = end + 1;
+    }
+    EXPECT_EQ(lines, c.lines) << c.text;
+    EXPECT_EQ(r.status, c.lines.empty() ? 1 : 0) << c.text;
+  }
+}
+
+TEST_F(Grep, ControlBytesAreSpacesAndRawKeepsShiftJis) {
+  const RunResult r = tanlog({"--grep", "ﾓﾃﾞﾑ", path_});
+  EXPECT_NE(r.out.find("ﾓﾃﾞﾑ を買いました タブの後\n"), std::string::npos) << r.out;
+  const RunResult raw = tanlog({"--grep", "ﾓﾃﾞﾑ", "--raw", path_});
+  EXPECT_NE(raw.out.find(sj("\tﾓﾃﾞﾑ を買いました タブの後\n")), std::string::npos);
+}
+
+TEST_F(Grep, TitlesAloneAndCounts) {
+  EXPECT_EQ(tanlog({"--grep", "modem", "--titles", path_}).out.substr(path_.size()),
+            "\t0\t2\t" + std::string("00001/00000 ABC01234  山田太郎        ＭＯＤＥＭの件") +
+                "\t00001/00000 ABC01234  山田太郎        ＭＯＤＥＭの件\n");
+  EXPECT_EQ(tanlog({"--grep", "モデム", "--count", path_}).out, "1\n");
+  EXPECT_EQ(tanlog({"--count", "--grep=modem", path_}).out, "1\n");
+  EXPECT_EQ(tanlog({"--grep", "の", "--count", path_}).out, "2\n");
+  RunResult none = tanlog({"--grep", "zzz", "--count", path_});
+  EXPECT_EQ(none.out, "0\n");
+  EXPECT_EQ(none.status, 1);
+  const std::string other = dir_.file("other.log");
+  write_bytes(other, forum_log());
+  EXPECT_EQ(tanlog({"--grep", "modem", "--count", path_, other}).out,
+            path_ + "\t1\n" + other + "\t1\n");
+  EXPECT_EQ(tanlog({"--grep", "modem", "--titles", "--count", path_}).out, "1\n");
+}
+
+TEST_F(Grep, ExitStatusesAsGrepHas) {
+  const std::string missing = dir_.file("missing.log");
+  const std::string nameless = dir_.file("notes.txt");
+  write_bytes(nameless, forum_log());
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;  // a part of standard error
+  } cases[] = {
+      {{"--grep", "modem", path_}, 0, ""},
+      {{"--grep", "nothing like it", path_}, 1, ""},
+      {{"--grep", "modem", "/nif", nameless}, 0, ""},
+      {{"--grep", "modem", nameless}, 2, "ファイル種別未対応"},
+      {{"--grep", "modem", missing}, 2, "ファイル無し:" + missing},
+      {{"--grep", "modem", missing, path_}, 2, "ファイル無し"},
+      {{"--grep"}, 2, "--grep needs a text"},
+      {{"--grep", "", path_}, 2, "--grep needs a text"},
+      {{"--grep", "modem"}, 2, "no log file named"},
+      {{"--grep", "a\nb", path_}, 2, "control character"},
+      {{"--grep", "\xF0\x9F\x99\x82", path_}, 2, "'\xF0\x9F\x99\x82' has no Shift-JIS form"},
+      {{"--grep", "x", "--list", path_}, 2, "--grep goes with --count alone"},
+      {{"--grep", "x", "--grep", "y", path_}, 2, "--grep goes once"},
+      {{"--titles", "--list", path_}, 2, "--titles goes with --grep"},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = tanlog(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args[c.args.size() - 1];
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+  }
+  // The file that can be read is searched all the same.
+  EXPECT_NE(tanlog({"--grep", "modem", missing, path_}).out.find("modem"), std::string::npos);
+}
+
+// The plain way: every line of the log read with read_line, the messages cut from them by
+// the reference index, the body rules applied read by read, and the model's matching.
+struct ReferenceRow {
+  uint32_t index;
+  uint64_t line;
+  std::string title, text;
+};
+
+std::vector<ReferenceRow> reference_grep(const std::string& path, int kind, int old_nifty,
+                                         const std::string& needle, bool titles_only) {
+  const ReferenceIndex index = reference_scan(path, kind, old_nifty);
+  struct Read {
+    uint64_t offset;
+    std::string bytes;
+  };
+  std::vector<Read> reads;
+  TextStream log;
+  EXPECT_TRUE(log.open(path, StreamMode::Read));
+  char buf[LINE_READ_SIZE];
+  for (;;) {
+    const uint64_t at = log.tell();
+    const size_t n = log.read_line(buf, sizeof buf);
+    if (n == 0) break;
+    reads.push_back({at, std::string(buf, n)});
+  }
+  const auto read_at = [&](uint64_t offset) {  // the read that holds the byte at offset
+    size_t k = static_cast<size_t>(
+        std::upper_bound(reads.begin(), reads.end(), offset,
+                         [](uint64_t o, const Read& r) { return o < r.offset; }) -
+        reads.begin());
+    return k - 1;
+  };
+  g_kind = kind;
+  std::vector<ReferenceRow> rows;
+  for (size_t m = 0; m < index.offsets.size(); ++m) {
+    char dest[256];
+    extract_title_text(index.title_lines[m].c_str(), dest, false);
+    const std::string title(dest, std::strlen(dest));
+    const uint32_t i = static_cast<uint32_t>(m);
+    if (search_model::find(needle, title) != std::string::npos)
+      rows.push_back({i, index.lines[m], title, title});
+    if (titles_only) continue;
+    const uint64_t end = m + 1 < index.offsets.size() ? index.offsets[m + 1] : UINT64_MAX;
+    std::vector<Read> body;
+    uint64_t number;
+    if (kind == LOG_KZ) {
+      const uint64_t start = index.offsets[m] + 240;
+      number = read_at(start) + 1;
+      TextStream part;
+      EXPECT_TRUE(part.open(path, StreamMode::Read));
+      part.seek(start, end);
+      while (part.tell() < end) {
+        const size_t n = part.read_line(buf, sizeof buf);
+        if (n == 0) break;
+        body.push_back({0, std::string(buf, n)});
+      }
+    } else {
+      const size_t first = read_at(index.offsets[m]) + 1;
+      number = first + 1;
+      for (size_t k = first; k < reads.size() && reads[k].offset < end; ++k) body.push_back(reads[k]);
+    }
+    bool more = false;
+    std::string joined;
+    uint64_t joined_number = 0;
+    const auto give = [&] {
+      if (joined_number != 0 && search_model::find(needle, joined) != std::string::npos)
+        rows.push_back({i, joined_number, title, joined});
+      joined.clear();
+      joined_number = 0;
+    };
+    for (const Read& r : body) {
+      const uint64_t this_read = number++;
+      const Rule rule = body_rule(r.bytes.c_str(), &more);
+      if (rule == Rule::Stop) break;
+      if (rule == Rule::Skip) {
+        give();
+        continue;
+      }
+      const bool line_end = r.bytes.back() == '\n';
+      if (joined_number == 0) joined_number = this_read;
+      joined += r.bytes.substr(0, r.bytes.size() - (line_end ? 1 : 0));
+      if (line_end) give();
+    }
+    give();
+  }
+  return rows;
+}
+
+std::string as_field(std::string s, bool raw) {
+  for (char& c : s)
+    if (static_cast<unsigned char>(c) < 0x20 || (!raw && c == 0x7F)) c = ' ';
+  return raw ? s : reference_utf8(s);
+}
+
+// The first line where two outputs differ, both ways, or nothing when they are equal.
+std::string first_difference(const std::string& got, const std::string& expected) {
+  size_t k = 0;
+  while (k < got.size() && k < expected.size() && got[k] == expected[k]) ++k;
+  if (k == got.size() && k == expected.size()) return "";
+  const size_t from = k < 80 ? 0 : k - 80;
+  const auto line = [from](const std::string& s) { return s.substr(from, 160); };
+  return "at byte " + std::to_string(k) + "\ngot      " + line(got) + "\nexpected " +
+         line(expected);
+}
+
+TEST(GrepReference, GeneratedLogsOfEveryKind) {
+  struct Kind {
+    int kind, old_nifty;
+    std::vector<std::string> args;
+  } kinds[] = {{LOG_KZ, 0, {"/kzd"}},    {LOG_NIFTY, 0, {"/nif"}},
+               {LOG_NIFTY, 1, {"/nif", "/oldnif"}}, {LOG_ABCNET, 0, {"/abc"}},
+               {LOG_AWATALK, 0, {"/awa"}}, {LOG_LYRIC, 0, {"/ksi"}}};
+  // The first ones are looked for in the raw output too.
+  const char* const needles[] = {"ＡＢＣ", "ｶﾀｶﾅ", "c 本", "abc", "カタカナ", "の行", "１２",
+                                 "①", "\t本", "件名", "題名の欄", "ﾊﾞｲﾄ", "7"};
+  ScratchDir dir;
+  unsigned seed = 900;
+  for (const Kind& k : kinds) {
+    for (int variant = 0; variant < 3; ++variant) {
+      LogShape shape{.kind = k.kind, .old_nifty = k.old_nifty, .seed = seed++,
+                     .bytes = 80000, .lf_only = variant == 1, .end_marker = variant == 2,
+                     .last_without_lf = variant != 1};
+      const std::string path = dir.file("log" + std::to_string(seed));
+      write_bytes(path, generate_log(shape));
+      for (const char* needle : needles) {
+        for (const bool titles : {false, true}) {
+          for (const bool raw : {false, true}) {
+            if (raw && (titles || (needle != needles[0] && needle != needles[1]))) continue;
+            const std::vector<ReferenceRow> rows =
+                reference_grep(path, k.kind, k.old_nifty, sj(needle), titles);
+            std::string expected;
+            for (const ReferenceRow& row : rows)
+              expected += shown_name(path) + "\t" + std::to_string(row.index) + "\t" +
+                          std::to_string(row.line) + "\t" + as_field(row.title, raw) + "\t" +
+                          as_field(row.text, raw) + "\n";
+            std::vector<std::string> args = {"--grep", needle};
+            if (titles) args.push_back("--titles");
+            if (raw) args.push_back("--raw");
+            args.insert(args.end(), k.args.begin(), k.args.end());
+            args.push_back(path);
+            const RunResult r = tanlog(args);
+            EXPECT_EQ(r.status, rows.empty() ? 1 : 0);
+            ASSERT_EQ(first_difference(r.out, expected), "")
+                << "kind " << k.kind << " seed " << shape.seed << " needle " << needle
+                << (titles ? " titles" : "") << (raw ? " raw" : "");
+          }
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
