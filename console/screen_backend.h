@@ -14,6 +14,8 @@
 struct KeyEvent {
   KeyCode code;
   ShiftState shift;
+  // For key_codes::TEXT, the character typed (a Unicode code point); else 0.
+  char32_t text = 0;
 };
 
 class ScreenBackend {
@@ -38,6 +40,9 @@ class ScreenBackend {
   // True when the backend shows the graphic screen under the text (a window); on a
   // terminal the screens are drawn in text mode.
   virtual bool has_graphic_screen() const { return false; }
+  // Text is being typed into a prompt (on) or not: a backend whose input method must be
+  // told may follow it.
+  virtual void set_text_input(bool) {}
 };
 
 // Installs `backend` (nullptr: none): the grid gets its rows and a fresh state, the key

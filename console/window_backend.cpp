@@ -82,6 +82,13 @@ class WindowBackend final : public ScreenBackend {
   // Taken back: the picture is shown again (a changed one is also written).
   void resume() override { exposed_ = true; }
   bool has_graphic_screen() const override { return true; }
+  // Text input stays on for the window's whole life (the letters arrive as text); a
+  // prompt shows the input method's candidates at the message row.
+  void set_text_input(bool on) override {
+    if (!window_ || !on) return;
+    SDL_Rect r{0, (rows() - 2) * CELL_HEIGHT * scale_, GRAPHIC_WIDTH * scale_, CELL_HEIGHT * scale_};
+    SDL_SetTextInputRect(&r);
+  }
 
  private:
   void handle(const SDL_Event& e, std::vector<KeyEvent>& keys);
