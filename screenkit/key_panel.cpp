@@ -54,7 +54,8 @@ void flip_field(int field) {
 
 bool accepted_in(const PanelEntry& e, int context) {
   switch (context) {
-    case KEY_CONTEXT_FILE_SELECT: return e.inFileSelect != 0;
+    case KEY_CONTEXT_FILE_SELECT:
+    case KEY_CONTEXT_PROMPT: return e.inFileSelect != 0;
     case KEY_CONTEXT_TITLE_LIST: return e.inTitleList != 0;
     case KEY_CONTEXT_READING: return e.inReading != 0;
     default: return true;

@@ -67,6 +67,7 @@ enum KeyContext : int {
   KEY_CONTEXT_TITLE_LIST = 1,
   KEY_CONTEXT_READING = 2,
   KEY_CONTEXT_HELP = 3,  // accepts every field
+  KEY_CONTEXT_PROMPT = 4,  // a text being typed: the fields of the file selection (f2)
 };
 
 extern uint8_t g_autoReading;  // a message is being read aloud automatically
