@@ -31,6 +31,7 @@ constexpr KeyCode KEY_DOWN = key_codes::DOWN;
 constexpr KeyCode KEY_HOME = key_codes::HOME;
 constexpr KeyCode KEY_HELP = key_codes::HELP;
 constexpr KeyCode KEY_TEXT = key_codes::TEXT;
+constexpr KeyCode KEY_SLASH = 0x322F;  // "/" (SHIFT gives "?", 323Fh)
 constexpr KeyCode KEY_F1 = 0x6200;
 constexpr KeyCode KEY_F2 = 0x6300;
 constexpr KeyCode KEY_F3 = 0x6400;

@@ -16,6 +16,7 @@
 #include "logindex/title_index.h"
 #include "screens/title_index_screen.h"
 #include "screens/title_list.h"
+#include "screens/search_in_log.h"
 #include "speech/speech.h"
 #include "shell/exit_error.h"
 #include "screens/file_selection.h"
@@ -136,6 +137,8 @@ struct Session {
   // without a history.
   std::string editor_log;
   uint32_t editor_title = 0;
+  // The text searched for and the texts searched lately, across the logs of the run.
+  LogSearch search;
 };
 
 // Speech, the break guard, the index blocks, the options and the settings, the panel and
@@ -167,6 +170,7 @@ bool start_up(Session& s) {
   const ScreenBackend* backend = installed_screen_backend();
   if (!backend || !backend->has_graphic_screen()) g_graphics = 0;
   set_panel_pressed(PANEL_SPEECH, g_vdmStop != 0);
+  s.search.texts = load_search_texts(search_texts_path(g_historyPath));
   record_screen_state();
   init_graphics();
   return true;
@@ -225,8 +229,13 @@ Opened open_log(Session& s, int kind_option) {
 }
 
 // The title list on the indexed log, and where it leads.
-Leave run_list() {
-  const KeyCode key = run_title_list();
+Leave run_list(LogSearch& search) {
+  // A limited list and the end of a search belong to the log they were made on.
+  search.limited = false;
+  search.shown.clear();
+  search.end_reached = 0;
+  search.went_round = false;
+  const KeyCode key = run_title_list(search);
   if (scan_code(key) == SCAN_F) return Leave::FILE;
   if (g_commandRequest == EDITOR_REQUESTED) return Leave::EDITOR;
   return Leave::QUIT;
@@ -266,7 +275,7 @@ Leave run_cycle(Session& s) {
   // ESC during the scan goes back to where the log came from: the file selection
   // window when it was chosen there, else it ends the run.
   const Leave leave =
-      built == TITLE_SCAN_DONE ? run_list() : pass.file_named ? Leave::QUIT : Leave::FILE;
+      built == TITLE_SCAN_DONE ? run_list(s.search) : pass.file_named ? Leave::QUIT : Leave::FILE;
 
   write_history();
   s.first_cycle_done = true;
