@@ -11,7 +11,8 @@
 // the screen is shown). With autoFilter 0 automatic reading is suspended for the call.
 // With autoFilter 1 and g_autoReading set it waits only for the line being spoken: 0 once
 // it has been spoken, or the key that cut the wait short, of which only the keys that
-// steer the reading and I (where the reading is) pass (see the filter in key_panel.cpp);
+// steer the reading, I (where the reading is) and the search keys / and N pass (see the
+// filter in key_panel.cpp);
 // ESC and RETURN come back as FFFFh.
 // A function key the filter turns into 0 leaves its field as it was.
 // The result row (screenkit/result_row.h) is kept up while read_key waits and taken off
