@@ -54,7 +54,7 @@ const std::array<Lines, 3>& help_texts() {
           cap("RETURN") + text("    タイトル表示"),
           cap("TAB") + text("       対応ファイル切替"),
           cap("ESC") + text("       終了"),
-          "",
+          cap("/") + text("         全ログから検索"),
           text("------------------  起動時ｵﾌﾟｼｮﾝ  ----------------------"),
           text("/kzd    KZ形式                  /nif    NIFTY会議室ログ"),
           text("/oldnif NIFTY旧ﾀｲﾌﾟ会議室       /newnif        〃"),

@@ -42,6 +42,8 @@ const char* viewer_help_text() {
          "Keys of the file selection window:\n"
          "  arrows, PageDown/PageUp  move     TAB  next kind of log     RETURN  open\n"
          "  F2  speech on/off        F11/End  help                      ESC  end\n"
+         "  /  search every log listed: the matches (file, title), RETURN opens one\n"
+         "     at its message, ESC stops a long search\n"
          "Keys of the title list:\n"
          "  Up/Down  previous/next title      PageDown/PageUp, Right/Left  page\n"
          "  RETURN  read the message          F or F1  file selection\n"

@@ -87,8 +87,9 @@ void second_argument_pass(const std::vector<std::string>& args, bool first_cycle
 
 // The file selection window takes a file when none was named: g_fileName becomes the
 // selection directory followed by the chosen entry's full name, g_kind its pattern group.
-bool select_log_file(const std::string& selection_dir) {
-  return select_file(g_fileName, selection_dir) >= 0;
+// A log chosen among the matches of a search opens at the message found (*message).
+bool select_log_file(const std::string& selection_dir, LogSearch& search, uint32_t* message) {
+  return select_file(g_fileName, selection_dir, search, message) >= 0;
 }
 
 void run_editor_command() {
@@ -139,6 +140,8 @@ struct Session {
   uint32_t editor_title = 0;
   // The text searched for and the texts searched lately, across the logs of the run.
   LogSearch search;
+  // The message a search of the file selection found in the log chosen, or NO_MESSAGE.
+  uint32_t found_message = NO_MESSAGE;
 };
 
 // Speech, the break guard, the index blocks, the options and the settings, the panel and
@@ -194,10 +197,10 @@ ArgumentPass read_arguments(const Session& s) {
 }
 
 // The file selection window, with the file field drawn pressed while it is open.
-bool choose_log_file(const ArgumentPass& pass) {
+bool choose_log_file(Session& s, const ArgumentPass& pass) {
   if (g_kind == LOG_NONE) g_kind = LOG_KZ;
   draw_panel_down(PANEL_FILE);
-  if (!select_log_file(pass.selection_dir)) return false;
+  if (!select_log_file(pass.selection_dir, s.search, &s.found_message)) return false;
   draw_panel_up(PANEL_FILE);
   return true;
 }
@@ -225,6 +228,8 @@ Opened open_log(Session& s, int kind_option) {
   if (g_historyPath.empty() && !s.editor_log.empty() && g_fileName == s.editor_log)
     g_savedTitle = s.editor_title;
   s.editor_log.clear();
+  if (s.found_message != NO_MESSAGE) g_savedTitle = s.found_message;
+  s.found_message = NO_MESSAGE;
   return Opened::YES;
 }
 
@@ -249,7 +254,7 @@ Leave run_cycle(Session& s) {
   s.result = ViewerResult{};
   const ArgumentPass pass = read_arguments(s);
   const int kind_option = g_kind;
-  if (!pass.file_named && !choose_log_file(pass)) return fail(s, EXIT_ERROR_NO_FILE_NAME);
+  if (!pass.file_named && !choose_log_file(s, pass)) return fail(s, EXIT_ERROR_NO_FILE_NAME);
   switch (open_log(s, kind_option)) {
     case Opened::YES: break;
     case Opened::FAILED: return Leave::FAILED;

@@ -134,6 +134,70 @@ TEST_P(SearchOnTerminal, LimitedListAndBack) {
   EXPECT_NE(pane.row(6).find("話題 4"), std::string::npos) << pane.screen();
 }
 
+// / in the file selection window searches every log it lists, each by its kind; the
+// matches are listed (file, title) and RETURN opens the right log at the right message.
+TEST_P(SearchOnTerminal, FolderSearchOpensTheLogAtTheMessage) {
+  const std::string logs = dir_.file("logs");
+  std::filesystem::create_directory(logs);
+  write_bytes(logs + "/awa1.txt", search_log());
+  // A NIFTY-pattern name holding an Awa-talk log: read by the rules of its group, no
+  // title is found there, so it has no match.
+  write_bytes(logs + "/nifty.log", search_log());
+  std::string other;
+  for (int n = 0; n < 4; ++n)
+    other += utf8_to_sjis("Subject: 別の話 " + std::to_string(n)) + "\r\n" +
+             utf8_to_sjis(n == 2 ? "ここも日本語" : "ちがう行") + "\r\n";
+  write_bytes(logs + "/awa2.txt", other);
+  TmuxPane pane("env TERM=" + std::string(GetParam()) + " TANLOG_SPEECH=log:" +
+                shell_quote(speech_log()) + " VQDEF=" + shell_quote(dir_.file("VQ.DEF")) +
+                " TNL_HIST= XDG_CONFIG_HOME=/nonexistent " + shell_quote(TANLOG_BIN) + " " +
+                shell_quote(logs + "/") + "; echo \"EXIT=$?\"; sleep 60");
+  ASSERT_TRUE(pane.started());
+  ASSERT_TRUE(pane.wait_for_text("FileName:")) << pane.screen();
+  search(pane, "/", "全ログ検索:", "日本語");
+  // awa1.txt holds it in messages 1, 3 and 4, awa2.txt in message 2.
+  ASSERT_TRUE(pane.wait_for_text("検索結果: 4件")) << pane.screen();
+  EXPECT_NE(pane.row(5).find("awa1.txt"), std::string::npos) << pane.screen();
+  EXPECT_NE(pane.row(5).find("話題 1"), std::string::npos) << pane.screen();
+  EXPECT_NE(pane.row(8).find("awa2.txt"), std::string::npos) << pane.screen();
+  EXPECT_NE(pane.row(8).find("別の話 2"), std::string::npos) << pane.screen();
+  ASSERT_TRUE(heard(pane, "4件中1件目")) << pane.screen();
+  for (int k = 0; k < 3; ++k) pane.type("Down");
+  ASSERT_TRUE(heard(pane, "4件中4件目")) << pane.screen();
+  EXPECT_TRUE(said("awa2.txt"));
+  pane.type("Enter");
+  // The log opens on its title list with the bar on the message; RETURN reads it.
+  ASSERT_TRUE(pane.wait_for_text("別の話 3")) << pane.screen();
+  pane.type("Enter");
+  ASSERT_TRUE(pane.wait_for_text("ここも日本語")) << pane.screen();
+  EXPECT_NE(pane.row(3).find("別の話 2"), std::string::npos) << pane.screen();
+  // N goes on with the text searched in the file selection.
+  pane.type("Escape");
+  ASSERT_TRUE(pane.wait_for([&](const std::string& screen) {
+    return screen.find("ここも日本語") == std::string::npos;
+  })) << pane.screen();
+  pane.type("n");
+  ASSERT_TRUE(result_shown(pane, "ログの終わりまで見つかりません")) << pane.screen();
+}
+
+// ESC while the logs are read stops the search: what was found so far is listed, or the
+// result row says nothing was.
+TEST_P(SearchOnTerminal, FolderSearchWithoutMatches) {
+  const std::string logs = dir_.file("logs");
+  std::filesystem::create_directory(logs);
+  write_bytes(logs + "/awa1.txt", search_log());
+  TmuxPane pane("env TERM=" + std::string(GetParam()) + " TANLOG_SPEECH=none VQDEF=" +
+                shell_quote(dir_.file("VQ.DEF")) + " TNL_HIST= XDG_CONFIG_HOME=/nonexistent " +
+                shell_quote(TANLOG_BIN) + " " + shell_quote(logs + "/") + "; echo \"EXIT=$?\"; sleep 60");
+  ASSERT_TRUE(pane.started());
+  ASSERT_TRUE(pane.wait_for_text("awa1    .txt")) << pane.screen();
+  search(pane, "/", "全ログ検索:", "ない言葉");
+  ASSERT_TRUE(result_shown(pane, "見つかりません")) << pane.screen();
+  // Back on the file list, which still opens its logs.
+  pane.type("Enter");
+  ASSERT_TRUE(pane.wait_for_text("話題 5")) << pane.screen();
+}
+
 INSTANTIATE_TEST_SUITE_P(Terminals, SearchOnTerminal, testing::ValuesIn(TEST_TERMINALS),
                          terminal_test_name);
 
