@@ -434,21 +434,23 @@ void take_down_mark(ReadingScreen& s) {
   s.mark_width = 0;
 }
 
-// Another message, opened by a search, in place of this one.
+// Another message, opened by a search, in place of this one; its page is drawn when the
+// line to land on is known (land_on).
 void open_found_message(ReadingScreen& s, uint32_t i) {
   s.message = i;
   draw_title(i);
   load_body(i);
-  s.cursor = 0;
-  redraw_from(s, 0);
 }
 
-// The cursor on line `line`, the page starting there when it is off the page, and the
-// match in reverse.
-void land_on(ReadingScreen& s, int line, size_t at, size_t length) {
+// The cursor on line `line`, the page starting there when it is off the page (or, on a
+// message just opened, on its first page when the line is there), and the match in
+// reverse.
+void land_on(ReadingScreen& s, int line, size_t at, size_t length, bool opened) {
   leave_char_mode(s);
   s.cursor = line;
-  if (s.cursor < s.top || s.cursor >= s.next)
+  if (opened)
+    redraw_from(s, line < g_screenLines - 6 ? 0 : line);
+  else if (s.cursor < s.top || s.cursor >= s.next)
     redraw_from(s, s.cursor);
   else
     place_cursor_on_page(s);
@@ -483,7 +485,7 @@ After search_lines(ReadingScreen& s, int direction) {
   BodyMatch m;
   if (find_in_body(search.text, s.cursor + direction, direction, &m)) {
     search.end_reached = 0;
-    land_on(s, m.line, m.at, m.length);
+    land_on(s, m.line, m.at, m.length, false);
     announce_found_line(s, false, "");
     return After::NEXT_PASS;
   }
@@ -503,7 +505,7 @@ After search_lines(ReadingScreen& s, int direction) {
   open_found_message(s, found);
   // Only the title may hold it, or a match the screen's width has cut: the first line.
   if (!find_in_body(search.text, direction > 0 ? 0 : g_bodyLast, direction, &m)) m = BodyMatch{};
-  land_on(s, m.line, m.at, m.length);
+  land_on(s, m.line, m.at, m.length, true);
   announce_found_line(s, true, round_words);
   return After::NEXT_PASS;
 }

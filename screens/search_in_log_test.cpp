@@ -130,17 +130,22 @@ class ReverseCells final : public ScreenBackend {
   explicit ReverseCells(HeadlessConsole& inner) : inner_(inner) { install_screen_backend(this); }
   ~ReverseCells() override { install_screen_backend(&inner_); }
   std::vector<std::string> looks;
+  std::vector<std::string> underlines;  // the rows underlined (the current line) at each look
   int rows() const override { return inner_.rows(); }
   void present() override { inner_.present(); }
   void read_keys(int timeout_ms, std::vector<KeyEvent>& keys) override {
-    std::string seen;
+    std::string seen, underlined;
     for (int row = 5; row <= g_screenLines - 2; ++row) {
       const std::string text = inner_.row_text(row);
-      for (int column = 1; column <= TEXT_COLUMNS; ++column)
+      for (int column = 1; column <= TEXT_COLUMNS; ++column) {
         if (attr_at(column, row) & ATTR_REVERSE)
           seen += std::to_string(row) + ":" + text.substr(static_cast<size_t>(column - 1), 1);
+        if (column == 1 && (attr_at(column, row) & ATTR_UNDERLINE))
+          underlined += std::to_string(row) + " ";
+      }
     }
     looks.push_back(seen);
+    underlines.push_back(underlined);
     inner_.read_keys(timeout_ms, keys);
   }
   int poll_interval_ms() const override { return 0; }
@@ -172,8 +177,11 @@ TEST(SearchInLog, ReadingScreenFindsLinesOnIntoLaterMessages) {
   EXPECT_EQ(visit.message, 5u);  // 5, then 12, then back to 5
   // The body's line 2 is row 7: "the needle of 5" has the word from column 5.
   bool marked = false;
-  for (const std::string& look : cells.looks)
-    if (look == "7:n7:e7:e7:d7:l7:e") marked = true;
+  for (size_t k = 0; k < cells.looks.size(); ++k) {
+    if (cells.looks[k] != "7:n7:e7:e7:d7:l7:e") continue;
+    marked = true;
+    EXPECT_EQ(cells.underlines[k], "7 ");  // the found line is the current line, alone
+  }
   EXPECT_TRUE(marked);
   const std::vector<std::string> spoken = spoken_texts(speech);
   EXPECT_TRUE(in_order(spoken, {"30件中6件目 3行中3行目", "Subject: title 5", "the needle of 5",
