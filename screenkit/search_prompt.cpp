@@ -37,7 +37,7 @@ std::vector<char32_t> characters_of(const std::string& utf8) {
   while (i < utf8.size()) {
     const unsigned char b = static_cast<unsigned char>(utf8[i]);
     const size_t n = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-    char32_t c = n == 1 ? b : b & (0xFF >> (n + 1));
+    char32_t c = n == 1 ? char32_t{b} : char32_t{b} & (char32_t{0xFF} >> (n + 1));
     for (size_t k = 1; k < n && i + k < utf8.size(); ++k)
       c = c << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
     out.push_back(c);
