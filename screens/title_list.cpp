@@ -356,7 +356,10 @@ ListAfter limit_list(TitleList& s) {
   if (end == PromptEnd::CANCELLED || end == PromptEnd::REFUSED) return ListAfter::MOVE_BAR;
   const uint32_t current = list_count(s) > 0 ? title_at(s, s.cursor) : 0;
   if (end == PromptEnd::EMPTY) {
-    if (!s.search->limited) return ListAfter::MOVE_BAR;
+    if (!s.search->limited) {
+      show_result(limit_count_text(g_titleCount, g_titleCount));
+      return ListAfter::MOVE_BAR;
+    }
     s.search->limited = false;
     s.search->shown.clear();
     show_result(limit_count_text(g_titleCount, g_titleCount));
