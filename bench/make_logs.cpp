@@ -6,8 +6,9 @@
 //
 // writes DIR/nifty_big.log (about 500 MB and 600,000 messages at scale 1), and about
 // 50 MB each of DIR/nifold_big.nif (old NIFTY layout), DIR/abcnet_big.log,
-// DIR/awa_big.txt, DIR/big.kzd and DIR/big.ksi, and DIR/tiny_titles.log (5 million NIFTY
-// title lines of 41 bytes, nothing else). Each file's title count is printed.
+// DIR/awa_big.txt, DIR/big.kzd and DIR/big.ksi, DIR/tiny_titles.log (5 million NIFTY
+// title lines of 41 bytes, nothing else) and DIR/tiny_titles_20m.log (the same, 20
+// million). Each file's title count is printed.
 #include <iconv.h>
 
 #include <cstdarg>
@@ -267,7 +268,7 @@ void lyric(const std::string& path, uint64_t target) {
   }
 }
 
-// Five million NIFTY title lines and nothing else (at scale 1): the cost per title.
+// NIFTY title lines and nothing else: the cost per title.
 void tiny_titles(const std::string& path, uint64_t titles) {
   Writer w(path);
   Random r;
@@ -295,5 +296,6 @@ int main(int argc, char** argv) {
   kz(dir + "/big.kzd", mb(50));
   lyric(dir + "/big.ksi", mb(50));
   tiny_titles(dir + "/tiny_titles.log", static_cast<uint64_t>(5000000 * scale));
+  tiny_titles(dir + "/tiny_titles_20m.log", static_cast<uint64_t>(20000000 * scale));
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "console/keyboard.h"
 
 #include <deque>
+#include <iterator>
 #include <vector>
 
 #include "console/screen_backend.h"
@@ -11,6 +12,11 @@ namespace {
 constexpr int POLL_PRESENT_INTERVAL_MS = 33;
 // One wait on the input lasts at most this long, so wait_key keeps the screen current.
 constexpr int WAIT_SLICE_MS = 100;
+
+// What a look finds once the user has asked to end (closed the window): Q, which ends
+// the title list and the reading screen and closes the help window, then ESC, which ends
+// the file selection window and leaves the scans.
+constexpr KeyEvent END_KEYS[] = {{0x1071, 0}, {key_codes::ESC, 0}};
 
 std::deque<KeyEvent> g_keys;
 std::vector<KeyEvent> g_arrived;
@@ -27,6 +33,7 @@ void look(ScreenBackend* b, int timeout_ms) {
   // Characters without a key of their own reach only a prompt.
   for (const KeyEvent& k : g_arrived)
     if (!(k.shift & ALT_KEY_BIT) && (k.code != KEY_TEXT || g_textInput)) g_keys.push_back(k);
+  if (b->end_requested()) g_keys.insert(g_keys.end(), std::begin(END_KEYS), std::end(END_KEYS));
   g_lastLook = console_clock_ms();
 }
 
@@ -87,8 +94,11 @@ KeyCode wait_key() {
 ShiftState read_shift_state() { return g_lastShift; }
 
 void flush_key_buffer() {
+  ScreenBackend* b = installed_screen_backend();
+  // The end keys are no keys typed ahead: a screen that ignores Q gets its ESC.
+  if (b && b->end_requested()) return;
   g_keys.clear();
-  if (ScreenBackend* b = installed_screen_backend()) b->discard_input();
+  if (b) b->discard_input();
 }
 
 bool key_waiting(int timeout_ms) {

@@ -3,7 +3,9 @@
 // Screens test letter keys by the scan code (high byte) and special keys by the whole
 // code. Keys come from the installed backend (console/screen_backend.h); with none
 // installed no key ever waits and wait_key returns KEY_ESC. A key typed with Alt
-// (ALT_KEY_BIT) is dropped as it arrives: the screens have none.
+// (ALT_KEY_BIT) is dropped as it arrives: the screens have none. Once the backend reports
+// that the user asked to end (ScreenBackend::end_requested: the window was closed), every
+// look finds Q then ESC, and a flush keeps them, so that every screen ends.
 //
 // While text input is on (a prompt is open), a character that no key types arrives as
 // KEY_TEXT, and read_key_text gives the character of any key read; otherwise such

@@ -1,6 +1,9 @@
 #include "console/screen_backend.h"
 
+#include <sys/wait.h>
 #include <time.h>
+
+#include <cerrno>
 
 namespace {
 
@@ -20,6 +23,23 @@ void install_screen_backend(ScreenBackend* backend) {
 }
 
 ScreenBackend* installed_screen_backend() { return g_backend; }
+
+namespace {
+
+int wait_plainly(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0)
+    if (errno != EINTR) return -1;
+  return status;
+}
+
+}  // namespace
+
+int ScreenBackend::wait_for_child(pid_t pid) { return wait_plainly(pid); }
+
+int wait_for_child_process(pid_t pid) {
+  return g_backend ? g_backend->wait_for_child(pid) : wait_plainly(pid);
+}
 
 long long console_clock_ms() {
   // The coarse clock is read without entering the kernel and is exact to a few

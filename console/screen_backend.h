@@ -6,6 +6,8 @@
 // Free of names that clash with <curses.h>.
 #pragma once
 
+#include <sys/types.h>
+
 #include <vector>
 
 #include "console/key_codes.h"
@@ -40,6 +42,14 @@ class ScreenBackend {
   // True when the backend shows the graphic screen under the text (a window); on a
   // terminal the screens are drawn in text mode.
   virtual bool has_graphic_screen() const { return false; }
+  // True once the user has asked the program to end by closing its window: from then on
+  // every look at the keyboard finds Q then ESC (console/keyboard.h).
+  virtual bool end_requested() const { return false; }
+  // Waits until the child process `pid` ends and returns its status as waitpid gives it
+  // (-1 when it cannot be waited for). The default only waits; a backend that stays on
+  // the screen while a command runs (the window) meanwhile keeps its picture shown, takes
+  // note of a close request and drops the keys typed into it.
+  virtual int wait_for_child(pid_t pid);
   // Text is being typed into a prompt (on) or not: a backend whose input method must be
   // told may follow it.
   virtual void set_text_input(bool) {}
@@ -54,6 +64,8 @@ ScreenBackend* installed_screen_backend();
 void present_screen();
 // Presents the grid when the last presentation is at least `interval_ms` old.
 void present_screen_if_due(int interval_ms);
+// Waits for the child process `pid` through the installed backend (without one, plainly).
+int wait_for_child_process(pid_t pid);
 // Monotonic milliseconds, cheap enough to read on every poll.
 long long console_clock_ms();
 

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+#include "console/screen_backend.h"
+
 extern char** environ;
 
 int get_current_drive() { return 0; }
@@ -131,10 +133,9 @@ int run_command(const std::string& command_line) {
   const int rc = posix_spawn(&pid, "/bin/sh", nullptr, &attr, argv, envp.data());
   posix_spawnattr_destroy(&attr);
   if (rc != 0) return -1;
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
-  }
+  // The backend waits: a window stays alive while the command runs.
+  const int status = wait_for_child_process(pid);
+  if (status < 0) return -1;
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return -1;

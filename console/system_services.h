@@ -16,7 +16,8 @@ const std::string& get_program_path();
 // Directory of the running program, without a trailing "/"; empty when unknown.
 std::string get_program_dir();
 
-// Runs `command_line` with /bin/sh -c and waits for it. The child's PATH gets the
+// Runs `command_line` with /bin/sh -c and waits for it (through the installed screen
+// backend, so that a window stays alive meanwhile; console/screen_backend.h). The child's PATH gets the
 // program's own directory appended, so that the programs installed beside it are found
 // after the user's own. Ctrl-C and Ctrl-\ act in the child as usual and are ignored here
 // while it runs. Returns the shell's exit status (128 + the signal when a signal ended

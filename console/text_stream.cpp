@@ -21,6 +21,7 @@ TextStream& TextStream::operator=(TextStream&& other) noexcept {
     fd_ = std::exchange(other.fd_, -1);
     writing_ = other.writing_;
     error_ = other.error_;
+    end_search_ = other.end_search_;
     end_at_ = other.end_at_;
     buf_ = std::exchange(other.buf_, nullptr);
     pos_ = std::exchange(other.pos_, 0);
@@ -91,6 +92,7 @@ bool TextStream::take_descriptor(int fd, bool writing) {
   fd_ = fd;
   writing_ = writing;
   error_ = false;
+  end_search_ = true;
   end_at_ = UINT64_MAX;
   read_end_ = UINT64_MAX;
   reset_buffer(0);
@@ -147,12 +149,18 @@ bool TextStream::fill() {
     return false;
   }
   // A 1Ah byte ends the file: what follows it is never read.
-  if (void* z = std::memchr(buf_ + len_, 0x1A, static_cast<size_t>(got))) {
+  void* z = end_search_ ? std::memchr(buf_ + len_, 0x1A, static_cast<size_t>(got)) : nullptr;
+  if (z) {
     got = static_cast<char*>(z) - (buf_ + len_);
     end_at_ = next + static_cast<uint64_t>(got);
   }
   len_ += static_cast<size_t>(got);
   return got > 0;
+}
+
+void TextStream::end_window_at(size_t at) {
+  len_ = pos_ + at;
+  end_at_ = std::min(end_at_, buf_start_ + len_);
 }
 
 size_t TextStream::read_line(char* out, size_t size) {

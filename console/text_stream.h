@@ -92,6 +92,13 @@ class TextStream {
   // end (of the file, a 1Ah, the bound), on a read error (error()), or with a full
   // buffer.
   bool read_ahead() { return fill(); }
+  // A reader that sweeps every byte of the window itself may turn the stream's own 1Ah
+  // search off: the window may then hold a 1Ah, and the reader, on meeting it, calls
+  // end_window_at with its place in the window. The window is cut there and nothing from
+  // it on is read, as if the stream had met it. Turn the search on again before anything
+  // other than that reader reads on.
+  void set_end_search(bool on) { end_search_ = on; }
+  void end_window_at(size_t at);
 
   // Writes text, each LF as CR LF. False when the text cannot be written.
   bool write(std::string_view text);
@@ -118,6 +125,7 @@ class TextStream {
   int fd_ = -1;
   bool writing_ = false;
   bool error_ = false;
+  bool end_search_ = true;  // fill() looks for a 1Ah in what it reads
   // Raw offset of the first 1Ah byte met since the file was opened: nothing from there
   // on is read, also after a seek beyond it. No 1Ah met: UINT64_MAX.
   uint64_t end_at_ = UINT64_MAX;

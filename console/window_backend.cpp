@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "console/graphic_layer.h"
@@ -13,6 +15,8 @@
 #include "console/screen_backend.h"
 #include "console/unifont.h"
 #include "console/window_compose.h"
+#include "console/window_damage.h"
+#include "console/window_events.h"
 #include "console/window_keys.h"
 
 namespace {
@@ -23,43 +27,38 @@ constexpr int POLL_INTERVAL_MS = 2;
 constexpr int FRAME_ALLOWANCE = 64;
 constexpr int MAX_SCALE = 8;
 
-constexpr KeyEvent CLOSE_KEYS[] = {{0x1071, 0}, {key_codes::ESC, 0}};  // Q, then ESC
+// While a command runs the window looks at its events at least this often.
+constexpr int CHILD_WAIT_SLICE_MS = 1000;
 
-// What the picture is made of; a picture is made again only when this changes.
-struct ShownState {
-  std::vector<TextCell> cells;
-  int cursor = -1;
-  int shown_rows = 0;
-  const void* view = nullptr;
-  uint64_t view_version = 0;
-  bool view_shown = false;
-  int blink = -1;  // -1: no cell blinks
-};
-
-bool same_state(const ShownState& a, const ShownState& b) {
-  if (a.cursor != b.cursor || a.shown_rows != b.shown_rows || a.view != b.view ||
-      a.view_version != b.view_version || a.view_shown != b.view_shown || a.blink != b.blink ||
-      a.cells.size() != b.cells.size())
-    return false;
-  for (size_t i = 0; i < a.cells.size(); ++i)
-    if (a.cells[i].code != b.cells[i].code || a.cells[i].attr != b.cells[i].attr) return false;
-  return true;
+// True when SDL_VIDEODRIVER (a name or a comma-separated list) names `driver`.
+bool driver_named_by_environment(const char* driver) {
+  const char* value = SDL_getenv("SDL_VIDEODRIVER");
+  if (!value || !driver) return false;
+  const std::string list = value;
+  size_t from = 0;
+  for (;;) {
+    const size_t comma = list.find(',', from);
+    const std::string name = list.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+    if (SDL_strcasecmp(name.c_str(), driver) == 0) return true;
+    if (comma == std::string::npos) return false;
+    from = comma + 1;
+  }
 }
 
-ShownState current_state() {
-  ShownState s;
-  const int n = shown_text_rows() * TEXT_COLUMNS;
-  s.cells.assign(text_cells(), text_cells() + n);
-  s.cursor = text_cursor_shown() ? text_cursor_cell() : -1;
-  s.shown_rows = shown_text_rows();
-  const GraphicLayerView* v = graphic_layer_view();
-  s.view = v;
-  if (v) {
-    s.view_version = v->version;
-    s.view_shown = v->shown;
-  }
-  if (grid_has_blinking_cells()) s.blink = (console_clock_ms() / BLINK_PHASE_MS) % 2 == 0 ? 1 : 0;
-  return s;
+// Why no window opens when only an invisible driver could be had.
+std::string no_display_message() {
+  const char* x11 = SDL_getenv("DISPLAY");
+  const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+  if ((!x11 || !*x11) && (!wayland || !*wayland))
+    return "cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY are not set)";
+  std::string named = x11 && *x11 ? std::string("DISPLAY=") + x11 : std::string("WAYLAND_DISPLAY=") + wayland;
+  return "cannot open a window: the display does not answer (" + named + ")";
+}
+
+// The event a waiting thread posts when the child it waited for has ended.
+Uint32 child_ended_event() {
+  static const Uint32 type = SDL_RegisterEvents(1);
+  return type;
 }
 
 }  // namespace
@@ -82,6 +81,8 @@ class WindowBackend final : public ScreenBackend {
   // Taken back: the picture is shown again (a changed one is also written).
   void resume() override { exposed_ = true; }
   bool has_graphic_screen() const override { return true; }
+  bool end_requested() const override { return closing_; }
+  int wait_for_child(pid_t pid) override;
   // Text input stays on for the window's whole life (the letters arrive as text); a
   // prompt shows the input method's candidates at the message row.
   void set_text_input(bool on) override {
@@ -91,8 +92,13 @@ class WindowBackend final : public ScreenBackend {
   }
 
  private:
+  // Notes what a window event asks for (a close, a redraw); true when it was one.
+  bool handle_window_event(const SDL_Event& e);
   void handle(const SDL_Event& e, std::vector<KeyEvent>& keys);
+  // Shows the whole picture, or the rows' stretches of the cells marked in dirty_.
   void show_picture();
+  void show_cells();
+  void show_area(const SDL_Rect& area, SDL_Surface* surface);
   void write_screenshot();
 
   SDL_Window* window_ = nullptr;
@@ -102,9 +108,11 @@ class WindowBackend final : public ScreenBackend {
   bool screenshot_failed_ = false;
   bool closing_ = false;
   bool exposed_ = false;  // the window asks to be drawn again
-  bool valid_ = false;    // shown_ is what the window shows
-  ShownState shown_;
+  PictureRecord record_;  // what rgb_ was made from
+  std::vector<CellLook> looks_;
+  std::vector<uint8_t> dirty_;
   std::vector<uint8_t> rgb_;
+  WindowEventWait events_;
 };
 
 bool WindowBackend::open(const WindowOptions& options, std::string* error) {
@@ -116,6 +124,14 @@ bool WindowBackend::open(const WindowOptions& options, std::string* error) {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     *error = std::string("cannot open a window: ") + SDL_GetError();
+    return false;
+  }
+  // SDL's drivers that show nothing are used only when SDL_VIDEODRIVER names them (tests,
+  // screenshots); SDL would otherwise fall back on them when there is no display.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (is_invisible_video_driver(driver) && !driver_named_by_environment(driver)) {
+    *error = no_display_message();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
   scale_ = options.scale;
@@ -140,7 +156,8 @@ bool WindowBackend::open(const WindowOptions& options, std::string* error) {
   }
   screenshot_path_ = options.screenshot_path;
   SDL_StartTextInput();
-  valid_ = false;
+  record_ = PictureRecord{};
+  events_.start();
   return true;
 }
 
@@ -148,6 +165,7 @@ void WindowBackend::close() {
   if (picture_) SDL_FreeSurface(picture_);
   picture_ = nullptr;
   if (window_) {
+    events_.stop();
     SDL_StopTextInput();
     SDL_DestroyWindow(window_);
     window_ = nullptr;
@@ -158,31 +176,60 @@ void WindowBackend::close() {
 
 void WindowBackend::present() {
   if (!window_) return;
-  ShownState now = current_state();
-  const bool changed = !valid_ || !same_state(now, shown_);
-  if (!changed && !exposed_) return;
-  if (changed) {
-    compose_window_picture(now.blink != 0, rgb_);
-    shown_ = std::move(now);
-    valid_ = true;
-  }
-  show_picture();
+  if (!exposed_ && picture_unchanged(record_)) return;
+  read_cell_looks(current_blink_phase() != 1, looks_);
+  const Damage damage = find_damage(record_, looks_, dirty_);
+  // Only the cells that look different are drawn again (the clock's, a moved bar).
+  if (damage != Damage::NONE)
+    compose_window_cells(looks_, damage == Damage::ALL ? std::vector<uint8_t>() : dirty_, rgb_);
+  record_picture(record_, looks_);
+  if (damage == Damage::NONE && !exposed_) return;
+  if (exposed_ || damage == Damage::ALL)
+    show_picture();
+  else
+    show_cells();
   exposed_ = false;
-  if (changed && !screenshot_path_.empty()) write_screenshot();
+  if (damage != Damage::NONE && !screenshot_path_.empty()) write_screenshot();
+}
+
+void WindowBackend::show_area(const SDL_Rect& area, SDL_Surface* surface) {
+  if (SDL_MUSTLOCK(picture_)) SDL_LockSurface(picture_);
+  auto* dst = static_cast<uint8_t*>(picture_->pixels);
+  for (int y = area.y; y < area.y + area.h; ++y) {
+    const size_t from = (static_cast<size_t>(y) * GRAPHIC_WIDTH + static_cast<size_t>(area.x)) * 3;
+    std::memcpy(dst + static_cast<size_t>(y) * static_cast<size_t>(picture_->pitch) + static_cast<size_t>(area.x) * 3,
+                rgb_.data() + from, static_cast<size_t>(area.w) * 3);
+  }
+  if (SDL_MUSTLOCK(picture_)) SDL_UnlockSurface(picture_);
+  SDL_Rect from = area;
+  SDL_Rect to{area.x * scale_, area.y * scale_, area.w * scale_, area.h * scale_};
+  SDL_BlitScaled(picture_, &from, surface, &to);
 }
 
 void WindowBackend::show_picture() {
-  if (SDL_MUSTLOCK(picture_)) SDL_LockSurface(picture_);
-  auto* dst = static_cast<uint8_t*>(picture_->pixels);
-  for (int y = 0; y < GRAPHIC_HEIGHT; ++y)
-    std::memcpy(dst + static_cast<size_t>(y) * static_cast<size_t>(picture_->pitch),
-                rgb_.data() + static_cast<size_t>(y) * GRAPHIC_WIDTH * 3, GRAPHIC_WIDTH * 3);
-  if (SDL_MUSTLOCK(picture_)) SDL_UnlockSurface(picture_);
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (!surface) return;
-  SDL_Rect to{0, 0, GRAPHIC_WIDTH * scale_, GRAPHIC_HEIGHT * scale_};
-  SDL_BlitScaled(picture_, nullptr, surface, &to);
+  show_area(SDL_Rect{0, 0, GRAPHIC_WIDTH, GRAPHIC_HEIGHT}, surface);
   SDL_UpdateWindowSurface(window_);
+}
+
+void WindowBackend::show_cells() {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (!surface) return;
+  const int rows = static_cast<int>(dirty_.size()) / TEXT_COLUMNS;
+  const int height = cell_height_for_rows(rows);
+  std::vector<SDL_Rect> shown;
+  for (int row = 0; row < rows && (row + 1) * height <= GRAPHIC_HEIGHT; ++row) {
+    const uint8_t* marks = dirty_.data() + static_cast<size_t>(row) * TEXT_COLUMNS;
+    int first = 0, last = TEXT_COLUMNS - 1;
+    while (first < TEXT_COLUMNS && !marks[first]) ++first;
+    if (first == TEXT_COLUMNS) continue;
+    while (!marks[last]) --last;
+    const SDL_Rect area{first * CELL_WIDTH, row * height, (last - first + 1) * CELL_WIDTH, height};
+    show_area(area, surface);
+    shown.push_back(SDL_Rect{area.x * scale_, area.y * scale_, area.w * scale_, area.h * scale_});
+  }
+  if (!shown.empty()) SDL_UpdateWindowSurfaceRects(window_, shown.data(), static_cast<int>(shown.size()));
 }
 
 void WindowBackend::write_screenshot() {
@@ -206,17 +253,24 @@ void WindowBackend::write_screenshot() {
   }
 }
 
+bool WindowBackend::handle_window_event(const SDL_Event& e) {
+  const bool close = e.type == SDL_QUIT ||
+                     (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE);
+  if (close && !closing_) {
+    // The window goes at once; the program ends as soon as its screens have unwound.
+    closing_ = true;
+    SDL_HideWindow(window_);
+  }
+  if (e.type == SDL_WINDOWEVENT &&
+      (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+       e.window.event == SDL_WINDOWEVENT_RESTORED))
+    exposed_ = true;
+  return close || e.type == SDL_WINDOWEVENT;
+}
+
 void WindowBackend::handle(const SDL_Event& e, std::vector<KeyEvent>& keys) {
+  if (handle_window_event(e) || closing_) return;  // after a close no key counts
   switch (e.type) {
-    case SDL_QUIT:
-      closing_ = true;
-      break;
-    case SDL_WINDOWEVENT:
-      if (e.window.event == SDL_WINDOWEVENT_CLOSE) closing_ = true;
-      if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
-          e.window.event == SDL_WINDOWEVENT_RESTORED)
-        exposed_ = true;
-      break;
     case SDL_KEYDOWN: {
       KeyEvent k{};
       if (translate_window_key(e.key.keysym.sym, e.key.keysym.mod, &k)) keys.push_back(k);
@@ -233,19 +287,54 @@ void WindowBackend::handle(const SDL_Event& e, std::vector<KeyEvent>& keys) {
 
 void WindowBackend::read_keys(int timeout_ms, std::vector<KeyEvent>& keys) {
   if (!window_) return;
+  // Events that bring no key (the window's own) do not end the wait.
+  const long long deadline = console_clock_ms() + timeout_ms;
   SDL_Event e;
-  if (!closing_ && timeout_ms > 0 && SDL_WaitEventTimeout(&e, timeout_ms)) handle(e, keys);
-  while (SDL_PollEvent(&e)) handle(e, keys);
-  if (exposed_) present();
-  if (closing_) {
-    SDL_HideWindow(window_);
-    keys.insert(keys.end(), std::begin(CLOSE_KEYS), std::end(CLOSE_KEYS));
+  for (;;) {
+    while (SDL_PollEvent(&e)) handle(e, keys);
+    if (exposed_ && !closing_) present();
+    const long long left = deadline - console_clock_ms();
+    if (!keys.empty() || closing_ || left <= 0) break;
+    if (events_.wait(&e, static_cast<int>(left))) handle(e, keys);
   }
 }
 
 void WindowBackend::discard_input() {
   SDL_PumpEvents();
   SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
+}
+
+int WindowBackend::wait_for_child(pid_t pid) {
+  if (!window_) return ScreenBackend::wait_for_child(pid);
+  // A thread waits for the child and posts an event when it has ended, which wakes the
+  // window's wait below; meanwhile the window answers its own events.
+  std::atomic<bool> ended{false};
+  int status = -1;
+  const Uint32 ended_type = child_ended_event();
+  std::thread waiter([&] {
+    status = ScreenBackend::wait_for_child(pid);
+    ended = true;
+    SDL_Event done{};
+    done.type = ended_type;
+    SDL_PushEvent(&done);
+  });
+  while (!ended) {
+    SDL_Event e;
+    if (!events_.wait(&e, CHILD_WAIT_SLICE_MS)) continue;
+    do {
+      // Keys typed into the window while the command runs are dropped, as a terminal's
+      // go to the command; a close is kept for when the command has ended.
+      handle_window_event(e);
+    } while (SDL_PollEvent(&e));
+    if (exposed_ && !closing_) {
+      show_picture();  // the last picture, as it was
+      exposed_ = false;
+    }
+  }
+  waiter.join();
+  // The event may have been read already or may still wait: none stays behind.
+  SDL_FlushEvent(ended_type);
+  return status;
 }
 
 void WindowBackend::ring_bell() {

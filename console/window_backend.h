@@ -5,14 +5,20 @@
 // A WindowSession opens the window and installs it as the screen and keyboard backend;
 // closing or destroying it gives everything back. Opening fails with a one-line message
 // (UTF-8, for standard error) when there is no display or the font cannot be read; the
-// caller prints it and ends with status 1.
+// caller prints it and ends with status 1. SDL's drivers that show nothing (offscreen,
+// dummy) are taken only when SDL_VIDEODRIVER names them, never as a fall-back.
 //
 // The picture is made only when the program presents (it polls or waits for a key), and
-// only when something shown changed; an idle window costs nothing. With a screenshot
+// then only the cells that look different are drawn again and sent to the display (the
+// clock's, a moved bar; console/window_damage.h). Waiting for a key sleeps until an event
+// comes (console/window_events.h), so an idle window costs about what a terminal does. With a screenshot
 // path every changed picture is also written there as a PNG, through a temporary name
-// and a rename. Closing the window asks the program to end as Q and ESC do: from then on
-// every look at the keyboard finds Q and then ESC. Commands run while the window stays
-// open; it is drawn afresh when the program takes the screen back.
+// and a rename. Closing the window hides it and asks the program to end
+// (ScreenBackend::end_requested): every look at the keyboard then finds Q and ESC.
+// While a command runs (wait_for_child) the window stays open and shows its last
+// picture, redrawn when it is uncovered; a close is kept for when the command has
+// ended, keys typed into it are dropped. It is drawn afresh when the program takes the
+// screen back.
 #pragma once
 
 #include <memory>

@@ -22,6 +22,31 @@ constexpr int ALT_CELL_HEIGHT = 20;
 // One blink phase lasts this long; a blinking cell shows on in the first.
 constexpr int BLINK_PHASE_MS = 500;
 
+// What one cell shows over the graphic behind it: two cells with the same look are
+// drawn alike, so a picture is brought up to date by drawing again the cells whose look
+// (or graphic) changed.
+struct CellLook {
+  char32_t ch = U' ';    // the character over the cell
+  uint8_t cells = 1;     // the cells it covers: 2 for a double-width character
+  uint8_t half = 0;      // which of them this cell is
+  TextAttr attr = 0;     // the cell's own attribute
+  bool cursor = false;   // the cursor is on the cell and shown
+  bool character_on = true;  // false for a blinking cell in the off phase
+  bool operator==(const CellLook&) const = default;
+};
+
+// The height in pixels of the cells when `rows` rows are shown.
+int cell_height_for_rows(int rows);
+
+// The looks of the shown cells (shown_text_rows() x 80, row after row) from the grid.
+void read_cell_looks(bool blink_on, std::vector<CellLook>& looks);
+
+// Draws the cells of `looks` (shown_text_rows() x 80) whose `dirty` entry is not 0, each
+// over the graphic of its own area, into `rgb` (640 x 400 x 3, as composed before);
+// every cell, and the graphic past the last row, when `dirty` is empty.
+void compose_window_cells(const std::vector<CellLook>& looks, const std::vector<uint8_t>& dirty,
+                          std::vector<uint8_t>& rgb);
+
 // The colour of text colour index 0-7 (1 blue, 2 red, 4 green), as red, green, blue.
 struct Rgb8 {
   uint8_t r, g, b;
@@ -29,7 +54,7 @@ struct Rgb8 {
 Rgb8 text_colour_rgb(int index);
 
 // Composes the current grid, cursor, line mode and graphic view into `rgb` (resized to
-// 640 x 400 x 3). `blink_on`: the blink phase in which blinking cells show.
+// 640 x 400 x 3), every cell. `blink_on`: the blink phase in which blinking cells show.
 void compose_window_picture(bool blink_on, std::vector<uint8_t>& rgb);
 
 // True when some shown cell blinks (the picture then changes with the phase).

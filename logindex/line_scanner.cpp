@@ -2,112 +2,7 @@
 
 #include <cstring>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#define TANLOG_X86_SWEEP 1
-#endif
-
-static_assert(TextStream::BUFFER_SIZE <= 65536, "block positions are 16-bit");
-
-namespace {
-
-// Byte by byte from `from` on: the bytes past the last whole 64-byte chunk.
-size_t find_tail(const char* p, size_t from, size_t n, uint16_t* ends, size_t count) {
-  for (size_t k = from; k < n; ++k)
-    if (p[k] == '\n') ends[count++] = static_cast<uint16_t>(k);
-  return count;
-}
-
-#ifdef TANLOG_X86_SWEEP
-
-// The positions of the set bits of one 64-byte chunk's mask. Four are written whatever
-// the count (with tzcnt, an empty mask gives 64): a chunk mostly holds one line end or
-// two, so the usual chunk costs no branch that depends on the text.
-__attribute__((target("bmi,popcnt"))) inline size_t put_bits(uint64_t bits, size_t base,
-                                                      uint16_t* ends, size_t count) {
-  const auto n = static_cast<size_t>(__builtin_popcountll(bits));
-  uint16_t* out = ends + count;
-  for (int k = 0; k < 2; ++k) {
-    out[k] = static_cast<uint16_t>(base + _tzcnt_u64(bits));
-    bits = _blsr_u64(bits);
-  }
-  for (size_t k = 2; k < n; ++k) {
-    out[k] = static_cast<uint16_t>(base + _tzcnt_u64(bits));
-    bits = _blsr_u64(bits);
-  }
-  return count + n;
-}
-
-// SSE2 is part of every x86-64 processor; the bit steps are written out for those
-// without BMI.
-size_t find_sse2(const char* p, size_t n, uint16_t* ends) {
-  const __m128i lf = _mm_set1_epi8('\n');
-  size_t count = 0;
-  size_t k = 0;
-  for (; k + 64 <= n; k += 64) {
-    uint64_t bits = 0;
-    for (unsigned part = 0; part < 4; ++part) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k + 16 * part));
-      const auto m = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
-      bits |= uint64_t{m} << (16 * part);
-    }
-    while (bits != 0) {
-      ends[count++] = static_cast<uint16_t>(k + static_cast<size_t>(__builtin_ctzll(bits)));
-      bits &= bits - 1;
-    }
-  }
-  return find_tail(p, k, n, ends, count);
-}
-
-__attribute__((target("avx2,bmi,popcnt"))) size_t find_avx2(const char* p, size_t n,
-                                                            uint16_t* ends) {
-  const __m256i lf = _mm256_set1_epi8('\n');
-  size_t count = 0;
-  size_t k = 0;
-  for (; k + 64 <= n; k += 64) {
-    const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + k));
-    const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + k + 32));
-    const auto m_lo = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(lo, lf)));
-    const auto m_hi = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(hi, lf)));
-    count = put_bits(uint64_t{m_lo} | uint64_t{m_hi} << 32, k, ends, count);
-  }
-  return find_tail(p, k, n, ends, count);
-}
-
-using Sweep = size_t (*)(const char*, size_t, uint16_t*);
-
-Sweep choose_sweep() {
-  __builtin_cpu_init();
-  const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-                    __builtin_cpu_supports("popcnt");
-  return wide ? find_avx2 : find_sse2;
-}
-
-#else
-
-// Elsewhere memchr, the C library's own fastest search, finds each LF.
-size_t find_memchr(const char* p, size_t n, uint16_t* ends) {
-  size_t count = 0;
-  const char* end = p + n;
-  for (const char* at = p;
-       (at = static_cast<const char*>(std::memchr(at, '\n', static_cast<size_t>(end - at))));
-       ++at)
-    ends[count++] = static_cast<uint16_t>(at - p);
-  return count;
-}
-
-#endif
-
-}  // namespace
-
-size_t find_line_feeds(const char* p, size_t n, uint16_t* ends) {
-#ifdef TANLOG_X86_SWEEP
-  static const Sweep sweep = choose_sweep();
-  return sweep(p, n, ends);
-#else
-  return find_memchr(p, n, ends);
-#endif
-}
+static_assert(TextStream::BUFFER_SIZE <= 65536, "block places are 16-bit");
 
 void copy_piece(const LinePiece& piece, char* out) {
   std::memcpy(out, piece.text, piece.length);
@@ -115,45 +10,121 @@ void copy_piece(const LinePiece& piece, char* out) {
   out[piece.length] = '\0';
 }
 
-LineScanner::LineScanner(TextStream& log)
-    : log_(log), ends_(new uint16_t[TextStream::BUFFER_SIZE + LINE_FEED_SLACK]) {
+LineScanner::LineScanner(TextStream& log, WantedStarts wanted, SweepWidth width)
+    : log_(log),
+      wanted_(wanted),
+      width_(width),
+      starts_(new LineStart[TextStream::BUFFER_SIZE + 1]),
+      long_lines_(new LongLine[TextStream::BUFFER_SIZE / PIECE_MAX + 1]),
+      pieces_(new Piece[TextStream::BUFFER_SIZE + 1]) {
+  log_.set_end_search(false);
   load();
+}
+
+LineScanner::~LineScanner() {
+  size_t taken = whole_;
+  if (!(at_end_ && next_ == count_)) {
+    taken = 0;
+    if (next_ > 0) {
+      const Piece& p = pieces_[next_ - 1];
+      taken = p.start + length_of(p) + size_t{cr_lf_of(p)};
+    }
+  }
+  log_.take(taken);
+  log_.set_end_search(true);
 }
 
 void LineScanner::load() {
   base_ = log_.window();
-  size_ = log_.window_size();
   base_offset_ = log_.tell();
-  pos_ = 0;
-  next_end_ = 0;
-  end_count_ = size_ > 0 ? find_line_feeds(base_, size_, ends_.get()) : 0;
+  count_ = next_ = 0;
+  BlockSweep sweep{.starts = starts_.get(), .long_lines = long_lines_.get()};
+  sweep_line_starts(base_, log_.window_size(), wanted_, width_, sweep);
+  if (sweep.end_marker) log_.end_window_at(sweep.size);
+  size_ = sweep.size;
+  has_zero_ = sweep.has_zero;
+
+  // The whole lines, in order: each wanted start, and the later pieces of each long
+  // line between them. Every piece after a long line counts its extra pieces.
+  const size_t lines_end = sweep.last_line_start;
+  uint32_t extra = 0;
+  size_t next_long = 0;
+  for (size_t i = 0; i < sweep.start_count; ++i) {
+    const LineStart& s = starts_[i];
+    if (s.start >= lines_end) break;
+    while (next_long < sweep.long_count && long_lines_[next_long].start < s.start) {
+      const LongLine& l = long_lines_[next_long++];
+      extra += add_later_pieces(l.start, l.end, l.feeds_before + extra);
+    }
+    const size_t raw = size_t{s.end} - s.start + 1;
+    const bool cr_lf = raw >= 2 && base_[s.end - 1] == '\r';
+    const size_t body = raw - 1 - size_t{cr_lf};
+    if (body >= PIECE_MAX)
+      add(s.feeds_before + extra, s.start, PIECE_MAX, false);
+    else
+      add(s.feeds_before + extra, s.start, body + 1, cr_lf);
+  }
+  while (next_long < sweep.long_count) {
+    const LongLine& l = long_lines_[next_long++];
+    extra += add_later_pieces(l.start, l.end, l.feeds_before + extra);
+  }
+  block_lines_ = static_cast<uint32_t>(sweep.line_feeds) + extra;
+  whole_ = add_cut_pieces(lines_end);
 }
 
-bool LineScanner::refill() {
-  log_.take(pos_);
-  const bool more = log_.read_ahead();
-  load();
-  return more;
+uint32_t LineScanner::add_later_pieces(size_t start, size_t end, uint32_t first_line) {
+  const bool cr_lf = base_[end - 1] == '\r';
+  const size_t body = end - start - size_t{cr_lf};
+  const auto later = static_cast<uint32_t>(body / PIECE_MAX);
+  for (uint32_t k = 1; k <= later; ++k) {
+    const size_t at = start + size_t{k} * PIECE_MAX;
+    if (!start_is_wanted(base_, at, size_, wanted_)) continue;
+    const size_t rest = body - size_t{k} * PIECE_MAX;
+    if (rest >= PIECE_MAX)
+      add(first_line + k, at, PIECE_MAX, false);
+    else
+      add(first_line + k, at, rest + 1, cr_lf);
+  }
+  return later;
 }
 
-bool LineScanner::next_slow(LinePiece& piece) {
+size_t LineScanner::add_cut_pieces(size_t start) {
+  // More than PIECE_MAX bytes without an LF make a whole piece: its last byte cannot be
+  // the CR of a CR LF, as no LF follows it in the block.
+  while (size_ - start > PIECE_MAX) {
+    if (start_is_wanted(base_, start, size_, wanted_)) add(block_lines_, start, PIECE_MAX, false);
+    ++block_lines_;
+    start += PIECE_MAX;
+  }
+  return start;
+}
+
+bool LineScanner::next_block(LinePiece& piece) {
   for (;;) {
-    if (next_end_ < end_count_) {
-      // A line longer than a piece is given a piece at a time.
-      if (!give_whole_line(piece)) give(piece, PIECE_MAX, PIECE_MAX, false);
+    if (next_ < count_) {
+      give(piece, pieces_[next_++]);
       return true;
     }
-    // No line end in the rest of the block. More than PIECE_MAX bytes make a whole piece
-    // (its last byte cannot be the CR of a CR LF, as no LF follows it in the block).
-    if (size_ - pos_ > PIECE_MAX) {
-      give(piece, PIECE_MAX, PIECE_MAX, false);
-      return true;
+    if (at_end_) return false;
+    log_.take(whole_);
+    base_line_ += block_lines_;
+    block_lines_ = 0;
+    whole_ = 0;
+    if (log_.read_ahead()) {
+      load();
+      continue;
     }
-    if (!refill()) {
-      // The end of the file: what is left is the last line, without a line end.
-      if (size_ == 0) return false;
-      give(piece, size_, size_, false);
-      return true;
+    // The end of the file (or a 1Ah, or a read error): what is left is the last line,
+    // without a line end, at most one piece.
+    at_end_ = true;
+    base_ = log_.window();
+    base_offset_ = log_.tell();
+    count_ = next_ = 0;
+    size_ = log_.window_size();
+    if (size_ > 0) {
+      if (start_is_wanted(base_, 0, size_, wanted_)) add(0, 0, size_, false);
+      block_lines_ = 1;
+      whole_ = size_;
     }
   }
 }

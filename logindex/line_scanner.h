@@ -1,20 +1,25 @@
 // Walks the lines of a log exactly as reads of at most 510 bytes (TextStream::read_line
-// with a 511-byte buffer) would give them, without copying them: each line is looked at
-// where it lies in the stream's read buffer.
+// with a 511-byte buffer) would give them, without copying them, and gives only those
+// whose deciding byte a scan wants (see logindex/line_start_sweep.h): each line is
+// looked at where it lies in the stream's read buffer.
 //
 // Contract, piece by piece from the stream's position when the scanner was made:
 // - A piece is what one such read returns: at most 510 bytes, ending after the first line
 //   end; a longer physical line comes as several pieces. `length` counts the bytes that
-//   read would store, a CR LF end as one byte.
+//   read would store, a CR LF end as one byte. `line_number` counts every piece of the
+//   file up to this one, wanted or not, from 1.
 // - When a piece ends a line, text[length - 1] is its line end: the LF, or the CR of a
 //   CR LF pair (then cr_lf is true; copy_piece gives the LF). Any other CR is a byte of
 //   the line.
 // - Nothing from the first 1Ah on is seen; a last line without a line end comes whole.
-// - `offset` is the raw file offset of the piece's first byte.
+// - `offset` is the raw file offset of the piece's first byte. zero_free is true when
+//   no byte of the piece is zero (false says nothing).
 // - `text` stays valid until the next call of next(). next() is false at the end of the
-//   file or after a read error (the stream's error() tells which).
-// Line ends are found by one sweep over each block read (SIMD where the processor has
-// it); only the part of a line that crosses the end of a block is moved, by the stream.
+//   file or after a read error (the stream's error() tells which); lines_read() then
+//   counts every piece of the file.
+// Each block read is swept once (SIMD where the processor has it), for its line ends, its
+// wanted line starts, a 1Ah and zero bytes together; only the part of a line that crosses
+// the end of a block is moved, by the stream.
 #pragma once
 
 #include <cstddef>
@@ -22,12 +27,15 @@
 #include <memory>
 
 #include "console/text_stream.h"
+#include "logindex/line_start_sweep.h"
 
 struct LinePiece {
   const char* text = nullptr;
   size_t length = 0;
   uint64_t offset = 0;
+  uint64_t line_number = 0;
   bool cr_lf = false;
+  bool zero_free = false;
 };
 
 // Longest piece: the bytes one read of the log stores.
@@ -37,56 +45,75 @@ constexpr size_t PIECE_MAX = 510;
 // its line end as LF, then a terminating zero.
 void copy_piece(const LinePiece& piece, char* out);
 
-// Writes the position of every LF of p[0, n) to ends, in order, and returns their count.
-// n is at most TextStream::BUFFER_SIZE; ends has room for n + LINE_FEED_SLACK entries
-// (the sweep writes a few past the last one). Runs the widest sweep the processor has.
-constexpr size_t LINE_FEED_SLACK = 64;
-size_t find_line_feeds(const char* p, size_t n, uint16_t* ends);
-
 class LineScanner {
  public:
-  explicit LineScanner(TextStream& log);
-  // Leaves the stream's position after the last piece given.
-  ~LineScanner() { log_.take(pos_); }
+  // The stream's own 1Ah search is off while the scanner reads: the sweep finds the 1Ah.
+  LineScanner(TextStream& log, WantedStarts wanted, SweepWidth width = SweepWidth::WIDEST);
+  // Leaves the stream's position after the last piece given (after everything once
+  // next() was false) and its 1Ah search on.
+  ~LineScanner();
   LineScanner(const LineScanner&) = delete;
   LineScanner& operator=(const LineScanner&) = delete;
 
   bool next(LinePiece& piece) {
-    // The common case: the whole line lies in the block.
-    if (next_end_ < end_count_ && give_whole_line(piece)) return true;
-    return next_slow(piece);
+    if (next_ < count_) [[likely]] {
+      give(piece, pieces_[next_++]);
+      return true;
+    }
+    return next_block(piece);
   }
+  uint64_t lines_read() const { return base_line_ + block_lines_; }
 
  private:
-  // Gives the line up to the block's next LF when it fits one piece; false otherwise.
-  bool give_whole_line(LinePiece& piece) {
-    const size_t lf = ends_[next_end_];
-    const size_t raw = lf - pos_ + 1;
-    const bool cr_lf = raw >= 2 && base_[lf - 1] == '\r';
-    const size_t body = raw - 1 - size_t{cr_lf};
-    if (body >= PIECE_MAX) return false;
-    give(piece, body + 1, raw, cr_lf);
-    ++next_end_;
-    return true;
+  // A wanted piece of the block: its line counted from the block's first piece.
+  struct Piece {
+    uint32_t line;
+    uint16_t start;
+    uint16_t length;  // the bytes a read stores; CR_LF marks a CR LF end
+  };
+  static constexpr unsigned CR_LF = 0x8000;
+  static_assert(PIECE_MAX < CR_LF);
+  static size_t length_of(const Piece& p) { return p.length & (CR_LF - 1); }
+  static bool cr_lf_of(const Piece& p) { return (p.length & CR_LF) != 0; }
+
+  void give(LinePiece& piece, const Piece& p) const {
+    piece.text = base_ + p.start;
+    piece.length = length_of(p);
+    piece.offset = base_offset_ + p.start;
+    piece.line_number = base_line_ + p.line + 1;
+    piece.cr_lf = cr_lf_of(p);
+    piece.zero_free = !has_zero_;
   }
-  void give(LinePiece& piece, size_t length, size_t raw, bool cr_lf) {
-    piece.text = base_ + pos_;
-    piece.length = length;
-    piece.offset = base_offset_ + pos_;
-    piece.cr_lf = cr_lf;
-    pos_ += raw;
-  }
-  bool next_slow(LinePiece& piece);
-  // Takes what was given from the stream, reads on and sweeps the new block.
-  bool refill();
+  bool next_block(LinePiece& piece);
+  // Sweeps the stream's window and lists its wanted pieces, up to the end of its last
+  // whole piece.
   void load();
+  void add(uint32_t line, size_t start, size_t length, bool cr_lf) {
+    pieces_[count_++] = Piece{.line = line,
+                              .start = static_cast<uint16_t>(start),
+                              .length = static_cast<uint16_t>(length | (cr_lf ? CR_LF : 0))};
+  }
+  // The pieces of the whole line start..end (its LF) after its first, cut by reads;
+  // returns how many there are.
+  uint32_t add_later_pieces(size_t start, size_t end, uint32_t first_line);
+  // Pieces of 510 bytes from `start` on while more bytes than that follow, with no line
+  // end among them; returns where the rest begins.
+  size_t add_cut_pieces(size_t start);
 
   TextStream& log_;
-  std::unique_ptr<uint16_t[]> ends_;  // LF positions in the block
-  size_t end_count_ = 0;
-  size_t next_end_ = 0;         // first LF at or after pos_
+  WantedStarts wanted_;
+  SweepWidth width_;
+  std::unique_ptr<LineStart[]> starts_;
+  std::unique_ptr<LongLine[]> long_lines_;
+  std::unique_ptr<Piece[]> pieces_;
+  size_t count_ = 0;
+  size_t next_ = 0;
   const char* base_ = nullptr;  // the block: the stream's window when it was swept
-  size_t size_ = 0;
-  size_t pos_ = 0;  // first byte of the block not yet given
+  size_t size_ = 0;             // its bytes before any 1Ah
+  size_t whole_ = 0;            // its bytes in whole pieces, the ones listed
+  bool has_zero_ = false;
+  bool at_end_ = false;         // the last piece of the file is listed
   uint64_t base_offset_ = 0;
+  uint64_t base_line_ = 0;      // pieces before the block
+  uint32_t block_lines_ = 0;    // pieces of the block's whole part
 };

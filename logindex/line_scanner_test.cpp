@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -37,19 +37,23 @@ std::vector<Piece> pieces_by_read_line(const std::string& path) {
   return pieces;
 }
 
-// The pieces of the scanner, each as a read stores it; the bytes in place must be the
-// same but for the CR of a CR LF end.
-std::vector<Piece> pieces_by_scanner(const std::string& path, uint64_t* tell_after) {
+// The pieces of the scanner wanting every line, each as a read stores it; the bytes in
+// place must be the same but for the CR of a CR LF end, and each piece's line number is
+// its place among the pieces.
+std::vector<Piece> pieces_by_scanner(const std::string& path, SweepWidth width,
+                                     uint64_t* tell_after) {
   TextStream log;
   EXPECT_TRUE(log.open(path, StreamMode::Read));
   std::vector<Piece> pieces;
   {
-    LineScanner scanner(log);
+    LineScanner scanner(log, WantedStarts::EVERY, width);
     LinePiece piece;
     char buf[512];
     size_t bad = 0;  // counted, not asserted one by one: thousands of pieces pass here
     while (scanner.next(piece)) {
       bad += piece.length > PIECE_MAX;
+      bad += piece.line_number != pieces.size() + 1;
+      bad += piece.zero_free && std::memchr(piece.text, 0, piece.length) != nullptr;
       copy_piece(piece, buf);
       std::string in_place(piece.text, piece.length);
       if (piece.cr_lf) {
@@ -59,7 +63,8 @@ std::vector<Piece> pieces_by_scanner(const std::string& path, uint64_t* tell_aft
       bad += in_place != std::string(buf, piece.length);
       pieces.push_back({piece.offset, in_place});
     }
-    EXPECT_EQ(bad, 0u) << "pieces too long, or not as copy_piece gives them";
+    EXPECT_EQ(bad, 0u) << "pieces too long, misnumbered, or not as copy_piece gives them";
+    EXPECT_EQ(scanner.lines_read(), pieces.size());
   }
   *tell_after = log.tell();
   return pieces;
@@ -69,16 +74,19 @@ void expect_same_pieces(const std::string& bytes, const std::string& what) {
   ScratchDir dir;
   const std::string path = dir.file("log");
   write_bytes(path, bytes);
-  uint64_t tell_after = 0;
   const std::vector<Piece> expected = pieces_by_read_line(path);
-  const std::vector<Piece> got = pieces_by_scanner(path, &tell_after);
-  ASSERT_EQ(got.size(), expected.size()) << what;
-  if (got != expected) {
-    for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], expected[i]) << what << ", piece " << i;
+  for (SweepWidth width : {SweepWidth::WIDEST, SweepWidth::SCALAR}) {
+    const std::string how = what + (width == SweepWidth::SCALAR ? ", byte by byte" : "");
+    uint64_t tell_after = 0;
+    const std::vector<Piece> got = pieces_by_scanner(path, width, &tell_after);
+    ASSERT_EQ(got.size(), expected.size()) << how;
+    if (got != expected) {
+      for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], expected[i]) << how << ", piece " << i;
+    }
+    // Every byte up to the end (or a 1Ah) is taken.
+    const size_t end = bytes.find('\x1A');
+    EXPECT_EQ(tell_after, end == std::string::npos ? bytes.size() : end) << how;
   }
-  // Every byte up to the end (or a 1Ah) is taken.
-  const size_t end = bytes.find('\x1A');
-  EXPECT_EQ(tell_after, end == std::string::npos ? bytes.size() : end) << what;
 }
 
 constexpr size_t BLOCK = TextStream::BUFFER_SIZE;
@@ -145,29 +153,6 @@ TEST(LineScanner, GeneratedLogsOfEveryKind) {
       expect_same_pieces(generate_log(shape), "kind " + std::to_string(kind));
     }
   }
-}
-
-TEST(LineScanner, FindsEveryLineFeedAtEveryLengthAndAlignment) {
-  std::mt19937 rng(7);
-  std::vector<char> bytes(600);
-  for (char& c : bytes) c = rng() % 5 == 0 ? '\n' : static_cast<char>(rng());
-  std::vector<uint16_t> ends(bytes.size() + LINE_FEED_SLACK);
-  for (size_t start = 0; start < 64; ++start) {
-    for (size_t n = 0; start + n <= bytes.size(); n += 1 + n / 8) {
-      std::vector<uint16_t> expected;
-      for (size_t k = 0; k < n; ++k)
-        if (bytes[start + k] == '\n') expected.push_back(static_cast<uint16_t>(k));
-      const size_t count = find_line_feeds(bytes.data() + start, n, ends.data());
-      ASSERT_EQ(std::vector<uint16_t>(ends.begin(), ends.begin() + static_cast<long>(count)),
-                expected)
-          << start << " " << n;
-    }
-  }
-  // A block of line feeds only: every position.
-  std::vector<char> all(BLOCK, '\n');
-  std::vector<uint16_t> many(BLOCK + LINE_FEED_SLACK);
-  ASSERT_EQ(find_line_feeds(all.data(), all.size(), many.data()), BLOCK);
-  EXPECT_EQ(many[BLOCK - 1], BLOCK - 1);
 }
 
 }  // namespace

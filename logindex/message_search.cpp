@@ -183,7 +183,50 @@ bool MessageSearch::maybe_at_char_start(const char* window, size_t at, uint64_t 
   return k == at;
 }
 
+void MessageSearch::use_raw_matches(RawMatches matches) {
+  raw_ = std::move(matches);
+  next_raw_ = 0;
+  raw_given_ = !raw_.failed;
+}
+
+// Takes the raw matches found beforehand, as the sweep takes its own. True when the sweep
+// has nothing left to do for now (the range is done, or as many messages as it holds
+// wait); false when it goes on reading where the raw matches end.
+bool MessageSearch::take_raw_matches() {
+  for (; next_raw_ < raw_.found.size(); ++next_raw_) {
+    const RawMatch& m = raw_.found[next_raw_];
+    if (m.offset < sweep_from_) continue;
+    if (m.offset >= sweep_end_) break;
+    while (message_ + 1 < to_ && g_titleOffsets[message_ + 1] <= m.offset) ++message_;
+    uint64_t region = g_titleOffsets[message_];
+    if (g_kind == LOG_KZ && m.offset >= region + KZ_RECORD) region += KZ_RECORD;
+    // Counted from a place before the message's text began, the count may not hold.
+    const bool may = !m.counted || m.counted_from < region || m.at_char_start;
+    if (!may) continue;
+    waiting_.push_back(message_);
+    if (message_ + 1 >= to_) {
+      swept_ = true;
+      return true;
+    }
+    ++message_;
+    sweep_from_ = g_titleOffsets[message_];
+    if (waiting_.size() == WAITING_MAX) {
+      ++next_raw_;
+      return true;
+    }
+  }
+  raw_given_ = false;
+  if (raw_.whole || next_raw_ < raw_.found.size()) {
+    // Every match of the range was among them.
+    swept_ = true;
+    return true;
+  }
+  if (sweep_from_ < raw_.until) sweep_from_ = raw_.until;
+  return false;
+}
+
 void MessageSearch::sweep() {
+  if (raw_given_ && take_raw_matches()) return;
   TextStream& log = g_logFile;
   if (!log.seek(sweep_from_, sweep_end_)) {
     failed_ = true;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "console/search_text.h"
+#include "logindex/raw_matches.h"
 
 struct MessageLine {
   uint32_t index = 0;        // the message
@@ -53,9 +54,14 @@ class MessageSearch {
   // False when no message is left, or when the log could not be read (failed()).
   bool next(uint32_t* index, uint64_t* line_number);
   bool failed() const { return failed_; }
+  // Hands over the raw matches of the log found from its start beforehand (by
+  // find_raw_matches on a stream of its own, beside the scan that made the index): the
+  // sweep then takes them instead of reading the bytes they cover. Before the first next().
+  void use_raw_matches(RawMatches matches);
 
  private:
   void sweep();
+  bool take_raw_matches();
   bool maybe_at_char_start(const char* window, size_t at, uint64_t base, uint32_t message) const;
 
   const SearchText& text_;
@@ -68,4 +74,7 @@ class MessageSearch {
   bool failed_ = false;
   std::vector<uint32_t> waiting_;  // messages the sweep found, in order
   size_t next_waiting_ = 0;
+  RawMatches raw_;  // found beforehand; taken from next_raw_ on
+  size_t next_raw_ = 0;
+  bool raw_given_ = false;
 };

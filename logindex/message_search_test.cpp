@@ -19,9 +19,12 @@ struct Found {
   bool operator==(const Found&) const = default;
 };
 
-// MessageSearch over [from, to) against search_message on every message of the range.
+// MessageSearch over [from, to) against search_message on every message of the range;
+// with `ahead`, given the raw matches of the file at `path` found beforehand, at most
+// that many.
 void expect_search_as_message_by_message(const SearchText& text, bool titles, uint32_t from,
-                                         uint32_t to) {
+                                         uint32_t to, size_t ahead = 0,
+                                         const std::string& path = "") {
   std::vector<Found> plain, swept;
   for (uint32_t i = from; i < to && i < g_titleCount; ++i) {
     search_message(text, i, titles, [&](const LineMatch& m) {
@@ -30,6 +33,7 @@ void expect_search_as_message_by_message(const SearchText& text, bool titles, ui
     });
   }
   MessageSearch search(text, titles, from, to);
+  if (ahead > 0) search.use_raw_matches(find_raw_matches(text, path, ahead));
   Found f{};
   while (search.next(&f.index, &f.line)) {
     swept.push_back(f);
@@ -48,7 +52,8 @@ TEST(MessageSearch, RangesOfGeneratedLogsAsMessageByMessage) {
   unsigned seed = 40;
   for (const int kind : kinds) {
     const std::string path = dir.file("log" + std::to_string(seed));
-    write_bytes(path, generate_log({.kind = kind, .seed = seed++, .bytes = 300000}));
+    write_bytes(path, generate_log({.kind = kind, .seed = seed++, .bytes = 300000,
+                                    .end_marker = kind % 2 == 1}));
     g_kind = kind;
     g_oldNifty = 0;
     ASSERT_TRUE(g_logFile.open(path, StreamMode::Read));
@@ -62,6 +67,11 @@ TEST(MessageSearch, RangesOfGeneratedLogsAsMessageByMessage) {
         expect_search_as_message_by_message(text, titles, n / 3, n / 2);
         expect_search_as_message_by_message(text, titles, n - 1, n);
         expect_search_as_message_by_message(text, titles, n, n);
+        // Raw matches found beforehand, all of them or the first few.
+        for (const size_t ahead : {size_t{1}, size_t{7}, size_t{100000}}) {
+          expect_search_as_message_by_message(text, titles, 0, n, ahead, path);
+          expect_search_as_message_by_message(text, titles, n / 3, n / 2, ahead, path);
+        }
       }
     }
     g_logFile.close();

@@ -1,6 +1,7 @@
 #include "logindex/title_index.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "logindex/line_scanner.h"
@@ -108,33 +109,50 @@ inline ScanEnd store_title(uint64_t offset, uint64_t line_number) {
   return ScanEnd::END_OF_FILE;  // stored; the scan goes on
 }
 
+// Asks the abandon hook before each read up to read number `upto` that falls on the
+// stride (the reads of lines the scan does not look at too); true when it abandons.
+struct AbandonPolls {
+  const TitleScanHooks& hooks;
+  uint64_t stride;
+  uint64_t next;  // number of the next read it is asked before
+
+  bool upto(uint64_t read) {
+    for (; next <= read; next += stride)
+      if (hooks.abandon(hooks.context)) return true;
+    return false;
+  }
+};
+
 // The scan for one kind: the kind is fixed at compile time, so its tests are inlined
-// into the loop over the lines.
+// into the loop over the lines. The scanner gives only the lines whose deciding byte can
+// begin a title (or, for ABC-NET, a board-list marker); every other line fails the rule.
 template <int KIND>
-ScanEnd scan_kind(const TitleScanHooks& hooks, int old_nifty) {
-  LineScanner lines(g_logFile);
+ScanEnd scan_kind(const TitleScanHooks& hooks, int old_nifty, SweepWidth width) {
+  LineScanner lines(g_logFile, title_wanted_starts(KIND), width);
   LinePiece piece;
   bool in_region = false;
-  uint64_t line_number = 0;
-  const uint32_t stride = hooks.abandon_stride > 0 ? hooks.abandon_stride : 1;
-  uint32_t until_poll = stride - 1;
+  AbandonPolls polls{.hooks = hooks,
+                     .stride = hooks.abandon_stride > 0 ? hooks.abandon_stride : 1,
+                     .next = hooks.abandon_stride > 0 ? hooks.abandon_stride : 1};
+  const size_t zero_free_bytes = title_zero_free_bytes(KIND);
   for (;;) {
-    if (hooks.abandon && until_poll-- == 0) {
-      until_poll = stride - 1;
-      if (hooks.abandon(hooks.context)) return ScanEnd::ABANDONED;
+    if (!lines.next(piece)) {
+      // The read that finds the end is asked before too.
+      if (hooks.abandon && polls.upto(lines.lines_read() + 1)) return ScanEnd::ABANDONED;
+      return ScanEnd::END_OF_FILE;
     }
-    if (!lines.next(piece)) return ScanEnd::END_OF_FILE;
-    ++line_number;
+    if (hooks.abandon && polls.upto(piece.line_number)) return ScanEnd::ABANDONED;
     if (KIND == LOG_ABCNET && !abcnet_region_step(piece.text, piece.length, &in_region))
       continue;
     if (!title_line_may_pass(piece.text, piece.length, KIND)) continue;
-    if (!title_line_test(piece.text, piece.length, KIND, old_nifty)) continue;
-    if (const ScanEnd e = store_title(piece.offset, line_number); e != ScanEnd::END_OF_FILE)
+    if (!title_columns_test(piece.text, piece.length, KIND, old_nifty)) continue;
+    if (!piece.zero_free && std::memchr(piece.text, 0, zero_free_bytes)) continue;
+    if (const ScanEnd e = store_title(piece.offset, piece.line_number); e != ScanEnd::END_OF_FILE)
       return e;
     if (hooks.title_found)
       hooks.title_found(hooks.context, FoundTitle{.count = g_titleCount,
                                                   .offset = piece.offset,
-                                                  .line_number = line_number,
+                                                  .line_number = piece.line_number,
                                                   .text = piece.text,
                                                   .length = piece.length,
                                                   .cr_lf = piece.cr_lf});
@@ -142,25 +160,25 @@ ScanEnd scan_kind(const TitleScanHooks& hooks, int old_nifty) {
   }
 }
 
-ScanEnd scan_by_kind(const TitleScanHooks& hooks) {
+ScanEnd scan_by_kind(const TitleScanHooks& hooks, SweepWidth width) {
   switch (g_kind) {
-    case LOG_KZ: return scan_kind<LOG_KZ>(hooks, g_oldNifty);
-    case LOG_NIFTY: return scan_kind<LOG_NIFTY>(hooks, g_oldNifty);
-    case LOG_ABCNET: return scan_kind<LOG_ABCNET>(hooks, g_oldNifty);
-    case LOG_AWATALK: return scan_kind<LOG_AWATALK>(hooks, g_oldNifty);
-    case LOG_LYRIC: return scan_kind<LOG_LYRIC>(hooks, g_oldNifty);
-    default: return scan_kind<LOG_NONE>(hooks, g_oldNifty);
+    case LOG_KZ: return scan_kind<LOG_KZ>(hooks, g_oldNifty, width);
+    case LOG_NIFTY: return scan_kind<LOG_NIFTY>(hooks, g_oldNifty, width);
+    case LOG_ABCNET: return scan_kind<LOG_ABCNET>(hooks, g_oldNifty, width);
+    case LOG_AWATALK: return scan_kind<LOG_AWATALK>(hooks, g_oldNifty, width);
+    case LOG_LYRIC: return scan_kind<LOG_LYRIC>(hooks, g_oldNifty, width);
+    default: return scan_kind<LOG_NONE>(hooks, g_oldNifty, width);
   }
 }
 
 }  // namespace
 
-int scan_title_index(const TitleScanHooks& hooks) {
+int scan_title_index(const TitleScanHooks& hooks, SweepWidth width) {
   g_titleCount = 0;
   g_titleOffsets.clear();
   g_titleLineNumbers.clear();
   if (!g_logFile.seek(0)) return TITLE_SCAN_NO_TITLES;
-  switch (scan_by_kind(hooks)) {
+  switch (scan_by_kind(hooks, width)) {
     case ScanEnd::ABANDONED: return TITLE_SCAN_ABANDONED;
     case ScanEnd::NO_OFFSETS: return TITLE_SCAN_NO_OFFSETS;
     case ScanEnd::NO_LINES: return TITLE_SCAN_NO_LINES;

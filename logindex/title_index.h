@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "logindex/line_start_sweep.h"
 #include "logindex/title_rules.h"
 
 // First capacity of each table, reserved at start-up; the tables grow as a log needs.
@@ -124,6 +125,8 @@ constexpr int TITLE_SCAN_NO_LINES = 3;      // the line-number table could not g
 
 // Scans g_logFile from offset 0 by the rules of g_kind and refills the index: every
 // title line of the file, whatever its size. Lines are those of reads of at most 510
-// bytes (LINE_READ_SIZE); they are looked at where they lie in the stream's read buffer.
+// bytes (LINE_READ_SIZE); they are looked at where they lie in the stream's read buffer,
+// and only those a one-pass sweep of each block finds may begin a title. `width` picks
+// the sweep (the widest the processor has; the byte-by-byte one gives the same index).
 // After -1, 2 or 3 the index holds the titles found before the scan ended.
-int scan_title_index(const TitleScanHooks& hooks);
+int scan_title_index(const TitleScanHooks& hooks, SweepWidth width = SweepWidth::WIDEST);

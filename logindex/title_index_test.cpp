@@ -22,13 +22,14 @@ struct Scan {
   std::vector<uint64_t> offsets, lines;
 };
 
-Scan scan_file(const std::string& path, int kind, int old_nifty = 0, TitleScanHooks hooks = {}) {
+Scan scan_file(const std::string& path, int kind, int old_nifty = 0, TitleScanHooks hooks = {},
+               SweepWidth width = SweepWidth::WIDEST) {
   EXPECT_TRUE(alloc_title_index());
   g_kind = kind;
   g_oldNifty = old_nifty;
   EXPECT_TRUE(g_logFile.open(path, StreamMode::Read)) << path;
   Scan s;
-  s.result = scan_title_index(hooks);
+  s.result = scan_title_index(hooks, width);
   EXPECT_EQ(g_titleOffsets.size(), g_titleCount);
   EXPECT_EQ(g_titleLineNumbers.size(), g_titleCount);
   for (uint32_t i = 0; i < g_titleCount; ++i) {
@@ -337,7 +338,17 @@ TEST(TitleIndex, BinaryDataNeverBreaksTheScan) {
 
 // The index and each title's line as the scan hands it over, against the line-by-line
 // scan of the reference.
+void expect_same_index_by(const std::string& path, int kind, int old_nifty,
+                          const std::string& what, SweepWidth width);
+
+// By the widest sweep and by the byte-by-byte one.
 void expect_same_index(const std::string& path, int kind, int old_nifty, const std::string& what) {
+  expect_same_index_by(path, kind, old_nifty, what, SweepWidth::WIDEST);
+  expect_same_index_by(path, kind, old_nifty, what + ", byte by byte", SweepWidth::SCALAR);
+}
+
+void expect_same_index_by(const std::string& path, int kind, int old_nifty,
+                          const std::string& what, SweepWidth width) {
   const ReferenceIndex expected = reference_scan(path, kind, old_nifty);
   struct Seen {
     std::vector<std::string> lines;
@@ -358,7 +369,7 @@ void expect_same_index(const std::string& path, int kind, int old_nifty, const s
     s.offsets.push_back(title.offset);
     s.line_numbers.push_back(title.line_number);
   };
-  Scan s = scan_file(path, kind, old_nifty, hooks);
+  Scan s = scan_file(path, kind, old_nifty, hooks, width);
   EXPECT_EQ(s.result, expected.offsets.empty() ? 1 : 0) << what;
   ASSERT_EQ(s.offsets.size(), expected.offsets.size()) << what;
   for (size_t i = 0; i < s.offsets.size(); ++i) {
@@ -410,6 +421,49 @@ TEST(TitleIndex, TitleLinesAcrossTheBlockEndAtEveryOffset) {
       write_bytes(dir.file("log"), log);
       expect_same_index(dir.file("log"), k.kind, k.old_nifty,
                         "kind " + std::to_string(k.kind) + " at " + std::to_string(s));
+    }
+  }
+}
+
+// Random lines whose first byte (and byte 80) takes every value in turn, titles and
+// titles one byte off among them, with zeros, lone CRs, lines cut into pieces and a 1Ah.
+std::string random_log(std::mt19937& rng, int kind, int old_nifty, size_t size, bool marker) {
+  std::string log = kind == LOG_ABCNET ? "\";r\r\n" : "";
+  unsigned first = 0;
+  while (log.size() < size) {
+    std::string line;
+    switch (rng() % 4) {
+      case 0: line = title_line_of(kind, old_nifty, static_cast<unsigned>(rng() % 100000)); break;
+      case 1:
+        line = title_line_of(kind, old_nifty, static_cast<unsigned>(rng() % 100000));
+        line[rng() % std::min<size_t>(line.size(), 90)] = static_cast<char>(rng());
+        break;
+      default: {
+        line.resize(rng() % 8 == 0 ? 400 + rng() % 800 : rng() % 120);
+        for (char& c : line) c = static_cast<char>(rng());
+      }
+    }
+    if (!line.empty()) line[0] = static_cast<char>(first++ % 256);
+    if (line.size() > 80 && rng() % 2) line[80] = static_cast<char>(first * 7 % 256);
+    if (kind == LOG_ABCNET && rng() % 40 == 0) line = rng() % 2 ? "\";r" : "\x07";
+    if (marker && rng() % 4000 == 0) line += '\x1A';
+    log += line + (rng() % 3 ? "\r\n" : "\n");
+  }
+  return log;
+}
+
+TEST(TitleIndex, RandomBytesOfEveryFirstByteMatchTheLineByLineScan) {
+  struct Kind {
+    int kind, old_nifty;
+  } kinds[] = {{LOG_KZ, 0}, {LOG_NIFTY, 0}, {LOG_NIFTY, 1}, {LOG_ABCNET, 0},
+               {LOG_AWATALK, 0}, {LOG_LYRIC, 0}};
+  std::mt19937 rng(99);
+  ScratchDir dir;
+  for (const Kind& k : kinds) {
+    for (int variant = 0; variant < 3; ++variant) {
+      write_bytes(dir.file("log"), random_log(rng, k.kind, k.old_nifty, 200000, variant == 2));
+      expect_same_index(dir.file("log"), k.kind, k.old_nifty,
+                        "kind " + std::to_string(k.kind) + " random " + std::to_string(variant));
     }
   }
 }

@@ -15,60 +15,11 @@ char g_lineBuf[512];
 
 namespace {
 
-inline bool digit(char c) { return c >= '0' && c <= '9'; }
-inline bool capital(char c) { return c >= 'A' && c <= 'Z'; }
-inline bool digits(const char* p, int n) {
-  for (int k = 0; k < n; ++k)
-    if (!digit(p[k])) return false;
-  return true;
-}
-inline bool capitals(const char* p, int n) {
-  for (int k = 0; k < n; ++k)
-    if (!capital(p[k])) return false;
-  return true;
-}
 // A line's length is counted up to its first zero byte. `length` (the bytes read) is
 // compared first, so no byte test reads past the line; the zero byte search runs only
-// for a line that passed every byte test.
+// for a line that passed every column test.
 inline bool no_zero_in(const char* line, size_t need) {
   return std::memchr(line, 0, need) == nullptr;
-}
-
-bool kz_title(const char* line, size_t length) {
-  return length >= 212 && line[80] == '~' && no_zero_in(line, 212);
-}
-
-bool nifty_new_title(const char* line, size_t length) {
-  return length >= 39 && digits(line, 5) && line[5] == '/' && digits(line + 6, 5) &&
-         line[11] == ' ' && capitals(line + 12, 3) && line[20] == ' ' && line[21] == ' ' &&
-         no_zero_in(line, 39);
-}
-
-bool nifty_old_title(const char* line, size_t length) {
-  return length >= 39 && digits(line, 2) && line[3] == '/' && digits(line + 4, 2) &&
-         line[7] == ' ' && line[8] == ' ' && capitals(line + 10, 3) && digits(line + 13, 5) &&
-         line[18] == ' ' && line[19] == ' ' && no_zero_in(line, 39);
-}
-
-inline bool date_separator(char c) { return c == '/' || c == '-'; }
-
-// At least 34 bytes with a space at byte 34: so at least 35 bytes.
-bool abcnet_title(const char* line, size_t length) {
-  return length >= 35 && digits(line, 5) && line[5] == ' ' && line[6] == ' ' &&
-         digits(line + 7, 2) && date_separator(line[9]) && digits(line + 10, 2) &&
-         date_separator(line[12]) && digits(line + 13, 2) && line[15] == ' ' &&
-         digits(line + 16, 2) && line[18] == ':' && digits(line + 19, 2) && line[21] == ':' &&
-         digits(line + 22, 2) && line[24] == ' ' && line[33] == ' ' && line[34] == ' ' &&
-         no_zero_in(line, 35);
-}
-
-// "Subject: " as the first 9 bytes.
-bool awatalk_title(const char* line, size_t length) {
-  return length >= 9 && std::memcmp(line, "Subject: ", 9) == 0;
-}
-
-bool lyric_title(const char* line, size_t length) {
-  return length >= 40 && line[0] == '~' && no_zero_in(line, 40);
 }
 
 // Index of the first byte below 20h in p[0, n), n when there is none.
@@ -111,14 +62,28 @@ constexpr size_t TEXT_READ_MAX = 22 + 255;
 }  // namespace
 
 bool title_line_test(const char* line, size_t length, int kind, int old_nifty) {
+  return title_columns_test(line, length, kind, old_nifty) &&
+         no_zero_in(line, title_zero_free_bytes(kind));
+}
+
+size_t title_zero_free_bytes(int kind) {
   switch (kind) {
-    case LOG_KZ: return kz_title(line, length);
-    case LOG_NIFTY:
-      return old_nifty ? nifty_old_title(line, length) : nifty_new_title(line, length);
-    case LOG_ABCNET: return abcnet_title(line, length);
-    case LOG_AWATALK: return awatalk_title(line, length);
-    case LOG_LYRIC: return lyric_title(line, length);
-    default: return false;
+    case LOG_KZ: return 212;
+    case LOG_NIFTY: return 39;
+    case LOG_ABCNET: return 35;
+    case LOG_LYRIC: return 40;
+    default: return 0;  // "Subject: " holds no zero byte; no other line passes
+  }
+}
+
+WantedStarts title_wanted_starts(int kind) {
+  switch (kind) {
+    case LOG_KZ: return WantedStarts::KZ;
+    case LOG_NIFTY: return WantedStarts::DIGIT;
+    case LOG_ABCNET: return WantedStarts::ABCNET;
+    case LOG_AWATALK: return WantedStarts::SUBJECT;
+    case LOG_LYRIC: return WantedStarts::TILDE;
+    default: return WantedStarts::EVERY;
   }
 }
 

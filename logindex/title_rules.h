@@ -8,6 +8,8 @@
 
 #include <cstddef>
 
+#include "logindex/line_start_sweep.h"
+#include "logindex/title_columns.h"
 #include "logindex/log_state.h"
 
 extern char g_lineBuf[512];
@@ -22,6 +24,16 @@ bool is_title_line();
 // at, and the line needs no terminating zero; its last byte, when it is the line end, may
 // be the CR of a CR LF end instead of the LF: no rule tells the two apart.
 bool title_line_test(const char* line, size_t length, int kind, int old_nifty);
+
+// title_columns_test (logindex/title_columns.h) is the same test but for its zero-byte
+// part.
+// The bytes at the start of a title line of `kind` that may hold no zero byte (0 when
+// the columns test rules one out already).
+size_t title_zero_free_bytes(int kind);
+
+// The line starts a scan of `kind` looks at: every title line, and for ABC-NET logs the
+// board-list marker lines, begins at one of them.
+WantedStarts title_wanted_starts(int kind);
 
 // A test of one or two bytes that every title line of `kind` passes: a line that fails
 // it is no title line, and the full test is left out. Same terms as title_line_test.

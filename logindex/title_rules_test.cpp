@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
+#include "tests/reference_scan.h"
+
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -184,6 +189,26 @@ TEST(TitleRules, ShortNiftyTitleStaysInsideTheTextBuffer) {
   EXPECT_EQ(n, 255u);  // "a" and 127 characters
   EXPECT_EQ(std::string(g.guard, sizeof g.guard), std::string(64, '#'));
   EXPECT_EQ(std::string(g.text, n), line.substr(22, 255));
+}
+
+TEST(TitleRules, RandomLinesMatchTheRulesAsFirstWritten) {
+  std::mt19937 rng(5);
+  for (int kind = LOG_KZ; kind <= LOG_LYRIC; ++kind) {
+    for (int old_nifty = 0; old_nifty <= (kind == LOG_NIFTY ? 1 : 0); ++old_nifty) {
+      for (int i = 0; i < 20000; ++i) {
+        std::string line = title_line_of(kind, old_nifty, static_cast<unsigned>(rng() % 100000));
+        line.resize(std::max<size_t>(line.size(), 40), 'z');
+        // Each byte of the first 40 in turn takes every value.
+        line[static_cast<size_t>(i) % 40] = static_cast<char>(i / 40 % 256);
+        if (rng() % 4 == 0) line[rng() % line.size()] = static_cast<char>(rng());
+        line.resize(std::min<size_t>(line.size(), rng() % 8 == 0 ? rng() % 60 : line.size()));
+        line += '\n';
+        ASSERT_EQ(title_line_test(line.data(), line.size(), kind, old_nifty),
+                  reference_title_rule(line, kind, old_nifty))
+            << "kind " << kind << " line " << i;
+      }
+    }
+  }
 }
 
 }  // namespace

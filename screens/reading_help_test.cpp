@@ -14,42 +14,27 @@ namespace {
 
 // A backend in front of the fixture's console that keeps, at each look for a key, the
 // shown rows as text and as cells.
-class LooksAtEachWait final : public ScreenBackend {
+class LooksAtEachWait final : public ConsoleInFront {
  public:
   struct Look {
     std::string text;             // the shown rows as UTF-8, one per line
     std::vector<TextCell> cells;  // the shown rows
   };
 
-  explicit LooksAtEachWait(HeadlessConsole& inner) : inner_(inner) {
-    install_screen_backend(this);
-    show_cursor(0);
-  }
-  ~LooksAtEachWait() override {
-    if (installed_screen_backend() == this) install_screen_backend(&inner_);
-  }
-  LooksAtEachWait(const LooksAtEachWait&) = delete;
-  LooksAtEachWait& operator=(const LooksAtEachWait&) = delete;
+  using ConsoleInFront::ConsoleInFront;
 
   // The first look showing the help window, and the looks just before and after it.
   const Look& with_help() const { return looks_.at(first_with_help()); }
   const Look& before_help() const { return looks_.at(first_with_help() - 1); }
   const Look& after_help() const { return looks_.at(first_with_help() + 1); }
 
-  int rows() const override { return inner_.rows(); }
-  void present() override { inner_.present(); }
   void read_keys(int timeout_ms, std::vector<KeyEvent>& keys) override {
     Look look{inner_.screen_text(), {}};
     const TextCell* c = text_cells();
     look.cells.assign(c, c + shown_text_rows() * TEXT_COLUMNS);
     looks_.push_back(std::move(look));
-    inner_.read_keys(timeout_ms, keys);
+    ConsoleInFront::read_keys(timeout_ms, keys);
   }
-  int poll_interval_ms() const override { return 0; }
-  void discard_input() override {}
-  void ring_bell() override { inner_.ring_bell(); }
-  void suspend() override { inner_.suspend(); }
-  void resume() override {}
 
  private:
   size_t first_with_help() const {
@@ -57,7 +42,6 @@ class LooksAtEachWait final : public ScreenBackend {
       if (looks_[i].text.find("Help Window") != std::string::npos) return i;
     return looks_.size();
   }
-  HeadlessConsole& inner_;
   std::vector<Look> looks_;
 };
 

@@ -26,33 +26,17 @@ namespace {
 
 // A user in front of the headless console: at every wait for a key with nothing typed,
 // `next` looks at the screen and gives the keys to type. Polls (no wait) find nothing.
-class UserAtConsole final : public ScreenBackend {
+class UserAtConsole final : public ConsoleInFront {
  public:
   UserAtConsole(HeadlessConsole& inner, std::function<std::vector<KeyCode>()> next)
-      : inner_(inner), next_(std::move(next)) {
-    install_screen_backend(this);
-    show_cursor(0);
-  }
-  ~UserAtConsole() override {
-    if (installed_screen_backend() == this) install_screen_backend(&inner_);
-  }
-  UserAtConsole(const UserAtConsole&) = delete;
-  UserAtConsole& operator=(const UserAtConsole&) = delete;
+      : ConsoleInFront(inner), next_(std::move(next)) {}
 
-  int rows() const override { return inner_.rows(); }
-  void present() override { inner_.present(); }
   void read_keys(int timeout_ms, std::vector<KeyEvent>& keys) override {
     if (timeout_ms > 0 && inner_.keys_left() == 0) inner_.add_keys(next_());
-    inner_.read_keys(timeout_ms, keys);
+    ConsoleInFront::read_keys(timeout_ms, keys);
   }
-  int poll_interval_ms() const override { return 0; }
-  void discard_input() override {}
-  void ring_bell() override { inner_.ring_bell(); }
-  void suspend() override { inner_.suspend(); }
-  void resume() override {}
 
  private:
-  HeadlessConsole& inner_;
   std::function<std::vector<KeyCode>()> next_;
 };
 

@@ -1,13 +1,16 @@
 #include "shell/grep_mode.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <thread>
 
 #include "console/file_name.h"
+#include "console/input_file.h"
 #include "console/search_text.h"
 #include "console/sjis_fold.h"
 #include "logindex/log_state.h"
@@ -85,12 +88,31 @@ bool index_log(const GrepRequest& r, const std::string& file) {
   }
 }
 
+// Raw matches found beyond this many are left to the search itself.
+constexpr size_t RAW_MATCHES_AHEAD = 65536;
+
+// A log that is read where it lies, which a second stream can read beside the first.
+bool read_in_place(const std::string& file) {
+  struct stat st;
+  return file != STANDARD_INPUT_NAME && !is_gzip_name(file) && ::stat(file.c_str(), &st) == 0 &&
+         S_ISREG(st.st_mode);
+}
+
 FileResult grep_file(const GrepRequest& r, const SearchText& text, const std::string& file,
                      BatchOutput& out) {
   FileResult result;
-  if (!index_log(r, file)) return result;
+  // The raw bytes are swept for the text on a thread of their own while the title index
+  // is made: the search then reads only the messages around what it found.
+  RawMatches ahead;
+  std::thread sweeper;
+  const bool in_place = read_in_place(file);
+  if (in_place) sweeper = std::thread([&] { ahead = find_raw_matches(text, file, RAW_MATCHES_AHEAD); });
+  const bool indexed = index_log(r, file);
+  if (sweeper.joinable()) sweeper.join();
+  if (!indexed) return result;
   const std::string name = shown_name(file);
   MessageSearch search(text, r.titles_only, 0, g_titleCount);
+  if (in_place) search.use_raw_matches(std::move(ahead));
   uint32_t i = 0;
   uint64_t first_line = 0;
   while (!out.failed() && search.next(&i, &first_line)) {

@@ -100,6 +100,18 @@ TEST_F(Grep, FoldedTextsFindTheSameLines) {
   }
 }
 
+TEST_F(Grep, ALogFromAPipeGivesTheSame) {
+  const std::string from_file = tanlog({"--grep", "モデム", "/nif", path_}).out;
+  const RunResult piped = run_program(
+      {"/bin/sh", "-c", "cat \"$1\" | \"$2\" --grep モデム /nif -", "sh", path_, TANLOG_BIN});
+  EXPECT_EQ(piped.status, 0);
+  std::string expected = from_file;
+  for (size_t k = 0; (k = expected.find(path_ + "\t", k)) != std::string::npos; k += 2)
+    expected.replace(k, path_.size(), "-");
+  EXPECT_EQ(piped.out, expected);
+  EXPECT_NE(expected.find("\n-\t"), std::string::npos);  // two lines
+}
+
 TEST_F(Grep, ControlBytesAreSpacesAndRawKeepsShiftJis) {
   const RunResult r = tanlog({"--grep", "ﾓﾃﾞﾑ", path_});
   EXPECT_NE(r.out.find("ﾓﾃﾞﾑ を買いました タブの後\n"), std::string::npos) << r.out;

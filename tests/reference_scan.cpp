@@ -104,6 +104,12 @@ std::string number(uint64_t n) { return std::to_string(n); }
 
 }  // namespace
 
+bool reference_title_rule(const std::string& line, int kind, int old_nifty) {
+  char buf[512] = {};
+  std::memcpy(buf, line.data(), std::min(line.size(), sizeof buf - 1));
+  return old_rule(buf, std::min(line.size(), sizeof buf - 1), kind, old_nifty);
+}
+
 ReferenceIndex reference_scan(const std::string& path, int kind, int old_nifty) {
   ReferenceIndex index;
   index.kind = kind;

@@ -18,6 +18,9 @@ struct ReferenceIndex {
   std::vector<std::string> title_lines;  // as one read of the log stores them
 };
 
+// The title rule as first written, on one line as a read of the log stores it.
+bool reference_title_rule(const std::string& line, int kind, int old_nifty);
+
 // Scans the file at path by the rules of kind (and old_nifty) with read_line.
 ReferenceIndex reference_scan(const std::string& path, int kind, int old_nifty);
 

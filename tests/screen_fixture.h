@@ -152,32 +152,26 @@ inline std::vector<std::string> spoken_texts(const std::string& log_path) {
   return out;
 }
 
-// A backend in front of the fixture's headless console that records the screen each time
-// the program looks for a key, so a test sees what a screen showed while it waited.
-class SnapshotConsole final : public ScreenBackend {
+// A backend in front of the fixture's headless console, for a test that looks at (or
+// acts on) each wait for a key: everything is passed on to the console, and a subclass
+// overrides read_keys, calling ConsoleInFront::read_keys for the console's keys.
+// Installing it gives a fresh grid: create it before drawing. The cursor is hidden, as
+// the viewer keeps it.
+class ConsoleInFront : public ScreenBackend {
  public:
-  // Installing it gives a fresh grid: create it before drawing. The cursor is hidden, as
-  // the viewer keeps it.
-  explicit SnapshotConsole(HeadlessConsole& inner) : inner_(inner) {
+  explicit ConsoleInFront(HeadlessConsole& inner) : inner_(inner) {
     install_screen_backend(this);
     show_cursor(0);
   }
-  ~SnapshotConsole() override {
+  ~ConsoleInFront() override {
     if (installed_screen_backend() == this) install_screen_backend(&inner_);
   }
-  SnapshotConsole(const SnapshotConsole&) = delete;
-  SnapshotConsole& operator=(const SnapshotConsole&) = delete;
-
-  // The screen (rows as UTF-8, one per line) at each look for keys, oldest first.
-  const std::vector<std::string>& snapshots() const { return snapshots_; }
-  // The cursor (cell number, shown) at each look.
-  const std::vector<std::pair<int, bool>>& cursors() const { return cursors_; }
+  ConsoleInFront(const ConsoleInFront&) = delete;
+  ConsoleInFront& operator=(const ConsoleInFront&) = delete;
 
   int rows() const override { return inner_.rows(); }
   void present() override { inner_.present(); }
   void read_keys(int timeout_ms, std::vector<KeyEvent>& keys) override {
-    snapshots_.push_back(inner_.screen_text());
-    cursors_.emplace_back(text_cursor_cell(), text_cursor_shown());
     inner_.read_keys(timeout_ms, keys);
   }
   int poll_interval_ms() const override { return 0; }
@@ -186,8 +180,28 @@ class SnapshotConsole final : public ScreenBackend {
   void suspend() override { inner_.suspend(); }
   void resume() override {}
 
- private:
+ protected:
   HeadlessConsole& inner_;
+};
+
+// Records the screen each time the program looks for a key, so a test sees what a screen
+// showed while it waited.
+class SnapshotConsole final : public ConsoleInFront {
+ public:
+  using ConsoleInFront::ConsoleInFront;
+
+  // The screen (rows as UTF-8, one per line) at each look for keys, oldest first.
+  const std::vector<std::string>& snapshots() const { return snapshots_; }
+  // The cursor (cell number, shown) at each look.
+  const std::vector<std::pair<int, bool>>& cursors() const { return cursors_; }
+
+  void read_keys(int timeout_ms, std::vector<KeyEvent>& keys) override {
+    snapshots_.push_back(inner_.screen_text());
+    cursors_.emplace_back(text_cursor_cell(), text_cursor_shown());
+    ConsoleInFront::read_keys(timeout_ms, keys);
+  }
+
+ private:
   std::vector<std::string> snapshots_;
   std::vector<std::pair<int, bool>> cursors_;
 };
