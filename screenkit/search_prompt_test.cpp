@@ -135,3 +135,19 @@ TEST(SearchPrompt, UpAndDownRecallTextsKeptInAFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// A texts file with control bytes, an overlong line, repeats and no final line end keeps
+// only the texts that could have been typed, once each.
+TEST(SearchTexts, BadLinesOfTheFileArePassedOver) {
+  ScratchDir dir;
+  const std::string path = dir.file("tnl_srch.dat");
+  write_bytes(path, "one\r\n\x01" "bad\r\n" + std::string(5000, 'x') + "\r\n\r\none\r\ntwo");
+  EXPECT_EQ(load_search_texts(path).texts, (std::vector<std::string>{"one", "two"}));
+  EXPECT_TRUE(load_search_texts(dir.file("missing")).texts.empty());
+  EXPECT_EQ(search_texts_path(""), "");
+  EXPECT_EQ(search_texts_path("tnl_hist.dat"), "tnl_srch.dat");
+}
+
+}  // namespace
