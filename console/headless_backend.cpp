@@ -1,5 +1,9 @@
 #include "console/headless_backend.h"
 
+#include <string_view>
+
+#include "console/key_sequences.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -38,6 +42,15 @@ void HeadlessConsole::add_keys(const std::vector<KeyCode>& keys) {
 
 void HeadlessConsole::add_key(KeyCode code, ShiftState shift) {
   script_.push_back(KeyEvent{code, shift});
+}
+
+void HeadlessConsole::add_text(const std::string& utf8) {
+  std::string_view rest(utf8);
+  while (!rest.empty()) {
+    const DecodedKey d = decode_key_bytes(rest, true);
+    if (d.has_key) script_.push_back(d.key);
+    rest.remove_prefix(d.length == 0 ? 1 : d.length);
+  }
 }
 
 void HeadlessConsole::read_keys(int timeout_ms, std::vector<KeyEvent>& keys) {

@@ -36,6 +36,9 @@ class HeadlessConsole final : public ScreenBackend {
   // Appends keys to the script.
   void add_keys(const std::vector<KeyCode>& keys);
   void add_key(KeyCode code, ShiftState shift);
+  // Appends the keys that type `utf8` as a terminal sends it: an ASCII character as its
+  // key, any other as key_codes::TEXT with the character.
+  void add_text(const std::string& utf8);
 
   // Row `row` (from 1) as UTF-8, as a terminal would show it, trailing blanks removed.
   std::string row_text(int row) const;

@@ -36,6 +36,10 @@ constexpr KeyCode F1 = 0x6200;    // F1-F10: 6200h-6B00h
 constexpr KeyCode F10 = 0x6B00;
 constexpr KeyCode SHIFT_F1 = 0x8200;  // SHIFT+F1-F10: 8200h-8B00h
 constexpr KeyCode SHIFT_F10 = 0x8B00;
+// A character typed that no key of the keyboard types (Japanese from an input method, a
+// letter with an accent): KeyEvent::text holds it. The keyboard passes it on only while
+// text input is on (console/keyboard.h).
+constexpr KeyCode TEXT = 0xFE00;
 
 // F1 to F10 (n = 1..10), plain and with SHIFT.
 constexpr KeyCode function(int n) { return static_cast<KeyCode>(F1 + (n - 1) * 0x100); }

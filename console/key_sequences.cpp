@@ -187,16 +187,39 @@ const FinalKey* final_key(const FinalKey (&own)[N], char final_byte) {
   return nullptr;
 }
 
-// A plain byte: a character or control key, or a UTF-8 character (no key types it).
+// The code point of the UTF-8 sequence bytes[0, n), 0 when it is broken (a byte that
+// does not continue it, an overlong form, a surrogate, beyond U+10FFFF).
+char32_t utf8_code_point(std::string_view bytes, size_t n) {
+  static constexpr unsigned char LEAD_BITS[5] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+  static constexpr char32_t LEAST[5] = {0, 0, 0x80, 0x800, 0x10000};
+  char32_t c = static_cast<unsigned char>(bytes[0]) & LEAD_BITS[n];
+  for (size_t k = 1; k < n; ++k) {
+    const unsigned char b = static_cast<unsigned char>(bytes[k]);
+    if ((b & 0xC0) != 0x80) return 0;
+    c = c << 6 | (b & 0x3F);
+  }
+  if (c < LEAST[n] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
+  return c;
+}
+
+// A plain byte: a character or control key, or a UTF-8 character, which no key types: it
+// is the text key with that character (a broken sequence is dropped).
 DecodedKey decode_plain_byte(std::string_view bytes, bool complete) {
   const unsigned char b = static_cast<unsigned char>(bytes[0]);
   if (b < 0x80) {
     KeyEvent k{};
     return key_of_character(b, &k) ? decoded(1, k) : dropped(1);
   }
-  const size_t n = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+  const size_t n = b >= 0xF8 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+  if (n == 1) return dropped(1);
   if (n > bytes.size()) return complete ? dropped(bytes.size()) : need_more();
-  return dropped(n);
+  // A sequence cut short by a byte that does not continue it is dropped up to that byte,
+  // which is taken afresh.
+  for (size_t k = 1; k < n; ++k)
+    if ((static_cast<unsigned char>(bytes[k]) & 0xC0) != 0x80) return dropped(k);
+  const char32_t c = utf8_code_point(bytes, n);
+  if (c == 0) return dropped(n);
+  return decoded(n, KeyEvent{.code = TEXT, .shift = 0, .text = c});
 }
 
 // A sequence of the terminal description; length 0 and *prefix when `bytes` could still

@@ -5,8 +5,8 @@
 // modifiers, are known whatever the terminal description says; the description's own
 // sequences are tried first; a sequence that is no key here is dropped whole. ESC followed
 // at once by a key is that key with Alt (ALT_KEY_BIT); only ESC alone is the ESC key.
-// KeyByteReader adds the timing that tells the two apart. A UTF-8 character types no key
-// and is skipped whole.
+// KeyByteReader adds the timing that tells the two apart. A UTF-8 character types no key:
+// it becomes key_codes::TEXT with the character (KeyEvent::text); broken UTF-8 is dropped.
 #pragma once
 
 #include <cstddef>

@@ -41,9 +41,39 @@ TEST(KeySequences, CharactersAndControlKeys) {
       {"any", "Q", 1, true, 0x1051, S},          {"any", "\r", 1, true, KEY_RETURN, 0},
       {"any", "\x7F", 1, true, KEY_BACKSPACE, 0}, {"any", "\x03", 1, true, 0x2B03, C},
       {"any", "\t", 1, true, KEY_TAB, 0},
-      {"utf-8", "\xE3\x81\x82z", 3, false, 0, 0},  // あ types no key: skipped whole
+      {"utf-8", "\xE3\x81\x82z", 3, true, KEY_TEXT, 0},  // あ types no key: the text key
   };
   for (const Case& c : cases) check(c);
+}
+
+// A UTF-8 character is the text key with its code point; broken UTF-8 is dropped, and a
+// byte that breaks a sequence is taken afresh.
+TEST(KeySequences, TypedTextCarriesItsCharacter) {
+  struct TextCase {
+    const char* bytes;
+    size_t length;
+    bool has_key;
+    char32_t text;
+  } cases[] = {
+      {"\xE3\x81\x82", 3, true, U'\u3042'},         // あ
+      {"\xC3\xA9", 2, true, U'\u00E9'},              // é
+      {"\xEF\xBD\xB6", 3, true, U'\uFF76'},         // ｶ
+      {"\xF0\x9F\x98\x80", 4, true, U'\U0001F600'},  // beyond the BMP
+      {"\xE3\x81z", 2, false, 0},                   // cut short: z is read again
+      {"\xC0\x80", 2, false, 0},                    // overlong
+      {"\xED\xA0\x80", 3, false, 0},               // a surrogate
+      {"\x81", 1, false, 0},                         // a lone continuation byte
+      {"\xFF", 1, false, 0},
+  };
+  for (const TextCase& c : cases) {
+    const DecodedKey d = decode_key_bytes(c.bytes, true);
+    EXPECT_EQ(d.length, c.length) << c.bytes;
+    EXPECT_EQ(d.has_key, c.has_key) << c.bytes;
+    if (c.has_key) {
+      EXPECT_EQ(d.key.code, KEY_TEXT);
+      EXPECT_EQ(d.key.text, c.text);
+    }
+  }
 }
 
 TEST(KeySequences, KeysOfEveryCommonTerminal) {
@@ -124,7 +154,7 @@ TEST(KeySequences, AltKeysAndUnknownSequences) {
       {"xterm", "\x1B[1;3A", 6, true, KEY_UP, A},
       {"xterm", "\x1B[15;3~", 7, true, KEY_F5, A},
       {"xterm", "\x1B[1;9Q", 6, true, KEY_F2, A},  // Meta
-      {"any", "\x1B\xE3\x81\x82", 4, false, 0, 0},  // Alt and a character no key types
+      {"any", "\x1B\xE3\x81\x82", 4, true, KEY_TEXT, A},  // Alt and a character: dropped later
       // Sequences of no key here: read to the final byte and dropped whole.
       {"any", "\x1B[99~", 5, false, 0, 0},
       {"xterm", "\x1B[24~", 5, false, 0, 0},     // F12

@@ -21,6 +21,8 @@ constexpr KeyEvent END_KEYS[] = {{0x1071, 0}, {key_codes::ESC, 0}};
 std::deque<KeyEvent> g_keys;
 std::vector<KeyEvent> g_arrived;
 ShiftState g_lastShift = 0;
+char32_t g_lastText = 0;
+bool g_textInput = false;
 long long g_lastLook = -1000000;
 
 // Asks the backend for input, waiting at most timeout_ms.
@@ -28,8 +30,9 @@ void look(ScreenBackend* b, int timeout_ms) {
   g_arrived.clear();
   b->read_keys(timeout_ms, g_arrived);
   // The screens have no Alt keys: a key typed with Alt is dropped here, as if not typed.
+  // Characters without a key of their own reach only a prompt.
   for (const KeyEvent& k : g_arrived)
-    if (!(k.shift & ALT_KEY_BIT)) g_keys.push_back(k);
+    if (!(k.shift & ALT_KEY_BIT) && (k.code != KEY_TEXT || g_textInput)) g_keys.push_back(k);
   if (b->end_requested()) g_keys.insert(g_keys.end(), std::begin(END_KEYS), std::end(END_KEYS));
   g_lastLook = console_clock_ms();
 }
@@ -38,6 +41,8 @@ KeyCode take() {
   KeyEvent k = g_keys.front();
   g_keys.pop_front();
   g_lastShift = k.shift;
+  const unsigned low = k.code & 0xFFu;
+  g_lastText = k.code == KEY_TEXT ? k.text : low >= 0x20 && low <= 0x7E ? low : 0;
   return k.code;
 }
 
@@ -46,8 +51,19 @@ KeyCode take() {
 void reset_key_buffer() {
   g_keys.clear();
   g_lastShift = 0;
+  g_lastText = 0;
   g_lastLook = -1000000;
+  g_textInput = false;
 }
+
+void set_text_input(bool on) {
+  g_textInput = on;
+  if (ScreenBackend* b = installed_screen_backend()) b->set_text_input(on);
+}
+
+bool text_input_on() { return g_textInput; }
+
+char32_t read_key_text() { return g_lastText; }
 
 KeyCode poll_key() {
   if (g_keys.empty()) {

@@ -7,6 +7,10 @@
 // that the user asked to end (ScreenBackend::end_requested: the window was closed), every
 // look finds Q then ESC, and a flush keeps them, so that every screen ends.
 //
+// While text input is on (a prompt is open), a character that no key types arrives as
+// KEY_TEXT, and read_key_text gives the character of any key read; otherwise such
+// characters are dropped as they arrive, so the screens see only their keys.
+//
 // Reading the keyboard is also when the screen is presented: poll_key presents at most
 // about 30 times a second, wait_key and key_waiting present before they wait.
 #pragma once
@@ -28,6 +32,8 @@ constexpr KeyCode KEY_RIGHT = key_codes::RIGHT;
 constexpr KeyCode KEY_DOWN = key_codes::DOWN;
 constexpr KeyCode KEY_HOME = key_codes::HOME;
 constexpr KeyCode KEY_HELP = key_codes::HELP;
+constexpr KeyCode KEY_TEXT = key_codes::TEXT;
+constexpr KeyCode KEY_SLASH = 0x322F;  // "/" (SHIFT gives "?", 323Fh)
 constexpr KeyCode KEY_F1 = 0x6200;
 constexpr KeyCode KEY_F2 = 0x6300;
 constexpr KeyCode KEY_F3 = 0x6400;
@@ -57,6 +63,13 @@ KeyCode poll_key();
 KeyCode wait_key();
 // The shift keys of the key just read: SHIFT_KEY_BIT, CTRL_KEY_BIT.
 ShiftState read_shift_state();
+// Text input on or off (the backend is told). Off when a backend is installed.
+void set_text_input(bool on);
+bool text_input_on();
+// The character the key just read types, as a Unicode code point: the text of KEY_TEXT,
+// the printable ASCII character of any other key (its low byte), 0 for a key that types
+// none.
+char32_t read_key_text();
 // Discards every key waiting in the buffer (keys typed ahead included).
 void flush_key_buffer();
 // True when a key is waiting (it is not removed); waits at most timeout_ms for one.

@@ -31,6 +31,27 @@ TEST(Keyboard, ShiftStateOfTheKeyJustRead) {
   EXPECT_EQ(read_shift_state(), read_shift_state());  // reading removes nothing
 }
 
+// Characters no key types reach the program only while text input is on; every key
+// read then tells the character it types.
+TEST(Keyboard, TypedTextOnlyWhileTextInputIsOn) {
+  HeadlessConsole console;
+  console.add_text("a\xE3\x81\x82");  // a, あ
+  EXPECT_EQ(poll_key(), 0x1D61);
+  EXPECT_EQ(read_key_text(), U'a');
+  EXPECT_EQ(poll_key(), 0);  // あ is dropped
+  console.add_text("\xE3\x81\x82 ");
+  set_text_input(true);
+  EXPECT_EQ(poll_key(), KEY_TEXT);
+  EXPECT_EQ(read_key_text(), U'\u3042');
+  EXPECT_EQ(poll_key(), KEY_SPACE);
+  EXPECT_EQ(read_key_text(), U' ');
+  console.add_keys({KEY_UP});
+  EXPECT_EQ(poll_key(), KEY_UP);
+  EXPECT_EQ(read_key_text(), 0U);
+  set_text_input(false);
+  EXPECT_FALSE(text_input_on());
+}
+
 TEST(Keyboard, KeyWaitingLeavesTheKey) {
   HeadlessConsole console({HEADLESS_NO_KEY, KEY_DOWN});
   EXPECT_FALSE(key_waiting(0));  // the script's "no key" look

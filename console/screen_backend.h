@@ -16,6 +16,8 @@
 struct KeyEvent {
   KeyCode code;
   ShiftState shift;
+  // For key_codes::TEXT, the character typed (a Unicode code point); else 0.
+  char32_t text = 0;
 };
 
 class ScreenBackend {
@@ -48,6 +50,9 @@ class ScreenBackend {
   // the screen while a command runs (the window) meanwhile keeps its picture shown, takes
   // note of a close request and drops the keys typed into it.
   virtual int wait_for_child(pid_t pid);
+  // Text is being typed into a prompt (on) or not: a backend whose input method must be
+  // told may follow it.
+  virtual void set_text_input(bool) {}
 };
 
 // Installs `backend` (nullptr: none): the grid gets its rows and a fresh state, the key

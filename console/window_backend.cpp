@@ -83,6 +83,13 @@ class WindowBackend final : public ScreenBackend {
   bool has_graphic_screen() const override { return true; }
   bool end_requested() const override { return closing_; }
   int wait_for_child(pid_t pid) override;
+  // Text input stays on for the window's whole life (the letters arrive as text); a
+  // prompt shows the input method's candidates at the message row.
+  void set_text_input(bool on) override {
+    if (!window_ || !on) return;
+    SDL_Rect r{0, (rows() - 2) * CELL_HEIGHT * scale_, GRAPHIC_WIDTH * scale_, CELL_HEIGHT * scale_};
+    SDL_SetTextInputRect(&r);
+  }
 
  private:
   // Notes what a window event asks for (a close, a redraw); true when it was one.

@@ -113,6 +113,22 @@ TEST_F(Window, KeysArriveWithTheKeyboardsCodesAndShiftState) {
   EXPECT_EQ(poll_key(), 0);
 }
 
+// Text from the input method (Japanese, several characters in one event) reaches a
+// prompt with its characters; the other screens never see it.
+TEST_F(Window, InputMethodTextReachesOnlyAPrompt) {
+  push_text("\xE6\x97\xA5\xE6\x9C\xAC" "a");  // 日本a
+  EXPECT_EQ(wait_key(), 0x1D61);  // 日本 dropped
+  set_text_input(true);
+  push_text("\xE6\x97\xA5\xE6\x9C\xAC" "a");
+  EXPECT_EQ(wait_key(), KEY_TEXT);
+  EXPECT_EQ(read_key_text(), U'\u65E5');
+  EXPECT_EQ(wait_key(), KEY_TEXT);
+  EXPECT_EQ(read_key_text(), U'\u672C');
+  EXPECT_EQ(wait_key(), 0x1D61);
+  EXPECT_EQ(read_key_text(), U'a');
+  set_text_input(false);
+}
+
 TEST_F(Window, ClosingTheWindowAsksForQThenEsc) {
   SDL_Event e{};
   e.type = SDL_QUIT;

@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 
+#include <string_view>
+
+#include "console/key_sequences.h"
 #include "console/terminal_keys.h"
 
 namespace {
@@ -75,9 +78,16 @@ bool translate_window_key(int32_t symbol, uint16_t modifiers, KeyEvent* out) {
 }
 
 void translate_window_text(const char* utf8, std::vector<KeyEvent>& keys) {
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8); *p; ++p) {
-    if (*p < 0x20 || *p > 0x7E) continue;  // no key of its own here (part of a wide character)
-    KeyEvent k{};
-    if (translate_terminal_key(*p, false, nullptr, &k)) keys.push_back(k);
+  std::string_view rest(utf8);
+  while (!rest.empty()) {
+    const unsigned char b = static_cast<unsigned char>(rest[0]);
+    if (b < 0x20 || b == 0x7F) {  // control characters come as key presses
+      rest.remove_prefix(1);
+      continue;
+    }
+    // Printable ASCII through the character table; any other character as text.
+    const DecodedKey d = decode_key_bytes(rest, true);
+    if (d.has_key) keys.push_back(d.key);
+    rest.remove_prefix(d.length == 0 ? 1 : d.length);
   }
 }

@@ -13,6 +13,7 @@
 // (SDL_Keymod). False for a key that types a character (it arrives as text) or that no
 // key code stands for.
 bool translate_window_key(int32_t symbol, uint16_t modifiers, KeyEvent* out);
-// A character typed (UTF-8 text of one text-input event may hold several): appends the
-// keys of its ASCII characters; others type no key here.
+// A character typed (UTF-8 text of one text-input event may hold several, an input
+// method's Japanese among them): appends the keys of its ASCII characters and, for every
+// other character, key_codes::TEXT with it (which only a prompt takes).
 void translate_window_text(const char* utf8, std::vector<KeyEvent>& keys);

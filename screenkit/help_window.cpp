@@ -55,7 +55,7 @@ const std::array<Lines, 3>& help_texts() {
           cap("RETURN") + text("    タイトル表示"),
           cap("TAB") + text("       対応ファイル切替"),
           cap("ESC") + text("       終了"),
-          "",
+          cap("/") + text("         全ログから検索"),
           text("------------------  起動時ｵﾌﾟｼｮﾝ  ----------------------"),
           text("/kzd    KZ形式                  /nif    NIFTY会議室ログ"),
           text("/oldnif NIFTY旧ﾀｲﾌﾟ会議室       /newnif        〃"),
@@ -72,7 +72,7 @@ const std::array<Lines, 3>& help_texts() {
           "",
           cap("F") + text("            ﾌｧｲﾙ選択画面へ"),
           cap("I") + text("            現在位置 (番号/件数)"),
-          "",
+          cap("/") + cap("N") + text(" 検索 (SHIFT+N 逆)  ") + cap("L") + text(" 絞込"),
           cap("Q") + cap("ESC") + text("       終了"),
       },
       {
@@ -82,7 +82,8 @@ const std::array<Lines, 3>& help_texts() {
               text(" 前のﾍﾟ-ｼﾞ"),
           cap("P") + text("      本文のｸﾘｯﾌﾟ           ") + cap("SHIFT") + "+" + cap("P") +
               text("   ｱﾍﾟﾝﾄﾞｸﾘｯﾌﾟ"),
-          cap("Q") + cap("ESC") + text("       終了"),
+          cap("Q") + cap("ESC") + text("       終了            ") + cap("/") + cap("N") +
+              text(" 検索 (SHIFT+N 逆)"),
           cap("I") + text("      現在位置 (番号/件数 行/行数)"),
           text("-------------------  ＶＤＭ常駐時  ---------------------"),
           cap("RETURN") + text(" 自動読上げ中止        ") + cap("HOME/CLR") +

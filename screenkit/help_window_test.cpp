@@ -66,7 +66,8 @@ TEST(HelpWindow, TitleListHelpInItsBoxAndScreenPutBack) {
             left + "│ [F]            ﾌｧｲﾙ選択画面へ                            │" + right);
   EXPECT_EQ(snapshot_row(shown, 20),
             left + "│ [I]            現在位置 (番号/件数)                      │" + right);
-  EXPECT_EQ(snapshot_row(shown, 21), left + blank_line + right);
+  EXPECT_EQ(snapshot_row(shown, 21),
+            left + "│ [/][N] 検索 (SHIFT+N 逆)  [L] 絞込                       │" + right);
   EXPECT_EQ(snapshot_row(shown, 22),
             left + "│ [Q][ESC]       終了                                      │" + right);
   EXPECT_EQ(snapshot_row(shown, 23),
@@ -149,10 +150,11 @@ TEST(HelpWindow, HeardAsItOpensWithSpeakList) {
       EXPECT_TRUE(heard.empty());
       continue;
     }
-    ASSERT_EQ(heard.size(), 9u);  // the name and eight lines
+    ASSERT_EQ(heard.size(), 10u);  // the name and nine lines
     EXPECT_EQ(heard[0], "タイトル選択");
     EXPECT_EQ(heard[1], " RETURN        本文閲覧");
-    EXPECT_EQ(heard[8], " Q  ESC        終了");
+    EXPECT_EQ(heard[8], " スラッシュ  N  検索 (SHIFT+N 逆)   L  絞込");
+    EXPECT_EQ(heard[9], " Q  ESC        終了");
   }
 }
 

@@ -56,7 +56,8 @@ void flip_field(int field) {
 
 bool accepted_in(const PanelEntry& e, int context) {
   switch (context) {
-    case KEY_CONTEXT_FILE_SELECT: return e.inFileSelect != 0;
+    case KEY_CONTEXT_FILE_SELECT:
+    case KEY_CONTEXT_PROMPT: return e.inFileSelect != 0;
     case KEY_CONTEXT_TITLE_LIST: return e.inTitleList != 0;
     case KEY_CONTEXT_READING: return e.inReading != 0;
     default: return true;
@@ -80,10 +81,12 @@ KeyCode translate_panel_key(KeyCode key, int context, int* flipped) {
   return key;
 }
 
-// While a message is read aloud only the keys that steer the reading pass, and I, which
-// tells where the reading is.
+// While a message is read aloud only the keys that steer the reading pass, I, which
+// tells where the reading is, and the search keys / and N.
 KeyCode filter_auto_reading(KeyCode key) {
   if (scan_code(key) == SCAN_I) return key;
+  // A search stops the reading (the screen does) and goes to what it finds.
+  if (key == KEY_SLASH || scan_code(key) == SCAN_N) return key;
   switch (key) {
     case KEY_UP:
     case KEY_TAB:

@@ -11,7 +11,8 @@
 // the screen is shown). With autoFilter 0 automatic reading is suspended for the call.
 // With autoFilter 1 and g_autoReading set it waits only for the line being spoken: 0 once
 // it has been spoken, or the key that cut the wait short, of which only the keys that
-// steer the reading and I (where the reading is) pass (see the filter in key_panel.cpp);
+// steer the reading, I (where the reading is) and the search keys / and N pass (see the
+// filter in key_panel.cpp);
 // ESC and RETURN come back as FFFFh.
 // A function key the filter turns into 0 leaves its field as it was. Every look at the
 // keyboard also follows the speech server (screenkit/speech_notice.h): one that goes away
@@ -69,6 +70,7 @@ enum KeyContext : int {
   KEY_CONTEXT_TITLE_LIST = 1,
   KEY_CONTEXT_READING = 2,
   KEY_CONTEXT_HELP = 3,  // accepts every field
+  KEY_CONTEXT_PROMPT = 4,  // a text being typed: the fields of the file selection (f2)
 };
 
 extern uint8_t g_autoReading;  // a message is being read aloud automatically

@@ -49,6 +49,7 @@ struct CapWord {
 };
 constexpr CapWord CAP_WORDS[] = {
     {"↑", "上矢印"}, {"↓", "下矢印"}, {"→", "右矢印"}, {"←", "左矢印"}, {"HOME/CLR", "ホーム"},
+    {"/", "スラッシュ"},
 };
 
 std::string name_of_character(char c) {

@@ -15,6 +15,8 @@
 #include "screenkit/key_panel.h"
 #include "screenkit/screen_frame.h"
 #include "screenkit/unused_key.h"
+#include "screens/folder_search.h"
+#include "screens/search_in_log.h"
 #include "settings/settings.h"
 #include "speech/speech.h"
 #include "logindex/log_state.h"
@@ -23,6 +25,8 @@
 namespace {
 
 constexpr int KIND_COUNT = 5;
+// choose_file's result for / (besides -1 TAB and -2 ESC).
+constexpr int CHOSE_SEARCH = -3;
 constexpr int HEADER_ROW = 3;
 constexpr int FIRST_LIST_ROW = 5;
 constexpr int LAST_LIST_COLUMN = 79;  // column 80 is the right edge of the box
@@ -157,6 +161,12 @@ ChooseAfter next_pattern(FileChooser& c) {
   return ChooseAfter::DONE;
 }
 
+// /: the logs of every kind are searched (select_file does it).
+ChooseAfter search_logs(FileChooser& c) {
+  c.result = CHOSE_SEARCH;
+  return ChooseAfter::DONE;
+}
+
 ChooseAfter choose_entry(FileChooser& c) {
   c.result = c.first + c.cursor;
   return ChooseAfter::DONE;
@@ -247,6 +257,7 @@ const ChooserKey CHOOSER_KEYS[] = {
     {.key = KEY_HELP, .handle = show_selection_help},  // the key summary
     {.key = KEY_ROLL_UP, .handle = page_forward},      // the next page
     {.key = KEY_ROLL_DOWN, .handle = page_back},       // the page before
+    {.key = KEY_SLASH, .handle = search_logs},         // -3: search every log listed
 };
 
 ChooseAfter act_on_key(FileChooser& c) {
@@ -352,7 +363,36 @@ int choose_file(const std::vector<FileEntry>& list) {
   }
 }
 
+// Every log the window lists, each with the kind of the first group that lists it.
+std::vector<FolderLog> listed_logs(const std::string& directory) {
+  std::vector<FolderLog> logs;
+  std::vector<FileEntry> list;
+  for (size_t g = 0; g < PATTERN_GROUPS.size(); ++g) {
+    for (const char* pattern : PATTERN_GROUPS[g]) {
+      list_directory(list, directory + pattern, FILE_SELECT_ATTRIBUTES, MAX_FILE_ENTRIES);
+      for (const FileEntry& e : list) {
+        const std::string path = directory + e.name;
+        bool known = false;
+        for (const FolderLog& l : logs) known = known || l.path == path;
+        // A directory matching a pattern is listed, but holds no log.
+        struct stat st;
+        if (!known && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+          logs.push_back(FolderLog{.path = path, .kind = static_cast<int>(g) + 1});
+      }
+    }
+  }
+  return logs;
+}
+
 int select_file(std::string& name, const std::string& directory) {
+  LogSearch search;
+  uint32_t message = 0;
+  return select_file(name, directory, search, &message);
+}
+
+int select_file(std::string& name, const std::string& directory, LogSearch& search,
+                uint32_t* message) {
+  *message = NO_MESSAGE;
   if (g_kind < 1 || g_kind > KIND_COUNT) g_kind = 1;
   int index = 0;
   bool shown = false;
@@ -386,6 +426,16 @@ int select_file(std::string& name, const std::string& directory) {
     if (chosen == -1) {
       ++index;
       continue;
+    }
+    if (chosen == CHOSE_SEARCH) {
+      const std::vector<FolderLog> logs = listed_logs(directory);
+      size_t log = 0;
+      if (run_folder_search(logs, search, &log, message)) {
+        name = logs[log].path;
+        g_kind = logs[log].kind;
+        return 0;
+      }
+      continue;  // back to the same list
     }
     name = directory + list[static_cast<size_t>(chosen)].name;
     return chosen;

@@ -1,7 +1,7 @@
 // The file selection window: the entries of a directory that match the name patterns of
 // one log kind at a time, in five columns and as many pages as needed, with a highlight
 // the user moves over them. TAB goes on to the next pattern that matches anything, and
-// after the last kind starts again with the first.
+// after the last kind starts again with the first. / searches every log listed.
 //
 // Pattern groups, in order (the group number is the LogKind):
 //   1 "*.kzd"; 2 "fgal*.*" "feye*.*" "fnec*.*" "fham*.*" "nif*.*" "*.nif" "*.log";
@@ -15,6 +15,7 @@
 // columns at 3, 19, 35, 51, 67, so a page holds 5R entries.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,13 @@ struct FileEntry {
 // Returns the entry's index and sets `name` to the directory followed by the entry's
 // full name, or returns -1 when the user pressed ESC or no pattern matches anything.
 int select_file(std::string& name, const std::string& directory);
+// The same, where / searches every log the window lists (screens/folder_search.h), going
+// on with `search`. A log chosen from the matches sets `name` and g_kind to it and
+// *message to the message to open it at; otherwise *message is NO_MESSAGE.
+struct LogSearch;
+constexpr uint32_t NO_MESSAGE = UINT32_MAX;
+int select_file(std::string& name, const std::string& directory, LogSearch& search,
+                uint32_t* message);
 
 // The names matching `pattern` (a directory part and a name pattern), sorted, at most
 // `maximum`. Regular files always; directories when `attributes` has

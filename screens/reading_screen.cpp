@@ -23,6 +23,8 @@
 #include "screens/editor_jump.h"
 #include "screens/reply_command.h"
 #include "screens/result_texts.h"
+#include "screens/search_in_log.h"
+#include "screenkit/search_prompt.h"
 #include "settings/display_mode.h"
 #include "settings/settings.h"
 #include "speech/speech.h"
@@ -47,6 +49,11 @@ struct ReadingScreen {
   int speak_flag = 1;            // 0 keeps the current line silent once
   int saved_lines = 25;          // g_screenLines as it was when the screen opened
   bool notice_shown = false;     // a notice stands on the title row until the next key
+  LogSearch* search = nullptr;   // the search / and N go on with
+  // The text found, shown in reverse until the next key: its row, first column, width.
+  int mark_row = 0;
+  int mark_column = 0;
+  int mark_width = 0;
 };
 
 // What is left to do after a key has been handled.
@@ -77,9 +84,10 @@ void redraw_from(ReadingScreen& s, int top) {
 
 // --- Opening and closing ---
 
-ReadingScreen open_reading_screen(uint32_t i, int speak_flag) {
+ReadingScreen open_reading_screen(uint32_t i, int speak_flag, LogSearch* search) {
   ReadingScreen s;
   s.message = i;
+  s.search = search;
   s.speak_flag = speak_flag;
   s.saved_lines = g_screenLines;
   if (g_altLineMode == 1) {
@@ -429,6 +437,107 @@ After line_down(ReadingScreen& s) {
   return After::PLACE_CURSOR;
 }
 
+// --- Searching ---
+
+void take_down_mark(ReadingScreen& s) {
+  if (s.mark_width == 0) return;
+  toggle_highlight(s.mark_column, s.mark_row, s.mark_width, HIGHLIGHT_REVERSE);
+  s.mark_width = 0;
+}
+
+// Another message, opened by a search, in place of this one; its page is drawn when the
+// line to land on is known (land_on).
+void open_found_message(ReadingScreen& s, uint32_t i) {
+  s.message = i;
+  draw_title(i);
+  load_body(i);
+}
+
+// The cursor on line `line`, the page starting there when it is off the page (or, on a
+// message just opened, on its first page when the line is there), and the match in
+// reverse.
+void land_on(ReadingScreen& s, int line, size_t at, size_t length, bool opened) {
+  leave_char_mode(s);
+  s.cursor = line;
+  if (opened)
+    redraw_from(s, line < g_screenLines - 6 ? 0 : line);
+  else if (s.cursor < s.top || s.cursor >= s.next)
+    redraw_from(s, s.cursor);
+  else
+    place_cursor_on_page(s);
+  if (length == 0) return;
+  s.mark_row = s.row;
+  s.mark_column = static_cast<int>(at) + 1;
+  s.mark_width = static_cast<int>(length);
+  toggle_highlight(s.mark_column, s.mark_row, s.mark_width, HIGHLIGHT_REVERSE);
+}
+
+// The line found, with where it is; the title too when the search opened the message.
+void announce_found_line(ReadingScreen& s, bool opened, const std::string& round_words) {
+  std::string where =
+      spoken_title_position(s.message + 1, g_titleCount) + " " +
+      spoken_line_position(static_cast<uint64_t>(s.cursor) + 1,
+                           static_cast<uint64_t>(g_bodyLast < 0 ? 0 : g_bodyLast) + 1);
+  if (!round_words.empty()) where = round_words + " " + where;
+  speak(where.c_str(), SPEECH_LEVEL_TEXT);
+  if (opened) {
+    fetch_title_text(s.message, g_textBuf, screen_title_form());
+    speak_after(g_textBuf, SPEECH_LEVEL_TEXT);
+  }
+  speak_after(g_bodyLines[s.cursor], SPEECH_LEVEL_TEXT);
+  s.speak_flag = 0;
+}
+
+// The next line (direction +1) or the one before (-1) that holds the text: in this
+// message, else in the next message that holds it, opened.
+After search_lines(ReadingScreen& s, int direction) {
+  set_auto_reading(false);
+  LogSearch& search = *s.search;
+  BodyMatch m;
+  if (find_in_body(search.text, s.cursor + direction, direction, &m)) {
+    search.end_reached = 0;
+    land_on(s, m.line, m.at, m.length, false);
+    announce_found_line(s, false, "");
+    return After::NEXT_PASS;
+  }
+  uint32_t found = 0;
+  uint64_t line_number = 0;
+  const SearchEnd end = find_message(search, s.message, direction, &found, &line_number);
+  if (end != SearchEnd::FOUND) {
+    beep();
+    show_action_result(s, search_end_text(end, direction));
+    return After::PLACE_CURSOR;
+  }
+  std::string round_words;
+  if (search.went_round) {
+    round_words = search_wrapped_text(direction);
+    show_result(round_words, ResultVoice::SILENT);
+  }
+  open_found_message(s, found);
+  // Only the title may hold it, or a match the screen's width has cut: the first line.
+  if (!find_in_body(search.text, direction > 0 ? 0 : g_bodyLast, direction, &m)) m = BodyMatch{};
+  land_on(s, m.line, m.at, m.length, true);
+  announce_found_line(s, true, round_words);
+  return After::NEXT_PASS;
+}
+
+After search_from_prompt(ReadingScreen& s) {
+  set_auto_reading(false);
+  SearchText text;
+  if (ask_search_text(s.search->texts, SJ("検索:"), &text) != PromptEnd::SEARCH)
+    return After::PLACE_CURSOR;
+  s.search->text = text;
+  s.search->has_text = true;
+  s.search->end_reached = 0;
+  return search_lines(s, +1);
+}
+
+// N forward, SHIFT+N back; without a text yet N asks for one as / does.
+After search_again(ReadingScreen& s) {
+  if (!s.search->has_text) return search_from_prompt(s);
+  return search_lines(s, g_shiftDown != 0 ? -1 : +1);
+}
+
 using KeyHandler = After (*)(ReadingScreen&);
 
 struct ReadingKey {
@@ -453,12 +562,15 @@ const ReadingKey READING_KEYS[] = {
     {.key = KEY_LEFT, .scan = 0, .handle = left_key},
     {.key = KEY_UP, .scan = 0, .handle = line_up},
     {.key = KEY_DOWN, .scan = 0, .handle = line_down},
+    {.key = KEY_SLASH, .scan = 0, .handle = search_from_prompt},
+    {.key = 0, .scan = SCAN_N, .handle = search_again},  // SHIFT+N searches back
 };
 
 // The key's meaning, in order: the letter commands, the speech switch, the steering of
 // automatic reading, then the key table. A key none of them takes does nothing.
 After act_on_key(ReadingScreen& s) {
   take_down_notice(s);
+  take_down_mark(s);
   bool taken = false;
   for (const ActionKey& a : ACTION_KEYS) {
     if (scan_code(s.key) != a.scan) continue;
@@ -541,8 +653,10 @@ int speak_char_at(int line, int p, int d) {
   return k;
 }
 
-KeyCode run_reading_screen(uint32_t i, int speak_flag) {
-  ReadingScreen s = open_reading_screen(i, speak_flag);
+KeyCode run_reading_screen(ReadingVisit& visit) {
+  LogSearch own_search;
+  ReadingScreen s = open_reading_screen(visit.message, visit.speak_flag,
+                                        visit.search ? visit.search : &own_search);
   for (;;) {
     mark_current_line(s);
     speak_current_line(s);
@@ -554,5 +668,11 @@ KeyCode run_reading_screen(uint32_t i, int speak_flag) {
     // the reading silently, the line they bring is spoken again.
     s.last_key = s.key;
   }
+  visit.message = s.message;
   return close_reading_screen(s);
+}
+
+KeyCode run_reading_screen(uint32_t i, int speak_flag) {
+  ReadingVisit visit{.message = i, .speak_flag = speak_flag, .search = nullptr};
+  return run_reading_screen(visit);
 }

@@ -21,6 +21,20 @@
 // speak_flag 0 keeps the first line silent when the screen opens.
 KeyCode run_reading_screen(uint32_t i, int speak_flag);
 
+// The same, going on with the search of the title list: / asks for a text and goes to
+// the next line that holds it, in this message and then in the following ones (which it
+// opens); N and SHIFT+N search again forward and back. The text found is shown in
+// reverse until the next key, and the line is spoken with where it is (the message and
+// the line, "4件中2件目 10行中3行目"), then the title when the search opened another
+// message, then the line.
+struct LogSearch;
+struct ReadingVisit {
+  uint32_t message = 0;         // in: the message to show; out: the one shown at the end
+  int speak_flag = 1;
+  LogSearch* search = nullptr;  // none: the screen searches on its own
+};
+KeyCode run_reading_screen(ReadingVisit& visit);
+
 // Draws body lines from `start` on rows 5 to g_screenLines - 2 (clearing the rows below
 // the last line) and returns the index after the last line drawn.
 int draw_body_page(int start);

@@ -1,7 +1,9 @@
 #include "screens/title_list.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "console/keyboard.h"
 #include "console/sjis.h"
@@ -18,6 +20,9 @@
 #include "screenkit/unused_key.h"
 #include "screens/command_request.h"
 #include "screens/reading_screen.h"
+#include "screens/search_in_log.h"
+#include "screenkit/search_prompt.h"
+#include "logindex/message_search.h"
 #include "screens/result_texts.h"
 #include "settings/display_mode.h"
 #include "settings/settings.h"
@@ -34,11 +39,13 @@ int last_column() { return wide_kind() ? 80 : 79; }
 int bar_width() { return wide_kind() ? 80 : 78; }
 int last_cleared_row() { return wide_kind() ? g_screenLines - 1 : g_screenLines - 2; }
 
-// The list's state: title indexes, and what the reading screen is handed.
+// The list's state: places in the list (title indexes, or in a limited list the places of
+// the titles it shows), and what the reading screen is handed.
 struct TitleList {
-  uint32_t top = 0;              // title on the first row
-  uint32_t cursor = 0;           // the current title, under the bar
-  uint32_t next = 0;             // the title after the last one drawn
+  LogSearch* search = nullptr;   // the search / N L go on with, the limited list with it
+  uint32_t top = 0;              // place on the first row
+  uint32_t cursor = 0;           // the current place, under the bar
+  uint32_t next = 0;             // the place after the last one drawn
   int row = FIRST_ROW;           // row of the bar
   int previous_row = FIRST_ROW;  // row on which the bar was last put
   int speak_flag = 1;            // 0 opens the next message silently
@@ -54,16 +61,59 @@ enum class ListAfter {
   LEAVE,     // end the list with leave_key
 };
 
+// The places of the list: every title, or those of the limited list.
+uint32_t list_count(const TitleList& s) {
+  return s.search->limited ? static_cast<uint32_t>(s.search->shown.size()) : g_titleCount;
+}
+uint32_t title_at(const TitleList& s, uint32_t place) {
+  return s.search->limited ? s.search->shown[place] : place;
+}
+// The place of title i, or of the first shown title after it (the last when none is).
+uint32_t place_of(const TitleList& s, uint32_t i) {
+  if (!s.search->limited) return i;
+  const auto& shown = s.search->shown;
+  const auto at = std::lower_bound(shown.begin(), shown.end(), i);
+  if (at == shown.end()) return shown.empty() ? 0 : static_cast<uint32_t>(shown.size() - 1);
+  return static_cast<uint32_t>(at - shown.begin());
+}
+
+// Draws the titles from place `start` as draw_title_page does; the place after the last.
+uint32_t draw_list_page(const TitleList& s, uint32_t start) {
+  set_text_colour(7, 0);
+  const int x1 = first_column();
+  const int x2 = last_column();
+  const uint32_t count = list_count(s);
+  int row = FIRST_ROW;
+  for (uint32_t p = start; p < count; ++p, ++row) {
+    fetch_title_text(title_at(s, p), g_textBuf, screen_title_form());
+    // A title longer than the row (a short NIFTY title runs to the end of its line) is cut
+    // to it, so it never runs over the frame, the next rows or the panel.
+    cut_to_width(g_textBuf, x2 - x1 + 1);
+    clear_area(x1, row, x2, row);
+    put_text_at(x1, row, g_textBuf);
+    if (p == count - 1) {
+      if (row <= g_screenLines - 3) clear_area(x1, row + 1, x2, last_cleared_row());
+      return count;
+    }
+    if (row > g_screenLines - 3) return p + 1;
+  }
+  // An empty limited list: the rows are cleared.
+  if (count == 0) clear_area(x1, FIRST_ROW, x2, last_cleared_row());
+  return count;
+}
+
 void redraw_from(TitleList& s, uint32_t top) {
   s.top = top;
-  s.next = draw_title_page(s.top);
+  s.next = draw_list_page(s, s.top);
   s.row = s.previous_row = static_cast<int>(s.cursor - s.top) + FIRST_ROW;
 }
 
-TitleList open_title_list() {
+TitleList open_title_list(LogSearch& search) {
   TitleList s;
-  s.cursor = s.top = g_savedTitle < g_titleCount ? g_savedTitle : 0;
-  s.next = draw_title_page(s.top);
+  s.search = &search;
+  const uint32_t saved = g_savedTitle < g_titleCount ? g_savedTitle : 0;
+  s.cursor = s.top = place_of(s, saved);
+  s.next = draw_list_page(s, s.top);
   return s;
 }
 
@@ -98,9 +148,9 @@ void at_log_end(const std::string& text, ResultVoice voice = ResultVoice::CUT) {
 // → or ROLL UP from the reading screen. After the last message the same one opens again,
 // silently, and automatic reading ends once its last line has been heard.
 void step_to_next_message(TitleList& s) {
-  if (s.cursor + 1 < g_titleCount) {
+  if (s.cursor + 1 < list_count(s)) {
     ++s.cursor;
-    announce_title(s.cursor);
+    announce_title(title_at(s, s.cursor));
   } else {
     const bool reading = g_autoReading != 0;
     let_auto_reading_run_out();
@@ -113,7 +163,7 @@ void step_to_next_message(TitleList& s) {
 void step_to_previous_message(TitleList& s) {
   if (s.cursor > 0) {
     --s.cursor;
-    announce_title(s.cursor);
+    announce_title(title_at(s, s.cursor));
   } else {
     s.speak_flag = 0;
     at_log_end(log_start_text());
@@ -138,9 +188,14 @@ void close_message_to_list(TitleList& s) {
 // it asks for, until it is closed back to the list or the user quits or asks for the
 // editor.
 ListAfter read_messages(TitleList& s) {
+  if (list_count(s) == 0) return ListAfter::MOVE_BAR;
   if (vdm_present() && g_vdmStop == 0) set_auto_reading(true);
   for (;;) {
-    const KeyCode key = run_reading_screen(s.cursor, s.speak_flag);
+    ReadingVisit visit{.message = title_at(s, s.cursor), .speak_flag = s.speak_flag,
+                       .search = s.search};
+    const KeyCode key = run_reading_screen(visit);
+    // A search may have gone on into a later message.
+    s.cursor = place_of(s, visit.message);
     s.speak_flag = 1;
     if (key == KEY_RIGHT || key == KEY_ROLL_UP) {
       step_to_next_message(s);
@@ -169,7 +224,7 @@ ListAfter to_file_selection(TitleList& s) {
 
 // I: where the user is, the title counted from 1, in words ("4件中2件目").
 ListAfter speak_list_position(TitleList& s) {
-  speak(spoken_title_position(s.cursor + 1, g_titleCount).c_str(), SPEECH_LEVEL_TEXT);
+  speak(spoken_title_position(s.cursor + 1, list_count(s)).c_str(), SPEECH_LEVEL_TEXT);
   return ListAfter::MOVE_BAR;
 }
 
@@ -180,7 +235,7 @@ ListAfter show_list_help(TitleList&) {
 
 // The last title of the page becomes the first.
 ListAfter page_forward(TitleList& s) {
-  if (s.next >= g_titleCount) {
+  if (s.next >= list_count(s)) {
     at_log_end(log_end_text());
     return ListAfter::MOVE_BAR;
   }
@@ -213,12 +268,121 @@ ListAfter title_up(TitleList& s) {
 
 // Below the last row the page scrolls by one title.
 ListAfter title_down(TitleList& s) {
-  if (s.cursor + 1 < g_titleCount)
+  if (s.cursor + 1 < list_count(s))
     ++s.cursor;
   else
     at_log_end(log_end_text());
   if (s.cursor + 1 <= s.next) return ListAfter::MOVE_BAR;
   redraw_from(s, s.top + 1);
+  return ListAfter::REDRAWN;
+}
+
+// --- Searching ---
+
+// The count of a limited list on the result row: "12件 (全345件)"; all of them: "全345件".
+std::string limit_count_text(uint32_t shown, uint32_t all) {
+  if (shown == all) return SJ("全") + std::to_string(all) + SJ("件");
+  return std::to_string(shown) + SJ("件 (全") + std::to_string(all) + SJ("件)");
+}
+
+// The bar on place p: within the page it only moves, else the page starts there.
+ListAfter bring_bar_to(TitleList& s, uint32_t place) {
+  s.cursor = place;
+  if (s.cursor >= s.top && s.cursor < s.next) return ListAfter::MOVE_BAR;
+  redraw_from(s, s.cursor);
+  return ListAfter::REDRAWN;
+}
+
+// A message found: where it is ("4件中2件目", after the words of a search that went
+// round), its title and, when the text is in its body, the line that holds it.
+void announce_found(TitleList& s, const std::string& round_words) {
+  const uint32_t i = title_at(s, s.cursor);
+  bool in_title = false;
+  const std::string line = first_line_holding(s.search->text, i, &in_title);
+  std::string where = spoken_title_position(s.cursor + 1, list_count(s));
+  if (!round_words.empty()) where = round_words + " " + where;
+  speak(where.c_str(), SPEECH_LEVEL_TEXT);
+  fetch_title_text(i, g_textBuf, screen_title_form());
+  speak_after(g_textBuf, SPEECH_LEVEL_TEXT);
+  if (!in_title && !line.empty()) speak_after(line.c_str(), SPEECH_LEVEL_TEXT);
+  s.spoken = s.cursor;
+}
+
+// The next (direction +1) or previous (-1) message that holds the search text; a search
+// that went round says so on the result row.
+ListAfter search_on(TitleList& s, int direction) {
+  if (list_count(s) == 0) return ListAfter::MOVE_BAR;
+  uint32_t found = 0;
+  uint64_t line = 0;
+  const SearchEnd end = find_message(*s.search, title_at(s, s.cursor), direction, &found, &line);
+  if (end != SearchEnd::FOUND) {
+    beep();
+    show_result(search_end_text(end, direction));
+    return ListAfter::MOVE_BAR;
+  }
+  std::string round_words;
+  if (s.search->went_round) {
+    round_words = search_wrapped_text(direction);
+    show_result(round_words, ResultVoice::SILENT);
+  }
+  const ListAfter after = bring_bar_to(s, place_of(s, found));
+  announce_found(s, round_words);
+  return after;
+}
+
+// /: a text is asked for and searched for from the current title on.
+ListAfter search_from_prompt(TitleList& s) {
+  SearchText text;
+  if (ask_search_text(s.search->texts, SJ("検索:"), &text) != PromptEnd::SEARCH)
+    return ListAfter::MOVE_BAR;
+  s.search->text = text;
+  s.search->has_text = true;
+  s.search->end_reached = 0;
+  return search_on(s, +1);
+}
+
+// N forward, SHIFT+N back; without a text yet N asks for one as / does.
+ListAfter search_again(TitleList& s) {
+  if (!s.search->has_text) return search_from_prompt(s);
+  return search_on(s, g_shiftDown != 0 ? -1 : +1);
+}
+
+// L: only the titles that hold a text are listed; an empty text lists them all again.
+// The count stands on the result row.
+ListAfter limit_list(TitleList& s) {
+  SearchText text;
+  const PromptEnd end = ask_search_text(s.search->texts, SJ("絞込:"), &text);
+  if (end == PromptEnd::CANCELLED || end == PromptEnd::REFUSED) return ListAfter::MOVE_BAR;
+  const uint32_t current = list_count(s) > 0 ? title_at(s, s.cursor) : 0;
+  if (end == PromptEnd::EMPTY) {
+    if (!s.search->limited) {
+      show_result(limit_count_text(g_titleCount, g_titleCount));
+      return ListAfter::MOVE_BAR;
+    }
+    s.search->limited = false;
+    s.search->shown.clear();
+    show_result(limit_count_text(g_titleCount, g_titleCount));
+  } else {
+    std::vector<uint32_t> shown;
+    MessageSearch m(text, true, 0, g_titleCount);
+    uint32_t i = 0;
+    uint64_t line = 0;
+    while (m.next(&i, &line)) shown.push_back(i);
+    if (shown.empty()) {
+      beep();
+      show_result(search_end_text(m.failed() ? SearchEnd::FAILED : SearchEnd::NOWHERE, +1));
+      return ListAfter::MOVE_BAR;
+    }
+    s.search->text = text;
+    s.search->has_text = true;
+    s.search->end_reached = 0;
+    s.search->shown = std::move(shown);
+    s.search->limited = true;
+    show_result(limit_count_text(static_cast<uint32_t>(s.search->shown.size()), g_titleCount));
+  }
+  s.cursor = place_of(s, current);
+  s.spoken = NOT_SPOKEN;
+  redraw_from(s, s.cursor);
   return ListAfter::REDRAWN;
 }
 
@@ -244,6 +408,9 @@ const ListKey LIST_KEYS[] = {
     {.key = KEY_UP, .scan = 0, .handle = title_up},
     {.key = KEY_DOWN, .scan = 0, .handle = title_down},
     {.key = KEY_RETURN, .scan = 0, .handle = read_messages},
+    {.key = KEY_SLASH, .scan = 0, .handle = search_from_prompt},
+    {.key = 0, .scan = SCAN_N, .handle = search_again},  // SHIFT+N searches back
+    {.key = 0, .scan = SCAN_L, .handle = limit_list},
 };
 
 ListAfter act_on_key(TitleList& s) {
@@ -256,37 +423,23 @@ ListAfter act_on_key(TitleList& s) {
 }  // namespace
 
 uint32_t draw_title_page(uint32_t start) {
-  set_text_colour(7, 0);
-  const int x1 = first_column();
-  const int x2 = last_column();
-  int row = FIRST_ROW;
-  for (uint32_t i = start; i < g_titleCount; ++i, ++row) {
-    fetch_title_text(i, g_textBuf, screen_title_form());
-    // A title longer than the row (a short NIFTY title runs to the end of its line) is cut
-    // to it, so it never runs over the frame, the next rows or the panel.
-    cut_to_width(g_textBuf, x2 - x1 + 1);
-    clear_area(x1, row, x2, row);
-    put_text_at(x1, row, g_textBuf);
-    if (i == g_titleCount - 1) {
-      if (row <= g_screenLines - 3) clear_area(x1, row + 1, x2, last_cleared_row());
-      return g_titleCount;
-    }
-    if (row > g_screenLines - 3) return i + 1;
-  }
-  return g_titleCount;
+  LogSearch every_title;
+  TitleList s;
+  s.search = &every_title;
+  return draw_list_page(s, start);
 }
 
 // With TNL_SPEAK_LIST the title under the bar is spoken whenever it changes, each cutting
 // the one before.
 void speak_title_under_bar(TitleList& s) {
-  if (g_speakList == 0 || s.cursor == s.spoken) return;
+  if (g_speakList == 0 || s.cursor == s.spoken || list_count(s) == 0) return;
   s.spoken = s.cursor;
-  fetch_title_text(s.cursor, g_textBuf, screen_title_form());
+  fetch_title_text(title_at(s, s.cursor), g_textBuf, screen_title_form());
   speak(g_textBuf, SPEECH_LEVEL_TEXT);
 }
 
-KeyCode run_title_list() {
-  TitleList s = open_title_list();
+KeyCode run_title_list(LogSearch& search) {
+  TitleList s = open_title_list(search);
   for (;;) {
     show_bar(s);
     speak_title_under_bar(s);
@@ -297,6 +450,11 @@ KeyCode run_title_list() {
     if (after == ListAfter::LEAVE) break;
     if (after == ListAfter::MOVE_BAR) move_bar_within_page(s);
   }
-  g_savedTitle = s.cursor;
+  g_savedTitle = list_count(s) > 0 ? title_at(s, s.cursor) : 0;
   return s.leave_key;
+}
+
+KeyCode run_title_list() {
+  LogSearch search;
+  return run_title_list(search);
 }

@@ -5,7 +5,10 @@
 // I speaks where the user is ("4件中2件目": the second of four titles). With TNL_SPEAK_LIST
 // the title under the bar is spoken on every move, and when the list is shown again. At
 // either end of the log the beep sounds and the result row says "ログの終わり" or
-// "ログの先頭".
+// "ログの先頭". / asks for a text and puts the bar on the next message whose title or body
+// holds it (spoken: where, the title, the line), N and SHIFT+N search again forward and
+// back; L lists only the titles that hold a text (its count on the result row), and L
+// with an empty text all of them again.
 #pragma once
 
 #include <cstdint>
@@ -22,3 +25,9 @@ uint32_t draw_title_page(uint32_t start);
 // or a key whose scan code is 20h (F, f1) to go to the file selection. The current title
 // is left in g_savedTitle.
 KeyCode run_title_list();
+// The same, going on with `search` (the text searched for, the texts searched lately, a
+// limited list), which outlives the list: / N SHIFT+N search the log from the bar, L
+// limits the list to the titles holding a text (screens/search_in_log.h).
+struct LogSearch;
+KeyCode run_title_list(LogSearch& search);
+

@@ -17,6 +17,7 @@
 #include "logindex/title_index.h"
 #include "screens/title_index_screen.h"
 #include "screens/title_list.h"
+#include "screens/search_in_log.h"
 #include "speech/speech.h"
 #include "shell/exit_error.h"
 #include "screens/file_selection.h"
@@ -87,8 +88,9 @@ void second_argument_pass(const std::vector<std::string>& args, bool first_cycle
 
 // The file selection window takes a file when none was named: g_fileName becomes the
 // selection directory followed by the chosen entry's full name, g_kind its pattern group.
-bool select_log_file(const std::string& selection_dir) {
-  return select_file(g_fileName, selection_dir) >= 0;
+// A log chosen among the matches of a search opens at the message found (*message).
+bool select_log_file(const std::string& selection_dir, LogSearch& search, uint32_t* message) {
+  return select_file(g_fileName, selection_dir, search, message) >= 0;
 }
 
 void run_editor_command() {
@@ -141,6 +143,10 @@ struct Session {
   std::optional<LogEncoding> encoding;
   // The log open now was read in another encoding: the note shown after its name.
   std::string encoding_note;
+  // The text searched for and the texts searched lately, across the logs of the run.
+  LogSearch search;
+  // The message a search of the file selection found in the log chosen, or NO_MESSAGE.
+  uint32_t found_message = NO_MESSAGE;
 };
 
 // Speech, the break guard, the index blocks, the options and the settings, the panel and
@@ -172,6 +178,7 @@ bool start_up(Session& s) {
   const ScreenBackend* backend = installed_screen_backend();
   if (!backend || !backend->has_graphic_screen()) g_graphics = 0;
   set_panel_pressed(PANEL_SPEECH, g_vdmStop != 0);
+  s.search.texts = load_search_texts(search_texts_path(g_historyPath));
   record_screen_state();
   init_graphics();
   return true;
@@ -195,10 +202,10 @@ ArgumentPass read_arguments(const Session& s) {
 }
 
 // The file selection window, with the file field drawn pressed while it is open.
-bool choose_log_file(const ArgumentPass& pass) {
+bool choose_log_file(Session& s, const ArgumentPass& pass) {
   if (g_kind == LOG_NONE) g_kind = LOG_KZ;
   draw_panel_down(PANEL_FILE);
-  if (!select_log_file(pass.selection_dir)) return false;
+  if (!select_log_file(pass.selection_dir, s.search, &s.found_message)) return false;
   draw_panel_up(PANEL_FILE);
   return true;
 }
@@ -237,12 +244,19 @@ Opened open_log(Session& s, int kind_option) {
   if (g_historyPath.empty() && !s.editor_log.empty() && g_fileName == s.editor_log)
     g_savedTitle = s.editor_title;
   s.editor_log.clear();
+  if (s.found_message != NO_MESSAGE) g_savedTitle = s.found_message;
+  s.found_message = NO_MESSAGE;
   return Opened::YES;
 }
 
 // The title list on the indexed log, and where it leads.
-Leave run_list() {
-  const KeyCode key = run_title_list();
+Leave run_list(LogSearch& search) {
+  // A limited list and the end of a search belong to the log they were made on.
+  search.limited = false;
+  search.shown.clear();
+  search.end_reached = 0;
+  search.went_round = false;
+  const KeyCode key = run_title_list(search);
   if (scan_code(key) == SCAN_F) return Leave::FILE;
   if (g_commandRequest == EDITOR_REQUESTED) return Leave::EDITOR;
   return Leave::QUIT;
@@ -256,7 +270,7 @@ Leave run_cycle(Session& s) {
   s.result = ViewerResult{};
   const ArgumentPass pass = read_arguments(s);
   const int kind_option = g_kind;
-  if (!pass.file_named && !choose_log_file(pass)) return fail(s, EXIT_ERROR_NO_FILE_NAME);
+  if (!pass.file_named && !choose_log_file(s, pass)) return fail(s, EXIT_ERROR_NO_FILE_NAME);
   switch (open_log(s, kind_option)) {
     case Opened::YES: break;
     case Opened::FAILED: return Leave::FAILED;
@@ -283,7 +297,7 @@ Leave run_cycle(Session& s) {
   // ESC during the scan goes back to where the log came from: the file selection
   // window when it was chosen there, else it ends the run.
   const Leave leave =
-      built == TITLE_SCAN_DONE ? run_list() : pass.file_named ? Leave::QUIT : Leave::FILE;
+      built == TITLE_SCAN_DONE ? run_list(s.search) : pass.file_named ? Leave::QUIT : Leave::FILE;
 
   write_history();
   s.first_cycle_done = true;

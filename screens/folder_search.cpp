@@ -1,0 +1,236 @@
+#include "screens/folder_search.h"
+
+#include "console/file_name.h"
+#include "console/keyboard.h"
+#include "console/sjis.h"
+#include "console/text_screen.h"
+#include "logindex/log_state.h"
+#include "logindex/message_access.h"
+#include "logindex/message_search.h"
+#include "logindex/title_index.h"
+#include "screenkit/key_panel.h"
+#include "screenkit/result_row.h"
+#include "screenkit/screen_frame.h"
+#include "screenkit/search_prompt.h"
+#include "screenkit/title_form.h"
+#include "screens/search_in_log.h"
+#include "screens/title_list.h"
+#include "settings/display_mode.h"
+#include "settings/settings.h"
+#include "speech/speech.h"
+
+namespace {
+
+constexpr int HEADER_ROW = 3;
+constexpr int FIRST_ROW = 5;
+constexpr int NAME_COLUMN = 3;
+constexpr int NAME_WIDTH = 16;
+constexpr int TITLE_COLUMN = NAME_COLUMN + NAME_WIDTH + 1;
+constexpr int LAST_COLUMN = 79;
+
+// How often a scan looks for ESC: every this many line reads.
+constexpr uint32_t STOP_STRIDE = 4096;
+
+struct StopCheck {
+  bool (*stop)(void*, size_t);
+  void* context;
+  size_t log;
+};
+
+bool scan_stopped(void* context) {
+  auto* c = static_cast<StopCheck*>(context);
+  return c->stop && c->stop(c->context, c->log);
+}
+
+// The name part of a path.
+std::string base_name(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string cut(const std::string& sjis, size_t columns) {
+  return sjis.substr(0, sjis_prefix_length(sjis, columns));
+}
+
+// --- Reading the logs, with progress and ESC ---
+
+struct Progress {
+  const std::vector<FolderLog>* logs;
+  bool stopped = false;
+};
+
+// Between reads: the count on the result row, and ESC stops.
+bool show_progress(void* context, size_t log) {
+  auto* p = static_cast<Progress*>(context);
+  if (p->stopped) return true;
+  std::string text = SJ("検索中 ") + std::to_string(log + 1) + "/" + std::to_string(p->logs->size()) +
+                     " " + shown_name_sjis(base_name((*p->logs)[log].path));
+  if (shown_result() != text) show_result(text, ResultVoice::SILENT);
+  for (KeyCode key; (key = poll_key()) != 0;)
+    if (key == KEY_ESC) p->stopped = true;
+  return p->stopped;
+}
+
+// --- The list of matches ---
+
+struct HitList {
+  const std::vector<FolderLog>* logs = nullptr;
+  const std::vector<FolderHit>* hits = nullptr;
+  size_t top = 0;
+  size_t cursor = 0;
+  KeyCode key = 0;
+};
+
+int rows_per_page() { return g_screenLines - 6; }
+
+std::string hit_name(const HitList& l, size_t k) {
+  return shown_name_sjis(base_name((*l.logs)[(*l.hits)[k].log].path));
+}
+
+void draw_hit_header(const HitList& l) {
+  clear_area(2, HEADER_ROW, 79, HEADER_ROW);
+  set_text_colour(g_infoColour % 10, g_infoColour / 10);
+  const std::string text = SJ("検索結果: ") + std::to_string(l.hits->size()) + SJ("件");
+  put_text_at(3, HEADER_ROW, text.c_str());
+}
+
+void draw_hit_page(const HitList& l) {
+  clear_area(2, FIRST_ROW, LAST_COLUMN, g_screenLines - 2);
+  set_text_colour(7, 0);
+  for (int r = 0; r < rows_per_page() && l.top + static_cast<size_t>(r) < l.hits->size(); ++r) {
+    const size_t k = l.top + static_cast<size_t>(r);
+    put_text_at(NAME_COLUMN, FIRST_ROW + r, cut(hit_name(l, k), NAME_WIDTH).c_str());
+    put_text_at(TITLE_COLUMN, FIRST_ROW + r,
+                cut((*l.hits)[k].title, static_cast<size_t>(LAST_COLUMN - TITLE_COLUMN + 1)).c_str());
+  }
+}
+
+void toggle_bar(const HitList& l) {
+  const int row = FIRST_ROW + static_cast<int>(l.cursor - l.top);
+  toggle_highlight(NAME_COLUMN - 1, row, LAST_COLUMN - NAME_COLUMN + 2, HIGHLIGHT_REVERSE);
+}
+
+// The entry under the bar: where it is among the matches, the file, the title.
+void speak_hit(const HitList& l) {
+  const std::string where = std::to_string(l.hits->size()) + SJ("件中") +
+                            std::to_string(l.cursor + 1) + SJ("件目");
+  speak(where.c_str(), SPEECH_LEVEL_TEXT);
+  speak_after(hit_name(l, l.cursor).c_str(), SPEECH_LEVEL_TEXT);
+  speak_after((*l.hits)[l.cursor].title.c_str(), SPEECH_LEVEL_TEXT);
+}
+
+// Moves the bar by `d` entries, paging when it leaves the page; at either end the beep.
+void move_bar(HitList& l, long d) {
+  const long last = static_cast<long>(l.hits->size()) - 1;
+  long to = static_cast<long>(l.cursor) + d;
+  if ((d < 0 && l.cursor == 0) || (d > 0 && static_cast<long>(l.cursor) == last)) {
+    beep();
+    return;
+  }
+  to = to < 0 ? 0 : to > last ? last : to;
+  l.cursor = static_cast<size_t>(to);
+  const size_t rows = static_cast<size_t>(rows_per_page());
+  if (l.cursor < l.top || l.cursor >= l.top + rows) {
+    l.top = l.cursor < l.top ? l.cursor : l.cursor - rows + 1;
+    if (d > 1 || d < -1) l.top = l.cursor;
+    draw_hit_page(l);
+  }
+}
+
+// The key loop of the list: the index of the match chosen, or -1 for ESC.
+long choose_hit(HitList& l) {
+  draw_hit_header(l);
+  draw_hit_page(l);
+  for (;;) {
+    toggle_bar(l);
+    speak_hit(l);
+    l.key = read_key(0, KEY_CONTEXT_FILE_SELECT);
+    toggle_bar(l);
+    const long page = rows_per_page();
+    switch (l.key) {
+      case KEY_ESC: return -1;
+      case KEY_RETURN: return static_cast<long>(l.cursor);
+      case KEY_UP: move_bar(l, -1); break;
+      case KEY_DOWN: move_bar(l, +1); break;
+      case KEY_ROLL_UP:
+      case KEY_RIGHT: move_bar(l, page); break;
+      case KEY_ROLL_DOWN:
+      case KEY_LEFT: move_bar(l, -page); break;
+      default: break;
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<FolderHit> search_folder_logs(const std::vector<FolderLog>& logs, const LogSearch& search,
+                                          bool (*stop)(void*, size_t), void* context,
+                                          size_t* failed) {
+  std::vector<FolderHit> hits;
+  size_t bad = 0;
+  const int kind = g_kind;
+  for (size_t n = 0; n < logs.size() && hits.size() <= FOLDER_HITS_MAX; ++n) {
+    if (stop && stop(context, n)) break;
+    g_logFile.close();
+    if (!g_logFile.open(logs[n].path, StreamMode::Read)) {
+      ++bad;
+      continue;
+    }
+    g_kind = logs[n].kind;
+    StopCheck check{stop, context, n};
+    TitleScanHooks hooks;
+    hooks.abandon = scan_stopped;
+    hooks.abandon_stride = STOP_STRIDE;
+    hooks.context = &check;
+    const int scanned = scan_title_index(hooks);
+    if (scanned == TITLE_SCAN_ABANDONED) break;
+    if (scanned != TITLE_SCAN_DONE) continue;  // no titles: nothing to find
+    MessageSearch m(search.text, false, 0, g_titleCount);
+    uint32_t i = 0;
+    uint64_t line = 0;
+    char title[256];
+    while (hits.size() <= FOLDER_HITS_MAX && m.next(&i, &line)) {
+      fetch_title_text(i, title, screen_title_form());
+      hits.push_back(FolderHit{.log = n, .message = i, .title = title});
+      if (stop && stop(context, n)) break;
+    }
+    if (m.failed()) ++bad;
+  }
+  g_logFile.close();
+  g_titleCount = 0;
+  g_kind = kind;
+  if (failed) *failed = bad;
+  return hits;
+}
+
+bool run_folder_search(const std::vector<FolderLog>& logs, LogSearch& search, size_t* log,
+                       uint32_t* message) {
+  SearchText text;
+  if (ask_search_text(search.texts, SJ("全ログ検索:"), &text) != PromptEnd::SEARCH) return false;
+  search.text = text;
+  search.has_text = true;
+  search.end_reached = 0;
+  Progress progress{.logs = &logs};
+  size_t failed = 0;
+  speak(SJ("検索中").c_str(), SPEECH_LEVEL_TEXT);
+  std::vector<FolderHit> hits = search_folder_logs(logs, search, show_progress, &progress, &failed);
+  take_result_off();
+  const bool cut_short = hits.size() > FOLDER_HITS_MAX;
+  if (cut_short) hits.resize(FOLDER_HITS_MAX);
+  if (hits.empty()) {
+    beep();
+    show_result(progress.stopped ? SJ("検索中止: 見つかりません") : SJ("見つかりません"));
+    return false;
+  }
+  if (progress.stopped) show_result(SJ("検索中止"), ResultVoice::SILENT);
+  else if (cut_short) show_result(std::to_string(FOLDER_HITS_MAX) + SJ("件まで表示"), ResultVoice::SILENT);
+  else if (failed > 0) show_result(SJ("読めないログ ") + std::to_string(failed), ResultVoice::SILENT);
+  HitList l;
+  l.logs = &logs;
+  l.hits = &hits;
+  const long chosen = choose_hit(l);
+  if (chosen < 0) return false;
+  *log = hits[static_cast<size_t>(chosen)].log;
+  *message = hits[static_cast<size_t>(chosen)].message;
+  return true;
+}
