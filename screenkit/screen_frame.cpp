@@ -200,7 +200,9 @@ void show_file_name() {
 void show_file_note(std::string_view note) {
   if (note.empty()) return;
   constexpr int LAST_COLUMN = 65;
-  std::string shown = "[" + std::string(note.substr(0, LAST_COLUMN - FILE_NAME_COLUMN - 3)) + "]";
+  std::string shown = "[";
+  shown += note.substr(0, LAST_COLUMN - FILE_NAME_COLUMN - 3);
+  shown += ']';
   const int column = LAST_COLUMN + 1 - static_cast<int>(shown.size());
   set_text_colour(g_infoDataColour % 10, g_infoDataColour / 10);
   clear_area(column - 1, 3, LAST_COLUMN, 3);
