@@ -224,16 +224,10 @@ void record_screen_state() {
 void clear_initial_screen() { clear_area(1, 1, 80, g_initialLines); }
 
 void save_crt_mode() {
-  g_hiRes = detect_display_mode();
   g_savedCrtMode = static_cast<uint8_t>(read_crt_mode());
 }
 
-void set_alt_line_mode() {
-  if (g_hiRes)
-    write_crt_mode(g_savedCrtMode & ~0x10);
-  else
-    write_crt_mode(g_savedCrtMode | CRT_MODE_20_LINES);
-}
+void set_alt_line_mode() { write_crt_mode(g_savedCrtMode | CRT_MODE_20_LINES); }
 
 void restore_crt_mode() { write_crt_mode(g_savedCrtMode); }
 

@@ -94,7 +94,7 @@ void update_clock();
 void record_screen_state();
 // Clears rows 1 to g_initialLines.
 void clear_initial_screen();
-// Records the line-mode byte (and g_hiRes) for the alternative mode and for the exit.
+// Records the line-mode byte for the alternative mode and for the exit.
 void save_crt_mode();
 // Switches to the alternative line mode (20 lines); the caller reads the new line count.
 void set_alt_line_mode();
