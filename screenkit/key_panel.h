@@ -40,8 +40,8 @@ struct PanelEntry {
   const char* label = "";     // 6 characters, the normal look
   const char* altLabel = "";  // the pressed look when not empty, else label
   int column = 0;             // column of the label's first character
-  // Letters drawn in the panel colour in graphic mode (0 = none); read by the graphic
-  // layer's panel drawing (being added).
+  // Letters drawn in the panel colour in graphic mode (0 = none); the panel drawing
+  // colours them when the graphic screen is on.
   int hotColumn = 0;
   int hotWidth = 0;
   KeyCode letterKey = 0;    // what the function key becomes
@@ -75,8 +75,6 @@ extern uint8_t g_autoReading;  // a message is being read aloud automatically
 // What read_key leaves about the key it returned; the clip key reads it (SHIFT+P
 // appends).
 extern int g_shiftDown;        // 1 when SHIFT was held with the key returned
-extern int g_ctrlDown;         // 10h when CTRL was held
-extern int g_lastChar;         // character byte (low byte) of the key returned
 
 // Draws field f (1-10) on row g_screenLines in its current look.
 void draw_panel_entry(int field);
