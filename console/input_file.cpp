@@ -76,7 +76,7 @@ ssize_t read_piece(int fd, bool nonblocking, char* buf, size_t size,
 }
 
 // Writes one piece as it came, adding it to `copied`.
-InputOpen copy_piece_as_is(int to, const char* in, size_t size, uint64_t& copied) {
+InputOpen write_as_is(int to, const char* in, size_t size, uint64_t& copied) {
   if (const InputOpen w = written(write_spool(to, in, size)); w != InputOpen::OPENED) return w;
   copied += size;
   return InputOpen::OPENED;
@@ -128,7 +128,7 @@ class Gunzip {
     if (r != Z_OK && r != Z_STREAM_END && r != Z_BUF_ERROR) return InputOpen::CANNOT_OPEN;
     output_full = z_.avail_out == 0;
     member_ended_ = r == Z_STREAM_END;
-    return copy_piece_as_is(to, out_.get(), PIECE - z_.avail_out, copied);
+    return write_as_is(to, out_.get(), PIECE - z_.avail_out, copied);
   }
 
   z_stream z_{};
@@ -154,7 +154,7 @@ InputOpen copy_source(int from, int to, bool gzip, const InputCopyHooks& hooks) 
     any_input = true;
     const auto size = static_cast<size_t>(got);
     const InputOpen w = gzip ? gunzip.inflate_piece(in.get(), size, to, copied)
-                             : copy_piece_as_is(to, in.get(), size, copied);
+                             : write_as_is(to, in.get(), size, copied);
     if (w != InputOpen::OPENED) return w;
     if (hooks.progress) hooks.progress(hooks.context, copied);
   }
