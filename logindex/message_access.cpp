@@ -7,6 +7,7 @@
 #include "console/sjis.h"
 #include "logindex/log_state.h"
 
+char g_lineBuf[512];
 char g_bodyLines[MAX_BODY_LINES][BODY_LINE_WIDTH + 1];
 int g_bodyLast = -1;
 
