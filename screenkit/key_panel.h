@@ -1,8 +1,8 @@
 // The function-key panel on the last line and the viewer's one way to read a key.
 //
-// Ten fields stand for f1 to f10. A function key that has a field is turned into the key
-// that does the same thing (f1 -> F 2066h, f9 -> P 1970h, f10 -> Q 1071h; f2 stays f2),
-// so the screens handle only that key; the field flips between its normal and pressed
+// Ten fields stand for f1 to f10. A function key that has a field is turned into the
+// letter key that does the same thing (f1 -> F, f9 -> P, f10 -> Q; f2 stays f2), so the
+// screens handle only that key; the field flips between its normal and pressed
 // look on each accepted press. Fields are numbered 1-10 like their keys, and every function
 // here takes that number. PANEL_SPEECH is the speech switch: pressed means "VDM Of", and
 // g_vdmStop follows it whenever it changes (an accepted f2, or set_panel_pressed).
