@@ -53,24 +53,28 @@ InputOpen written(SpoolWrite w) {
   return InputOpen::CANNOT_OPEN;
 }
 
+// read_piece's results besides the bytes read (> 0) and 0 at the end.
+constexpr ssize_t PIECE_READ_FAILED = -1;
+constexpr ssize_t PIECE_ABANDONED = -2;
+
 // Reads the next piece of a source that may be a stream without waiting on it for more
-// than WAIT_MS at a time: > 0 bytes read, 0 at its end, -1 on an error, -2 when the
-// abandon hook asked to stop. A source opened without blocking is read first (a FIFO
+// than WAIT_MS at a time: the bytes read, 0 at its end, PIECE_READ_FAILED on an error,
+// PIECE_ABANDONED when the abandon hook asked to stop. A source opened without blocking is read first (a FIFO
 // without a writer reads as its end, while a poll on it would wait for one); any other
 // is read only once a poll says a read will not wait.
 ssize_t read_piece(int fd, bool nonblocking, char* buf, size_t size,
                    const InputCopyHooks& hooks) {
   bool ready = nonblocking;
   for (;;) {
-    if (hooks.abandon && hooks.abandon(hooks.context)) return -2;
+    if (hooks.abandon && hooks.abandon(hooks.context)) return PIECE_ABANDONED;
     if (ready) {
       const ssize_t got = ::read(fd, buf, size);
       if (got >= 0) return got;
-      if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) return -1;
+      if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) return PIECE_READ_FAILED;
     }
     pollfd p{.fd = fd, .events = POLLIN, .revents = 0};
     const int n = ::poll(&p, 1, WAIT_MS);
-    if (n < 0 && errno != EINTR) return -1;
+    if (n < 0 && errno != EINTR) return PIECE_READ_FAILED;
     ready = nonblocking || (n > 0 && p.revents != 0);
   }
 }
@@ -148,8 +152,8 @@ InputOpen copy_source(int from, int to, bool gzip, const InputCopyHooks& hooks) 
   if (hooks.progress) hooks.progress(hooks.context, 0);
   for (;;) {
     const ssize_t got = read_piece(from, nonblocking, in.get(), PIECE, hooks);
-    if (got == -2) return InputOpen::ABANDONED;
-    if (got < 0) return InputOpen::CANNOT_OPEN;
+    if (got == PIECE_ABANDONED) return InputOpen::ABANDONED;
+    if (got == PIECE_READ_FAILED) return InputOpen::CANNOT_OPEN;
     if (got == 0) break;
     any_input = true;
     const auto size = static_cast<size_t>(got);
