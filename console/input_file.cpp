@@ -53,87 +53,117 @@ InputOpen written(SpoolWrite w) {
   return InputOpen::CANNOT_OPEN;
 }
 
+// read_piece's results besides the bytes read (> 0) and 0 at the end.
+constexpr ssize_t PIECE_READ_FAILED = -1;
+constexpr ssize_t PIECE_ABANDONED = -2;
+
 // Reads the next piece of a source that may be a stream without waiting on it for more
-// than WAIT_MS at a time: > 0 bytes read, 0 at its end, -1 on an error, -2 when the
-// abandon hook asked to stop. A source opened without blocking is read first (a FIFO
+// than WAIT_MS at a time: the bytes read, 0 at its end, PIECE_READ_FAILED on an error,
+// PIECE_ABANDONED when the abandon hook asked to stop. A source opened without blocking is read first (a FIFO
 // without a writer reads as its end, while a poll on it would wait for one); any other
 // is read only once a poll says a read will not wait.
 ssize_t read_piece(int fd, bool nonblocking, char* buf, size_t size,
                    const InputCopyHooks& hooks) {
   bool ready = nonblocking;
   for (;;) {
-    if (hooks.abandon && hooks.abandon(hooks.context)) return -2;
+    if (hooks.abandon && hooks.abandon(hooks.context)) return PIECE_ABANDONED;
     if (ready) {
       const ssize_t got = ::read(fd, buf, size);
       if (got >= 0) return got;
-      if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) return -1;
+      if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) return PIECE_READ_FAILED;
     }
     pollfd p{.fd = fd, .events = POLLIN, .revents = 0};
     const int n = ::poll(&p, 1, WAIT_MS);
-    if (n < 0 && errno != EINTR) return -1;
+    if (n < 0 && errno != EINTR) return PIECE_READ_FAILED;
     ready = nonblocking || (n > 0 && p.revents != 0);
   }
 }
 
+// Writes one piece as it came, adding it to `copied`.
+InputOpen write_as_is(int to, const char* in, size_t size, uint64_t& copied) {
+  if (const InputOpen w = written(write_spool(to, in, size)); w != InputOpen::OPENED) return w;
+  copied += size;
+  return InputOpen::OPENED;
+}
+
+// Gzip data decompressed piece by piece into the copy, one member after another.
+class Gunzip {
+ public:
+  Gunzip() = default;
+  ~Gunzip() {
+    if (started_) inflateEnd(&z_);
+  }
+  Gunzip(const Gunzip&) = delete;
+  Gunzip& operator=(const Gunzip&) = delete;
+
+  bool start() {
+    out_.reset(new char[PIECE]);
+    started_ = inflateInit2(&z_, 16 + MAX_WBITS) == Z_OK;
+    return started_;
+  }
+  // Decompresses every byte of one piece of input into `to`, adding what it writes to
+  // `copied`.
+  InputOpen inflate_piece(char* in, size_t size, int to, uint64_t& copied) {
+    z_.next_in = reinterpret_cast<Bytef*>(in);
+    z_.avail_in = static_cast<uInt>(size);
+    for (;;) {
+      if (member_ended_) {
+        if (z_.avail_in == 0) return InputOpen::OPENED;
+        // Another member follows the one that ended.
+        if (inflateReset(&z_) != Z_OK) return InputOpen::CANNOT_OPEN;
+        member_ended_ = false;
+      }
+      bool output_full = false;
+      if (const InputOpen w = inflate_once(to, copied, output_full); w != InputOpen::OPENED)
+        return w;
+      // Output room left: every byte of input is used, more input is needed.
+      if (!member_ended_ && !output_full) return InputOpen::OPENED;
+    }
+  }
+  // True when the data read so far ends where a member ends.
+  bool whole() const { return member_ended_; }
+
+ private:
+  // One inflate call into the output buffer and the write of what it made.
+  InputOpen inflate_once(int to, uint64_t& copied, bool& output_full) {
+    z_.next_out = reinterpret_cast<Bytef*>(out_.get());
+    z_.avail_out = static_cast<uInt>(PIECE);
+    const int r = inflate(&z_, Z_NO_FLUSH);
+    if (r != Z_OK && r != Z_STREAM_END && r != Z_BUF_ERROR) return InputOpen::CANNOT_OPEN;
+    output_full = z_.avail_out == 0;
+    member_ended_ = r == Z_STREAM_END;
+    return write_as_is(to, out_.get(), PIECE - z_.avail_out, copied);
+  }
+
+  z_stream z_{};
+  std::unique_ptr<char[]> out_;
+  bool started_ = false;
+  bool member_ended_ = false;  // the last member begun is whole
+};
+
 // Copies everything `from` holds into `to`, through gzip decompression when `gzip`.
 InputOpen copy_source(int from, int to, bool gzip, const InputCopyHooks& hooks) {
   std::unique_ptr<char[]> in(new char[PIECE]);
-  std::unique_ptr<char[]> out(gzip ? new char[PIECE] : nullptr);
-  z_stream z{};
-  if (gzip && inflateInit2(&z, 16 + MAX_WBITS) != Z_OK) return InputOpen::CANNOT_OPEN;
-  struct ZEnd {
-    z_stream* z;
-    ~ZEnd() {
-      if (z) inflateEnd(z);
-    }
-  } z_end{gzip ? &z : nullptr};
-
+  Gunzip gunzip;
+  if (gzip && !gunzip.start()) return InputOpen::CANNOT_OPEN;
   const bool nonblocking = (fcntl(from, F_GETFL) & O_NONBLOCK) != 0;
   uint64_t copied = 0;
-  bool member_ended = false;  // the last gzip member is whole
   bool any_input = false;
   if (hooks.progress) hooks.progress(hooks.context, 0);
   for (;;) {
     const ssize_t got = read_piece(from, nonblocking, in.get(), PIECE, hooks);
-    if (got == -2) return InputOpen::ABANDONED;
-    if (got < 0) return InputOpen::CANNOT_OPEN;
+    if (got == PIECE_ABANDONED) return InputOpen::ABANDONED;
+    if (got == PIECE_READ_FAILED) return InputOpen::CANNOT_OPEN;
     if (got == 0) break;
     any_input = true;
-    if (!gzip) {
-      if (const InputOpen w = written(write_spool(to, in.get(), static_cast<size_t>(got)));
-          w != InputOpen::OPENED)
-        return w;
-      copied += static_cast<uint64_t>(got);
-    } else {
-      z.next_in = reinterpret_cast<Bytef*>(in.get());
-      z.avail_in = static_cast<uInt>(got);
-      for (;;) {
-        if (member_ended) {
-          if (z.avail_in == 0) break;
-          // Another member follows the one that ended.
-          if (inflateReset(&z) != Z_OK) return InputOpen::CANNOT_OPEN;
-          member_ended = false;
-        }
-        z.next_out = reinterpret_cast<Bytef*>(out.get());
-        z.avail_out = static_cast<uInt>(PIECE);
-        const int r = inflate(&z, Z_NO_FLUSH);
-        if (r != Z_OK && r != Z_STREAM_END && r != Z_BUF_ERROR) return InputOpen::CANNOT_OPEN;
-        const size_t made = PIECE - z.avail_out;
-        if (const InputOpen w = written(write_spool(to, out.get(), made)); w != InputOpen::OPENED)
-          return w;
-        copied += made;
-        if (r == Z_STREAM_END) {
-          member_ended = true;
-          continue;
-        }
-        // Output room left: every byte of input is used, more input is needed.
-        if (z.avail_out != 0) break;
-      }
-    }
+    const auto size = static_cast<size_t>(got);
+    const InputOpen w = gzip ? gunzip.inflate_piece(in.get(), size, to, copied)
+                             : write_as_is(to, in.get(), size, copied);
+    if (w != InputOpen::OPENED) return w;
     if (hooks.progress) hooks.progress(hooks.context, copied);
   }
   // Gzip data that stops inside a member, or no data at all, is not a whole file.
-  if (gzip && (!any_input || !member_ended)) return InputOpen::CANNOT_OPEN;
+  if (gzip && (!any_input || !gunzip.whole())) return InputOpen::CANNOT_OPEN;
   return InputOpen::OPENED;
 }
 

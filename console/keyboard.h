@@ -74,3 +74,6 @@ char32_t read_key_text();
 void flush_key_buffer();
 // True when a key is waiting (it is not removed); waits at most timeout_ms for one.
 bool key_waiting(int timeout_ms);
+// The keyboard as at the start: the buffer emptied, the shift state cleared, the next
+// look at the backend not held back. install_screen_backend calls it.
+void reset_key_buffer();

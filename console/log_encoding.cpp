@@ -309,87 +309,98 @@ void LogTranscoder::decode_x0213(std::string_view pair, std::string& out) {
   encode(out);
 }
 
+namespace {
+
+// The character sets of ISO-2022-JP text; jis_set_ holds one (ASCII at the start).
+enum JisSet { JIS_ASCII, JIS_KANJI, JIS_KANA, JIS_SUPPLEMENT, JIS_X0213_PLANE1, JIS_X0213_PLANE2 };
+
+struct Designation {
+  std::string_view sequence;  // after ESC
+  int set;                    // the JisSet it designates; -1 for none
+};
+constexpr Designation DESIGNATIONS[] = {
+    {"$@", JIS_KANJI},         {"$B", JIS_KANJI}, {"(I", JIS_KANA}, {"$(D", JIS_SUPPLEMENT},
+    {"$(O", JIS_X0213_PLANE1}, {"$(Q", JIS_X0213_PLANE1}, {"$(P", JIS_X0213_PLANE2},
+    {"(B", JIS_ASCII},         {"(J", JIS_ASCII}, {"&@", -1},
+};
+
+}  // namespace
+
 void LogTranscoder::jis_to_euc(std::string_view in, bool last, std::string& out) {
   std::string euc;
-  enum Set { ASCII, KANJI, KANA, SUPPLEMENT, X0213_PLANE1, X0213_PLANE2 };
   std::string input = jis_carry_;
   input.append(in);
   jis_carry_.clear();
   const std::string_view s = input;
-  struct Designation {
-    std::string_view sequence;  // after ESC
-    int set;
-  };
-  static constexpr Designation DESIGNATIONS[] = {
-      {"$@", KANJI},        {"$B", KANJI}, {"(I", KANA}, {"$(D", SUPPLEMENT},
-      {"$(O", X0213_PLANE1}, {"$(Q", X0213_PLANE1}, {"$(P", X0213_PLANE2},
-      {"(B", ASCII},        {"(J", ASCII}, {"&@", -1},
-  };
   for (size_t i = 0; i < s.size();) {
-    const unsigned b = byte_at(s, i);
-    if (b == 0x1B) {
-      bool known = false, cut = false;
-      for (const Designation& d : DESIGNATIONS) {
-        const std::string_view rest = s.substr(i + 1);
-        if (rest.substr(0, d.sequence.size()) == d.sequence) {
-          if (d.set >= 0) jis_set_ = d.set;
-          i += 1 + d.sequence.size();
-          known = true;
-          break;
-        }
-        if (!last && rest.size() < d.sequence.size() && d.sequence.substr(0, rest.size()) == rest)
-          cut = true;
-      }
-      if (known) continue;
-      if (cut) {
-        jis_carry_.assign(s.substr(i));
-        break;
-      }
-      euc += '\x1b';
-      ++i;
-      continue;
-    }
-    const bool printable = within(b, 0x21, 0x7E);
-    if (!printable || jis_set_ == ASCII) {
-      // 8-bit bytes in JIS text: half-width katakana are taken as such, others are bad.
-      if (within(b, 0xA1, 0xDF)) euc += '\x8e';
-      euc += static_cast<char>(b);
-      ++i;
-      continue;
-    }
-    if (jis_set_ == KANA) {
-      euc += '\x8e';
-      euc += static_cast<char>(b | 0x80);
-      ++i;
-      continue;
-    }
-    // A pair of JIS X 0208 or 0212.
-    if (i + 1 >= s.size() && !last) {
+    const size_t taken = jis_step(s, i, last, euc, out);
+    if (taken == 0) {
       jis_carry_.assign(s.substr(i));
       break;
     }
-    const unsigned t = i + 1 < s.size() ? byte_at(s, i + 1) : 0;
-    if (!within(t, 0x21, 0x7E)) {
-      euc += '\xff';  // no character: it becomes 〓
-      ++i;
-      continue;
-    }
-    if (jis_set_ == X0213_PLANE1 || jis_set_ == X0213_PLANE2) {
-      // Decoded on their own, after the text before them.
-      decode(euc, false, out);
-      euc.clear();
-      std::string pair;
-      if (jis_set_ == X0213_PLANE2) pair += '\x8f';
-      pair += static_cast<char>(b | 0x80);
-      pair += static_cast<char>(t | 0x80);
-      decode_x0213(pair, out);
-      i += 2;
-      continue;
-    }
-    if (jis_set_ == SUPPLEMENT) euc += '\x8f';
-    euc += static_cast<char>(b | 0x80);
-    euc += static_cast<char>(t | 0x80);
-    i += 2;
+    i += taken;
   }
   decode(euc, last, out);
+}
+
+size_t LogTranscoder::jis_step(std::string_view s, size_t i, bool last, std::string& euc,
+                               std::string& out) {
+  const unsigned b = byte_at(s, i);
+  if (b == 0x1B) return jis_escape(s, i, last, euc);
+  if (!within(b, 0x21, 0x7E) || jis_set_ == JIS_ASCII) {
+    // 8-bit bytes in JIS text: half-width katakana are taken as such, others are bad.
+    if (within(b, 0xA1, 0xDF)) euc += '\x8e';
+    euc += static_cast<char>(b);
+    return 1;
+  }
+  if (jis_set_ == JIS_KANA) {
+    euc += '\x8e';
+    euc += static_cast<char>(b | 0x80);
+    return 1;
+  }
+  return jis_pair(s, i, last, euc, out);
+}
+
+// A designation switches the set; any other ESC is kept as a byte of the text.
+size_t LogTranscoder::jis_escape(std::string_view s, size_t i, bool last, std::string& euc) {
+  const std::string_view rest = s.substr(i + 1);
+  bool cut = false;
+  for (const Designation& d : DESIGNATIONS) {
+    if (rest.substr(0, d.sequence.size()) == d.sequence) {
+      if (d.set >= 0) jis_set_ = d.set;
+      return 1 + d.sequence.size();
+    }
+    if (!last && rest.size() < d.sequence.size() && d.sequence.substr(0, rest.size()) == rest)
+      cut = true;
+  }
+  if (cut) return 0;
+  euc += '\x1b';
+  return 1;
+}
+
+// A pair of JIS X 0208, 0212 or 0213.
+size_t LogTranscoder::jis_pair(std::string_view s, size_t i, bool last, std::string& euc,
+                               std::string& out) {
+  if (i + 1 >= s.size() && !last) return 0;
+  const unsigned b = byte_at(s, i);
+  const unsigned t = i + 1 < s.size() ? byte_at(s, i + 1) : 0;
+  if (!within(t, 0x21, 0x7E)) {
+    euc += '\xff';  // no character: it becomes 〓
+    return 1;
+  }
+  if (jis_set_ == JIS_X0213_PLANE1 || jis_set_ == JIS_X0213_PLANE2) {
+    // Decoded on their own, after the text before them.
+    decode(euc, false, out);
+    euc.clear();
+    std::string pair;
+    if (jis_set_ == JIS_X0213_PLANE2) pair += '\x8f';
+    pair += static_cast<char>(b | 0x80);
+    pair += static_cast<char>(t | 0x80);
+    decode_x0213(pair, out);
+    return 2;
+  }
+  if (jis_set_ == JIS_SUPPLEMENT) euc += '\x8f';
+  euc += static_cast<char>(b | 0x80);
+  euc += static_cast<char>(t | 0x80);
+  return 2;
 }

@@ -64,6 +64,11 @@ class LogTranscoder {
   void decode(std::string_view in, bool last, std::string& out);
   void encode(std::string& out);
   void jis_to_euc(std::string_view in, bool last, std::string& out);
+  // The steps of jis_to_euc over the text s from byte i: each returns the bytes it took,
+  // 0 when they are cut at the end of a piece that is not the last (to be carried).
+  size_t jis_step(std::string_view s, size_t i, bool last, std::string& euc, std::string& out);
+  size_t jis_escape(std::string_view s, size_t i, bool last, std::string& euc);
+  size_t jis_pair(std::string_view s, size_t i, bool last, std::string& euc, std::string& out);
   void decode_x0213(std::string_view pair, std::string& out);
   void replace_one(std::string& out);
 

@@ -5,15 +5,14 @@
 
 #include <cerrno>
 
+#include "console/keyboard.h"
+
 namespace {
 
 ScreenBackend* g_backend = nullptr;
 long long g_lastPresent = -1000000;
 
 }  // namespace
-
-// Resets the keyboard's buffer; defined in keyboard.cpp.
-void reset_key_buffer();
 
 void install_screen_backend(ScreenBackend* backend) {
   g_backend = backend;

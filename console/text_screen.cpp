@@ -107,11 +107,7 @@ void reset_text_screen(int rows) {
   g_textSaveSlot = TextSaveSlot{};
 }
 
-int detect_display_mode() { return 0; }
-
 int get_text_lines() { return shown_text_rows(); }
-
-int get_text_lines_hires() { return (g_crtMode & 0x10) ? 31 : 25; }
 
 void enter_25_line_mode() {
   g_rememberedCrtMode = g_crtMode;

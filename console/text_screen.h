@@ -11,12 +11,8 @@
 
 #include "console/text_grid.h"
 
-// 1 for a high-resolution display, 0 for a normal one. This system has one grid: 0.
-int detect_display_mode();
 // Lines shown: 20 in the alternative line mode, else the grid's rows (25 or more).
 int get_text_lines();
-// The count for a high-resolution display: 31 with line-mode bit 4, else 25.
-int get_text_lines_hires();
 // Makes the screen show its full line count, remembering the mode to give back;
 // restore_line_mode gives back the line count that was shown before.
 void enter_25_line_mode();

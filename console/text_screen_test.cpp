@@ -222,7 +222,6 @@ TEST(TextScreen, CursorAndFunctionKeyLine) {
 
 TEST(TextScreen, LineModes) {
   HeadlessConsole console({}, 40);
-  EXPECT_EQ(detect_display_mode(), 0);
   EXPECT_EQ(get_text_lines(), 40);
   EXPECT_EQ(text_grid_rows(), 40);
   // The alternative mode: bit 0 of the line-mode byte.
@@ -239,7 +238,6 @@ TEST(TextScreen, LineModes) {
   enter_25_line_mode();
   restore_line_mode();
   EXPECT_EQ(get_text_lines(), 40);
-  EXPECT_EQ(get_text_lines_hires(), 25);
 }
 
 TEST(TextScreen, BeepRingsTheBackendsBell) {

@@ -4,12 +4,6 @@
 
 static_assert(TextStream::BUFFER_SIZE <= 65536, "block places are 16-bit");
 
-void copy_piece(const LinePiece& piece, char* out) {
-  std::memcpy(out, piece.text, piece.length);
-  if (piece.cr_lf) out[piece.length - 1] = '\n';
-  out[piece.length] = '\0';
-}
-
 LineScanner::LineScanner(TextStream& log, WantedStarts wanted, SweepWidth width)
     : log_(log),
       wanted_(wanted),

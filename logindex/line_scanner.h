@@ -9,7 +9,7 @@
 //   read would store, a CR LF end as one byte. `line_number` counts every piece of the
 //   file up to this one, wanted or not, from 1.
 // - When a piece ends a line, text[length - 1] is its line end: the LF, or the CR of a
-//   CR LF pair (then cr_lf is true; copy_piece gives the LF). Any other CR is a byte of
+//   CR LF pair (then cr_lf is true; a read stores the LF). Any other CR is a byte of
 //   the line.
 // - Nothing from the first 1Ah on is seen; a last line without a line end comes whole.
 // - `offset` is the raw file offset of the piece's first byte. zero_free is true when
@@ -40,10 +40,6 @@ struct LinePiece {
 
 // Longest piece: the bytes one read of the log stores.
 constexpr size_t PIECE_MAX = 510;
-
-// Writes the piece to out (at least length + 1 bytes) as a read of the log stores it:
-// its line end as LF, then a terminating zero.
-void copy_piece(const LinePiece& piece, char* out);
 
 class LineScanner {
  public:

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "logindex/log_state.h"
+#include "tests/line_reads.h"
 #include "tests/reference_scan.h"
 #include "tests/test_support.h"
 

@@ -24,5 +24,5 @@ extern std::string g_fileName; // path of the open log, as the user gave it
 extern TextStream g_logFile;   // the open log, read in text mode
 extern uint32_t g_savedTitle;  // title where the title list starts, and where it ended
 
-// Back to no log: kind 0, no name, the stream closed, title 0.
+// Back to no log: LOG_NONE, no name, the stream closed, title 0.
 void reset_log_state();

@@ -8,6 +8,7 @@
 #include "logindex/body_rules.h"
 #include "logindex/log_state.h"
 
+char g_lineBuf[512];
 char g_bodyLines[MAX_BODY_LINES][BODY_LINE_WIDTH + 1];
 int g_bodyLast = -1;
 

@@ -10,6 +10,10 @@
 constexpr int MAX_BODY_LINES = 512;
 constexpr int BODY_LINE_WIDTH = 80;
 
+// The line last read from the log: at most 510 bytes (a read of LINE_READ_SIZE) and a
+// terminating zero.
+extern char g_lineBuf[512];
+
 extern char g_bodyLines[MAX_BODY_LINES][BODY_LINE_WIDTH + 1];
 extern int g_bodyLast;  // index of the last filled display line; -1 for an empty body
 

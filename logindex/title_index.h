@@ -128,5 +128,6 @@ constexpr int TITLE_SCAN_NO_LINES = 3;      // the line-number table could not g
 // bytes (LINE_READ_SIZE); they are looked at where they lie in the stream's read buffer,
 // and only those a one-pass sweep of each block finds may begin a title. `width` picks
 // the sweep (the widest the processor has; the byte-by-byte one gives the same index).
-// After -1, 2 or 3 the index holds the titles found before the scan ended.
+// After TITLE_SCAN_ABANDONED, TITLE_SCAN_NO_OFFSETS or TITLE_SCAN_NO_LINES the index
+// holds the titles found before the scan ended.
 int scan_title_index(const TitleScanHooks& hooks, SweepWidth width = SweepWidth::WIDEST);

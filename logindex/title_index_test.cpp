@@ -12,6 +12,8 @@
 #include "logindex/line_scanner.h"
 #include "logindex/title_rules.h"
 #include "logindex/log_state.h"
+#include "logindex/message_access.h"
+#include "tests/line_reads.h"
 #include "tests/reference_scan.h"
 #include "tests/test_support.h"
 

@@ -8,10 +8,7 @@
 #endif
 
 #include "console/sjis.h"
-#include "logindex/message_access.h"
 #include "logindex/log_state.h"
-
-char g_lineBuf[512];
 
 namespace {
 
@@ -85,11 +82,6 @@ WantedStarts title_wanted_starts(int kind) {
     case LOG_LYRIC: return WantedStarts::TILDE;
     default: return WantedStarts::EVERY;
   }
-}
-
-bool is_title_line() {
-  return title_line_test(g_lineBuf, strnlen(g_lineBuf, sizeof g_lineBuf - 1), g_kind,
-                         g_oldNifty);
 }
 
 size_t extract_title_text(const char* line, char* dest, bool short_form) {

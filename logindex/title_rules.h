@@ -2,8 +2,7 @@
 // that is shown and spoken as the message's title.
 //
 // Positions count bytes from 0; a line's length counts its line feed. The tests look at
-// single bytes only. g_lineBuf holds the line last read from the log (at most 510 bytes
-// and a terminating zero).
+// single bytes only.
 #pragma once
 
 #include <cstddef>
@@ -12,17 +11,12 @@
 #include "logindex/title_columns.h"
 #include "logindex/log_state.h"
 
-extern char g_lineBuf[512];
-
-// Tests the line in g_lineBuf by the rule of g_kind (and g_oldNifty for NIFTY logs).
-// The line is left as it is. The ABC-NET board-list region is not looked at here: see
-// abcnet_region_step.
-bool is_title_line();
-
-// The same test on any line of `length` bytes as a read of the log gives it (a zero byte
-// within the bytes a rule needs fails the rule). No byte at or past `length` is looked
-// at, and the line needs no terminating zero; its last byte, when it is the line end, may
-// be the CR of a CR LF end instead of the LF: no rule tells the two apart.
+// Tests a line of `length` bytes as a read of the log gives it by the rule of `kind`
+// (and `old_nifty` for NIFTY logs); a zero byte within the bytes a rule needs fails the
+// rule. No byte at or past `length` is looked at, and the line needs no terminating
+// zero; its last byte, when it is the line end, may be the CR of a CR LF end instead of
+// the LF: no rule tells the two apart. The ABC-NET board-list region is not looked at
+// here: see abcnet_region_step.
 bool title_line_test(const char* line, size_t length, int kind, int old_nifty);
 
 // title_columns_test (logindex/title_columns.h) is the same test but for its zero-byte

@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "tests/line_reads.h"
 #include "tests/reference_scan.h"
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 
 #include "console/sjis.h"
 #include "logindex/log_state.h"
+#include "logindex/message_access.h"
 
 namespace {
 

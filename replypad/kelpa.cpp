@@ -44,7 +44,9 @@ BlockHandle load_definition() {
 // character is the action, echoed when it can be shown. No action (0) when the prompt
 // or the echo cannot be written: nothing is chosen blind.
 char ask_for_action() {
-  std::fputs(("\r" + sjis_to_utf8(g_prompt)).c_str(), stdout);
+  std::string prompt = "\r";
+  prompt += sjis_to_utf8(g_prompt);
+  std::fputs(prompt.c_str(), stdout);
   if (std::fflush(stdout) != 0) return 0;
   char action = 0;
   {

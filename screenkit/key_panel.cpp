@@ -12,8 +12,6 @@
 
 uint8_t g_autoReading = 0;
 int g_shiftDown = 0;
-int g_ctrlDown = 0;
-int g_lastChar = 0;
 
 namespace {
 
@@ -172,8 +170,6 @@ void reset_panel() {
   for (int i = 0; i < PANEL_ENTRIES; ++i) g_panel[i] = INITIAL_PANEL[i];
   g_autoReading = 0;
   g_shiftDown = 0;
-  g_ctrlDown = 0;
-  g_lastChar = 0;
   reset_speech_notice();
 }
 
@@ -248,8 +244,6 @@ KeyCode read_key(int autoFilter, int context) {
   }
 
   g_shiftDown = (shift & SHIFT_KEY_BIT) ? 1 : 0;
-  g_ctrlDown = shift & CTRL_KEY_BIT;
-  g_lastChar = key & 0xFF;
 
   // An end that let the last line run out reaches speech here, once the user has pressed
   // a key.

@@ -1,8 +1,8 @@
 // The function-key panel on the last line and the viewer's one way to read a key.
 //
-// Ten fields stand for f1 to f10. A function key that has a field is turned into the key
-// that does the same thing (f1 -> F 2066h, f9 -> P 1970h, f10 -> Q 1071h; f2 stays f2),
-// so the screens handle only that key; the field flips between its normal and pressed
+// Ten fields stand for f1 to f10. A function key that has a field is turned into the
+// letter key that does the same thing (f1 -> F, f9 -> P, f10 -> Q; f2 stays f2), so the
+// screens handle only that key; the field flips between its normal and pressed
 // look on each accepted press. Fields are numbered 1-10 like their keys, and every function
 // here takes that number. PANEL_SPEECH is the speech switch: pressed means "VDM Of", and
 // g_vdmStop follows it whenever it changes (an accepted f2, or set_panel_pressed).
@@ -41,8 +41,8 @@ struct PanelEntry {
   const char* label = "";     // 6 characters, the normal look
   const char* altLabel = "";  // the pressed look when not empty, else label
   int column = 0;             // column of the label's first character
-  // Letters drawn in the panel colour in graphic mode (0 = none); read by the graphic
-  // layer's panel drawing (being added).
+  // Letters drawn in the panel colour in graphic mode (0 = none); the panel drawing
+  // colours them when the graphic screen is on.
   int hotColumn = 0;
   int hotWidth = 0;
   KeyCode letterKey = 0;    // what the function key becomes
@@ -77,8 +77,6 @@ extern uint8_t g_autoReading;  // a message is being read aloud automatically
 // What read_key leaves about the key it returned; the clip key reads it (SHIFT+P
 // appends).
 extern int g_shiftDown;        // 1 when SHIFT was held with the key returned
-extern int g_ctrlDown;         // 10h when CTRL was held
-extern int g_lastChar;         // character byte (low byte) of the key returned
 
 // Draws field f (1-10) on row g_screenLines in its current look.
 void draw_panel_entry(int field);

@@ -182,7 +182,9 @@ void show_file_name() {
 void show_file_note(std::string_view note) {
   if (note.empty()) return;
   constexpr int LAST_COLUMN = 65;
-  std::string shown = "[" + std::string(note.substr(0, LAST_COLUMN - FILE_NAME_COLUMN - 3)) + "]";
+  std::string shown = "[";
+  shown += note.substr(0, LAST_COLUMN - FILE_NAME_COLUMN - 3);
+  shown += ']';
   const int column = LAST_COLUMN + 1 - static_cast<int>(shown.size());
   set_text_colour(g_infoDataColour % 10, g_infoDataColour / 10);
   clear_area(column - 1, 3, LAST_COLUMN, 3);
@@ -197,16 +199,10 @@ void record_screen_state() {
 void clear_initial_screen() { clear_area(1, 1, 80, g_initialLines); }
 
 void save_crt_mode() {
-  g_hiRes = detect_display_mode();
   g_savedCrtMode = static_cast<uint8_t>(read_crt_mode());
 }
 
-void set_alt_line_mode() {
-  if (g_hiRes)
-    write_crt_mode(g_savedCrtMode & ~0x10);
-  else
-    write_crt_mode(g_savedCrtMode | CRT_MODE_20_LINES);
-}
+void set_alt_line_mode() { write_crt_mode(g_savedCrtMode | CRT_MODE_20_LINES); }
 
 void restore_crt_mode() { write_crt_mode(g_savedCrtMode); }
 

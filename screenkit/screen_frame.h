@@ -48,12 +48,12 @@ void draw_title_bevels();
 // The body area: raised (6, 58)-(635, 382), sunken (9, 61)-(632, 379), filled with 4.
 void draw_body_panel();
 // Rows 2 to L - 1 in g_lineColour, rows 5 to L - 1 cleared, then draw_text_frames, or
-// with the graphic layer the body area emptied and drawn again (kinds 2 and 5: one
-// sunken panel over the whole width). Drawn again whenever a log has been opened and
+// with the graphic layer the body area emptied and drawn again (LOG_NIFTY and
+// LOG_LYRIC: one sunken panel over the whole width). Drawn again whenever a log has been opened and
 // after the reading screen.
 void draw_body_frame();
-// Kinds 2 and 5: one box (1, 2)-(80, 4). Other kinds: a box (1, 2)-(80, L - 1) with a
-// rule along row 4 joined to both sides.
+// LOG_NIFTY and LOG_LYRIC: one box (1, 2)-(80, 4). Other kinds: a box (1, 2)-(80, L - 1)
+// with a rule along row 4 joined to both sides.
 void draw_text_frames();
 // Colours the rectangle with g_lineColour and draws its edges and corners (a single row
 // or column gets only its line).
@@ -85,7 +85,7 @@ void show_file_note(std::string_view note);
 void record_screen_state();
 // Clears rows 1 to g_initialLines.
 void clear_initial_screen();
-// Records the line-mode byte (and g_hiRes) for the alternative mode and for the exit.
+// Records the line-mode byte for the alternative mode and for the exit.
 void save_crt_mode();
 // Switches to the alternative line mode (20 lines); the caller reads the new line count.
 void set_alt_line_mode();

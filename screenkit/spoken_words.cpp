@@ -86,7 +86,11 @@ std::string spoken_line_position(uint64_t line, uint64_t lines) {
 std::string spoken_key_name(KeyCode key) {
   for (const NamedKey& k : NAMED_KEYS)
     if (k.key == key) return utf8_to_sjis(k.name);
-  if (key >= KEY_F1 && key <= KEY_F10) return "F" + std::to_string(scan_code(key) - scan_code(KEY_F1) + 1);
+  if (key >= KEY_F1 && key <= KEY_F10) {
+    std::string name = "F";
+    name += std::to_string(scan_code(key) - scan_code(KEY_F1) + 1);
+    return name;
+  }
   const char c = static_cast<char>(key & 0xFF);
   // CTRL with a letter types its control character.
   if (c >= 1 && c <= 26) return SJ("コントロール ") + static_cast<char>('A' + c - 1);

@@ -38,7 +38,7 @@ struct FileEntry {
 
 // Lets the user choose a file. `directory` is put unchanged in front of every pattern
 // (empty: the current directory; otherwise it ends in "/"). Starts with the group g_kind
-// (1 when it is not a kind) and leaves g_kind at the group the file was chosen in.
+// (LOG_KZ when it is not a kind) and leaves g_kind at the group the file was chosen in.
 // Returns the entry's index and sets `name` to the directory followed by the entry's
 // full name, or returns -1 when the user pressed ESC or no pattern matches anything.
 int select_file(std::string& name, const std::string& directory);

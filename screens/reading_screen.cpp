@@ -63,9 +63,7 @@ enum class After {
   LEAVE,         // end the screen with the key as its result
 };
 
-void set_line_count_for_mode() {
-  g_screenLines = g_hiRes ? get_text_lines_hires() : get_text_lines();
-}
+void set_line_count_for_mode() { g_screenLines = get_text_lines(); }
 
 void draw_title(uint32_t i) {
   fetch_title_text(i, g_textBuf, screen_title_form());

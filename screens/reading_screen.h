@@ -13,10 +13,10 @@
 #include "console/key_codes.h"
 
 // Shows message i until a key ends it and returns that key:
-//   3600h ROLL UP / 3C00h right: go to the next message;
-//   3700h ROLL DOWN / 3B00h left: go to the previous message;
-//   001Bh ESC / 1C0Dh RETURN: back to the title list (to the editor with
-//   g_commandRequest 7Ah);
+//   KEY_ROLL_UP / KEY_RIGHT: go to the next message;
+//   KEY_ROLL_DOWN / KEY_LEFT: go to the previous message;
+//   KEY_ESC / KEY_RETURN: back to the title list (to the editor with
+//   g_commandRequest EDITOR_REQUESTED);
 //   0: quit the viewer.
 // speak_flag 0 keeps the first line silent when the screen opens.
 KeyCode run_reading_screen(uint32_t i, int speak_flag);
@@ -44,6 +44,6 @@ int draw_body_page(int start);
 // position. At the end of the line the empty text is spoken.
 int speak_char_at(int line, int p, int d);
 
-// Kinds other than 2 and 5: rows 2 to L cleared and a box over rows 2-4; kinds 2 and 5:
-// rows L - 1 and L cleared. Then the panel.
+// Logs other than LOG_NIFTY and LOG_LYRIC: rows 2 to L cleared and a box over rows 2-4;
+// LOG_NIFTY and LOG_LYRIC: rows L - 1 and L cleared. Then the panel.
 void draw_reading_frame();

@@ -63,6 +63,6 @@ int build_title_index() {
   int result = scan_title_index(hooks);
   if (g_titleCount > 0) show_count_now(g_titleCount);
   // Keys that came after the last look, up to the end of the file, count as well.
-  if (result != -1 && take_keys_for_esc()) result = -1;
+  if (result != TITLE_SCAN_ABANDONED && take_keys_for_esc()) result = TITLE_SCAN_ABANDONED;
   return result;
 }

@@ -6,8 +6,9 @@
 void draw_title_search_box();
 
 // Expects g_logFile open, g_kind set, and the body frame and file-name row drawn.
-// 0: titles found (the title list follows); 1: no title, or a read failed;
-// -1: ESC was pressed during the scan; 2 or 3: the index could not grow (as
-// scan_title_index says). Keys other than ESC are dropped. The box is left
-// on the screen; the title list draws over it.
+// Returns scan_title_index's result (logindex/title_index.h): TITLE_SCAN_DONE, titles
+// found (the title list follows); TITLE_SCAN_NO_TITLES; TITLE_SCAN_ABANDONED when ESC was
+// pressed during the scan; TITLE_SCAN_NO_OFFSETS or TITLE_SCAN_NO_LINES when the index
+// could not grow. Keys other than ESC are dropped. The box is left on the screen; the
+// title list draws over it.
 int build_title_index();

@@ -21,9 +21,9 @@
 uint32_t draw_title_page(uint32_t start);
 
 // Runs the list from g_savedTitle (which must be below g_titleCount) until the user
-// leaves it. Returns KEY_ESC to quit (or, with g_commandRequest 7Ah, to run the editor),
-// or a key whose scan code is 20h (F, f1) to go to the file selection. The current title
-// is left in g_savedTitle.
+// leaves it. Returns KEY_ESC to quit (or, with g_commandRequest EDITOR_REQUESTED, to run
+// the editor), or a key whose scan code is SCAN_F (F, f1) to go to the file selection.
+// The current title is left in g_savedTitle.
 KeyCode run_title_list();
 // The same, going on with `search` (the text searched for, the texts searched lately, a
 // limited list), which outlives the list: / N SHIFT+N search the log from the bar, L

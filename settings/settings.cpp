@@ -28,7 +28,6 @@ constexpr int DEFAULT_PALETTE[PALETTE_ENTRIES][3] = {
 
 }  // namespace
 
-int g_hiRes = 0;
 int g_linesForced = 0;
 
 std::string g_tempDir;
@@ -59,7 +58,6 @@ int g_palette[PALETTE_ENTRIES][3] = {
 };
 
 void reset_settings() {
-  g_hiRes = 0;
   g_linesForced = 0;
   g_tempDir.clear();
   g_clipBase = DEFAULT_CLIP_BASE;
@@ -278,12 +276,11 @@ void apply_definitions(BlockHandle block) {
 }
 
 int load_settings() {
-  g_hiRes = detect_display_mode();
   show_cursor(0);
 
-  // The viewer needs at least 25 lines; a taller screen (a terminal's height, or the
-  // 31-line high-resolution mode) has no room for the graphic layer.
-  g_screenLines = g_hiRes ? get_text_lines_hires() : get_text_lines();
+  // The viewer needs at least 25 lines; a taller screen (a terminal's height) has no room
+  // for the graphic layer.
+  g_screenLines = get_text_lines();
   if (g_screenLines < 25) {
     enter_25_line_mode();
     g_linesForced = 1;

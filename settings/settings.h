@@ -20,7 +20,6 @@
 // load_settings also settles the display mode (g_screenLines, g_graphics).
 #include "settings/display_mode.h"
 
-extern int g_hiRes;        // the display is the high-resolution kind
 extern int g_linesForced;  // 1 when load_settings switched the screen to 25 lines
 
 // Read by the clip and reply actions of the reading screen (screens/clip_file.h,
@@ -70,8 +69,8 @@ extern LogEncoding g_logEncoding;
 // history.
 extern std::string g_historyPath;
 
-// Graphic palette entries 0-4, red, green and blue levels 0-15.
-// Read by the graphic layer (being added).
+// Graphic palette entries 0-4, red, green and blue levels 0-15; init_graphics
+// (screenkit/screen_frame.h) hands them to the graphic screen.
 constexpr int PALETTE_ENTRIES = 5;
 extern int g_palette[PALETTE_ENTRIES][3];
 

@@ -144,7 +144,14 @@ std::string address_part(std::string_view s) {
 constexpr const char* DOMAIN = "tanlog.invalid";
 
 std::string message_id(std::string_view key, std::string_view stem) {
-  return "<" + address_part(key) + "." + std::string(stem) + "@" + DOMAIN + ">";
+  std::string id = "<";
+  id += address_part(key);
+  id += '.';
+  id += stem;
+  id += '@';
+  id += DOMAIN;
+  id += '>';
+  return id;
 }
 
 }  // namespace

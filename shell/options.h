@@ -13,13 +13,13 @@ enum class OptionWord {
   NONE,       // not an option word: a plain argument
   AT_MODE,    // /@      graphics on page 1, display off at exit
   TEXT_ONLY,  // /g      no graphic layer
-  KZ,         // /kzd    kind 1
-  NIFTY,      // /nif    kind 2
-  ABCNET,     // /abc    kind 3
-  AWATALK,    // /awa    kind 4
-  LYRIC,      // /ksi    kind 5
-  OLD_NIFTY,  // /oldnif kind 2, old header layout
-  NEW_NIFTY,  // /newnif kind 2, new header layout
+  KZ,         // /kzd    LOG_KZ
+  NIFTY,      // /nif    LOG_NIFTY
+  ABCNET,     // /abc    LOG_ABCNET
+  AWATALK,    // /awa    LOG_AWATALK
+  LYRIC,      // /ksi    LOG_LYRIC
+  OLD_NIFTY,  // /oldnif LOG_NIFTY, old header layout
+  NEW_NIFTY,  // /newnif LOG_NIFTY, new header layout
 };
 
 OptionWord option_word(std::string_view arg);

@@ -11,8 +11,6 @@
 uint16_t g_speechCategories = 0xFFFF;
 int g_vdmState = -1;
 uint8_t g_vdmSavedMode = 0;
-// "タンログビュ" in Shift-JIS, then a zero word.
-const char g_speechSenderId[14] = "\x83\x5E\x83\x93\x83\x8D\x83\x4F\x83\x72\x83\x85";
 
 namespace {
 

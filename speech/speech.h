@@ -28,7 +28,6 @@ extern uint16_t g_speechCategories;  // FFFFh
 
 extern int g_vdmState;             // -1 until tested, then 1 resident or 0 not
 extern uint8_t g_vdmSavedMode;     // the driver's mode byte found at attach
-extern const char g_speechSenderId[14];  // 12 bytes of Shift-JIS text and a zero word
 
 // 1 when a speech driver is in use; the first call chooses it, later calls answer at once.
 int vdm_present();
