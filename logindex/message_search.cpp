@@ -225,6 +225,48 @@ bool MessageSearch::take_raw_matches() {
   return false;
 }
 
+bool MessageSearch::sweep_window(SearchSweep& candidates, const char* window, size_t size,
+                                 uint64_t base, size_t limit, size_t& at) {
+  candidates.start(window, size);
+  while (at < limit) {
+    const size_t c = candidates.next(at);
+    if (c >= limit) {
+      at = limit;
+      break;
+    }
+    at = c + 1;
+    if (match_search_text_at(text_, window + c, size - c) == 0) continue;
+    const uint64_t offset = base + c;
+    while (message_ + 1 < to_ && g_titleOffsets[message_ + 1] <= offset) ++message_;
+    if (!maybe_at_char_start(window, c, base, message_)) continue;
+    waiting_.push_back(message_);
+    if (message_ + 1 >= to_) {
+      swept_ = true;
+      return true;
+    }
+    // The rest of this message needs no look: the sweep goes on at the next one.
+    ++message_;
+    sweep_from_ = g_titleOffsets[message_];
+    if (waiting_.size() == WAITING_MAX) return true;
+    if (sweep_from_ >= base + limit) break;
+    at = static_cast<size_t>(sweep_from_ - base);
+  }
+  return false;
+}
+
+bool MessageSearch::move_past(TextStream& log, uint64_t base, size_t size, size_t at) {
+  if (sweep_from_ < base + at) sweep_from_ = base + at;
+  if (sweep_from_ > base + size) {
+    // The next message begins past what was read: the bytes before it are not read.
+    if (log.seek(sweep_from_, sweep_end_)) return true;
+    failed_ = true;
+    return false;
+  }
+  const size_t done = static_cast<size_t>(sweep_from_ - base);
+  log.take(done > KEPT_BEHIND ? done - KEPT_BEHIND : 0);
+  return true;
+}
+
 void MessageSearch::sweep() {
   if (raw_given_ && take_raw_matches()) return;
   TextStream& log = g_logFile;
@@ -246,44 +288,11 @@ void MessageSearch::sweep() {
     // A match that may run past the window is looked at once more has come.
     const size_t limit = more ? (size > kept_ahead ? size - kept_ahead : 0) : size;
     size_t at = sweep_from_ > base ? static_cast<size_t>(sweep_from_ - base) : 0;
-    candidates.start(window, size);
-    while (at < limit) {
-      const size_t c = candidates.next(at);
-      if (c >= limit) {
-        at = limit;
-        break;
-      }
-      at = c + 1;
-      if (match_search_text_at(text_, window + c, size - c) == 0) continue;
-      const uint64_t offset = base + c;
-      while (message_ + 1 < to_ && g_titleOffsets[message_ + 1] <= offset) ++message_;
-      if (!maybe_at_char_start(window, c, base, message_)) continue;
-      waiting_.push_back(message_);
-      if (message_ + 1 >= to_) {
-        swept_ = true;
-        return;
-      }
-      // The rest of this message needs no look: the sweep goes on at the next one.
-      ++message_;
-      sweep_from_ = g_titleOffsets[message_];
-      if (waiting_.size() == WAITING_MAX) return;
-      if (sweep_from_ >= base + limit) break;
-      at = static_cast<size_t>(sweep_from_ - base);
-    }
+    if (sweep_window(candidates, window, size, base, limit, at)) return;
     if (!more && at >= size) {
       swept_ = true;
       return;
     }
-    if (sweep_from_ < base + at) sweep_from_ = base + at;
-    if (sweep_from_ > base + size) {
-      // The next message begins past what was read: the bytes before it are not read.
-      if (!log.seek(sweep_from_, sweep_end_)) {
-        failed_ = true;
-        return;
-      }
-      continue;
-    }
-    const size_t done = static_cast<size_t>(sweep_from_ - base);
-    log.take(done > KEPT_BEHIND ? done - KEPT_BEHIND : 0);
+    if (!move_past(log, base, size, at)) return;
   }
 }

@@ -16,6 +16,9 @@
 #include <vector>
 
 #include "console/search_text.h"
+
+class SearchSweep;
+class TextStream;
 #include "logindex/raw_matches.h"
 
 struct MessageLine {
@@ -62,6 +65,12 @@ class MessageSearch {
  private:
   void sweep();
   bool take_raw_matches();
+  // One window of the sweep: true when the sweep is over for now (the range swept, or
+  // the queue full); `at` is where the look stopped.
+  bool sweep_window(SearchSweep& candidates, const char* window, size_t size, uint64_t base,
+                    size_t limit, size_t& at);
+  // The stream moved on past what the sweep has looked at; false when it cannot be.
+  bool move_past(TextStream& log, uint64_t base, size_t size, size_t at);
   bool maybe_at_char_start(const char* window, size_t at, uint64_t base, uint32_t message) const;
 
   const SearchText& text_;
