@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "logindex/title_index.h"
-#include "console/sjis.h"
+#include "text/sjis.h"
 #include "logindex/log_state.h"
 
 char g_bodyLines[MAX_BODY_LINES][BODY_LINE_WIDTH + 1];

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "console/sjis.h"
+#include "text/sjis.h"
 #include "logindex/log_state.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "shell/log_open.h"
 
-#include "console/archive_input.h"
-#include "console/spool_file.h"
+#include "text/archive_input.h"
+#include "text/spool_file.h"
 #include "shell/exit_error.h"
 
 int open_log_file(const std::string& name, TextStream& stream, const InputCopyHooks& hooks,

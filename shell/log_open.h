@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/input_file.h"
-#include "console/text_stream.h"
+#include "text/input_file.h"
+#include "text/text_stream.h"
 
 // Result of open_log_file when the copy of a stream was abandoned through its hook.
 constexpr int LOG_OPEN_ABANDONED = -1;

@@ -4,13 +4,13 @@
 
 #include <cstdio>
 
-#include "console/break_guard.h"
-#include "console/sjis.h"
+#include "text/break_guard.h"
+#include "text/sjis.h"
 #include "console/keyboard.h"
 #include "console/screen_backend.h"
 #include "console/system_services.h"
-#include "console/terminal_backend.h"
-#include "console/window_backend.h"
+#include "terminal/terminal_backend.h"
+#include "window/window_backend.h"
 #include "console/text_screen.h"
 #include "graphics/drawing.h"
 #include "graphics/graphic_screen.h"

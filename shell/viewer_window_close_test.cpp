@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "console/window_backend.h"
+#include "window/window_backend.h"
 #include "shell/viewer.h"
 #include "tests/png_image.h"
 #include "tests/sdl_events.h"

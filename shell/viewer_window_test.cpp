@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "console/sjis.h"
-#include "console/window_backend.h"
+#include "text/sjis.h"
+#include "window/window_backend.h"
 #include "graphics/drawing.h"
 #include "shell/viewer.h"
 #include "tests/png_image.h"

@@ -1,0 +1,282 @@
+#include "text/input_file.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "text/archive_input.h"
+#include "text/log_conversion.h"
+#include "text/spool_file.h"
+
+namespace {
+
+constexpr size_t PIECE = 64 * 1024;
+constexpr int WAIT_MS = 100;
+
+// A descriptor closed when it goes out of scope unless released.
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(Fd&& other) noexcept : fd_(other.release()) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  int release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_;
+};
+
+bool refused_kind(mode_t mode) { return !S_ISREG(mode) && !S_ISFIFO(mode); }
+
+InputOpen written(SpoolWrite w) {
+  switch (w) {
+    case SpoolWrite::WRITTEN: return InputOpen::OPENED;
+    case SpoolWrite::NO_ROOM: return InputOpen::NO_ROOM;
+    case SpoolWrite::FAILED: break;
+  }
+  return InputOpen::CANNOT_OPEN;
+}
+
+// Reads the next piece of a source that may be a stream without waiting on it for more
+// than WAIT_MS at a time: > 0 bytes read, 0 at its end, -1 on an error, -2 when the
+// abandon hook asked to stop. A source opened without blocking is read first (a FIFO
+// without a writer reads as its end, while a poll on it would wait for one); any other
+// is read only once a poll says a read will not wait.
+ssize_t read_piece(int fd, bool nonblocking, char* buf, size_t size,
+                   const InputCopyHooks& hooks) {
+  bool ready = nonblocking;
+  for (;;) {
+    if (hooks.abandon && hooks.abandon(hooks.context)) return -2;
+    if (ready) {
+      const ssize_t got = ::read(fd, buf, size);
+      if (got >= 0) return got;
+      if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) return -1;
+    }
+    pollfd p{.fd = fd, .events = POLLIN, .revents = 0};
+    const int n = ::poll(&p, 1, WAIT_MS);
+    if (n < 0 && errno != EINTR) return -1;
+    ready = nonblocking || (n > 0 && p.revents != 0);
+  }
+}
+
+// Copies everything `from` holds into `to`, through gzip decompression when `gzip`.
+InputOpen copy_source(int from, int to, bool gzip, const InputCopyHooks& hooks) {
+  std::unique_ptr<char[]> in(new char[PIECE]);
+  std::unique_ptr<char[]> out(gzip ? new char[PIECE] : nullptr);
+  z_stream z{};
+  if (gzip && inflateInit2(&z, 16 + MAX_WBITS) != Z_OK) return InputOpen::CANNOT_OPEN;
+  struct ZEnd {
+    z_stream* z;
+    ~ZEnd() {
+      if (z) inflateEnd(z);
+    }
+  } z_end{gzip ? &z : nullptr};
+
+  const bool nonblocking = (fcntl(from, F_GETFL) & O_NONBLOCK) != 0;
+  uint64_t copied = 0;
+  bool member_ended = false;  // the last gzip member is whole
+  bool any_input = false;
+  if (hooks.progress) hooks.progress(hooks.context, 0);
+  for (;;) {
+    const ssize_t got = read_piece(from, nonblocking, in.get(), PIECE, hooks);
+    if (got == -2) return InputOpen::ABANDONED;
+    if (got < 0) return InputOpen::CANNOT_OPEN;
+    if (got == 0) break;
+    any_input = true;
+    if (!gzip) {
+      if (const InputOpen w = written(write_spool(to, in.get(), static_cast<size_t>(got)));
+          w != InputOpen::OPENED)
+        return w;
+      copied += static_cast<uint64_t>(got);
+    } else {
+      z.next_in = reinterpret_cast<Bytef*>(in.get());
+      z.avail_in = static_cast<uInt>(got);
+      for (;;) {
+        if (member_ended) {
+          if (z.avail_in == 0) break;
+          // Another member follows the one that ended.
+          if (inflateReset(&z) != Z_OK) return InputOpen::CANNOT_OPEN;
+          member_ended = false;
+        }
+        z.next_out = reinterpret_cast<Bytef*>(out.get());
+        z.avail_out = static_cast<uInt>(PIECE);
+        const int r = inflate(&z, Z_NO_FLUSH);
+        if (r != Z_OK && r != Z_STREAM_END && r != Z_BUF_ERROR) return InputOpen::CANNOT_OPEN;
+        const size_t made = PIECE - z.avail_out;
+        if (const InputOpen w = written(write_spool(to, out.get(), made)); w != InputOpen::OPENED)
+          return w;
+        copied += made;
+        if (r == Z_STREAM_END) {
+          member_ended = true;
+          continue;
+        }
+        // Output room left: every byte of input is used, more input is needed.
+        if (z.avail_out != 0) break;
+      }
+    }
+    if (hooks.progress) hooks.progress(hooks.context, copied);
+  }
+  // Gzip data that stops inside a member, or no data at all, is not a whole file.
+  if (gzip && (!any_input || !member_ended)) return InputOpen::CANNOT_OPEN;
+  return InputOpen::OPENED;
+}
+
+// The first ENCODING_SAMPLE_SIZE bytes of the regular file `fd` (fewer when it is
+// shorter or a read fails).
+std::string read_sample(int fd) {
+  std::string sample(ENCODING_SAMPLE_SIZE, '\0');
+  size_t have = 0;
+  while (have < sample.size()) {
+    const ssize_t got = ::pread(fd, sample.data() + have, sample.size() - have,
+                                static_cast<off_t>(have));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    have += static_cast<size_t>(got);
+  }
+  sample.resize(have);
+  return sample;
+}
+
+// Reads the regular file `fd` (the log itself or its copy) as Shift-JIS, or through a
+// converted copy when it is in another encoding.
+InputOpen open_in_encoding(Fd fd, TextStream& stream, const InputCopyHooks& hooks,
+                           const InputOptions& options, InputInfo& info) {
+  info.read_as = options.encoding != LogEncoding::AUTO ? options.encoding
+                                                        : guess_log_encoding(read_sample(fd.get()));
+  if (info.read_as == LogEncoding::SJIS)
+    return stream.open_descriptor(fd.release()) ? InputOpen::OPENED : InputOpen::CANNOT_OPEN;
+  Fd converted(open_spool_file());
+  if (converted.get() < 0) return InputOpen::NO_SPOOL;
+  const InputOpen made =
+      convert_into_spool(fd.get(), converted.get(), info.read_as, hooks, info.replaced);
+  if (made != InputOpen::OPENED) return made;
+  return stream.open_descriptor(converted.release()) ? InputOpen::OPENED : InputOpen::CANNOT_OPEN;
+}
+
+InputOpen copy_into_temp(int from, bool gzip, TextStream& stream, const InputCopyHooks& hooks,
+                         const InputOptions& options, InputInfo& info) {
+  Fd temp(open_spool_file());
+  if (temp.get() < 0) return InputOpen::NO_SPOOL;
+  const InputOpen copied = copy_source(from, temp.get(), gzip, hooks);
+  if (copied != InputOpen::OPENED) return copied;
+  return open_in_encoding(std::move(temp), stream, hooks, options, info);
+}
+
+// The member of an archive, copied into a temporary file and read in its encoding.
+InputOpen open_member(const std::string& archive, const std::string& member, TextStream& stream,
+                      const InputCopyHooks& hooks, const InputOptions& options, InputInfo& info) {
+  Fd temp(open_spool_file());
+  if (temp.get() < 0) return InputOpen::NO_SPOOL;
+  const InputOpen copied = extract_archive_member(archive, member, temp.get(), hooks);
+  if (copied != InputOpen::OPENED) return copied;
+  info.archive = archive;
+  info.member = member;
+  return open_in_encoding(std::move(temp), stream, hooks, options, info);
+}
+
+// An archive named by itself: its one member, or the list of them to choose from.
+InputOpen open_archive_file(const std::string& name, TextStream& stream,
+                            const InputCopyHooks& hooks, const InputOptions& options,
+                            InputInfo& info) {
+  std::vector<std::string> members;
+  if (list_archive_members(name, members) != InputOpen::OPENED || members.empty())
+    return InputOpen::CANNOT_OPEN;
+  if (members.size() > 1) {
+    info.archive = name;
+    info.members = std::move(members);
+    return InputOpen::CHOOSE_MEMBER;
+  }
+  return open_member(name, members.front(), stream, hooks, options, info);
+}
+
+// The source descriptor of `name`, opened without blocking; -1 when it is refused (errno
+// set). `st` receives what it is.
+int open_source(const std::string& name, struct stat& st) {
+  if (name == STANDARD_INPUT_NAME) {
+    if (fstat(STDIN_FILENO, &st) != 0) return -1;
+    if (refused_kind(st.st_mode)) {
+      errno = EINVAL;
+      return -1;
+    }
+    return fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+  }
+  // Looked at by name first, so that a device or socket is never opened.
+  if (stat(name.c_str(), &st) != 0) return -1;
+  if (refused_kind(st.st_mode)) {
+    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    return -1;
+  }
+  const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (fstat(fd, &st) != 0 || refused_kind(st.st_mode)) {
+    ::close(fd);
+    errno = EINVAL;
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+std::string shown_input_name(const std::string& name) {
+  return name == STANDARD_INPUT_NAME ? std::string(STANDARD_INPUT_SHOWN) : name;
+}
+
+bool is_piped_input(const std::string& name) {
+  if (name == STANDARD_INPUT_NAME) return true;
+  struct stat st;
+  return stat(name.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
+bool is_gzip_name(std::string_view name) {
+  if (name.size() < 3) return false;
+  const std::string_view end = name.substr(name.size() - 3);
+  return end[0] == '.' && (end[1] == 'g' || end[1] == 'G') && (end[2] == 'z' || end[2] == 'Z');
+}
+
+std::string_view name_without_gzip(std::string_view name) {
+  return is_gzip_name(name) ? name.substr(0, name.size() - 3) : name;
+}
+
+InputOpen open_input_file(const std::string& name, TextStream& stream,
+                          const InputCopyHooks& hooks, const InputOptions& options,
+                          InputInfo* info) {
+  InputInfo unused;
+  InputInfo& found = info ? *info : unused;
+  found = InputInfo{};
+  stream.close();
+  if (name.empty()) return InputOpen::MISSING;
+  struct stat st;
+  if (name != STANDARD_INPUT_NAME) {
+    const bool exists = stat(name.c_str(), &st) == 0;
+    std::string archive, member;
+    if (!exists && split_member_name(name, archive, member))
+      return open_member(archive, member, stream, hooks, options, found);
+    if (exists && S_ISREG(st.st_mode) && is_archive_name(name))
+      return open_archive_file(name, stream, hooks, options, found);
+  }
+  Fd source(open_source(name, st));
+  if (source.get() < 0)
+    return errno == ENOENT || errno == ENOTDIR ? InputOpen::MISSING : InputOpen::CANNOT_OPEN;
+  const bool gzip = name != STANDARD_INPUT_NAME && is_gzip_name(name);
+  if (S_ISREG(st.st_mode) && !gzip)
+    return open_in_encoding(std::move(source), stream, hooks, options, found);
+  // From here on the source is read through poll: it never blocks.
+  return copy_into_temp(source.get(), gzip, stream, hooks, options, found);
+}
