@@ -7,7 +7,7 @@
 // without a writer is an empty file. Directories, devices and sockets are refused at once,
 // without being opened.
 //
-// An archive (see console/archive_input.h) with one member reads as that member; one
+// An archive (see text/archive_input.h) with one member reads as that member; one
 // with several is not opened (CHOOSE_MEMBER) until a member is named as
 // "ARCHIVE:MEMBER". A member is copied into a temporary file as a stream is.
 //

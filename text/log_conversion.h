@@ -1,5 +1,5 @@
 // Copying a log in another encoding into a spool file as Shift-JIS (see
-// console/log_encoding.h), for open_input_file.
+// text/log_encoding.h), for open_input_file.
 #pragma once
 
 #include <cstdint>

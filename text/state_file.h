@@ -1,5 +1,5 @@
 // Small state files that the user's runs share (the recent-files history): reached through
-// the user's own links (resolve_links in console/writable_file.h names the file), locked
+// the user's own links (resolve_links in text/writable_file.h names the file), locked
 // while they change, replaced whole or not at all.
 //
 // - StateFileLock holds an exclusive lock on "<file>.lock" beside the file (created when

@@ -1,6 +1,6 @@
 // Temporary files that must not outlive the program: a file that exists only while one step
 // runs (the reply file while its command runs, a state file being replaced) is named here
-// for that time, and a program ended by SIGTERM, SIGHUP or SIGINT (console/break_guard.h)
+// for that time, and a program ended by SIGTERM, SIGHUP or SIGINT (text/break_guard.h)
 // removes it on the way out. Removing it in the usual way stays with the step.
 #pragma once
 

@@ -29,7 +29,7 @@ enum class StreamMode {
   Read,       // existing regular file, read only, opened without ever blocking: a
               // directory is refused (EISDIR), a FIFO, device or socket too (EINVAL)
   // Write and Append reach the file through the user's own links only, and refuse a
-  // FIFO, device or directory in its place at once (console/writable_file.h).
+  // FIFO, device or directory in its place at once (text/writable_file.h).
   Write,      // created or truncated
   Append,     // created if missing, written at its end
   CreateNew,  // created exclusively with mode 0600, no link followed; fails if it exists

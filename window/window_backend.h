@@ -1,6 +1,6 @@
 // The window backend (SDL2): a window of 640 x 400 pixels times a whole scale, showing
-// the text grid composed over the shown graphic page (console/window_compose.h), and
-// the window's keys as KeyCode values (console/window_keys.h).
+// the text grid composed over the shown graphic page (window/window_compose.h), and
+// the window's keys as KeyCode values (window/window_keys.h).
 //
 // A WindowSession opens the window and installs it as the screen and keyboard backend;
 // closing or destroying it gives everything back. Opening fails with a one-line message
@@ -10,8 +10,8 @@
 //
 // The picture is made only when the program presents (it polls or waits for a key), and
 // then only the cells that look different are drawn again and sent to the display (the
-// clock's, a moved bar; console/window_damage.h). Waiting for a key sleeps until an event
-// comes (console/window_events.h), so an idle window costs about what a terminal does. With a screenshot
+// clock's, a moved bar; window/window_damage.h). Waiting for a key sleeps until an event
+// comes (window/window_events.h), so an idle window costs about what a terminal does. With a screenshot
 // path every changed picture is also written there as a PNG, through a temporary name
 // and a rename. Closing the window hides it and asks the program to end
 // (ScreenBackend::end_requested): every look at the keyboard then finds Q and ESC.

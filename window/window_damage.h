@@ -1,5 +1,5 @@
 // Which cells of the window's picture must be drawn again: those whose look
-// (console/window_compose.h) or whose part of the shown graphic page changed since the
+// (window/window_compose.h) or whose part of the shown graphic page changed since the
 // picture was made. A change of the line mode, the palette, the page shown or whether
 // the graphic shows at all asks for the whole picture.
 #pragma once
