@@ -10,7 +10,7 @@
 #include "console/screen_backend.h"
 #include "console/system_services.h"
 #include "terminal/terminal_backend.h"
-#include "window/window_backend.h"
+#include "shell/window_loader.h"
 #include "console/text_screen.h"
 #include "graphics/drawing.h"
 #include "graphics/graphic_screen.h"
@@ -351,7 +351,7 @@ int run_viewer(int argc, char** argv) {
 
 int run_viewer_in_window(const std::vector<std::string>& args, const std::string& screenshot) {
   prepare_viewer_termination();
-  WindowSession window;
+  ModuleWindow window;
   std::string error;
   if (!window.open(WindowOptions{.screenshot_path = screenshot, .scale = 0}, &error)) {
     std::fprintf(stderr, "tanlog: %s\n", error.c_str());
