@@ -1,12 +1,11 @@
 #include "text/archive_input.h"
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <locale.h>
 #include <sys/stat.h>
 
 #include <memory>
 
+#include "text/archive_library.h"
 #include "text/sjis.h"
 #include "text/spool_file.h"
 
@@ -68,34 +67,36 @@ class Utf8Locale {
 
 struct ArchiveReader {
   Utf8Locale locale;
-  archive* a = archive_read_new();
+  // Null when libarchive cannot be loaded: then no archive opens. The functions below
+  // are called only on an archive that opened.
+  archive* a = archive_library() ? archive_library()->read_new() : nullptr;
   ~ArchiveReader() {
-    if (a) archive_read_free(a);
+    if (a) archive_library()->read_free(a);
   }
 };
 
 // Opens `path` for reading with every format and filter libarchive knows.
 bool open_archive(ArchiveReader& r, const std::string& path) {
   if (!r.a) return false;
-  archive_read_support_filter_all(r.a);
-  archive_read_support_format_all(r.a);
+  archive_library()->support_filter_all(r.a);
+  archive_library()->support_format_all(r.a);
   // LZH names, and ZIP names not flagged as UTF-8, are Shift-JIS in these archives.
-  archive_read_set_format_option(r.a, "lha", "hdrcharset", "CP932");
-  archive_read_set_format_option(r.a, "zip", "hdrcharset", "CP932");
-  return archive_read_open_filename(r.a, path.c_str(), PIECE) == ARCHIVE_OK;
+  archive_library()->set_format_option(r.a, "lha", "hdrcharset", "CP932");
+  archive_library()->set_format_option(r.a, "zip", "hdrcharset", "CP932");
+  return archive_library()->open_filename(r.a, path.c_str(), PIECE) == ARCHIVE_OK;
 }
 
 // The member's name as UTF-8 (see the header).
 std::string member_name(archive_entry* e) {
-  if (const char* utf8 = archive_entry_pathname_utf8(e)) {
+  if (const char* utf8 = archive_library()->entry_pathname_utf8(e)) {
     if (valid_utf8(utf8)) return utf8;
   }
-  const char* raw = archive_entry_pathname(e);
+  const char* raw = archive_library()->entry_pathname(e);
   if (!raw) return std::string();
   return valid_utf8(raw) ? std::string(raw) : sjis_to_utf8(raw);
 }
 
-bool is_member(archive_entry* e) { return archive_entry_filetype(e) == AE_IFREG; }
+bool is_member(archive_entry* e) { return archive_library()->entry_filetype(e) == AE_IFREG; }
 
 }  // namespace
 
@@ -124,14 +125,14 @@ InputOpen list_archive_members(const std::string& path, std::vector<std::string>
   if (!open_archive(r, path)) return InputOpen::CANNOT_OPEN;
   archive_entry* e = nullptr;
   for (;;) {
-    const int got = archive_read_next_header(r.a, &e);
+    const int got = archive_library()->next_header(r.a, &e);
     if (got == ARCHIVE_EOF) break;
     if (got != ARCHIVE_OK && got != ARCHIVE_WARN) return InputOpen::CANNOT_OPEN;
     if (is_member(e)) members.push_back(member_name(e));
-    if (archive_read_data_skip(r.a) != ARCHIVE_OK) return InputOpen::CANNOT_OPEN;
+    if (archive_library()->data_skip(r.a) != ARCHIVE_OK) return InputOpen::CANNOT_OPEN;
   }
   // A file libarchive reads as no archive at all (raw data, say) is not one.
-  if (archive_format(r.a) == ARCHIVE_FORMAT_RAW || archive_format(r.a) == 0)
+  if (archive_library()->format(r.a) == ARCHIVE_FORMAT_RAW || archive_library()->format(r.a) == 0)
     return members.empty() ? InputOpen::CANNOT_OPEN : InputOpen::OPENED;
   return InputOpen::OPENED;
 }
@@ -142,18 +143,18 @@ InputOpen extract_archive_member(const std::string& path, const std::string& mem
   if (!open_archive(r, path)) return InputOpen::CANNOT_OPEN;
   archive_entry* e = nullptr;
   for (;;) {
-    const int got = archive_read_next_header(r.a, &e);
+    const int got = archive_library()->next_header(r.a, &e);
     if (got == ARCHIVE_EOF) return InputOpen::MISSING;
     if (got != ARCHIVE_OK && got != ARCHIVE_WARN) return InputOpen::CANNOT_OPEN;
     if (is_member(e) && member_name(e) == member) break;
-    if (archive_read_data_skip(r.a) != ARCHIVE_OK) return InputOpen::CANNOT_OPEN;
+    if (archive_library()->data_skip(r.a) != ARCHIVE_OK) return InputOpen::CANNOT_OPEN;
   }
   std::unique_ptr<char[]> buf(new char[PIECE]);
   uint64_t copied = 0;
   if (hooks.progress) hooks.progress(hooks.context, 0);
   for (;;) {
     if (hooks.abandon && hooks.abandon(hooks.context)) return InputOpen::ABANDONED;
-    const la_ssize_t got = archive_read_data(r.a, buf.get(), PIECE);
+    const la_ssize_t got = archive_library()->read_data(r.a, buf.get(), PIECE);
     if (got < 0) return InputOpen::CANNOT_OPEN;  // damaged data, a bad CRC
     if (got == 0) break;
     switch (write_spool(to, buf.get(), static_cast<size_t>(got))) {
