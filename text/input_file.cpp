@@ -138,9 +138,14 @@ InputOpen copy_source(int from, int to, bool gzip, const InputCopyHooks& hooks) 
 }
 
 // The first ENCODING_SAMPLE_SIZE bytes of the regular file `fd` (fewer when it is
-// shorter or a read fails).
+// shorter or a read fails). The buffer is only as long as the file: clearing a whole
+// megabyte would be most of the time a small log takes.
 std::string read_sample(int fd) {
-  std::string sample(ENCODING_SAMPLE_SIZE, '\0');
+  struct stat st;
+  size_t size = ENCODING_SAMPLE_SIZE;
+  if (fstat(fd, &st) == 0 && st.st_size >= 0 && static_cast<size_t>(st.st_size) < size)
+    size = static_cast<size_t>(st.st_size);
+  std::string sample(size, '\0');
   size_t have = 0;
   while (have < sample.size()) {
     const ssize_t got = ::pread(fd, sample.data() + have, sample.size() - have,
