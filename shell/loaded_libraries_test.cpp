@@ -1,6 +1,7 @@
 // What the dynamic loader maps for each kind of run, as LD_DEBUG=libs reports it: batch
-// mode maps neither SDL2 (the window module) nor libspeechd, the viewer on a terminal
-// not SDL2. A library loaded later by dlopen is reported there too.
+// mode maps neither SDL2 (the window module) nor libspeechd, nor libarchive for a log
+// that is no archive; the viewer on a terminal not SDL2. A library loaded later by
+// dlopen is reported there too.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -29,6 +30,7 @@ TEST(LoadedLibraries, BatchModesMapNeitherSdlNorLibspeechd) {
     ASSERT_TRUE(mentions(r.err, "libc.so")) << "no report of the loader";
     EXPECT_FALSE(mentions(r.err, "libSDL2"));
     EXPECT_FALSE(mentions(r.err, "libspeechd"));
+    EXPECT_FALSE(mentions(r.err, "libarchive"));
   }
 }
 
