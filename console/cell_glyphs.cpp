@@ -4,7 +4,7 @@
 #include <memory>
 #include <string_view>
 
-#include "console/sjis.h"
+#include "text/sjis.h"
 
 namespace {
 

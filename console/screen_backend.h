@@ -1,5 +1,5 @@
 // A backend presents the text grid and supplies the keys. The program installs one at
-// start-up (console/terminal_backend.h for a terminal, console/headless_backend.h for
+// start-up (terminal/terminal_backend.h for a terminal, console/headless_backend.h for
 // tests); the screen and keyboard operations use whichever is installed. Without one the
 // grid still works (25 rows), nothing is shown and no key ever waits.
 //

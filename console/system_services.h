@@ -22,7 +22,7 @@ std::string get_program_dir();
 // after the user's own. Ctrl-C and Ctrl-\ act in the child as usual and are ignored here
 // while it runs. Returns the shell's exit status (128 + the signal when a signal ended
 // it), or -1 when the shell cannot be started. File names put into the command line must
-// be quoted with shell_quote (console/shell_quote.h).
+// be quoted with shell_quote (text/shell_quote.h).
 int run_command(const std::string& command_line);
 
 // PATH as the children of run_command get it: `path` (or the system's default search

@@ -8,8 +8,8 @@
 
 #include <string>
 
-#include "console/break_guard.h"
-#include "console/shell_quote.h"
+#include "text/break_guard.h"
+#include "text/shell_quote.h"
 #include "tests/test_support.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "console/screen_backend.h"
-#include "console/sjis.h"
+#include "text/sjis.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "console/headless_backend.h"
-#include "console/sjis.h"
+#include "text/sjis.h"
 
 namespace {
 

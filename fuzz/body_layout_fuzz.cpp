@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "console/sjis.h"
+#include "text/sjis.h"
 #include "fuzz_support.h"
 #include "logindex/log_state.h"
 #include "logindex/message_access.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "console/memory_blocks.h"
-#include "console/sjis.h"
+#include "text/memory_blocks.h"
+#include "text/sjis.h"
 #include "fuzz_support.h"
 #include "replypad/kelpa_settings.h"
 #include "replypad/pad_file.h"

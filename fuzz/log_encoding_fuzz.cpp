@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/log_encoding.h"
+#include "text/log_encoding.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "../tests/search_model.h"
-#include "console/search_sweep.h"
-#include "console/search_text.h"
+#include "text/search_sweep.h"
+#include "text/search_text.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "console/memory_blocks.h"
-#include "console/setting_lookup.h"
+#include "text/memory_blocks.h"
+#include "text/setting_lookup.h"
 #include "fuzz_support.h"
 #include "settings/settings.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/file_name.h"
+#include "text/file_name.h"
 #include "fuzz_support.h"
 
 namespace {

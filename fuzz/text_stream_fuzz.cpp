@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "console/text_stream.h"
+#include "text/text_stream.h"
 #include "fuzz_support.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "console/cell_glyphs.h"
-#include "console/sjis.h"
+#include "text/sjis.h"
 #include "console/unifont.h"
 #include "graphics/graphic_screen.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "console/sjis.h"
+#include "text/sjis.h"
 #include "graphics/graphic_screen.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "console/sjis.h"
+#include "text/sjis.h"
 #include "logindex/log_state.h"
 #include "logindex/message_access.h"
 

@@ -26,7 +26,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "console/text_stream.h"
+#include "text/text_stream.h"
 #include "logindex/line_start_sweep.h"
 
 struct LinePiece {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "console/text_stream.h"
+#include "text/text_stream.h"
 
 // Kind of the open log; 0 while no kind is decided.
 enum LogKind : int {

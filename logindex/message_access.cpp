@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "logindex/title_index.h"
-#include "console/sjis.h"
+#include "text/sjis.h"
 #include "logindex/body_rules.h"
 #include "logindex/log_state.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "console/sjis.h"
+#include "text/sjis.h"
 #include "logindex/title_index.h"
 #include "logindex/title_rules.h"
 #include "logindex/log_state.h"

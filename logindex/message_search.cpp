@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "console/search_sweep.h"
-#include "console/sjis_fold.h"
+#include "text/search_sweep.h"
+#include "text/sjis_fold.h"
 #include "logindex/body_rules.h"
 #include "logindex/log_state.h"
 #include "logindex/message_access.h"

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/search_text.h"
+#include "text/search_text.h"
 
 class SearchSweep;
 class TextStream;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "console/sjis.h"
+#include "text/sjis.h"
 #include "logindex/log_state.h"
 #include "logindex/title_index.h"
 #include "tests/reference_scan.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "console/mapped_file.h"
-#include "console/search_sweep.h"
-#include "console/sjis_fold.h"
+#include "text/mapped_file.h"
+#include "text/search_sweep.h"
+#include "text/sjis_fold.h"
 
 namespace {
 

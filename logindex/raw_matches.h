@@ -15,7 +15,7 @@
 
 #include <string>
 
-#include "console/search_text.h"
+#include "text/search_text.h"
 
 struct RawMatch {
   uint64_t offset = 0;         // the match's first byte

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "console/sjis.h"
+#include "text/sjis.h"
 #include "logindex/log_state.h"
 
 namespace {

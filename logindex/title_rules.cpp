@@ -7,7 +7,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "console/sjis.h"
+#include "text/sjis.h"
 #include "logindex/log_state.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "console/log_encoding.h"
+#include "text/log_encoding.h"
 
 enum class EditorFamily { Other, Vim, Emacs };
 

@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
-#include "console/file_name.h"
-#include "console/setting_lookup.h"
-#include "console/sjis.h"
+#include "text/file_name.h"
+#include "text/setting_lookup.h"
+#include "text/sjis.h"
 #include "console/system_services.h"
 
 int g_titleLineNo = 1;

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "console/memory_blocks.h"
+#include "text/memory_blocks.h"
 
 // Columns of one field of the title line: start counted from 1, length in bytes.
 struct FieldSpec {

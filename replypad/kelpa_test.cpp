@@ -11,8 +11,8 @@
 #include <optional>
 #include <sys/stat.h>
 
-#include "console/shell_quote.h"
-#include "console/sjis.h"
+#include "text/shell_quote.h"
+#include "text/sjis.h"
 #include "tests/small_disk.h"
 #include "tests/test_support.h"
 

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "console/shell_quote.h"
-#include "console/sjis.h"
+#include "text/shell_quote.h"
+#include "text/sjis.h"
 #include "tests/test_support.h"
 #include "tests/tmux_pane.h"
 

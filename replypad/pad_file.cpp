@@ -7,10 +7,10 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 
-#include "console/shell_quote.h"
-#include "console/sjis.h"
-#include "console/text_stream.h"
-#include "console/writable_file.h"
+#include "text/shell_quote.h"
+#include "text/sjis.h"
+#include "text/text_stream.h"
+#include "text/writable_file.h"
 #include "replypad/kelpa_settings.h"
 #include "replypad/title_fields.h"
 

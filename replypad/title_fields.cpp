@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "console/memory_blocks.h"
-#include "console/sjis.h"
+#include "text/memory_blocks.h"
+#include "text/sjis.h"
 
 std::string g_msgNo;
 std::string g_senderId;

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/sjis.h"
+#include "text/sjis.h"
 
 namespace {
 

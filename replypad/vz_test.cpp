@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "console/shell_quote.h"
+#include "text/shell_quote.h"
 #include "replypad/editor_encoding.h"
 #include "replypad/editor_launch.h"
 #include "tests/test_support.h"

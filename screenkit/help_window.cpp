@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "console/sjis.h"
+#include "text/sjis.h"
 #include "console/text_screen.h"
 #include "graphics/drawing.h"
 #include "screenkit/bevels.h"

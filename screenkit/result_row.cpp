@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "console/sjis.h"
+#include "text/sjis.h"
 #include "console/text_grid.h"
 #include "console/text_screen.h"
 #include "settings/display_mode.h"

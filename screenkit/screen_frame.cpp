@@ -3,9 +3,9 @@
 #include <cstring>
 #include <string>
 
-#include "console/file_name.h"
-#include "console/input_file.h"
-#include "console/sjis.h"
+#include "text/file_name.h"
+#include "text/input_file.h"
+#include "text/sjis.h"
 #include "console/text_screen.h"
 #include "graphics/drawing.h"
 #include "graphics/graphic_screen.h"

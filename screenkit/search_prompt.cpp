@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "console/keyboard.h"
-#include "console/sjis.h"
+#include "text/sjis.h"
 #include "console/text_grid.h"
 #include "console/text_screen.h"
 #include "screenkit/key_panel.h"

@@ -15,7 +15,7 @@
 
 #include <string>
 
-#include "console/search_text.h"
+#include "text/search_text.h"
 #include "screenkit/search_texts.h"
 
 enum class PromptEnd {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "console/state_file.h"
-#include "console/text_stream.h"
-#include "console/writable_file.h"
+#include "text/state_file.h"
+#include "text/text_stream.h"
+#include "text/writable_file.h"
 
 namespace {
 

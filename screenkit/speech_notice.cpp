@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "console/sjis.h"
+#include "text/sjis.h"
 #include "console/text_screen.h"
 #include "screenkit/key_panel.h"
 #include "screenkit/result_row.h"

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "console/keyboard.h"
-#include "console/sjis.h"
+#include "text/sjis.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "console/keyboard.h"
-#include "console/sjis.h"
+#include "text/sjis.h"
 #include "screenkit/help_window.h"
 
 namespace {

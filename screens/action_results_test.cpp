@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "console/shell_quote.h"
+#include "text/shell_quote.h"
 #include "screens/reading_screen.h"
 #include "tests/screen_fixture.h"
 #include "tests/small_disk.h"

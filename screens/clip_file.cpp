@@ -5,12 +5,12 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "console/file_name.h"
-#include "console/input_file.h"
-#include "console/sjis.h"
+#include "text/file_name.h"
+#include "text/input_file.h"
+#include "text/sjis.h"
 #include "console/system_services.h"
 #include "console/text_screen.h"
-#include "console/text_stream.h"
+#include "text/text_stream.h"
 #include "logindex/log_state.h"
 #include "logindex/message_access.h"
 #include "logindex/title_index.h"

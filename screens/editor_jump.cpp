@@ -1,9 +1,9 @@
 #include "screens/editor_jump.h"
 
-#include "console/archive_input.h"
-#include "console/input_file.h"
-#include "console/shell_quote.h"
-#include "console/sjis.h"
+#include "text/archive_input.h"
+#include "text/input_file.h"
+#include "text/shell_quote.h"
+#include "text/sjis.h"
 #include "logindex/log_state.h"
 #include "logindex/title_index.h"
 #include "screens/clip_file.h"

@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <memory>
 
-#include "console/file_name.h"
+#include "text/file_name.h"
 #include "console/keyboard.h"
-#include "console/sjis.h"
+#include "text/sjis.h"
 #include "console/text_screen.h"
 #include "screenkit/help_window.h"
 #include "screenkit/key_panel.h"

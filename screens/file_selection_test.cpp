@@ -11,7 +11,7 @@
 
 #include "console/headless_backend.h"
 #include "console/keyboard.h"
-#include "console/sjis.h"
+#include "text/sjis.h"
 #include "console/text_grid.h"
 #include "shell/exit_error.h"
 #include "screenkit/key_panel.h"

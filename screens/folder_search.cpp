@@ -1,8 +1,8 @@
 #include "screens/folder_search.h"
 
-#include "console/file_name.h"
+#include "text/file_name.h"
 #include "console/keyboard.h"
-#include "console/sjis.h"
+#include "text/sjis.h"
 #include "console/text_screen.h"
 #include "logindex/log_state.h"
 #include "logindex/message_access.h"

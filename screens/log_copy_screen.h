@@ -3,7 +3,7 @@
 // the kilobytes copied so far, and ESC abandons the copy (other keys are dropped).
 #pragma once
 
-#include "console/input_file.h"
+#include "text/input_file.h"
 
 // Hooks for open_input_file that do the above on the current screen.
 InputCopyHooks log_copy_screen_hooks();

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "console/shell_quote.h"
+#include "text/shell_quote.h"
 #include "graphics/graphic_screen.h"
 #include "screens/clip_file.h"
 #include "screens/reading_screen.h"

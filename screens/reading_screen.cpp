@@ -4,7 +4,7 @@
 #include <string>
 
 #include "console/keyboard.h"
-#include "console/sjis.h"
+#include "text/sjis.h"
 #include "console/text_screen.h"
 #include "graphics/drawing.h"
 #include "logindex/log_state.h"

@@ -7,12 +7,12 @@
 #include <cerrno>
 
 #include "console/screen_backend.h"
-#include "console/shell_quote.h"
-#include "console/sjis.h"
+#include "text/shell_quote.h"
+#include "text/sjis.h"
 #include "console/system_services.h"
 #include "console/text_screen.h"
-#include "console/temporary_files.h"
-#include "console/text_stream.h"
+#include "text/temporary_files.h"
+#include "text/text_stream.h"
 #include "graphics/graphic_screen.h"
 #include "logindex/log_state.h"
 #include "logindex/message_access.h"

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "console/shell_quote.h"
+#include "text/shell_quote.h"
 #include "console/system_services.h"
 #include "graphics/drawing.h"
 #include "graphics/graphic_screen.h"

@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "console/sjis.h"
+#include "text/sjis.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "console/sjis.h"
+#include "text/sjis.h"
 
 namespace {
 

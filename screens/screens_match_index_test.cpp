@@ -15,7 +15,7 @@
 
 #include <unistd.h>
 
-#include "console/shell_quote.h"
+#include "text/shell_quote.h"
 #include "logindex/message_access.h"
 #include "screens/reading_screen.h"
 #include "screens/title_list.h"

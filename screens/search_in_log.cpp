@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "console/sjis.h"
+#include "text/sjis.h"
 #include "logindex/message_access.h"
 #include "logindex/message_search.h"
 #include "logindex/title_index.h"

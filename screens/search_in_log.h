@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "console/search_text.h"
+#include "text/search_text.h"
 #include "screenkit/search_texts.h"
 
 struct LogSearch {

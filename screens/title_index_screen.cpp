@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "console/keyboard.h"
-#include "console/sjis.h"
+#include "text/sjis.h"
 #include "graphics/drawing.h"
 #include "logindex/title_index.h"
 #include "screenkit/bevels.h"

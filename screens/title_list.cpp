@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "console/keyboard.h"
-#include "console/sjis.h"
+#include "text/sjis.h"
 #include "console/text_screen.h"
 #include "logindex/log_state.h"
 #include "logindex/message_access.h"

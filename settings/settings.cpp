@@ -5,11 +5,11 @@
 #include <optional>
 #include <string_view>
 
-#include "console/memory_blocks.h"
-#include "console/setting_lookup.h"
+#include "text/memory_blocks.h"
+#include "text/setting_lookup.h"
 #include "console/system_services.h"
 #include "console/text_screen.h"
-#include "console/file_name.h"
+#include "text/file_name.h"
 
 extern char** environ;
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "console/log_encoding.h"
-#include "console/memory_blocks.h"
+#include "text/log_encoding.h"
+#include "text/memory_blocks.h"
 #include "speech/speech.h"  // SpeechVoice
 
 // load_settings also settles the display mode (g_screenLines, g_graphics).

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "console/sjis.h"
+#include "text/sjis.h"
 #include "tests/archive_fixtures.h"
 #include "tests/small_disk.h"
 #include "tests/test_support.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "console/text_stream.h"
+#include "text/text_stream.h"
 #include "logindex/log_state.h"
 #include "tests/reference_scan.h"
 #include "tests/test_support.h"

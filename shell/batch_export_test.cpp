@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "console/sjis.h"
+#include "text/sjis.h"
 #include "logindex/log_state.h"
 #include "tests/reference_scan.h"
 #include "tests/test_support.h"

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "console/archive_input.h"
-#include "console/file_name.h"
-#include "console/sjis.h"
+#include "text/archive_input.h"
+#include "text/file_name.h"
+#include "text/sjis.h"
 #include "logindex/message_access.h"
 #include "logindex/title_index.h"
 #include "logindex/title_rules.h"

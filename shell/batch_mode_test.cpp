@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "console/sjis.h"
-#include "console/text_stream.h"
+#include "text/sjis.h"
+#include "text/text_stream.h"
 #include "logindex/log_state.h"
 #include "tests/reference_scan.h"
 #include "tests/test_support.h"

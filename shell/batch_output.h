@@ -15,7 +15,7 @@
 #include <memory>
 #include <string_view>
 
-#include "console/sjis.h"
+#include "text/sjis.h"
 
 inline constexpr uint64_t POWERS_OF_TEN[20] = {1u,
                                                10u,

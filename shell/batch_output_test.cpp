@@ -9,7 +9,7 @@
 #include <random>
 #include <string>
 
-#include "console/sjis.h"
+#include "text/sjis.h"
 #include "tests/test_support.h"
 
 namespace {

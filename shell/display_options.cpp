@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "console/file_name.h"
+#include "text/file_name.h"
 
 DisplayOptions take_display_options(int argc, char** argv) {
   DisplayOptions d;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "console/log_encoding.h"
+#include "text/log_encoding.h"
 
 struct DisplayOptions {
   bool window = false;

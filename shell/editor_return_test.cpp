@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "console/shell_quote.h"
+#include "text/shell_quote.h"
 #include "shell/viewer.h"
 #include "tests/screen_fixture.h"
 

@@ -1,7 +1,7 @@
 #include "shell/exit_error.h"
 
-#include "console/file_name.h"
-#include "console/sjis.h"
+#include "text/file_name.h"
+#include "text/sjis.h"
 
 const std::string& exit_error_message(int code) {
   static const std::string none;

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/sjis.h"
+#include "text/sjis.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "console/sjis.h"
+#include "text/sjis.h"
 
 namespace {
 

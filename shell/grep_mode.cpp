@@ -9,11 +9,11 @@
 #include <string_view>
 #include <thread>
 
-#include "console/archive_input.h"
-#include "console/file_name.h"
-#include "console/input_file.h"
-#include "console/search_text.h"
-#include "console/sjis_fold.h"
+#include "text/archive_input.h"
+#include "text/file_name.h"
+#include "text/input_file.h"
+#include "text/search_text.h"
+#include "text/sjis_fold.h"
 #include "logindex/log_state.h"
 #include "logindex/message_search.h"
 #include "logindex/title_index.h"

@@ -9,7 +9,7 @@
 // Text is written as UTF-8 with control bytes as spaces (--raw: Shift-JIS as it stands,
 // bytes below 20h as spaces). --count writes the number of matching messages instead,
 // with the file name and a TAB in front when there are several files.
-// TEXT is UTF-8 and is looked for in Shift-JIS (console/search_text.h). A log is opened as
+// TEXT is UTF-8 and is looked for in Shift-JIS (text/search_text.h). A log is opened as
 // the other batch modes open it (another encoding, an archive's member), and one not read
 // as Shift-JIS is named on standard error.
 // Exit status, as grep's: 0 something matched, 1 nothing did, 2 a bad command line or a
@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "console/log_encoding.h"
+#include "text/log_encoding.h"
 
 struct GrepRequest {
   std::string text;  // UTF-8, as given

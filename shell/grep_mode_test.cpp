@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "console/file_name.h"
-#include "console/sjis.h"
-#include "console/text_stream.h"
+#include "text/file_name.h"
+#include "text/sjis.h"
+#include "text/text_stream.h"
 #include "logindex/body_rules.h"
 #include "logindex/log_state.h"
 #include "logindex/title_index.h"

@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "console/state_file.h"
-#include "console/writable_file.h"
-#include "console/text_stream.h"
+#include "text/state_file.h"
+#include "text/writable_file.h"
+#include "text/text_stream.h"
 #include "settings/settings.h"
 #include "logindex/log_state.h"
 

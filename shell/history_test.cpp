@@ -13,7 +13,7 @@
 #include <functional>
 #include <string>
 
-#include "console/state_file.h"
+#include "text/state_file.h"
 
 #include "settings/settings.h"
 #include "logindex/log_state.h"

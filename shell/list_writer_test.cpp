@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "console/sjis.h"
+#include "text/sjis.h"
 #include "tests/test_support.h"
 
 namespace {

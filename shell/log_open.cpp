@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "console/file_name.h"
-#include "console/archive_input.h"
-#include "console/spool_file.h"
+#include "text/file_name.h"
+#include "text/archive_input.h"
+#include "text/spool_file.h"
 #include "shell/exit_error.h"
 
 int open_log_file(const std::string& name, TextStream& stream, const InputCopyHooks& hooks,

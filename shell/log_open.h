@@ -1,6 +1,6 @@
 // Opening a log for reading, with the viewer's errors for what goes wrong.
 //
-// Any name is opened without blocking (see console/input_file.h): a regular file is read
+// Any name is opened without blocking (see text/input_file.h): a regular file is read
 // where it is; a pipe, a FIFO, "-" (standard input) or a ".gz" file is first copied whole
 // into an unlinked temporary file; a log in UTF-8, EUC-JP or ISO-2022-JP is converted into
 // one; a directory, device or socket cannot be opened.
@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/input_file.h"
-#include "console/text_stream.h"
+#include "text/input_file.h"
+#include "text/text_stream.h"
 
 // Result of open_log_file when the copy of a stream was abandoned through its hook.
 constexpr int LOG_OPEN_ABANDONED = -1;

@@ -1,6 +1,6 @@
 #include "shell/options.h"
 
-#include "console/sjis.h"
+#include "text/sjis.h"
 #include "logindex/log_state.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include <string_view>
 
-#include "console/file_name.h"
+#include "text/file_name.h"
 
 enum class OptionWord {
   NONE,       // not an option word: a plain argument

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "console/file_name.h"
+#include "text/file_name.h"
 #include "shell/batch_mode.h"
 #include "shell/display_options.h"
 #include "shell/viewer.h"

@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "console/break_guard.h"
-#include "console/temporary_files.h"
+#include "text/break_guard.h"
+#include "text/temporary_files.h"
 #include "speech/speech.h"
 
 namespace {

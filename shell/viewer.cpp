@@ -4,13 +4,13 @@
 
 #include <cstdio>
 
-#include "console/break_guard.h"
-#include "console/sjis.h"
+#include "text/break_guard.h"
+#include "text/sjis.h"
 #include "console/keyboard.h"
 #include "console/screen_backend.h"
 #include "console/system_services.h"
-#include "console/terminal_backend.h"
-#include "console/window_backend.h"
+#include "terminal/terminal_backend.h"
+#include "shell/window_loader.h"
 #include "console/text_screen.h"
 #include "graphics/drawing.h"
 #include "graphics/graphic_screen.h"
@@ -367,7 +367,7 @@ int run_viewer(const std::vector<std::string>& args, std::optional<LogEncoding> 
 int run_viewer_in_window(const std::vector<std::string>& args, const std::string& screenshot,
                          std::optional<LogEncoding> encoding) {
   prepare_viewer_termination();
-  WindowSession window;
+  ModuleWindow window;
   std::string error;
   if (!window.open(WindowOptions{.screenshot_path = screenshot, .scale = 0}, &error)) {
     std::fprintf(stderr, "tanlog: %s\n", error.c_str());

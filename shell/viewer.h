@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "console/log_encoding.h"
+#include "text/log_encoding.h"
 
 // Runs the viewer on the terminal with the arguments after the program name; returns the
 // exit status (0 after a normal end, 1 after an error line). `encoding`, when given, is

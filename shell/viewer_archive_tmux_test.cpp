@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "console/shell_quote.h"
-#include "console/sjis.h"
+#include "text/shell_quote.h"
+#include "text/sjis.h"
 #include "tests/archive_fixtures.h"
 #include "tests/test_support.h"
 #include "tests/tmux_pane.h"

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "console/shell_quote.h"
+#include "text/shell_quote.h"
 #include "tests/test_support.h"
 #include "tests/tmux_pane.h"
 

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "console/shell_quote.h"
-#include "console/sjis.h"
+#include "text/shell_quote.h"
+#include "text/sjis.h"
 #include "tests/test_support.h"
 #include "tests/tmux_pane.h"
 

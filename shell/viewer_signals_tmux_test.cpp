@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "console/shell_quote.h"
+#include "text/shell_quote.h"
 #include "tests/speech_server.h"
 #include "tests/test_support.h"
 #include "tests/tmux_pane.h"

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "console/shell_quote.h"
+#include "text/shell_quote.h"
 #include "tests/speech_server.h"
 #include "tests/test_support.h"
 #include "tests/tmux_pane.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/exit_error.h"
-#include "console/break_guard.h"
+#include "text/break_guard.h"
 #include "shell/history.h"
 #include "tests/screen_fixture.h"
 

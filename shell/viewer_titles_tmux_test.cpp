@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <string>
 
-#include "console/shell_quote.h"
+#include "text/shell_quote.h"
 #include "logindex/log_state.h"
 #include "tests/reference_scan.h"
 #include "tests/test_support.h"

@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "console/window_backend.h"
+#include "shell/window_loader.h"
 #include "shell/viewer.h"
 #include "tests/png_image.h"
 #include "tests/sdl_events.h"
@@ -196,7 +196,7 @@ TEST_F(ClosingTheWindow, EndsTheViewerFromEveryScreenUnderTheOffscreenDriver) {
     if (pid == 0) {
       setenv("SDL_VIDEODRIVER", "offscreen", 1);
       for (const std::string& e : environment()) putenv(strdup(e.c_str()));
-      WindowSession window;
+      ModuleWindow window;
       std::string error;
       if (!window.open(WindowOptions{.screenshot_path = shot(), .scale = 1}, &error))
         _exit(STATUS_NO_WINDOW);

@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "console/sjis.h"
-#include "console/window_backend.h"
+#include "text/sjis.h"
+#include "shell/window_loader.h"
 #include "graphics/drawing.h"
 #include "shell/viewer.h"
 #include "tests/png_image.h"
@@ -115,7 +115,7 @@ TEST_F(ViewerInWindow, TitleListReadingScreenAndHelpWithTheirFrames) {
     SDL_PushEvent(&quit);
   });
 
-  WindowSession window;
+  ModuleWindow window;
   std::string error;
   ViewerResult result;
   if (window.open(WindowOptions{.screenshot_path = shot(), .scale = 0}, &error)) {
@@ -218,7 +218,7 @@ TEST_F(ViewerInWindow, TextOnlyOptionOrSettingGivesTheTextFramesInTheWindow) {
       quit.type = SDL_QUIT;
       SDL_PushEvent(&quit);
     });
-    WindowSession window;
+    ModuleWindow window;
     std::string error;
     if (window.open(WindowOptions{.screenshot_path = shot(), .scale = 0}, &error)) {
       std::vector<std::string> args = c.extra_args;

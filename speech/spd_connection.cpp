@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "speech/spd_library.h"
+
 namespace {
 
 // Points standard output and standard error at /dev/null while it lives, so that nothing
@@ -62,8 +64,9 @@ bool socket_accepts(const char* path) {
 }  // namespace
 
 bool spd_server_may_answer(std::string* error) {
+  if (!load_spd_library(error)) return false;
   char* err = nullptr;
-  SPDConnectionAddress* address = spd_get_default_address(&err);
+  SPDConnectionAddress* address = spd_library().get_default_address(&err);
   std::free(err);
   if (!address) {
     if (error) *error = "no speech-dispatcher address";
@@ -80,7 +83,7 @@ bool spd_server_may_answer(std::string* error) {
         *error = std::string("no server at ") + address->unix_socket_name + " and no " + command;
     }
   }
-  SPDConnectionAddress__free(address);
+  spd_library().free_address(address);
   return may;
 }
 
@@ -88,7 +91,7 @@ SPDConnection* open_spd_connection(const SpeechVoice& voice, SPDCallback on_fini
                                    bool* notified, std::string* error) {
   if (!spd_server_may_answer(error)) return nullptr;
   char* err = nullptr;
-  SPDConnectionAddress* address = spd_get_default_address(&err);
+  SPDConnectionAddress* address = spd_library().get_default_address(&err);
   if (!address) {
     *error = err ? err : "no speech-dispatcher address";
     std::free(err);
@@ -97,9 +100,9 @@ SPDConnection* open_spd_connection(const SpeechVoice& voice, SPDCallback on_fini
   SPDConnection* conn;
   {
     QuietStdio quiet;
-    conn = spd_open2("tanlog", "main", nullptr, SPD_MODE_THREADED, address, 1, &err);
+    conn = spd_library().open2("tanlog", "main", nullptr, SPD_MODE_THREADED, address, 1, &err);
   }
-  SPDConnectionAddress__free(address);
+  spd_library().free_address(address);
   if (!conn) {
     *error = err ? err : "cannot connect";
     std::free(err);
@@ -108,19 +111,19 @@ SPDConnection* open_spd_connection(const SpeechVoice& voice, SPDCallback on_fini
   std::free(err);
   conn->callback_end = on_finished;
   conn->callback_cancel = on_finished;
-  *notified = spd_set_notification_on(conn, SPD_END) == 0 &&
-              spd_set_notification_on(conn, SPD_CANCEL) == 0;
+  *notified = spd_library().set_notification_on(conn, SPD_END) == 0 &&
+              spd_library().set_notification_on(conn, SPD_CANCEL) == 0;
   apply_spd_voice(conn, voice);
   return conn;
 }
 
 void apply_spd_voice(SPDConnection* conn, const SpeechVoice& voice) {
-  if (!voice.module.empty()) spd_set_output_module(conn, voice.module.c_str());
-  spd_set_language(conn, voice.language.empty() ? "ja" : voice.language.c_str());
-  if (!voice.voice.empty()) spd_set_synthesis_voice(conn, voice.voice.c_str());
-  if (voice.rate) spd_set_voice_rate(conn, speech_range(*voice.rate));
-  if (voice.pitch) spd_set_voice_pitch(conn, speech_range(*voice.pitch));
-  if (voice.volume) spd_set_volume(conn, speech_range(*voice.volume));
+  if (!voice.module.empty()) spd_library().set_output_module(conn, voice.module.c_str());
+  spd_library().set_language(conn, voice.language.empty() ? "ja" : voice.language.c_str());
+  if (!voice.voice.empty()) spd_library().set_synthesis_voice(conn, voice.voice.c_str());
+  if (voice.rate) spd_library().set_voice_rate(conn, speech_range(*voice.rate));
+  if (voice.pitch) spd_library().set_voice_pitch(conn, speech_range(*voice.pitch));
+  if (voice.volume) spd_library().set_volume(conn, speech_range(*voice.volume));
 }
 
 SPDPriority spd_priority(SpeechPriority priority) {

@@ -9,8 +9,9 @@
 
 #include "speech/speech.h"  // SpeechVoice, SpeechPriority
 
-// False when no connection can open: the address is a socket on which no server accepts
-// a connection, and no server can be started (SPEECHD_CMD, else
+// False when no connection can open: libspeechd cannot be loaded (speech/spd_library.h;
+// this is where it is loaded), or the address is a socket on which no server accepts
+// a connection and no server can be started (SPEECHD_CMD, else
 // /usr/bin/speech-dispatcher, is missing). Found without asking libspeechd, which keeps
 // a few bytes of each failed attempt; inet addresses are left to libspeechd.
 bool spd_server_may_answer(std::string* error);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "speech/spd_connection.h"
+#include "speech/spd_library.h"
 #include "speech/speech_line_file.h"
 
 namespace {
@@ -103,9 +104,9 @@ int hand_over(SPDConnection* conn, const SpdText& text, SPDPriority priority) {
     // One character is spoken by its name, so that a space or a comma is heard too; the
     // protocol names the space "space".
     const bool space = text.utf8 == " " || text.utf8 == "\xE3\x80\x80";
-    return spd_char(conn, priority, space ? "space" : text.utf8.c_str()) == 0 ? 0 : -1;
+    return spd_library().speak_char(conn, priority, space ? "space" : text.utf8.c_str()) == 0 ? 0 : -1;
   }
-  return spd_say(conn, priority, text.utf8.c_str());
+  return spd_library().say(conn, priority, text.utf8.c_str());
 }
 
 void finish(SpdLink& link, LinkState state) {
@@ -133,7 +134,7 @@ void serve_link(std::shared_ptr<SpdLink> link, SpeechVoice voice) {
     finish(*link, LinkState::LOST);
     return;
   }
-  const int client = spd_get_client_id(conn);
+  const int client = spd_library().get_client_id(conn);
   {
     std::lock_guard<std::mutex> lock(link->mutex);
     link->client_id = client > 0 ? static_cast<size_t>(client) : 0;
@@ -149,7 +150,7 @@ void serve_link(std::shared_ptr<SpdLink> link, SpeechVoice voice) {
     std::optional<Round> r = next_round(*link);
     if (!r) break;
     bool ok = true;
-    if (r->cancel) ok = spd_cancel(conn) == 0;
+    if (r->cancel) ok = spd_library().cancel(conn) == 0;
     if (r->voice) {
       apply_spd_voice(conn, *r->voice);
       priority = spd_priority(r->voice->priority);
@@ -169,7 +170,7 @@ void serve_link(std::shared_ptr<SpdLink> link, SpeechVoice voice) {
     lost = !ok && socket_gone(conn->socket);
   }
   link->socket = -1;
-  spd_close(conn);
+  spd_library().close(conn);
   finish(*link, lost ? LinkState::LOST : LinkState::CONNECTED);
 }
 

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/sjis.h"
+#include "text/sjis.h"
 #include "speech/speech_test_support.h"
 #include "tests/test_support.h"
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "console/sjis.h"
+#include "text/sjis.h"
 #include "speech/speech_log.h"
 #include "speech/spd_connection.h"
 #include "speech/speech_spd.h"

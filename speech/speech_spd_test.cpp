@@ -16,7 +16,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/sjis.h"
+#include "text/sjis.h"
 #include "speech/speech.h"
 #include "speech/speech_test_support.h"
 #include "tests/speech_server.h"

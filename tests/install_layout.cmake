@@ -1,5 +1,7 @@
 # Installs the build into PREFIX and checks what lands where: the programs in bin/ (and
-# that they run from there), the man pages, the samples under share/doc/tanlog/. DOC_DIR
+# that they run from there), the window module in MODULE_DIR (relative to the prefix,
+# as the viewer looks for it from bin/), the man pages, the samples under
+# share/doc/tanlog/. DOC_DIR
 # and BIN_DIR are the configured install's directories, which the man pages name.
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
@@ -7,7 +9,7 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFI
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${rc}")
 endif()
-foreach(f bin/tanlog bin/kelpa bin/vz
+foreach(f bin/tanlog bin/kelpa bin/vz ${MODULE_DIR}/window.so
           share/man/man1/tanlog.1 share/man/man1/kelpa.1 share/man/man1/vz.1
           share/doc/tanlog/README.md share/doc/tanlog/abcnet.log share/doc/tanlog/sample.kzd
           share/doc/tanlog/oldnif/nifold.log share/doc/tanlog/VQ.DEF

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <random>
 
-#include "console/sjis.h"
-#include "console/text_stream.h"
+#include "text/sjis.h"
+#include "text/text_stream.h"
 #include "logindex/log_state.h"
 #include "logindex/message_access.h"
 #include "logindex/title_index.h"

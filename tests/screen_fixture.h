@@ -10,7 +10,7 @@
 
 #include "console/headless_backend.h"
 #include "console/keyboard.h"
-#include "console/sjis.h"
+#include "text/sjis.h"
 #include "console/text_screen.h"
 #include "logindex/title_index.h"
 #include "speech/speech.h"

@@ -1,0 +1,4 @@
+// A layer on low/: its include of low/ is with the grain.
+#pragma once
+
+int high_value();

@@ -1,0 +1,4 @@
+// The bottom layer of the layer check.
+#pragma once
+
+int low_value();

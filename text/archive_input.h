@@ -1,0 +1,33 @@
+// Logs kept in archives (.lzh, .lha, .zip, .tar, .tar.gz, .tgz, .tar.xz, .txz, .tar.bz2,
+// .7z), read through libarchive. A member is named by its path in the archive as UTF-8:
+// a name the archive holds in UTF-8 (a ZIP entry flagged so, a pax header) is taken as it
+// is, any other is read as Shift-JIS, the form these archives were made with. Only
+// regular files are members here; directories and links are passed over.
+//
+// "ARCHIVE:MEMBER" names one member of an archive file, wherever a log is named.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "text/input_file.h"
+
+// True when `name` ends in one of the archive extensions above, compared without case.
+bool is_archive_name(std::string_view name);
+
+// Splits "ARCHIVE:MEMBER" at the first ":" before which stands the name of an existing
+// regular file that is_archive_name; false when there is none.
+bool split_member_name(const std::string& name, std::string& archive, std::string& member);
+
+// The members of the archive file `path`, in the order they are stored. OPENED, or
+// CANNOT_OPEN when it is not an archive libarchive reads or is damaged anywhere in its
+// headers (the listing then is not trusted at all).
+InputOpen list_archive_members(const std::string& path, std::vector<std::string>& members);
+
+// Copies the member named `member` of the archive `path` to the end of `to`, asking
+// `hooks` as a stream copy does. OPENED, MISSING when the archive has no such member,
+// NO_ROOM when the disk filled, ABANDONED, or CANNOT_OPEN when the archive or the
+// member's data is damaged (no part of it is then to be read).
+InputOpen extract_archive_member(const std::string& path, const std::string& member, int to,
+                                 const InputCopyHooks& hooks);

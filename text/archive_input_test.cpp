@@ -1,0 +1,178 @@
+#include "text/archive_input.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "text/sjis.h"
+#include "text/spool_file.h"
+#include "tests/archive_fixtures.h"
+#include "tests/test_support.h"
+
+namespace {
+
+void python(const std::string& dir, const std::string& program) {
+  std::string err;
+  ASSERT_TRUE(run_python_in(dir, program, err)) << err;
+}
+
+const std::string LOG_A = "00001/00000 ABC01234  name            first\r\nbody a\r\n";
+const std::string LOG_B = "00002/00000 DEF05678  name            second\r\nbody b\r\n";
+const std::string SJIS_NAME = utf8_to_sjis("会議室ログ.log");
+
+// A 7z archive of `members` (name, bytes), compressed, written through libarchive's own
+// writer: no 7z program is needed on the machine.
+void write_7z(const std::string& path,
+              const std::vector<std::pair<std::string, std::string>>& members) {
+  struct archive* a = archive_write_new();
+  ASSERT_EQ(archive_write_set_format_7zip(a), ARCHIVE_OK);
+  ASSERT_EQ(archive_write_open_filename(a, path.c_str()), ARCHIVE_OK);
+  for (const auto& [name, data] : members) {
+    struct archive_entry* e = archive_entry_new();
+    archive_entry_set_pathname(e, name.c_str());
+    archive_entry_set_size(e, static_cast<la_int64_t>(data.size()));
+    archive_entry_set_filetype(e, AE_IFREG);
+    archive_entry_set_perm(e, 0644);
+    ASSERT_EQ(archive_write_header(a, e), ARCHIVE_OK);
+    ASSERT_EQ(archive_write_data(a, data.data(), data.size()), static_cast<la_ssize_t>(data.size()));
+    archive_entry_free(e);
+  }
+  ASSERT_EQ(archive_write_close(a), ARCHIVE_OK);
+  archive_write_free(a);
+}
+
+std::string extracted(const std::string& archive, const std::string& member, InputOpen& result) {
+  const int fd = open_spool_file();
+  EXPECT_GE(fd, 0);
+  result = extract_archive_member(archive, member, fd, {});
+  std::string out;
+  char buf[4096];
+  lseek(fd, 0, SEEK_SET);
+  for (ssize_t got; (got = read(fd, buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(got));
+  close(fd);
+  return out;
+}
+
+TEST(ArchiveInput, MembersOfEveryFormTheirNamesAndTheirBytes) {
+  ScratchDir dir;
+  write_bytes(dir.file("a.log"), LOG_A);
+  write_bytes(dir.file("b.log"), LOG_B);
+  // A ZIP entry is named in Shift-JIS without the UTF-8 flag by putting the name's bytes
+  // over a placeholder of their length; the other entry carries the flag.
+  python(dir.path(), R"PY(
+import zipfile, tarfile
+a = open('a.log', 'rb').read(); b = open('b.log', 'rb').read()
+sj = '会議室ログ.log'.encode('cp932')
+with zipfile.ZipFile('two.zip', 'w', zipfile.ZIP_DEFLATED) as z:
+    z.writestr('X' * len(sj), a)
+    z.writestr('フォルダ/b.log', b)
+data = open('two.zip', 'rb').read().replace(b'X' * len(sj), sj)
+open('two.zip', 'wb').write(data)
+with zipfile.ZipFile('one.ZIP', 'w') as z:
+    z.writestr('a.log', a)
+for mode, name in (('w', 'two.tar'), ('w:gz', 'two.tar.gz'), ('w:xz', 'two.tar.xz'), ('w:bz2', 'two.tbz2')):
+    with tarfile.open(name, mode) as t:
+        t.add('a.log'); t.add('b.log')
+        d = tarfile.TarInfo('sub'); d.type = tarfile.DIRTYPE; t.addfile(d)
+)PY");
+  write_bytes(dir.file("two.lzh"), lzh_member(SJIS_NAME, LOG_A) + lzh_member("b.log", LOG_B) + '\0');
+  write_7z(dir.file("two.7z"), {{"a.log", LOG_A}, {"b.log", LOG_B}});
+
+  struct Case {
+    std::string archive;
+    std::vector<std::string> members;  // UTF-8, in order
+  } cases[] = {
+      {"two.zip", {"会議室ログ.log", "フォルダ/b.log"}},
+      {"one.ZIP", {"a.log"}},
+      {"two.tar", {"a.log", "b.log"}},
+      {"two.tar.gz", {"a.log", "b.log"}},
+      {"two.tar.xz", {"a.log", "b.log"}},
+      {"two.tbz2", {"a.log", "b.log"}},
+      {"two.lzh", {"会議室ログ.log", "b.log"}},
+      {"two.7z", {"a.log", "b.log"}},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir.file(c.archive);
+    EXPECT_TRUE(is_archive_name(path)) << c.archive;
+    std::vector<std::string> members;
+    ASSERT_EQ(list_archive_members(path, members), InputOpen::OPENED) << c.archive;
+    EXPECT_EQ(members, c.members) << c.archive;
+    for (size_t k = 0; k < c.members.size(); ++k) {
+      InputOpen result;
+      const std::string bytes = extracted(path, c.members[k], result);
+      EXPECT_EQ(result, InputOpen::OPENED) << c.archive << " " << c.members[k];
+      EXPECT_EQ(bytes, k == 0 ? LOG_A : LOG_B) << c.archive << " " << c.members[k];
+    }
+    InputOpen result;
+    extracted(path, "no such member", result);
+    EXPECT_EQ(result, InputOpen::MISSING) << c.archive;
+  }
+}
+
+TEST(ArchiveInput, ADamagedArchiveIsNeverReadInPart) {
+  ScratchDir dir;
+  std::string big;
+  for (int i = 0; i < 3000; ++i) big += LOG_A;
+  write_bytes(dir.file("big.log"), big);
+  python(dir.path(), R"PY(
+import zipfile
+with zipfile.ZipFile('good.zip', 'w', zipfile.ZIP_DEFLATED) as z:
+    z.write('big.log')
+data = open('good.zip', 'rb').read()
+open('cut.zip', 'wb').write(data[:len(data) // 2])
+bad = bytearray(data); bad[len(data) // 3] ^= 0xFF
+open('flipped.zip', 'wb').write(bytes(bad))
+stored = zipfile.ZipFile('stored.zip', 'w'); stored.write('big.log'); stored.close()
+s = bytearray(open('stored.zip', 'rb').read()); s[2000] ^= 0x01
+open('crc.zip', 'wb').write(bytes(s))
+open('text.zip', 'wb').write(b'this is no archive at all\r\n')
+)PY");
+  std::string lzh = lzh_member("a.log", big) + '\0';
+  lzh[5000] ^= 0x01;  // the stored data no longer matches its CRC
+  write_bytes(dir.file("crc.lzh"), lzh);
+  write_bytes(dir.file("cut.lzh"), (lzh_member("a.log", big) + '\0').substr(0, 3000));
+
+  int listed_but_refused = 0;
+  for (const char* name : {"cut.zip", "flipped.zip", "crc.zip", "text.zip", "crc.lzh", "cut.lzh"}) {
+    const std::string path = dir.file(name);
+    std::vector<std::string> members;
+    // Refused as a whole, or every member it lists refused.
+    const InputOpen listed = list_archive_members(path, members);
+    if (listed != InputOpen::OPENED) continue;
+    EXPECT_FALSE(members.empty()) << name;
+    for (const std::string& m : members) {
+      InputOpen result;
+      extracted(path, m, result);
+      EXPECT_EQ(result, InputOpen::CANNOT_OPEN) << name << " " << m;
+    }
+    ++listed_but_refused;
+  }
+  // The CRC cases list well: only the member's read finds the damage.
+  EXPECT_GE(listed_but_refused, 2);
+}
+
+TEST(ArchiveInput, MemberNames) {
+  ScratchDir dir;
+  write_bytes(dir.file("logs.zip"), "");
+  const std::string zip = dir.file("logs.zip");
+  std::string archive, member;
+  EXPECT_TRUE(split_member_name(zip + ":a:b.log", archive, member));
+  EXPECT_EQ(archive, zip);
+  EXPECT_EQ(member, "a:b.log");
+  EXPECT_FALSE(split_member_name(dir.file("none.zip") + ":a.log", archive, member));
+  EXPECT_FALSE(split_member_name(dir.file("x.log") + ":a.log", archive, member));
+  EXPECT_TRUE(is_archive_name("A.TAR.GZ"));
+  EXPECT_FALSE(is_archive_name("a.log.gz"));
+  EXPECT_FALSE(is_archive_name("zip"));
+}
+
+}  // namespace

@@ -1,0 +1,84 @@
+#include "text/file_name.h"
+
+#include "text/sjis.h"
+
+SplitName split_file_name(std::string_view path) {
+  SplitName s;
+  const size_t slash = path.rfind('/');
+  const size_t name_at = slash == std::string_view::npos ? 0 : slash + 1;
+  s.dir = std::string(path.substr(0, name_at));
+  const std::string_view name = path.substr(name_at);
+  const size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) {
+    s.base = std::string(name);
+  } else {
+    s.base = std::string(name.substr(0, dot));
+    s.ext = std::string(name.substr(dot));
+  }
+  return s;
+}
+
+namespace {
+
+constexpr std::string_view REPLACEMENT = "\xEF\xBF\xBD";  // U+FFFD
+
+unsigned char byte_at(std::string_view s, size_t i) { return static_cast<unsigned char>(s[i]); }
+
+bool is_continuation(std::string_view s, size_t i) {
+  return i < s.size() && (byte_at(s, i) & 0xC0) == 0x80;
+}
+
+// Length of the well-formed UTF-8 character at s[i] (no overlong form, no surrogate,
+// nothing past U+10FFFF), or 0 when there is none.
+size_t utf8_length(std::string_view s, size_t i) {
+  const unsigned char b = byte_at(s, i);
+  if (b < 0x80) return 1;
+  size_t n = 0;
+  unsigned char low = 0x80, high = 0xBF;  // range of the second byte
+  if (b >= 0xC2 && b <= 0xDF) {
+    n = 2;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    n = 3;
+    if (b == 0xE0) low = 0xA0;
+    if (b == 0xED) high = 0x9F;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    n = 4;
+    if (b == 0xF0) low = 0x90;
+    if (b == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (i + 1 >= s.size() || byte_at(s, i + 1) < low || byte_at(s, i + 1) > high) return 0;
+  for (size_t k = 2; k < n; ++k)
+    if (!is_continuation(s, i + k)) return 0;
+  return n;
+}
+
+}  // namespace
+
+std::string shown_name(std::string_view name) {
+  std::string shown;
+  shown.reserve(name.size());
+  for (size_t i = 0; i < name.size();) {
+    const unsigned char b = byte_at(name, i);
+    if (b < 0x20 || b == 0x7F) {
+      shown += '^';
+      shown += static_cast<char>(b == 0x7F ? '?' : b + 0x40);
+      ++i;
+      continue;
+    }
+    const size_t n = utf8_length(name, i);
+    // U+0080-U+009F are C2 80 to C2 9F.
+    const bool c1_control = n == 2 && b == 0xC2 && byte_at(name, i + 1) <= 0x9F;
+    if (n == 0 || c1_control) {
+      shown += REPLACEMENT;
+      i += n == 0 ? 1 : n;
+      continue;
+    }
+    shown += name.substr(i, n);
+    i += n;
+  }
+  return shown;
+}
+
+std::string shown_name_sjis(std::string_view name) { return utf8_to_sjis(shown_name(name)); }

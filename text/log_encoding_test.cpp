@@ -1,0 +1,127 @@
+#include "text/log_encoding.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "text/sjis.h"
+
+namespace {
+
+std::string sj(const char* utf8) { return utf8_to_sjis(utf8); }
+
+// Text in each encoding, written out by hand so that the guess is checked against bytes
+// made without the converter under test.
+const std::string HIRAGANA_UTF8 = "00001 \xe3\x81\x82\xe3\x81\x84\xe3\x81\x86 title\r\n";
+const std::string HIRAGANA_EUC = "00001 \xa4\xa2\xa4\xa4\xa4\xa6 title\r\n";
+const std::string HIRAGANA_JIS = "00001 \x1b$B$\"$$$&\x1b(B title\r\n";
+
+TEST(LogEncoding, GuessFromTheBytes) {
+  struct Case {
+    const char* what;
+    std::string sample;
+    LogEncoding expected;
+  } cases[] = {
+      {"ordinary Shift-JIS", sj("00001 あいう 漢字の件名、カタカナ。\r\n本文です\r\n"),
+       LogEncoding::SJIS},
+      {"Shift-JIS kanji that lead with E0h-EFh", sj("00001 漢字\r\n猫犬鳥\r\n"), LogEncoding::SJIS},
+      {"Shift-JIS half-width katakana only", "\xb1\xb2\xb3\xb4\xca\xde\xaf\xcc\xa7\r\n",
+       LogEncoding::SJIS},
+      {"ASCII", "00001 plain text\r\n", LogEncoding::SJIS},
+      {"empty", "", LogEncoding::SJIS},
+      {"UTF-8", HIRAGANA_UTF8, LogEncoding::UTF8},
+      {"UTF-8 with a mark", "\xef\xbb\xbf" "abc\r\n", LogEncoding::UTF8},
+      {"UTF-8 cut inside a character", HIRAGANA_UTF8 + "\xe3\x81", LogEncoding::UTF8},
+      {"EUC-JP", HIRAGANA_EUC, LogEncoding::EUCJP},
+      {"EUC-JP half-width katakana", "\x8e\xb1\x8e\xb2 " + HIRAGANA_EUC, LogEncoding::EUCJP},
+      {"ISO-2022-JP", HIRAGANA_JIS, LogEncoding::JIS},
+      {"an ESC sequence of a terminal in Shift-JIS", sj("\x1b[1mあ\x1b[m\r\n"), LogEncoding::SJIS},
+      {"broken UTF-8 after good", HIRAGANA_UTF8 + "\x82\xa0", LogEncoding::SJIS},
+  };
+  for (const Case& c : cases) EXPECT_EQ(guess_log_encoding(c.sample), c.expected) << c.what;
+}
+
+TEST(LogEncoding, NamesOfTheOption) {
+  struct Case {
+    const char* name;
+    bool known;
+    LogEncoding encoding;
+  } cases[] = {
+      {"auto", true, LogEncoding::AUTO},   {"SJIS", true, LogEncoding::SJIS},
+      {"utf8", true, LogEncoding::UTF8},   {"UTF-8", true, LogEncoding::UTF8},
+      {"eucjp", true, LogEncoding::EUCJP}, {"jis", true, LogEncoding::JIS},
+      {"iso-2022-jp", true, LogEncoding::JIS}, {"latin1", false, LogEncoding::AUTO},
+      {"", false, LogEncoding::AUTO},
+  };
+  for (const Case& c : cases) {
+    LogEncoding e = LogEncoding::AUTO;
+    EXPECT_EQ(parse_log_encoding(c.name, e), c.known) << c.name;
+    if (c.known) {
+      EXPECT_EQ(e, c.encoding) << c.name;
+    }
+  }
+}
+
+std::string convert_whole(LogEncoding from, const std::string& text, size_t piece,
+                          uint64_t* replaced = nullptr) {
+  LogTranscoder t(from);
+  EXPECT_TRUE(t.ready());
+  std::string out;
+  for (size_t i = 0; i < text.size(); i += piece)
+    t.convert(std::string_view(text).substr(i, piece), false, out);
+  t.convert({}, true, out);
+  if (replaced) *replaced = t.replaced();
+  return out;
+}
+
+TEST(LogEncoding, ConvertsInAnyPieces) {
+  const std::string expected = sj("00001 あいう title\r\n");
+  struct Case {
+    LogEncoding from;
+    std::string text;
+  } cases[] = {
+      {LogEncoding::UTF8, "\xef\xbb\xbf" + HIRAGANA_UTF8},
+      {LogEncoding::EUCJP, HIRAGANA_EUC},
+      {LogEncoding::JIS, HIRAGANA_JIS},
+  };
+  for (const Case& c : cases)
+    for (size_t piece : {size_t{1}, size_t{2}, size_t{3}, size_t{5}, size_t{1000}}) {
+      uint64_t replaced = 1;
+      EXPECT_EQ(convert_whole(c.from, c.text, piece, &replaced), expected)
+          << log_encoding_label(c.from) << " in pieces of " << piece;
+      EXPECT_EQ(replaced, 0u);
+    }
+}
+
+TEST(LogEncoding, CharactersWithoutAShiftJisFormAreGetaAndCounted) {
+  struct Case {
+    const char* what;
+    LogEncoding from;
+    std::string text;
+    std::string expected;
+    uint64_t replaced;
+  } cases[] = {
+      {"an emoji and a hangul syllable", LogEncoding::UTF8, "a\xf0\x9f\x98\x80" "b\xea\xb0\x80\r\n",
+       "a\x81\xac" "b\x81\xac\r\n", 2},
+      {"a byte that is no UTF-8", LogEncoding::UTF8, "a\xffz", "a\x81\xacz", 1},
+      {"a character cut at the end", LogEncoding::UTF8, "a\xe3\x81", "a\x81\xac", 1},
+      {"the Microsoft forms of the wave dash and the circled 1", LogEncoding::UTF8,
+       "\xe3\x80\x9c\xe2\x91\xa0", "\x81\x60\x87\x40", 0},
+      {"control bytes and 1Ah stay", LogEncoding::EUCJP, std::string("\x00\x07\x1a\r\n", 5),
+       std::string("\x00\x07\x1a\r\n", 5), 0},
+      {"EUC-JP half-width katakana", LogEncoding::EUCJP, "\x8e\xb1", "\xb1", 0},
+      {"JIS half-width katakana and row 13", LogEncoding::JIS, "\x1b(I1\x1b$B-!\x1b(B",
+       "\xb1\x87\x40", 0},
+      {"JIS X 0213 plane 1", LogEncoding::JIS, "\x1b$(O\"1\x1b(B", "\x81\x7c", 0},
+      {"a JIS pair cut by a line end", LogEncoding::JIS, "\x1b$B$\r\n", "\x81\xac\r\n", 1},
+      {"an unknown escape stays a byte", LogEncoding::JIS, "\x1b[1m", "\x1b[1m", 0},
+  };
+  for (const Case& c : cases) {
+    uint64_t replaced = 0;
+    EXPECT_EQ(convert_whole(c.from, c.text, 1000, &replaced), c.expected) << c.what;
+    EXPECT_EQ(replaced, c.replaced) << c.what;
+    EXPECT_EQ(convert_whole(c.from, c.text, 1), c.expected) << c.what << " byte by byte";
+  }
+}
+
+}  // namespace

@@ -1,0 +1,61 @@
+// A fast filter for finding a search text in large blocks of a log: the positions whose
+// bytes may begin a match, 64 positions at a time (the widest vectors the processor has).
+//
+// A position passes when its byte and the one after it may be the first bytes of a form
+// of the text's first characters (SearchText::pairs); every match begins at such a
+// position, and a few other positions pass too. Whether a match begins there, and at a
+// character start, is left to the caller.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "text/search_text.h"
+
+class SearchSweep {
+ public:
+  explicit SearchSweep(const SearchText& text);
+
+  // Looks at block[0, size) from now on; the bytes must not change until the next start.
+  void start(const char* block, size_t size) {
+    block_ = block;
+    size_ = size;
+    chunk_ = SIZE_MAX;
+  }
+  // The first position at or after `from` that passes, or the block's size. A position
+  // too near the end to look at its next byte passes when its own byte does.
+  size_t next(size_t from) {
+    if (chunk_ == SIZE_MAX || from < chunk_ || from >= chunk_ + 64) {
+      if (from >= size_) return size_;
+      load(from);
+    } else {
+      mask_ &= ~uint64_t{0} << (from - chunk_);
+    }
+    while (mask_ == 0) {
+      if (chunk_ + 64 >= size_) return size_;
+      load(chunk_ + 64);
+    }
+    return chunk_ + static_cast<size_t>(__builtin_ctzll(mask_));
+  }
+
+ private:
+  void load(size_t at);
+  const SearchText& text_;
+  // Nibble tables of the pairs, each twice (one copy per half of a 32-byte vector): a
+  // byte b is in the class of bits LOW[b & 15] & HIGH[b >> 4], bit k for pair k.
+  struct NibbleTables {
+    alignas(32) unsigned char low[32] = {};
+    alignas(32) unsigned char high[32] = {};
+    void add(unsigned char b, unsigned bit) {
+      low[b & 15] |= static_cast<unsigned char>(bit);
+      low[16 + (b & 15)] |= static_cast<unsigned char>(bit);
+      high[b >> 4] |= static_cast<unsigned char>(bit);
+      high[16 + (b >> 4)] |= static_cast<unsigned char>(bit);
+    }
+  };
+  NibbleTables firsts_, seconds_;
+  const char* block_ = nullptr;
+  size_t size_ = 0;
+  size_t chunk_ = SIZE_MAX;  // the position of bit 0 of mask_
+  uint64_t mask_ = 0;        // positions chunk_ + k that pass, for the bits k set
+};

@@ -1,0 +1,151 @@
+#include "text/search_text.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+
+#include "text/sjis_fold.h"
+
+namespace {
+
+void add_pair(SearchText& t, unsigned char first, const unsigned char* seconds, int count) {
+  for (int k = 0; k < t.pair_count; ++k) {
+    SearchText::Pair& p = t.pairs[k];
+    if (p.first != first) continue;
+    if (p.second_count == 0) return;  // any byte already
+    if (count == 0) {
+      p.second_count = 0;
+      return;
+    }
+    for (int s = 0; s < count; ++s) {
+      bool known = false;
+      for (int j = 0; j < p.second_count; ++j) known = known || p.seconds[j] == seconds[s];
+      if (!known) {
+        if (p.second_count == 8) {  // too many to list: any byte
+          p.second_count = 0;
+          return;
+        }
+        p.seconds[p.second_count++] = seconds[s];
+      }
+    }
+    return;
+  }
+  SearchText::Pair& p = t.pairs[t.pair_count++];
+  p.first = first;
+  p.second_count = count;
+  for (int s = 0; s < count; ++s) p.seconds[s] = seconds[s];
+}
+
+// The pairs of bytes a match may begin with: a two-byte form of the first character, or
+// a one-byte form followed by the first byte of a form of the second.
+void make_filter(SearchText& t) {
+  const UnitForms first = unit_forms(t.units[0]);
+  unsigned char next_firsts[UnitForms::MAX_FORMS];
+  int next_count = 0;
+  if (t.units.size() > 1) {
+    const UnitForms second = unit_forms(t.units[1]);
+    for (int k = 0; k < second.count; ++k) {
+      bool known = false;
+      for (int j = 0; j < next_count; ++j) known = known || next_firsts[j] == second.bytes[k][0];
+      if (!known) next_firsts[next_count++] = second.bytes[k][0];
+    }
+  }
+  for (int k = 0; k < first.count; ++k) {
+    if (first.length[k] == 2)
+      add_pair(t, first.bytes[k][0], &first.bytes[k][1], 1);
+    else
+      add_pair(t, first.bytes[k][0], next_firsts, next_count);
+  }
+}
+
+}  // namespace
+
+SearchTextError make_search_text(std::string_view sjis, SearchText* out) {
+  SearchText t;
+  t.sjis = std::string(sjis);
+  const auto* p = reinterpret_cast<const unsigned char*>(sjis.data());
+  for (size_t k = 0; k < sjis.size();) {
+    if ((p[k] < 0x20 && p[k] != '\t') || p[k] == 0x7F) return SearchTextError::CONTROL_CHARACTER;
+    const FoldedChar c = fold_sjis_char(p + k, sjis.size() - k);
+    t.units.push_back(c.unit);
+    k += c.length;
+  }
+  if (t.units.empty()) return SearchTextError::EMPTY;
+  if (t.units.size() > SEARCH_TEXT_MAX_CHARS) return SearchTextError::TOO_LONG;
+  t.raw_max = 2 * t.units.size();
+  make_filter(t);
+  *out = std::move(t);
+  return SearchTextError::NONE;
+}
+
+namespace {
+
+// Length of the UTF-8 sequence that begins with b, or 1 for a byte that begins none.
+size_t utf8_sequence_length(unsigned char b) {
+  return b >= 0xF0 && b < 0xF8 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+}
+
+// UTF-8 to Shift-JIS (CP932, as the logs are written); false at the first character
+// without a Shift-JIS form, which *bad receives.
+bool utf8_to_sjis_exactly(std::string_view utf8, std::string* sjis, std::string* bad) {
+  iconv_t cd = iconv_open("CP932", "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    *bad = std::string(utf8.substr(0, utf8.empty() ? 0 : utf8_sequence_length(
+                                                                static_cast<unsigned char>(utf8[0]))));
+    return false;
+  }
+  char* src = const_cast<char*>(utf8.data());
+  size_t left = utf8.size();
+  bool ok = true;
+  while (left > 0) {
+    char chunk[256];
+    char* dst = chunk;
+    size_t room = sizeof chunk;
+    const size_t r = iconv(cd, &src, &left, &dst, &room);
+    sjis->append(chunk, static_cast<size_t>(dst - chunk));
+    if (r != static_cast<size_t>(-1)) break;
+    if (errno == E2BIG) continue;
+    const size_t n = utf8_sequence_length(static_cast<unsigned char>(*src));
+    *bad = std::string(src, n < left ? n : left);
+    ok = false;
+    break;
+  }
+  iconv_close(cd);
+  return ok;
+}
+
+}  // namespace
+
+SearchTextError search_text_from_utf8(std::string_view utf8, SearchText* out, std::string* bad) {
+  std::string sjis, not_converted;
+  if (!utf8_to_sjis_exactly(utf8, &sjis, &not_converted)) {
+    if (bad) *bad = not_converted;
+    return SearchTextError::NO_SHIFT_JIS_FORM;
+  }
+  return make_search_text(sjis, out);
+}
+
+size_t match_search_text_at(const SearchText& text, const char* p, size_t left) {
+  const auto* q = reinterpret_cast<const unsigned char*>(p);
+  size_t k = 0;
+  for (const uint16_t unit : text.units) {
+    if (k >= left) return 0;
+    const FoldedChar c = fold_sjis_char(q + k, left - k);
+    if (c.unit != unit) return 0;
+    k += c.length;
+  }
+  return k;
+}
+
+size_t find_search_text(const SearchText& text, const char* s, size_t length,
+                        size_t* match_length) {
+  const auto* q = reinterpret_cast<const unsigned char*>(s);
+  // A half-width kana and its voicing mark are one character: no match begins at the mark.
+  for (size_t k = 0; k < length; k += fold_sjis_char(q + k, length - k).length) {
+    if (const size_t n = match_search_text_at(text, s + k, length - k)) {
+      if (match_length) *match_length = n;
+      return k;
+    }
+  }
+  return SEARCH_NOT_FOUND;
+}

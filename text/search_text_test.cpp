@@ -1,0 +1,128 @@
+#include "text/search_text.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "text/search_sweep.h"
+#include "text/sjis.h"
+#include "tests/search_model.h"
+
+namespace {
+
+std::string sj(const char* utf8) { return utf8_to_sjis(utf8); }
+
+SearchText made(const std::string& sjis) {
+  SearchText t;
+  EXPECT_EQ(make_search_text(sjis, &t), SearchTextError::NONE) << sjis;
+  return t;
+}
+
+struct MatchCase {
+  const char* what;
+  std::string needle;  // Shift-JIS
+  std::string text;    // Shift-JIS
+  size_t at;           // SEARCH_NOT_FOUND for none
+  size_t length;
+};
+
+TEST(SearchText, MatchingTable) {
+  const size_t NONE = SEARCH_NOT_FOUND;
+  const MatchCase cases[] = {
+      {"plain ASCII", "modem", "a modem here", 2, 5},
+      {"ASCII in either case", "MoDeM", "the MODEM", 4, 5},
+      {"full-width letters are letters", "pc", sj("新しいＰＣです"), 6, 4},
+      {"half-width finds full-width and back", sj("ＰＣ"), "my pc", 3, 2},
+      {"full-width lower case", sj("ｐｃ"), sj("ＰＣ"), 0, 4},
+      {"full-width digits", "98", sj("ＰＣ－９８０１"), 6, 4},
+      {"digits typed full-width", sj("９８"), "PC-9801", 3, 2},
+      {"half-width katakana finds full-width", sj("ｶﾀｶﾅ"), sj("「カタカナ」"), 2, 8},
+      {"full-width katakana finds half-width", sj("カタカナ"), sj("ｶﾀｶﾅ!"), 0, 4},
+      {"half-width kana with voicing mark", sj("ｶﾞ"), sj("ガイド"), 0, 2},
+      {"voiced kana finds half-width with mark", sj("ガイド"), sj("ｶﾞｲﾄﾞ"), 0, 5},
+      {"half-voiced mark", sj("パソコン"), sj("ﾊﾟｿｺﾝ通信"), 0, 5},
+      {"u with voicing mark", sj("ヴ"), sj("ｳﾞｨ"), 0, 2},
+      {"long vowel mark", sj("ｰ"), sj("データ"), 2, 2},
+      {"an unvoiced kana is not its voiced one", sj("カ"), sj("ｶﾞ"), NONE, 0},
+      {"no match begins at a voicing mark", sj("゛"), sj("ｶﾞ"), NONE, 0},
+      {"hiragana is not katakana", sj("かな"), sj("カナ"), NONE, 0},
+      {"a trail byte is no ASCII letter (グ is 83 4F)", "O", sj("ログ"), NONE, 0},
+      {"a trail byte is no backslash (ソ is 83 5C)", "\\", sj("ソフト"), NONE, 0},
+      {"ASCII after such a pair still matches", "O", sj("ログO"), 4, 1},
+      {"a trail byte that looks like the text's lead byte", sj("ア"), std::string("\x88\x83") + "A",
+       NONE, 0},
+      {"the same bytes at a character start", sj("ア"), std::string("\x88\x83\x83") + "A", 2, 2},
+      {"a word split by a line end", "modem", "mo\ndem", NONE, 0},
+      {"a tab is a character", "a\tb", "xa\tb", 1, 3},
+      {"a lone lead byte before a byte that is no trail", "1", std::string("\x88") + "1", 1, 1},
+      {"text shorter than the needle", "modem", "mode", NONE, 0},
+      {"a lead byte at the end takes no trail", sj("ア"), "\x83", NONE, 0},
+  };
+  for (const MatchCase& c : cases) {
+    const SearchText t = made(c.needle);
+    size_t length = 0;
+    EXPECT_EQ(find_search_text(t, c.text.data(), c.text.size(), &length), c.at) << c.what;
+    if (c.at != NONE) {
+      EXPECT_EQ(length, c.length) << c.what;
+    }
+    EXPECT_EQ(search_model::find(c.needle, c.text), c.at == NONE ? std::string::npos : c.at)
+        << "model: " << c.what;
+  }
+}
+
+TEST(SearchText, TypedTextIsConvertedOrRefused) {
+  SearchText t;
+  std::string bad;
+  EXPECT_EQ(search_text_from_utf8("ｶﾀｶﾅ", &t, &bad), SearchTextError::NONE);
+  EXPECT_EQ(t.sjis, sj("ｶﾀｶﾅ"));
+  EXPECT_EQ(t.units.size(), 4u);
+  EXPECT_EQ(search_text_from_utf8("ＰＣ〜", &t, &bad), SearchTextError::NONE);
+
+  struct Refused {
+    std::string utf8;
+    SearchTextError error;
+    std::string bad;
+  } refused[] = {
+      {"", SearchTextError::EMPTY, ""},
+      {"smile \xF0\x9F\x99\x82 here", SearchTextError::NO_SHIFT_JIS_FORM, "\xF0\x9F\x99\x82"},
+      {"caf\xC3\xA9", SearchTextError::NO_SHIFT_JIS_FORM, "\xC3\xA9"},
+      {"broken \xE3\x81", SearchTextError::NO_SHIFT_JIS_FORM, "\xE3\x81"},
+      {"two\nlines", SearchTextError::CONTROL_CHARACTER, ""},
+      {"escape \x1b[2J", SearchTextError::CONTROL_CHARACTER, ""},
+      {std::string(SEARCH_TEXT_MAX_CHARS + 1, 'x'), SearchTextError::TOO_LONG, ""},
+  };
+  for (const Refused& r : refused) {
+    bad.clear();
+    EXPECT_EQ(search_text_from_utf8(r.utf8, &t, &bad), r.error) << r.utf8;
+    EXPECT_EQ(bad, r.bad) << r.utf8;
+  }
+  EXPECT_EQ(search_text_from_utf8(std::string(SEARCH_TEXT_MAX_CHARS, 'x'), &t), SearchTextError::NONE);
+}
+
+// Every match the model finds begins at a position the sweep lets through, in blocks
+// long enough for the vector path and short enough for the byte-by-byte one.
+TEST(SearchSweep, EveryMatchBeginsAtACandidate) {
+  std::mt19937 rng(7);
+  const std::string pieces[] = {"m", "M", "o", "dem", sj("ｍ"), sj("Ｏ"), sj("ｶ"), "\xDE",
+                                sj("ガ"), sj("モ"), sj("デム"), "\x82", "\x83", " ", "\n"};
+  const std::string needles[] = {"modem", "mo", "m", sj("ガ"), sj("ｶﾞ"), sj("モデム"), sj("ﾓ")};
+  for (int round = 0; round < 300; ++round) {
+    std::string block;
+    const size_t size = rng() % 3 == 0 ? rng() % 70 : 64 + rng() % 400;
+    while (block.size() < size) block += pieces[rng() % std::size(pieces)];
+    for (const std::string& n : needles) {
+      const SearchText t = made(n);
+      SearchSweep sweep(t);
+      sweep.start(block.data(), block.size());
+      std::vector<bool> passes(block.size(), false);
+      for (size_t at = sweep.next(0); at < block.size(); at = sweep.next(at + 1)) passes[at] = true;
+      for (size_t k = 0; k < block.size(); ++k)
+        if (match_search_text_at(t, block.data() + k, block.size() - k) != 0) {
+          EXPECT_TRUE(passes[k]) << "needle " << n << " at " << k << " of " << block.size();
+        }
+    }
+  }
+}
+
+}  // namespace
