@@ -54,12 +54,17 @@ struct Random {
 };
 
 const char* const WORDS_UTF8[] = {
-    "ログ", "を", "読み", "ました", "。", "通信", "ソフト", "の", "設定", "について",
-    "質問", "です", "、", "画面", "が", "切り替わる", "とき", "に", "音声", "で",
-    "タイトル", "だけ", "聞いて", "います", "会議室", "発言", "ありがとう", "ございます",
-    "今日", "は", "回線", "混んで", "いる", "ようです", "ＰＣ", "９８", "ＭＳ－ＤＯＳ",
-    "エディタ", "ファイル", "保存", "して", "から", "開く", "と", "速い", "便利",
-    "ABC", "2400bps", "OK", "1996", " ", "テスト", "全角　空白", "ｶﾀｶﾅ", "①",
+    "ログ",       "を",           "読み",       "ました",   "。",
+    "通信",       "ソフト",       "の",         "設定",     "について",
+    "質問",       "です",         "、",         "画面",     "が",
+    "切り替わる", "とき",         "に",         "音声",     "で",
+    "タイトル",   "だけ",         "聞いて",     "います",   "会議室",
+    "発言",       "ありがとう",   "ございます", "今日",     "は",
+    "回線",       "混んで",       "いる",       "ようです", "ＰＣ",
+    "９８",       "ＭＳ－ＤＯＳ", "エディタ",   "ファイル", "保存",
+    "して",       "から",         "開く",       "と",       "速い",
+    "便利",       "ABC",          "2400bps",    "OK",       "1996",
+    " ",          "テスト",       "全角　空白", "ｶﾀｶﾅ",     "①",
 };
 
 class Text {
@@ -143,7 +148,7 @@ std::string member(Random& r) {
 
 std::string name_field(Text& t, Random& r) {
   static const char* const NAMES[] = {"山田　太郎", "佐藤　花子", "鈴木　一郎", "高橋　明美",
-                                      "田中", "伊藤　誠", "渡辺　由美", "中村　健"};
+                                      "田中",       "伊藤　誠",   "渡辺　由美", "中村　健"};
   std::string n = t.sjis(NAMES[r.below(8)]);
   n.resize(12, ' ');
   return n;
@@ -167,13 +172,14 @@ void nifty(const std::string& path, uint64_t target, bool old_layout) {
   while (w.bytes() < target) {
     if (number % 1000 == 1) {
       w.line(go);
-      std::string section = "- FSAMPLE    (" + fmt("%02u", number / 1000 % 100) + "):" +
-                            t.line(r, 30);
+      std::string section =
+          "- FSAMPLE    (" + fmt("%02u", number / 1000 % 100) + "):" + t.line(r, 30);
       section.resize(59, ' ');
       w.line(section + "96/05/12 ---------");
       w.line(menu);
     }
-    const unsigned ref = r.below(3) == 0 ? 0 : (number > 1 ? number - 1 - r.below(number > 10 ? 10 : 1) : 0);
+    const unsigned ref =
+        r.below(3) == 0 ? 0 : (number > 1 ? number - 1 - r.below(number > 10 ? 10 : 1) : 0);
     std::string title;
     if (old_layout) {
       title = fmt("%02u%c/%02u%c  (", number % 100, '0' + number / 100 % 10, ref % 100,
@@ -210,9 +216,9 @@ void abcnet(const std::string& path, uint64_t target) {
       w.line(header);
       std::string sender = r.below(2) ? "SUZUKI" : "tanaka";
       sender.resize(8, ' ');
-      w.title(fmt("%05u  96%c%02u%c%02u %02u:%02u:%02u ", number % 100000,
-                  r.below(2) ? '/' : '-', 1 + r.below(12), r.below(2) ? '/' : '-',
-                  1 + r.below(28), r.below(24), r.below(60), r.below(60)) +
+      w.title(fmt("%05u  96%c%02u%c%02u %02u:%02u:%02u ", number % 100000, r.below(2) ? '/' : '-',
+                  1 + r.below(12), r.below(2) ? '/' : '-', 1 + r.below(28), r.below(24),
+                  r.below(60), r.below(60)) +
               sender + "  " + t.line(r, 40));
       body(w, t, r, 6 + r.below(8));
       w.line("");

@@ -32,7 +32,11 @@ char32_t half_width_katakana(unsigned byte) { return 0xFF61 + (byte - 0xA1); }
 char32_t decode_single_utf8(std::string_view s) {
   if (s.empty()) return 0;
   unsigned char b = static_cast<unsigned char>(s[0]);
-  size_t n = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+  size_t n = b < 0x80             ? 1
+             : (b & 0xE0) == 0xC0 ? 2
+             : (b & 0xF0) == 0xE0 ? 3
+             : (b & 0xF8) == 0xF0 ? 4
+                                  : 0;
   if (n == 0 || s.size() != n) return 0;
   char32_t ch = n == 1 ? b : n == 2 ? (b & 0x1F) : n == 3 ? (b & 0x0F) : (b & 0x07);
   for (size_t i = 1; i < n; ++i) ch = (ch << 6) | (static_cast<unsigned char>(s[i]) & 0x3F);
@@ -80,8 +84,11 @@ char32_t one_cell_graphic(int row, int j2) {
   if (row == 9) return static_cast<char32_t>(j2);
   if (row == 10 && j2 < HIRAGANA_ROW10_START)
     return half_width_katakana(static_cast<unsigned>(j2 - FIRST_JIS) + 0xA1);
-  if (row == 10) return half_width_katakana(FIRST_HIRAGANA_KANA + static_cast<unsigned>(j2 - HIRAGANA_ROW10_START));
-  const unsigned kana = FIRST_HIRAGANA_KANA + ROW10_HIRAGANA + static_cast<unsigned>(j2 - FIRST_JIS);
+  if (row == 10)
+    return half_width_katakana(FIRST_HIRAGANA_KANA +
+                               static_cast<unsigned>(j2 - HIRAGANA_ROW10_START));
+  const unsigned kana =
+      FIRST_HIRAGANA_KANA + ROW10_HIRAGANA + static_cast<unsigned>(j2 - FIRST_JIS);
   if (row == 11 && kana <= LAST_HIRAGANA_KANA) return half_width_katakana(kana);
   if (row == 11 && j2 == 0x7C) return U'[';
   if (row == 11 && j2 == 0x7D) return U']';

@@ -1,7 +1,6 @@
 #include "console/cell_glyphs.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -17,11 +16,11 @@ TEST(CellGlyphs, JisToUnicode) {
   } cases[] = {
       {0x24, 0x22, U'あ'}, {0x30, 0x21, U'亜'}, {0x21, 0x21, U'\u3000'},
       {0x21, 0x40, U'＼'},  // CP932 forms of the symbols
-      {0x21, 0x41, U'～'},  {0x21, 0x5D, U'－'}, {0x28, 0x21, U'─'},
+      {0x21, 0x41, U'～'}, {0x21, 0x5D, U'－'}, {0x28, 0x21, U'─'},
       {0x2D, 0x21, U'①'},  {0x2D, 0x62, U'№'},  // NEC row 13
-      {0x7C, 0x71, U'ⅰ'},  // NEC-selected IBM extensions
-      {0x22, 0x2F, 0},      // unassigned
-      {0x20, 0x21, 0},      {0x21, 0x7F, 0},  // outside the table
+      {0x7C, 0x71, U'ⅰ'},                       // NEC-selected IBM extensions
+      {0x22, 0x2F, 0},                          // unassigned
+      {0x20, 0x21, 0},     {0x21, 0x7F, 0},     // outside the table
   };
   for (const Case& c : cases)
     EXPECT_EQ(jis_to_unicode(c.j1, c.j2), c.ch) << std::hex << c.j1 << " " << c.j2;
@@ -32,10 +31,23 @@ TEST(CellGlyphs, SingleBytes) {
     unsigned byte;
     char32_t ch;
   } cases[] = {
-      {'A', U'A'},     {0x95, U'─'},     {0x96, U'│'},     {0x9C, U'┌'}, {0x9D, U'┐'},
-      {0x9E, U'└'},    {0x9F, U'┘'},     {0x93, U'├'},     {0x92, U'┤'}, {0xB1, U'ｱ'},
-      {0xDF, U'ﾟ'},    {0xA1, U'｡'},     {0x00, U'\u2400'}, {0x1B, U'\u241B'},
-      {0x7F, U'\u2421'}, {0x88, U'█'},   {0xFD, PLACEHOLDER_NARROW},
+      {'A', U'A'},
+      {0x95, U'─'},
+      {0x96, U'│'},
+      {0x9C, U'┌'},
+      {0x9D, U'┐'},
+      {0x9E, U'└'},
+      {0x9F, U'┘'},
+      {0x93, U'├'},
+      {0x92, U'┤'},
+      {0xB1, U'ｱ'},
+      {0xDF, U'ﾟ'},
+      {0xA1, U'｡'},
+      {0x00, U'\u2400'},
+      {0x1B, U'\u241B'},
+      {0x7F, U'\u2421'},
+      {0x88, U'█'},
+      {0xFD, PLACEHOLDER_NARROW},
   };
   for (const Case& c : cases) EXPECT_EQ(single_byte_to_unicode(c.byte), c.ch) << c.byte;
 }
@@ -50,7 +62,10 @@ TEST(CellGlyphs, SemigraphicsAreAllDrawn) {
 
 TEST(CellGlyphs, RowsAsShown) {
   HeadlessConsole console;
-  put_string_at(1, 1, "\x86\x9C" "F1" "\x86\x9D");  // key-cap ends
+  put_string_at(1, 1,
+                "\x86\x9C"
+                "F1"
+                "\x86\x9D");  // key-cap ends
   EXPECT_EQ(console.row_text(1), "[F1]");
   put_string_at(1, 2, "\x85\x40\x85\x60\x85\x9F\x86\x40");  // rows 9, 10, 11
   EXPECT_EQ(console.row_text(2), "!A｡ﾅ");
@@ -64,18 +79,22 @@ TEST(CellGlyphs, RowsAsShown) {
   put_string_at(1, 5, "\x82\xA0\x82\xA0");
   put_char_at(2, 5, 'x');
   EXPECT_EQ(console.row_text(5), " x\xE3\x81\x82");  // a blank, x, あ
-  put_string_at(1, 6, "\x81\xAD");  // JIS 222Fh has no character
+  put_string_at(1, 6, "\x81\xAD");                   // JIS 222Fh has no character
   EXPECT_EQ(console.row_text(6), "〓");
   // A double-byte character split over two rows shows its halves as blanks, as does a
   // half cut off by a window drawn over its partner.
   put_string_at(80, 7, "\x82\xA0");
   EXPECT_EQ(console.row_text(7), "");  // rows are read without their trailing blanks
   EXPECT_EQ(console.row_text(8), "");
-  put_string_at(1, 10, "ab\x82\xA0" "cd");
+  put_string_at(1, 10,
+                "ab\x82\xA0"
+                "cd");
   clear_area(4, 10, 10, 10);
   EXPECT_EQ(console.row_text(10), "ab");
   // Hidden cells are blank, keeping their width.
-  put_string_at(1, 9, "\x82\xA0" "b");
+  put_string_at(1, 9,
+                "\x82\xA0"
+                "b");
   fill_attributes(1, 9, 2, 9, 7, 1);
   EXPECT_EQ(console.row_text(9), "  b");
 }
@@ -89,9 +108,9 @@ TEST(CellGlyphs, VendorRowsOnTheGrid) {
     const char* sjis;
     const char* shown;
   } cases[] = {
-      {"\xED\x40", "纊"}, {"\xED\x9F", "忞"}, {"\xEE\xEF", "ⅰ"}, {"\xEE\xFC", "＂"},
-      {"\xFA\x40", "ⅰ"},  {"\xFA\x55", "￤"}, {"\xFA\x5C", "纊"},  {"\xFB\xFC", "髙"},
-      {"\xFC\x4B", "黑"},  {"\xF0\x40", "〓"},
+      {"\xED\x40", "纊"}, {"\xED\x9F", "忞"}, {"\xEE\xEF", "ⅰ"},  {"\xEE\xFC", "＂"},
+      {"\xFA\x40", "ⅰ"},  {"\xFA\x55", "￤"}, {"\xFA\x5C", "纊"}, {"\xFB\xFC", "髙"},
+      {"\xFC\x4B", "黑"}, {"\xF0\x40", "〓"},
   };
   int row = 1;
   for (const auto& c : cases) {
@@ -108,8 +127,9 @@ TEST(CellGlyphs, VendorRowsOnTheGrid) {
 // sound: no terminal font has half-width hiragana), then the key-cap ends.
 TEST(CellGlyphs, OneCellRows) {
   HeadlessConsole console;
-  put_string_at(1, 1, "\x85\x40\x85\x9E\x85\x9F\x85\xDD\x85\xDE\x85\xDF\x85\xFC\x86\x40"
-                      "\x86\x57\x86\x58\x86\x59\x86\x9C\x86\x9D");
+  put_string_at(1, 1,
+                "\x85\x40\x85\x9E\x85\x9F\x85\xDD\x85\xDE\x85\xDF\x85\xFC\x86\x40"
+                "\x86\x57\x86\x58\x86\x59\x86\x9C\x86\x9D");
   EXPECT_EQ(console.row_text(1).substr(0, 42), "!~｡ﾟｦｧﾄﾅﾜﾝ\xEF\xBF\xBD[]");
   EXPECT_EQ(text_cell(14, 1)->code, BLANK_CODE);  // thirteen codes, one cell each
 }

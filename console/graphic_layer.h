@@ -13,10 +13,10 @@ constexpr int GRAPHIC_HEIGHT = 400;
 constexpr int GRAPHIC_COLOURS = 16;
 
 struct GraphicLayerView {
-  bool shown = false;                           // the graphic screen is displayed
-  const uint8_t* pixels = nullptr;              // the display page: WIDTH x HEIGHT indexes
-  uint8_t palette[GRAPHIC_COLOURS][3] = {};     // red, green, blue of each index, 0-15
-  uint64_t version = 0;                         // changes whenever anything above may have
+  bool shown = false;                        // the graphic screen is displayed
+  const uint8_t* pixels = nullptr;           // the display page: WIDTH x HEIGHT indexes
+  uint8_t palette[GRAPHIC_COLOURS][3] = {};  // red, green, blue of each index, 0-15
+  uint64_t version = 0;                      // changes whenever anything above may have
 };
 
 // Lends `view` (nullptr: none). The owner keeps it alive while it is lent.

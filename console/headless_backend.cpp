@@ -1,13 +1,11 @@
 #include "console/headless_backend.h"
 
-#include <string_view>
-
-#include "console/key_sequences.h"
-
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 #include "console/cell_glyphs.h"
+#include "console/key_sequences.h"
 #include "console/keyboard.h"
 #include "console/text_screen.h"
 

@@ -43,7 +43,5 @@ constexpr KeyCode TEXT = 0xFE00;
 
 // F1 to F10 (n = 1..10), plain and with SHIFT.
 constexpr KeyCode function(int n) { return static_cast<KeyCode>(F1 + (n - 1) * 0x100); }
-constexpr KeyCode shift_function(int n) {
-  return static_cast<KeyCode>(SHIFT_F1 + (n - 1) * 0x100);
-}
+constexpr KeyCode shift_function(int n) { return static_cast<KeyCode>(SHIFT_F1 + (n - 1) * 0x100); }
 }  // namespace key_codes

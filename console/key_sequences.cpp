@@ -18,22 +18,34 @@ struct TildeKey {
   KeyCode code;
 };
 constexpr TildeKey TILDE_KEYS[] = {
-    {.number = 1, .code = HOME},  {.number = 2, .code = INS},
-    {.number = 3, .code = DEL},   {.number = 4, .code = HELP},  // End
-    {.number = 5, .code = ROLL_DOWN},                           // PageUp
-    {.number = 6, .code = ROLL_UP},                             // PageDown
-    {.number = 7, .code = HOME},  {.number = 8, .code = HELP},  // rxvt Home, End
-    {.number = 11, .code = function(1)},  {.number = 12, .code = function(2)},
-    {.number = 13, .code = function(3)},  {.number = 14, .code = function(4)},
-    {.number = 15, .code = function(5)},  {.number = 17, .code = function(6)},
-    {.number = 18, .code = function(7)},  {.number = 19, .code = function(8)},
-    {.number = 20, .code = function(9)},  {.number = 21, .code = function(10)},
+    {.number = 1, .code = HOME},
+    {.number = 2, .code = INS},
+    {.number = 3, .code = DEL},
+    {.number = 4, .code = HELP},       // End
+    {.number = 5, .code = ROLL_DOWN},  // PageUp
+    {.number = 6, .code = ROLL_UP},    // PageDown
+    {.number = 7, .code = HOME},
+    {.number = 8, .code = HELP},  // rxvt Home, End
+    {.number = 11, .code = function(1)},
+    {.number = 12, .code = function(2)},
+    {.number = 13, .code = function(3)},
+    {.number = 14, .code = function(4)},
+    {.number = 15, .code = function(5)},
+    {.number = 17, .code = function(6)},
+    {.number = 18, .code = function(7)},
+    {.number = 19, .code = function(8)},
+    {.number = 20, .code = function(9)},
+    {.number = 21, .code = function(10)},
     {.number = 23, .code = HELP},  // F11
     // F13-F20, which the linux console and VT220 keyboards send for SHIFT+F1-F8.
-    {.number = 25, .code = shift_function(1)}, {.number = 26, .code = shift_function(2)},
-    {.number = 28, .code = shift_function(3)}, {.number = 29, .code = shift_function(4)},
-    {.number = 31, .code = shift_function(5)}, {.number = 32, .code = shift_function(6)},
-    {.number = 33, .code = shift_function(7)}, {.number = 34, .code = shift_function(8)},
+    {.number = 25, .code = shift_function(1)},
+    {.number = 26, .code = shift_function(2)},
+    {.number = 28, .code = shift_function(3)},
+    {.number = 29, .code = shift_function(4)},
+    {.number = 31, .code = shift_function(5)},
+    {.number = 32, .code = shift_function(6)},
+    {.number = 33, .code = shift_function(7)},
+    {.number = 34, .code = shift_function(8)},
 };
 
 // ESC [ final and ESC O final (with modifiers ESC [ 1 ; m final, ESC O m final).
@@ -44,9 +56,12 @@ struct FinalKey {
 };
 // The final bytes ESC [ and ESC O share: the cursor keys, HOME, END and F1-F4.
 constexpr FinalKey FINAL_KEYS[] = {
-    {.final_byte = 'A', .code = UP, .shift = 0},    {.final_byte = 'B', .code = DOWN, .shift = 0},
-    {.final_byte = 'C', .code = RIGHT, .shift = 0}, {.final_byte = 'D', .code = LEFT, .shift = 0},
-    {.final_byte = 'H', .code = HOME, .shift = 0},  {.final_byte = 'F', .code = HELP, .shift = 0},
+    {.final_byte = 'A', .code = UP, .shift = 0},
+    {.final_byte = 'B', .code = DOWN, .shift = 0},
+    {.final_byte = 'C', .code = RIGHT, .shift = 0},
+    {.final_byte = 'D', .code = LEFT, .shift = 0},
+    {.final_byte = 'H', .code = HOME, .shift = 0},
+    {.final_byte = 'F', .code = HELP, .shift = 0},
     {.final_byte = 'P', .code = function(1), .shift = 0},
     {.final_byte = 'Q', .code = function(2), .shift = 0},
     {.final_byte = 'R', .code = function(3), .shift = 0},
@@ -110,7 +125,7 @@ DecodedKey decoded(size_t length, KeyEvent key) {
 struct Sequence {
   size_t length = 0;  // through the final byte
   int params[2] = {0, 0};
-  int count = 0;  // numbers given
+  int count = 0;                // numbers given
   bool private_marker = false;  // "<", "=", ">" or "?": an answer of the terminal, no key
   char final_byte = 0;
 };
@@ -224,8 +239,7 @@ DecodedKey decode_plain_byte(std::string_view bytes, bool complete) {
 
 // A sequence of the terminal description; length 0 and *prefix when `bytes` could still
 // become one.
-DecodedKey decode_described(std::string_view bytes, const DescribedKeys& described,
-                            bool* prefix) {
+DecodedKey decode_described(std::string_view bytes, const DescribedKeys& described, bool* prefix) {
   for (const DescribedKey& d : described) {
     if (bytes.substr(0, d.bytes.size()) == d.bytes) return decoded(d.bytes.size(), d.key);
     if (bytes.size() < d.bytes.size() && std::string_view(d.bytes).substr(0, bytes.size()) == bytes)
@@ -285,7 +299,8 @@ DecodedKey decode_ss3(std::string_view bytes, bool complete) {
     return decoded(s.length, with_shift(f->code, static_cast<ShiftState>(f->shift | modifier)));
   for (const KeypadKey& k : KEYPAD_KEYS) {
     KeyEvent key{};
-    if (k.final_byte == s.final_byte && key_of_character(static_cast<unsigned char>(k.character), &key))
+    if (k.final_byte == s.final_byte &&
+        key_of_character(static_cast<unsigned char>(k.character), &key))
       return decoded(s.length, KeyEvent{key.code, static_cast<ShiftState>(key.shift | modifier)});
   }
   return dropped(s.length);
@@ -332,7 +347,8 @@ void take_keys(std::string& pending, bool complete, const DescribedKeys* describ
                std::vector<KeyEvent>& keys) {
   size_t start = 0;
   while (start < pending.size()) {
-    const DecodedKey d = decode_key_bytes(std::string_view(pending).substr(start), complete, described);
+    const DecodedKey d =
+        decode_key_bytes(std::string_view(pending).substr(start), complete, described);
     if (d.length == 0) break;
     if (d.has_key) keys.push_back(d.key);
     start += d.length;
@@ -350,7 +366,8 @@ bool KeyByteReader::read(int timeout_ms, const Fetch& fetch, std::vector<KeyEven
   while (open && !pending_.empty()) {
     const bool lone_esc = pending_.size() == 1;
     const auto allowed = std::chrono::milliseconds(lone_esc ? ESC_FOLLOW_MS : SEQUENCE_REST_MS);
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(begun + allowed - Clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(begun + allowed - Clock::now());
     if (left.count() <= 0) break;
     const size_t had = pending_.size();
     open = fetch(static_cast<int>(left.count()), pending_);

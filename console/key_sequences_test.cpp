@@ -1,7 +1,6 @@
 #include "console/key_sequences.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -37,9 +36,12 @@ void check(const Case& c, const DescribedKeys* described = nullptr) {
 
 TEST(KeySequences, CharactersAndControlKeys) {
   const Case cases[] = {
-      {"any", "a", 1, true, 0x1D61, 0},          {"any", "1x", 1, true, 0x0131, 0},
-      {"any", "Q", 1, true, 0x1051, S},          {"any", "\r", 1, true, KEY_RETURN, 0},
-      {"any", "\x7F", 1, true, KEY_BACKSPACE, 0}, {"any", "\x03", 1, true, 0x2B03, C},
+      {"any", "a", 1, true, 0x1D61, 0},
+      {"any", "1x", 1, true, 0x0131, 0},
+      {"any", "Q", 1, true, 0x1051, S},
+      {"any", "\r", 1, true, KEY_RETURN, 0},
+      {"any", "\x7F", 1, true, KEY_BACKSPACE, 0},
+      {"any", "\x03", 1, true, 0x2B03, C},
       {"any", "\t", 1, true, KEY_TAB, 0},
       {"utf-8", "\xE3\x81\x82z", 3, true, KEY_TEXT, 0},  // あ types no key: the text key
   };
@@ -55,13 +57,13 @@ TEST(KeySequences, TypedTextCarriesItsCharacter) {
     bool has_key;
     char32_t text;
   } cases[] = {
-      {"\xE3\x81\x82", 3, true, U'\u3042'},         // あ
+      {"\xE3\x81\x82", 3, true, U'\u3042'},          // あ
       {"\xC3\xA9", 2, true, U'\u00E9'},              // é
-      {"\xEF\xBD\xB6", 3, true, U'\uFF76'},         // ｶ
+      {"\xEF\xBD\xB6", 3, true, U'\uFF76'},          // ｶ
       {"\xF0\x9F\x98\x80", 4, true, U'\U0001F600'},  // beyond the BMP
-      {"\xE3\x81z", 2, false, 0},                   // cut short: z is read again
-      {"\xC0\x80", 2, false, 0},                    // overlong
-      {"\xED\xA0\x80", 3, false, 0},               // a surrogate
+      {"\xE3\x81z", 2, false, 0},                    // cut short: z is read again
+      {"\xC0\x80", 2, false, 0},                     // overlong
+      {"\xED\xA0\x80", 3, false, 0},                 // a surrogate
       {"\x81", 1, false, 0},                         // a lone continuation byte
       {"\xFF", 1, false, 0},
   };
@@ -153,19 +155,19 @@ TEST(KeySequences, AltKeysAndUnknownSequences) {
       {"any", "\x1B\x1B[A", 4, true, KEY_UP, A},
       {"xterm", "\x1B[1;3A", 6, true, KEY_UP, A},
       {"xterm", "\x1B[15;3~", 7, true, KEY_F5, A},
-      {"xterm", "\x1B[1;9Q", 6, true, KEY_F2, A},  // Meta
+      {"xterm", "\x1B[1;9Q", 6, true, KEY_F2, A},         // Meta
       {"any", "\x1B\xE3\x81\x82", 4, true, KEY_TEXT, A},  // Alt and a character: dropped later
       // Sequences of no key here: read to the final byte and dropped whole.
       {"any", "\x1B[99~", 5, false, 0, 0},
-      {"xterm", "\x1B[24~", 5, false, 0, 0},     // F12
-      {"xterm", "\x1B[200~", 6, false, 0, 0},    // start of a paste
-      {"xterm", "\x1B[I", 3, false, 0, 0},       // focus in
-      {"xterm", "\x1B[?1;2c", 7, false, 0, 0},   // a device attributes answer
+      {"xterm", "\x1B[24~", 5, false, 0, 0},    // F12
+      {"xterm", "\x1B[200~", 6, false, 0, 0},   // start of a paste
+      {"xterm", "\x1B[I", 3, false, 0, 0},      // focus in
+      {"xterm", "\x1B[?1;2c", 7, false, 0, 0},  // a device attributes answer
       {"xterm", "\x1B[1;2x", 6, false, 0, 0},
       {"xterm", "\x1BOZ", 3, false, 0, 0},
-      {"linux", "\x1B[G", 3, false, 0, 0},       // keypad 5
+      {"linux", "\x1B[G", 3, false, 0, 0},  // keypad 5
       {"linux", "\x1B[[Z", 4, false, 0, 0},
-      {"any", "\x1B[12;2 q", 8, false, 0, 0},    // an intermediate byte before the final
+      {"any", "\x1B[12;2 q", 8, false, 0, 0},  // an intermediate byte before the final
       // A broken sequence ends at the byte that cannot be in it; that byte is a key again.
       {"any", "\x1B[1\x01", 3, false, 0, 0},
       {"any", "\x1BO\r", 2, false, 0, 0},

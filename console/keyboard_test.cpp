@@ -18,8 +18,8 @@ TEST(Keyboard, PollTakesKeysInOrderThenFindsNone) {
 }
 
 TEST(Keyboard, ShiftStateOfTheKeyJustRead) {
-  HeadlessConsole console({0x1D41 /* A */, 0x1D61 /* a */, 0x1D01 /* CTRL+A */, 0x8400, KEY_F3,
-                           0x0121 /* ! */});
+  HeadlessConsole console(
+      {0x1D41 /* A */, 0x1D61 /* a */, 0x1D01 /* CTRL+A */, 0x8400, KEY_F3, 0x0121 /* ! */});
   console.add_key(0x1D41, SHIFT_KEY_BIT | CTRL_KEY_BIT | 0x02);
   const ShiftState expected[] = {SHIFT_KEY_BIT, 0, CTRL_KEY_BIT, SHIFT_KEY_BIT, 0, SHIFT_KEY_BIT};
   for (ShiftState want : expected) {

@@ -5,8 +5,8 @@
 // A LineTerminalSession installs itself as the backend when opened. On a terminal it
 // turns off line editing, echo and the signal keys for its lifetime (output processing
 // stays, so "\n" still ends a line) and decodes the terminal's key sequences into
-// KeyCode values like the terminal backend (console/key_sequences.h); otherwise it reads the bytes of standard
-// input as typed keys. When the input ends, a wait_key returns KEY_ESC.
+// KeyCode values like the terminal backend (console/key_sequences.h); otherwise it reads the bytes
+// of standard input as typed keys. When the input ends, a wait_key returns KEY_ESC.
 #pragma once
 
 #include <string>

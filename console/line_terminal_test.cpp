@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 #include "console/keyboard.h"

@@ -1,9 +1,9 @@
 #include "console/screen_backend.h"
 
-#include <sys/wait.h>
 #include <time.h>
 
 #include <cerrno>
+#include <sys/wait.h>
 
 #include "console/keyboard.h"
 

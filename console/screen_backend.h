@@ -7,7 +7,6 @@
 #pragma once
 
 #include <sys/types.h>
-
 #include <vector>
 
 #include "console/key_codes.h"

@@ -2,12 +2,12 @@
 
 #include <signal.h>
 #include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <sys/wait.h>
 #include <vector>
 
 #include "console/screen_backend.h"
@@ -35,7 +35,8 @@ const std::string& get_program_path() {
     for (;;) {
       ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size());
       if (n < 0) return std::string();
-      if (static_cast<size_t>(n) < buf.size()) return std::string(buf.data(), static_cast<size_t>(n));
+      if (static_cast<size_t>(n) < buf.size())
+        return std::string(buf.data(), static_cast<size_t>(n));
       if (buf.size() > (1u << 20)) return std::string();
       buf.resize(buf.size() * 2);
     }

@@ -17,12 +17,12 @@ const std::string& get_program_path();
 std::string get_program_dir();
 
 // Runs `command_line` with /bin/sh -c and waits for it (through the installed screen
-// backend, so that a window stays alive meanwhile; console/screen_backend.h). The child's PATH gets the
-// program's own directory appended, so that the programs installed beside it are found
-// after the user's own. Ctrl-C and Ctrl-\ act in the child as usual and are ignored here
-// while it runs. Returns the shell's exit status (128 + the signal when a signal ended
-// it), or -1 when the shell cannot be started. File names put into the command line must
-// be quoted with shell_quote (text/shell_quote.h).
+// backend, so that a window stays alive meanwhile; console/screen_backend.h). The child's PATH gets
+// the program's own directory appended, so that the programs installed beside it are found after
+// the user's own. Ctrl-C and Ctrl-\ act in the child as usual and are ignored here while it runs.
+// Returns the shell's exit status (128 + the signal when a signal ended it), or -1 when the shell
+// cannot be started. File names put into the command line must be quoted with shell_quote
+// (text/shell_quote.h).
 int run_command(const std::string& command_line);
 
 // PATH as the children of run_command get it: `path` (or the system's default search

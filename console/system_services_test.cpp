@@ -1,16 +1,15 @@
 #include "console/system_services.h"
 
-#include <gtest/gtest.h>
-
 #include <limits.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
 #include <string>
 
+#include "tests/test_support.h"
 #include "text/break_guard.h"
 #include "text/shell_quote.h"
-#include "tests/test_support.h"
 
 namespace {
 
@@ -85,8 +84,8 @@ TEST(RunCommand, QuotedNameRunsNothingElse) {
   const std::string name = dir.file("it's a \"log\"; touch pwned $(touch pwned2).txt");
   write_bytes(name, "content\n");
   const std::string copy = dir.file("copy");
-  ASSERT_EQ(run_command("cd " + shell_quote(dir.path()) + " && cat " + shell_quote(name) +
-                        " > " + shell_quote(copy)),
+  ASSERT_EQ(run_command("cd " + shell_quote(dir.path()) + " && cat " + shell_quote(name) + " > " +
+                        shell_quote(copy)),
             0);
   EXPECT_EQ(read_bytes(copy), "content\n");
   EXPECT_NE(access(dir.file("pwned").c_str(), F_OK), 0);

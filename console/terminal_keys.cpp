@@ -102,9 +102,9 @@ bool translate_named(const char* name, KeyEvent* out) {
   static constexpr struct {
     const char* stem;
     KeyCode code;
-  } STEMS[] = {{"kUP", UP},   {"kDN", DOWN},     {"kLFT", LEFT},    {"kRIT", RIGHT},
-               {"kHOM", HOME}, {"kEND", HELP},   {"kNXT", ROLL_UP}, {"kPRV", ROLL_DOWN},
-               {"kIC", INS},  {"kDC", DEL}};
+  } STEMS[] = {{"kUP", UP},    {"kDN", DOWN},  {"kLFT", LEFT},    {"kRIT", RIGHT},
+               {"kHOM", HOME}, {"kEND", HELP}, {"kNXT", ROLL_UP}, {"kPRV", ROLL_DOWN},
+               {"kIC", INS},   {"kDC", DEL}};
   for (const auto& s : STEMS) {
     size_t n = std::strlen(s.stem);
     if (std::strncmp(name, s.stem, n) != 0) continue;

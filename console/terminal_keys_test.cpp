@@ -27,24 +27,42 @@ void check(const Case& c) {
 
 TEST(TerminalKeys, Characters) {
   const Case cases[] = {
-      {'1', false, nullptr, 0x0131, 0},           {'0', false, nullptr, 0x0A30, 0},
-      {'!', false, nullptr, 0x0121, SHIFT_KEY_BIT}, {'-', false, nullptr, 0x0B2D, 0},
-      {'=', false, nullptr, 0x0B3D, SHIFT_KEY_BIT}, {'^', false, nullptr, 0x0C5E, 0},
-      {'~', false, nullptr, 0x0C7E, SHIFT_KEY_BIT}, {'\\', false, nullptr, 0x0D5C, 0},
-      {'|', false, nullptr, 0x0D7C, SHIFT_KEY_BIT}, {'q', false, nullptr, 0x1071, 0},
-      {'Q', false, nullptr, 0x1051, SHIFT_KEY_BIT}, {'p', false, nullptr, 0x1970, 0},
-      {'@', false, nullptr, 0x1A40, 0},           {'`', false, nullptr, 0x1A60, SHIFT_KEY_BIT},
-      {'[', false, nullptr, 0x1B5B, 0},           {'{', false, nullptr, 0x1B7B, SHIFT_KEY_BIT},
-      {'a', false, nullptr, 0x1D61, 0},           {'f', false, nullptr, 0x2066, 0},
-      {'l', false, nullptr, 0x256C, 0},           {';', false, nullptr, 0x263B, 0},
-      {'+', false, nullptr, 0x262B, SHIFT_KEY_BIT}, {':', false, nullptr, 0x273A, 0},
-      {'*', false, nullptr, 0x272A, SHIFT_KEY_BIT}, {']', false, nullptr, 0x285D, 0},
-      {'}', false, nullptr, 0x287D, SHIFT_KEY_BIT}, {'z', false, nullptr, 0x297A, 0},
-      {'V', false, nullptr, 0x2C56, SHIFT_KEY_BIT}, {'m', false, nullptr, 0x2F6D, 0},
-      {',', false, nullptr, 0x302C, 0},           {'<', false, nullptr, 0x303C, SHIFT_KEY_BIT},
-      {'.', false, nullptr, 0x312E, 0},           {'>', false, nullptr, 0x313E, SHIFT_KEY_BIT},
-      {'/', false, nullptr, 0x322F, 0},           {'?', false, nullptr, 0x323F, SHIFT_KEY_BIT},
-      {'_', false, nullptr, 0x335F, 0},           {' ', false, nullptr, 0x3420, 0},
+      {'1', false, nullptr, 0x0131, 0},
+      {'0', false, nullptr, 0x0A30, 0},
+      {'!', false, nullptr, 0x0121, SHIFT_KEY_BIT},
+      {'-', false, nullptr, 0x0B2D, 0},
+      {'=', false, nullptr, 0x0B3D, SHIFT_KEY_BIT},
+      {'^', false, nullptr, 0x0C5E, 0},
+      {'~', false, nullptr, 0x0C7E, SHIFT_KEY_BIT},
+      {'\\', false, nullptr, 0x0D5C, 0},
+      {'|', false, nullptr, 0x0D7C, SHIFT_KEY_BIT},
+      {'q', false, nullptr, 0x1071, 0},
+      {'Q', false, nullptr, 0x1051, SHIFT_KEY_BIT},
+      {'p', false, nullptr, 0x1970, 0},
+      {'@', false, nullptr, 0x1A40, 0},
+      {'`', false, nullptr, 0x1A60, SHIFT_KEY_BIT},
+      {'[', false, nullptr, 0x1B5B, 0},
+      {'{', false, nullptr, 0x1B7B, SHIFT_KEY_BIT},
+      {'a', false, nullptr, 0x1D61, 0},
+      {'f', false, nullptr, 0x2066, 0},
+      {'l', false, nullptr, 0x256C, 0},
+      {';', false, nullptr, 0x263B, 0},
+      {'+', false, nullptr, 0x262B, SHIFT_KEY_BIT},
+      {':', false, nullptr, 0x273A, 0},
+      {'*', false, nullptr, 0x272A, SHIFT_KEY_BIT},
+      {']', false, nullptr, 0x285D, 0},
+      {'}', false, nullptr, 0x287D, SHIFT_KEY_BIT},
+      {'z', false, nullptr, 0x297A, 0},
+      {'V', false, nullptr, 0x2C56, SHIFT_KEY_BIT},
+      {'m', false, nullptr, 0x2F6D, 0},
+      {',', false, nullptr, 0x302C, 0},
+      {'<', false, nullptr, 0x303C, SHIFT_KEY_BIT},
+      {'.', false, nullptr, 0x312E, 0},
+      {'>', false, nullptr, 0x313E, SHIFT_KEY_BIT},
+      {'/', false, nullptr, 0x322F, 0},
+      {'?', false, nullptr, 0x323F, SHIFT_KEY_BIT},
+      {'_', false, nullptr, 0x335F, 0},
+      {' ', false, nullptr, 0x3420, 0},
   };
   for (const Case& c : cases) check(c);
 }
@@ -76,9 +94,12 @@ TEST(TerminalKeys, EveryCharacterKeyOnItsScanCode) {
 
 TEST(TerminalKeys, ControlCharacters) {
   const Case cases[] = {
-      {0x1B, false, nullptr, ESC, 0},       {0x09, false, nullptr, TAB, 0},
-      {0x0D, false, nullptr, RETURN, 0},    {0x0A, false, nullptr, RETURN, 0},
-      {0x7F, false, nullptr, BACKSPACE, 0}, {0x08, false, nullptr, BACKSPACE, 0},
+      {0x1B, false, nullptr, ESC, 0},
+      {0x09, false, nullptr, TAB, 0},
+      {0x0D, false, nullptr, RETURN, 0},
+      {0x0A, false, nullptr, RETURN, 0},
+      {0x7F, false, nullptr, BACKSPACE, 0},
+      {0x08, false, nullptr, BACKSPACE, 0},
       {0x01, false, nullptr, 0x1D01, CTRL_KEY_BIT},  // CTRL+A
       {0x11, false, nullptr, 0x1011, CTRL_KEY_BIT},  // CTRL+Q
       {0x1A, false, nullptr, 0x291A, CTRL_KEY_BIT},  // CTRL+Z
@@ -129,9 +150,9 @@ TEST(TerminalKeys, NamedKeys) {
 TEST(TerminalKeys, InputThatIsNoKey) {
   const Case cases[] = {
       {KEY_RESIZE, true, "KEY_RESIZE", 0, 0}, {KEY_MOUSE, true, "KEY_MOUSE", 0, 0},
-      {KEY_MAX + 20, true, "kUP", 0, 0},     {KEY_MAX + 21, true, "kUP9", 0, 0},
-      {KEY_MAX + 22, true, nullptr, 0, 0},   {0x3042, false, nullptr, 0, 0},  // あ
-      {0xFF71, false, nullptr, 0, 0},        {-1, false, nullptr, 0, 0},
+      {KEY_MAX + 20, true, "kUP", 0, 0},      {KEY_MAX + 21, true, "kUP9", 0, 0},
+      {KEY_MAX + 22, true, nullptr, 0, 0},    {0x3042, false, nullptr, 0, 0},  // あ
+      {0xFF71, false, nullptr, 0, 0},         {-1, false, nullptr, 0, 0},
   };
   for (const Case& c : cases) {
     KeyEvent k{};

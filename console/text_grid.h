@@ -27,8 +27,8 @@ constexpr TextAttr ATTR_BLINK = 0x02;
 constexpr TextAttr ATTR_REVERSE = 0x04;
 constexpr TextAttr ATTR_UNDERLINE = 0x08;
 constexpr TextAttr ATTR_VERTICAL_LINE = 0x10;
-constexpr int ATTR_COLOUR_SHIFT = 5;     // bits 5-7: colour index (1 blue, 2 red, 4 green)
-constexpr TextAttr PLAIN_ATTR = 0xE1;    // white, visible, no effects
+constexpr int ATTR_COLOUR_SHIFT = 5;   // bits 5-7: colour index (1 blue, 2 red, 4 green)
+constexpr TextAttr PLAIN_ATTR = 0xE1;  // white, visible, no effects
 constexpr uint16_t BLANK_CODE = 0x0020;
 
 // Bit 0 of the line-mode byte (read_crt_mode): the alternative 20-line mode is on.

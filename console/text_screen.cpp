@@ -161,8 +161,9 @@ void fill_attributes(int x1, int y1, int x2, int y2, int colour, int kind) {
 }
 
 void clear_area(int x1, int y1, int x2, int y2) {
-  for_each_cell(normalise(x1, y1, x2, y2),
-                [](size_t c) { g_grid[c] = TextCell{BLANK_CODE, PLAIN_ATTR}; });
+  for_each_cell(normalise(x1, y1, x2, y2), [](size_t c) {
+    g_grid[c] = TextCell{BLANK_CODE, PLAIN_ATTR};
+  });
 }
 
 int save_area(int x1, int y1, int x2, int y2) {
@@ -177,8 +178,8 @@ int save_area(int x1, int y1, int x2, int y2) {
   for (long long y = r.y1; y <= r.y2; ++y) {
     for (long long x = 0; x < r.width(); ++x, ++i) {
       long long c = cell_number(r.x1, y) + x;
-      cells[i] = (c >= 0 && c < total) ? g_grid[static_cast<size_t>(c)]
-                                       : TextCell{BLANK_CODE, PLAIN_ATTR};
+      cells[i] =
+          (c >= 0 && c < total) ? g_grid[static_cast<size_t>(c)] : TextCell{BLANK_CODE, PLAIN_ATTR};
     }
   }
   g_textSaveSlot.cells = cells;

@@ -1,7 +1,6 @@
 #include "console/text_screen.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -24,7 +23,9 @@ std::vector<int> coloured_cells() {
 
 TEST(TextScreen, DoubleByteCharacterTakesTwoCells) {
   HeadlessConsole console;
-  put_string_at(1, 1, "\x82\xA0" "A");  // あ then A
+  put_string_at(1, 1,
+                "\x82\xA0"
+                "A");  // あ then A
   EXPECT_EQ(code_at(1, 1), 0x2204);
   EXPECT_EQ(code_at(2, 1), 0xA204);
   EXPECT_EQ(code_at(3, 1), 'A');
@@ -34,7 +35,11 @@ TEST(TextScreen, DoubleByteCharacterTakesTwoCells) {
 
 TEST(TextScreen, HalfWidthGraphicRowsTakeOneCell) {
   HeadlessConsole console;
-  put_string_at(1, 1, "\x86\x9C" "x" "\x86\x9F" "y");
+  put_string_at(1, 1,
+                "\x86\x9C"
+                "x"
+                "\x86\x9F"
+                "y");
   EXPECT_EQ(code_at(1, 1), 0x7C0B);  // JIS 2B7Ch, one cell
   EXPECT_EQ(code_at(2, 1), 'x');
   EXPECT_EQ(code_at(3, 1), 0x210C);  // 869Fh is JIS 2C21h: two cells
@@ -53,7 +58,9 @@ TEST(TextScreen, BrokenLeadBytes) {
   put_string_at(1, 3, "z\x88");  // a lone lead byte at the end writes nothing
   EXPECT_EQ(code_at(1, 3), 'z');
   EXPECT_EQ(code_at(2, 3), 'y');
-  put_string_at(1, 4, "\x81\x7F" "q");  // 7Fh is no trail byte
+  put_string_at(1, 4,
+                "\x81\x7F"
+                "q");  // 7Fh is no trail byte
   EXPECT_EQ(code_at(1, 4), ' ');
   EXPECT_EQ(code_at(2, 4), 0x7F);
   EXPECT_EQ(code_at(3, 4), 'q');
@@ -95,8 +102,8 @@ TEST(TextScreen, AttributeFromColourAndKind) {
   struct Case {
     int colour, kind;
     TextAttr attr;
-  } cases[] = {{7, 0, 0xE1}, {6, 6, 0xC7}, {2, 4, 0x45}, {7, 1, 0xE2}, {5, 0, 0xA1},
-               {4, 8, 0x89}, {8, 0, 0x01}, {9, 4, 0x25}};
+  } cases[] = {{7, 0, 0xE1}, {6, 6, 0xC7}, {2, 4, 0x45}, {7, 1, 0xE2},
+               {5, 0, 0xA1}, {4, 8, 0x89}, {8, 0, 0x01}, {9, 4, 0x25}};
   for (const Case& c : cases) {
     fill_attributes(1, 1, 1, 1, c.colour, c.kind);
     EXPECT_EQ(attr_at(1, 1), c.attr) << c.colour << "," << c.kind;

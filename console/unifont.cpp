@@ -96,8 +96,7 @@ bool load_unifont(const std::string& path, std::string* error) {
     const bool whole = n < sizeof line - 1 || line[n] == '\n';
     if (!whole) {  // a line longer than any glyph line: skip the rest of it
       int c;
-      while ((c = std::fgetc(f)) != EOF && c != '\n') {
-      }
+      while ((c = std::fgetc(f)) != EOF && c != '\n') {}
       continue;
     }
     uint32_t code = 0;
@@ -128,8 +127,8 @@ const FontGlyph* unifont_glyph(char32_t ch) {
     load_unifont(UNIFONT_JP_PATH, nullptr);
   }
   if (!g_font) return nullptr;
-  const auto it = std::lower_bound(g_font->codes.begin(), g_font->codes.end(),
-                                   static_cast<uint32_t>(ch));
+  const auto it =
+      std::lower_bound(g_font->codes.begin(), g_font->codes.end(), static_cast<uint32_t>(ch));
   if (it == g_font->codes.end() || *it != ch) return nullptr;
   return &g_font->glyphs[static_cast<size_t>(it - g_font->codes.begin())];
 }

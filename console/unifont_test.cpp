@@ -62,7 +62,8 @@ TEST_F(Unifont, MissingOrEmptyFontsGiveAMessage) {
 TEST_F(Unifont, TheInstalledFontHasTheScreensCharacters) {
   std::string error;
   ASSERT_TRUE(load_unifont(UNIFONT_JP_PATH, &error)) << error;
-  for (char32_t ch : {U'A', U'ｱ', U'─', U'┌', U'漢', U'Ｔ', U'〓'}) EXPECT_NE(unifont_glyph(ch), nullptr) << static_cast<unsigned>(ch);
+  for (char32_t ch : {U'A', U'ｱ', U'─', U'┌', U'漢', U'Ｔ', U'〓'})
+    EXPECT_NE(unifont_glyph(ch), nullptr) << static_cast<unsigned>(ch);
   EXPECT_EQ(unifont_glyph(0x0100), nullptr);  // in the file, but no character of the screen
 }
 

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <string>
 
-#include "text/sjis.h"
 #include "fuzz_support.h"
 #include "logindex/log_state.h"
 #include "logindex/message_access.h"
 #include "logindex/title_index.h"
+#include "text/sjis.h"
 
 namespace {
 

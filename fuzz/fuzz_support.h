@@ -1,7 +1,6 @@
 // Helpers shared by the fuzz targets: the input as a file the code under test can open.
 #pragma once
 
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -9,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <sys/mman.h>
 
 // A file in memory holding `data`, and its name under /proc/self/fd; closed on scope end.
 class MemoryFile {

@@ -3,16 +3,15 @@
 // template line and the whole pad entry must be made without a fault, and each field
 // cut from the title line must be the whole characters inside its columns.
 #include <fuzzer/FuzzedDataProvider.h>
-
 #include <string>
 #include <vector>
 
-#include "text/memory_blocks.h"
-#include "text/sjis.h"
 #include "fuzz_support.h"
 #include "replypad/kelpa_settings.h"
 #include "replypad/pad_file.h"
 #include "replypad/title_fields.h"
+#include "text/memory_blocks.h"
+#include "text/sjis.h"
 
 namespace {
 

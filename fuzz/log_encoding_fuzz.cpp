@@ -77,7 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (LogEncoding from : {LogEncoding::UTF8, LogEncoding::EUCJP, LogEncoding::JIS}) {
     uint64_t whole_count = 0, piece_count = 0;
     const std::string whole = convert(from, text, text.size() + 1, whole_count);
-    if (convert(from, text, piece, piece_count) != whole || piece_count != whole_count) std::abort();
+    if (convert(from, text, piece, piece_count) != whole || piece_count != whole_count)
+      std::abort();
     if (from == LogEncoding::UTF8) {
       uint64_t model_count = 0;
       if (model_utf8(text, model_count) != whole || model_count != whole_count) std::abort();

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "../tests/search_model.h"
+#include "fuzz_support.h"
 #include "text/search_sweep.h"
 #include "text/search_text.h"
-#include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;

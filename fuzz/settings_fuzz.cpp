@@ -4,10 +4,10 @@
 #include <cstring>
 #include <string>
 
-#include "text/memory_blocks.h"
-#include "text/setting_lookup.h"
 #include "fuzz_support.h"
 #include "settings/settings.h"
+#include "text/memory_blocks.h"
+#include "text/setting_lookup.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;

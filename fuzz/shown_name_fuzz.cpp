@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "text/file_name.h"
 #include "fuzz_support.h"
+#include "text/file_name.h"
 
 namespace {
 

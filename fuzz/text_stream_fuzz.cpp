@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "text/text_stream.h"
 #include "fuzz_support.h"
+#include "text/text_stream.h"
 
 namespace {
 
@@ -99,12 +99,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // Without the scan the 1Ah has perhaps not been met: the steps then stay before it,
   // where it ends every read all the same.
-  const uint64_t reach = scan_first ? m.file.size() + 16 : std::min<uint64_t>(m.end_marker, m.file.size());
+  const uint64_t reach =
+      scan_first ? m.file.size() + 16 : std::min<uint64_t>(m.end_marker, m.file.size());
   if (scan_first) {
-    while (s.read_line(buf.data(), 511) > 0) {
-    }
-    while (!m.read_line(511).empty()) {
-    }
+    while (s.read_line(buf.data(), 511) > 0) {}
+    while (!m.read_line(511).empty()) {}
     fuzz_check(s.tell() == m.pos);
   }
 
@@ -117,7 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         uint64_t offset = in.bytes(3);
         if (variant) {
           const int64_t delta = static_cast<int16_t>(offset & 0xFFFF);
-          offset = static_cast<int64_t>(m.pos) + delta < 0 ? 0 : m.pos + static_cast<uint64_t>(delta);
+          offset =
+              static_cast<int64_t>(m.pos) + delta < 0 ? 0 : m.pos + static_cast<uint64_t>(delta);
         }
         offset = reach == 0 ? 0 : offset % (reach + 1);
         if (op % 8 == 0) {

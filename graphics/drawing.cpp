@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "console/cell_glyphs.h"
-#include "text/sjis.h"
 #include "console/unifont.h"
 #include "graphics/graphic_screen.h"
+#include "text/sjis.h"
 
 namespace {
 
@@ -148,11 +148,11 @@ void draw_big_text(const char* text, int x, int y, int flags) {
   if (!text) return;
   const int colour = flags & 0x0F;
   const bool bold = (flags & BIG_TEXT_BOLD) != 0;
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); p[0] != 0;
-       p += 2) {
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); p[0] != 0; p += 2) {
     KanjiGlyph glyph = fetch_kanji_glyph(p[0], p[1]);
     for (int r = 0; r < 16; ++r) {
-      const uint16_t row = bold ? bold_row(glyph[static_cast<size_t>(r)]) : glyph[static_cast<size_t>(r)];
+      const uint16_t row =
+          bold ? bold_row(glyph[static_cast<size_t>(r)]) : glyph[static_cast<size_t>(r)];
       draw_glyph_row(row, x, y + r, colour);
     }
     x += 16;

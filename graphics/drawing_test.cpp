@@ -1,14 +1,13 @@
 #include "graphics/drawing.h"
 
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <set>
 #include <string>
 #include <utility>
 
-#include "text/sjis.h"
 #include "graphics/graphic_screen.h"
+#include "text/sjis.h"
 
 namespace {
 
@@ -94,8 +93,8 @@ TEST_F(Drawing, DiagonalLinesHaveOnePixelPerStepAndBothEnds) {
   struct Line {
     int x1, y1, x2, y2;
   };
-  for (const Line& l : {Line{0, 0, 10, 5}, Line{0, 0, 3, 9}, Line{50, 40, 20, 10}, Line{0, 20, 8, 2},
-                        Line{100, 100, 110, 110}}) {
+  for (const Line& l : {Line{0, 0, 10, 5}, Line{0, 0, 3, 9}, Line{50, 40, 20, 10},
+                        Line{0, 20, 8, 2}, Line{100, 100, 110, 110}}) {
     reset_graphic_screen();
     draw_line(l.x1, l.y1, l.x2, l.y2, 3);
     const Pixels p = set_pixels();
@@ -122,8 +121,7 @@ TEST_F(Drawing, BoldRowsSetTheLeftNeighbourAndRotate) {
       {0x0400, 0x0C00},  // pixel 5 -> pixels 4 and 5
       {0x8000, 0x8001},  // pixel 0 -> pixels 0 and 15
       {0x0001, 0x0003},  // pixel 15 -> pixels 14 and 15
-      {0x0000, 0x0000},
-      {0xFFFF, 0xFFFF},
+      {0x0000, 0x0000}, {0xFFFF, 0xFFFF},
   };
   for (const auto& c : cases) EXPECT_EQ(bold_row(c.row), c.bold) << std::hex << c.row;
 }

@@ -5,9 +5,9 @@
 #include <vector>
 
 const PaletteLevels DEFAULT_PALETTE[GRAPHIC_COLOURS] = {
-    {0, 0, 0},  {0, 0, 15},  {0, 15, 0},  {0, 15, 15},  {15, 0, 0},  {15, 0, 15},
-    {15, 15, 0}, {15, 15, 15}, {0, 0, 0},  {0, 0, 15},  {0, 15, 0},  {0, 15, 15},
-    {15, 0, 0}, {15, 0, 15}, {15, 15, 0}, {15, 15, 15},
+    {0, 0, 0},   {0, 0, 15},   {0, 15, 0},  {0, 15, 15},  {15, 0, 0}, {15, 0, 15},
+    {15, 15, 0}, {15, 15, 15}, {0, 0, 0},   {0, 0, 15},   {0, 15, 0}, {0, 15, 15},
+    {15, 0, 0},  {15, 0, 15},  {15, 15, 0}, {15, 15, 15},
 };
 
 namespace {
@@ -42,8 +42,7 @@ void update_view() {
   s.view.shown = s.shown;
   s.view.pixels = s.pages[s.display].data();
   for (int i = 0; i < GRAPHIC_COLOURS; ++i) {
-    const PaletteLevels& p =
-        s.digital ? DEFAULT_PALETTE[i] : s.palette[static_cast<size_t>(i)];
+    const PaletteLevels& p = s.digital ? DEFAULT_PALETTE[i] : s.palette[static_cast<size_t>(i)];
     s.view.palette[i][0] = level(p.red);
     s.view.palette[i][1] = level(p.green);
     s.view.palette[i][2] = level(p.blue);
@@ -117,7 +116,9 @@ int display_page() { return screen().display; }
 int draw_page() { return screen().draw; }
 bool graphics_shown() { return screen().shown; }
 bool digital_palette_mode() { return screen().digital; }
-PaletteLevels palette_entry(int index) { return screen().palette[static_cast<size_t>(index & 0x0F)]; }
+PaletteLevels palette_entry(int index) {
+  return screen().palette[static_cast<size_t>(index & 0x0F)];
+}
 
 void reset_graphic_screen() {
   GraphicScreen& s = screen();

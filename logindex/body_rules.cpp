@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "text/sjis.h"
 #include "logindex/log_state.h"
 #include "logindex/message_access.h"
+#include "text/sjis.h"
 
 namespace {
 

@@ -26,8 +26,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "text/text_stream.h"
 #include "logindex/line_start_sweep.h"
+#include "text/text_stream.h"
 
 struct LinePiece {
   const char* text = nullptr;
@@ -108,8 +108,8 @@ class LineScanner {
   size_t size_ = 0;             // its bytes before any 1Ah
   size_t whole_ = 0;            // its bytes in whole pieces, the ones listed
   bool has_zero_ = false;
-  bool at_end_ = false;         // the last piece of the file is listed
+  bool at_end_ = false;  // the last piece of the file is listed
   uint64_t base_offset_ = 0;
-  uint64_t base_line_ = 0;      // pieces before the block
-  uint32_t block_lines_ = 0;    // pieces of the block's whole part
+  uint64_t base_line_ = 0;    // pieces before the block
+  uint32_t block_lines_ = 0;  // pieces of the block's whole part
 };

@@ -1,8 +1,7 @@
 #include "logindex/line_scanner.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -82,7 +81,8 @@ void expect_same_pieces(const std::string& bytes, const std::string& what) {
     const std::vector<Piece> got = pieces_by_scanner(path, width, &tell_after);
     ASSERT_EQ(got.size(), expected.size()) << how;
     if (got != expected) {
-      for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], expected[i]) << how << ", piece " << i;
+      for (size_t i = 0; i < got.size(); ++i)
+        ASSERT_EQ(got[i], expected[i]) << how << ", piece " << i;
     }
     // Every byte up to the end (or a 1Ah) is taken.
     const size_t end = bytes.find('\x1A');
@@ -98,8 +98,8 @@ TEST(LineScanner, LinesAcrossTheFirstBlockEndAtEveryOffset) {
   const std::string probes[] = {
       std::string(100, 'a') + "\r\n",
       std::string(508, 'b') + "\r\n",
-      std::string(509, 'c') + "\r\n",   // 510 bytes as read: one piece
-      std::string(510, 'd') + "\r\n",   // a piece and a lone line end
+      std::string(509, 'c') + "\r\n",  // 510 bytes as read: one piece
+      std::string(510, 'd') + "\r\n",  // a piece and a lone line end
       std::string(511, 'e') + "\n",
       std::string(512, 'f') + "\r\n",
       std::string(300, 'g') + "\r" + std::string(300, 'h') + "\r\n",  // a lone CR inside
@@ -123,17 +123,30 @@ TEST(LineScanner, LinesAcrossTheFirstBlockEndAtEveryOffset) {
 
 TEST(LineScanner, EndOfFileCases) {
   const std::string cases[] = {
-      "", "\n", "\r\n", "\r", "a", "a\r", "a\r\n", "a\n\n", std::string(510, 'x'),
-      std::string(511, 'x'), std::string(1020, 'x'), std::string(509, 'x') + "\r",
-      std::string(510, 'x') + "\r", std::string(BLOCK, 'x'), std::string(BLOCK - 1, 'x') + "\r",
-      std::string(BLOCK + 600, 'x'), std::string(BLOCK - 1, '\n') + "\r\n",
+      "",
+      "\n",
+      "\r\n",
+      "\r",
+      "a",
+      "a\r",
+      "a\r\n",
+      "a\n\n",
+      std::string(510, 'x'),
+      std::string(511, 'x'),
+      std::string(1020, 'x'),
+      std::string(509, 'x') + "\r",
+      std::string(510, 'x') + "\r",
+      std::string(BLOCK, 'x'),
+      std::string(BLOCK - 1, 'x') + "\r",
+      std::string(BLOCK + 600, 'x'),
+      std::string(BLOCK - 1, '\n') + "\r\n",
   };
   for (const std::string& c : cases) expect_same_pieces(c, "file of " + std::to_string(c.size()));
 }
 
 TEST(LineScanner, EndMarkerInABlock) {
-  for (size_t at : {size_t{0}, size_t{1}, size_t{7}, BLOCK / 2, BLOCK - 1, BLOCK, BLOCK + 1,
-                    3 * BLOCK + 17}) {
+  for (size_t at :
+       {size_t{0}, size_t{1}, size_t{7}, BLOCK / 2, BLOCK - 1, BLOCK, BLOCK + 1, 3 * BLOCK + 17}) {
     std::string log;
     while (log.size() < 4 * BLOCK) log += "line of text\r\n";
     log.insert(at, "\x1A");
@@ -149,7 +162,10 @@ TEST(LineScanner, GeneratedLogsOfEveryKind) {
   unsigned seed = 1;
   for (int kind : kinds) {
     for (bool lf_only : {false, true}) {
-      LogShape shape{.kind = kind, .seed = seed++, .bytes = 400000, .lf_only = lf_only,
+      LogShape shape{.kind = kind,
+                     .seed = seed++,
+                     .bytes = 400000,
+                     .lf_only = lf_only,
                      .end_marker = seed % 2 == 0};
       expect_same_pieces(generate_log(shape), "kind " + std::to_string(kind));
     }

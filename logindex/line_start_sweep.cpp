@@ -60,10 +60,10 @@ inline void take_chunk(SweepState& s, size_t k, uint64_t feeds, uint64_t wanted)
     const uint64_t after = feeds >> bit;  // LFs at the start or after it
     const uint64_t before = feeds & ((uint64_t{1} << bit) - 1);
     const size_t i = s.count++;
-    s.starts[i] = LineStart{
-        .start = static_cast<uint16_t>(k + bit),
-        .end = static_cast<uint16_t>(k + bit + trailing_zeros(after)),
-        .feeds_before = static_cast<uint16_t>(s.feeds + static_cast<size_t>(__builtin_popcountll(before)))};
+    s.starts[i] = LineStart{.start = static_cast<uint16_t>(k + bit),
+                            .end = static_cast<uint16_t>(k + bit + trailing_zeros(after)),
+                            .feeds_before = static_cast<uint16_t>(
+                                s.feeds + static_cast<size_t>(__builtin_popcountll(before)))};
     s.pending = after != 0 ? s.pending : i;
   }
   s.feeds += static_cast<size_t>(__builtin_popcountll(feeds));
@@ -73,8 +73,8 @@ inline void take_chunk(SweepState& s, size_t k, uint64_t feeds, uint64_t wanted)
 void find_long_lines(const char* p, size_t end, BlockSweep& out) {
   size_t line_start = 0;
   size_t feeds = 0;
-  for (const char* at = p; (at = static_cast<const char*>(
-                                std::memchr(at, '\n', end - static_cast<size_t>(at - p))));
+  for (const char* at = p;
+       (at = static_cast<const char*>(std::memchr(at, '\n', end - static_cast<size_t>(at - p))));
        ++at, ++feeds) {
     const auto lf = static_cast<size_t>(at - p);
     if (lf - line_start >= LONG_LINE)
@@ -239,7 +239,8 @@ TANLOG_AVX2 ChunkMasks avx2_masks(const char* q) {
 
 TANLOG_AVX2 inline size_t sum_of_bytes(__m256i v) {
   const __m256i sums = _mm256_sad_epu8(v, _mm256_setzero_si256());
-  const __m128i both = _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+  const __m128i both =
+      _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
   return static_cast<size_t>(_mm_cvtsi128_si64(both)) +
          static_cast<size_t>(_mm_extract_epi64(both, 1));
 }
@@ -250,8 +251,7 @@ TANLOG_AVX2 inline size_t sum_of_bytes(__m256i v) {
 // the count of chunks without an LF. Returns the place after the last chunk taken; true
 // in *cut when a 1Ah ended the block.
 template <WantedStarts W>
-TANLOG_AVX2 size_t take_whole_chunks(SweepState& s, const char* p, size_t n, size_t k,
-                                     bool* cut) {
+TANLOG_AVX2 size_t take_whole_chunks(SweepState& s, const char* p, size_t n, size_t k, bool* cut) {
   const __m256i lf = _mm256_set1_epi8('\n');
   const __m256i sub = _mm256_set1_epi8(0x1A);
   const __m256i zero = _mm256_setzero_si256();
@@ -266,9 +266,9 @@ TANLOG_AVX2 size_t take_whole_chunks(SweepState& s, const char* p, size_t n, siz
     const __m256i before_hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 31));
     const __m256i wanted_lo = wanted_bytes<W>(q);
     const __m256i wanted_hi = wanted_bytes<W>(q + 32);
-    const __m256i starts = _mm256_or_si256(
-        _mm256_and_si256(_mm256_cmpeq_epi8(before_lo, lf), wanted_lo),
-        _mm256_and_si256(_mm256_cmpeq_epi8(before_hi, lf), wanted_hi));
+    const __m256i starts =
+        _mm256_or_si256(_mm256_and_si256(_mm256_cmpeq_epi8(before_lo, lf), wanted_lo),
+                        _mm256_and_si256(_mm256_cmpeq_epi8(before_hi, lf), wanted_hi));
     const __m256i sub_lo = _mm256_cmpeq_epi8(lo, sub);
     const __m256i sub_hi = _mm256_cmpeq_epi8(hi, sub);
     const __m256i special = _mm256_or_si256(_mm256_or_si256(sub_lo, sub_hi),

@@ -46,8 +46,8 @@ struct LongLine {
 };
 
 struct BlockSweep {
-  LineStart* starts;       // the caller's room
-  LongLine* long_lines;    // the caller's room
+  LineStart* starts;     // the caller's room
+  LongLine* long_lines;  // the caller's room
   size_t size = 0;
   bool end_marker = false;
   bool has_zero = false;

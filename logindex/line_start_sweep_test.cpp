@@ -1,8 +1,7 @@
 #include "logindex/line_start_sweep.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 #include <random>
 #include <string>
 #include <vector>
@@ -67,13 +66,14 @@ Sweep run(const std::string& block, WantedStarts wanted, SweepWidth width) {
     got.starts.push_back(pack(s.start, s.start < b.last_line_start ? s.end : 0, s.feeds_before));
   }
   for (size_t i = 0; i < b.long_count; ++i)
-    got.long_lines.push_back(pack(long_lines[i].start, long_lines[i].end, long_lines[i].feeds_before));
+    got.long_lines.push_back(
+        pack(long_lines[i].start, long_lines[i].end, long_lines[i].feeds_before));
   return got;
 }
 
-constexpr WantedStarts ALL_WANTED[] = {WantedStarts::EVERY,   WantedStarts::DIGIT,
-                                       WantedStarts::ABCNET,  WantedStarts::SUBJECT,
-                                       WantedStarts::TILDE,   WantedStarts::KZ};
+constexpr WantedStarts ALL_WANTED[] = {WantedStarts::EVERY,  WantedStarts::DIGIT,
+                                       WantedStarts::ABCNET, WantedStarts::SUBJECT,
+                                       WantedStarts::TILDE,  WantedStarts::KZ};
 
 void expect_as_model(const std::string& block, const std::string& what) {
   for (WantedStarts w : ALL_WANTED) {

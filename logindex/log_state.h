@@ -18,11 +18,11 @@ enum LogKind : int {
   LOG_LYRIC = 5,
 };
 
-extern int g_kind;             // LogKind of the open log
-extern int g_oldNifty;         // NIFTY logs use the old header layout
-extern std::string g_fileName; // path of the open log, as the user gave it
-extern TextStream g_logFile;   // the open log, read in text mode
-extern uint32_t g_savedTitle;  // title where the title list starts, and where it ended
+extern int g_kind;              // LogKind of the open log
+extern int g_oldNifty;          // NIFTY logs use the old header layout
+extern std::string g_fileName;  // path of the open log, as the user gave it
+extern TextStream g_logFile;    // the open log, read in text mode
+extern uint32_t g_savedTitle;   // title where the title list starts, and where it ended
 
 // Back to no log: LOG_NONE, no name, the stream closed, title 0.
 void reset_log_state();

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "logindex/title_index.h"
-#include "text/sjis.h"
 #include "logindex/body_rules.h"
 #include "logindex/log_state.h"
+#include "logindex/title_index.h"
+#include "text/sjis.h"
 
 char g_lineBuf[512];
 char g_bodyLines[MAX_BODY_LINES][BODY_LINE_WIDTH + 1];
@@ -159,8 +159,8 @@ void load_body(uint32_t i) {
     // read is also bounded by the next title's offset: a title that begins inside a long
     // physical line never comes into this body.
     const uint64_t before_title = end - log.tell();
-    const size_t room = before_title < LINE_READ_SIZE - 1 ? static_cast<size_t>(before_title) + 1
-                                                          : LINE_READ_SIZE;
+    const size_t room =
+        before_title < LINE_READ_SIZE - 1 ? static_cast<size_t>(before_title) + 1 : LINE_READ_SIZE;
     const size_t length = log.read_line(g_lineBuf, room);
     if (length == 0) break;
     const Rule rule = body_rule(g_lineBuf, &more_prompt);

@@ -1,18 +1,17 @@
 #include "logindex/message_access.h"
 
-#include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstring>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
-#include "text/sjis.h"
+#include "logindex/log_state.h"
 #include "logindex/title_index.h"
 #include "logindex/title_rules.h"
-#include "logindex/log_state.h"
 #include "tests/test_support.h"
+#include "text/sjis.h"
 
 namespace {
 
@@ -70,7 +69,8 @@ TEST(MessageAccess, IsDoubleByteFirst) {
     bool first;
   } cases[] = {{0x80, false}, {0x81, true}, {0x9F, true}, {0xA0, false}, {0xDF, false},
                {0xE0, true},  {0xEF, true}, {0xFC, true}, {0xFD, false}, {0x41, false}};
-  for (const Case& c : cases) EXPECT_EQ(is_double_byte_first(static_cast<unsigned char>(c.b)), c.first) << c.b;
+  for (const Case& c : cases)
+    EXPECT_EQ(is_double_byte_first(static_cast<unsigned char>(c.b)), c.first) << c.b;
 }
 
 TEST(MessageAccess, CutToWidth) {
@@ -135,23 +135,29 @@ TEST(MessageAccess, LineLayout) {
     std::string line;
     Lines shown;
   } cases[] = {
-      {"170 bytes", std::string(170, 'a'),
+      {"170 bytes",
+       std::string(170, 'a'),
        {std::string(80, 'a'), std::string(80, 'a'), std::string(10, 'a')}},
-      {"79 bytes and a character", std::string(79, 'a') + kanji,
-       {std::string(79, 'a'), kanji}},
+      {"79 bytes and a character", std::string(79, 'a') + kanji, {std::string(79, 'a'), kanji}},
       {"78 bytes and a character", std::string(78, 'a') + kanji, {std::string(78, 'a') + kanji}},
       {"tab after a letter", "a\tb", {"a       b"}},
       {"tab at position 8", "12345678\tb", {"12345678        b"}},
       {"tab after a character", kanji + "\tb", {kanji + "      b"}},
       {"two tabs", "\t\tx", {std::string(16, ' ') + "x"}},
       {"tab at the end stays on its line", "ab\t", {"ab      "}},
-      {"tab at the end of a full display line", std::string(80, 'a') + "\t",
+      {"tab at the end of a full display line",
+       std::string(80, 'a') + "\t",
        {std::string(80, 'a'), std::string(8, ' ')}},
-      {"tab at 76 wraps", std::string(76, 'a') + "\tb", {std::string(80, 'a').replace(76, 4, "    "), "b"}},
+      {"tab at 76 wraps",
+       std::string(76, 'a') + "\tb",
+       {std::string(80, 'a').replace(76, 4, "    "), "b"}},
       {"empty line", "", {""}},
       {"first byte before the line feed", "ab\x82", {"ab\x82"}},
       {"zero bytes carry no text", std::string("a\0b\0\0c", 6), {"abc"}},
-      {"first byte before a zero byte", std::string("a\x82\0b", 4), {"a\x82" "b"}},
+      {"first byte before a zero byte",
+       std::string("a\x82\0b", 4),
+       {"a\x82"
+        "b"}},
   };
   for (const Case& c : cases) {
     LogFile log(TITLE + c.line + "\r\n" + TITLE, LOG_LYRIC);
@@ -183,9 +189,9 @@ TEST(MessageAccess, CutPiecesKeepCharactersWhole) {
   EXPECT_EQ(before.body(1), Lines{"next"});
   // A held-back byte moves the pieces by one: a title that begins a later piece of the
   // same physical line still ends this body where the index put it.
-  LogFile inside(TITLE + std::string(509, 'd') + "\x81" + std::string(510, 'e') + TITLE +
-                     "next\r\n",
-                 LOG_LYRIC);
+  LogFile inside(
+      TITLE + std::string(509, 'd') + "\x81" + std::string(510, 'e') + TITLE + "next\r\n",
+      LOG_LYRIC);
   EXPECT_EQ(joined(inside.body(0)), std::string(509, 'd') + "\x81" + std::string(510, 'e'));
   EXPECT_EQ(inside.body(1), Lines{"next"});
   // The same at the very end of the file, with no byte after the first byte.
@@ -248,16 +254,23 @@ TEST(MessageAccess, NiftyBodyRules) {
     std::string body;
     Lines shown;
   } cases[] = {
-      {"more prompt and prompt lines are left out", "a\r\n" + more + prompt + "\r\n" + prompt + "x\r\nb\r\n",
+      {"more prompt and prompt lines are left out",
+       "a\r\n" + more + prompt + "\r\n" + prompt + "x\r\nb\r\n",
        {"a", "b"}},
       {"off ends the body", "a\r\n" + prompt + "off\r\nb\r\n", {"a"}},
       {"every command word", "a\r\n" + prompt + "lib 3\r\nb\r\n", {"a"}},
-      {"off right after the more prompt is skipped", "a\r\n" + more + prompt + "off\r\nb\r\n", {"a", "b"}},
-      {"a longer word is no command", "a\r\n" + prompt + "goto\r\nb\r\n", {"a", prompt + "goto", "b"}},
+      {"off right after the more prompt is skipped",
+       "a\r\n" + more + prompt + "off\r\nb\r\n",
+       {"a", "b"}},
+      {"a longer word is no command",
+       "a\r\n" + prompt + "goto\r\nb\r\n",
+       {"a", prompt + "goto", "b"}},
       {"upper case commands", "a\r\n" + prompt + "GO FSAMPLE\r\n", {"a"}},
       {"section line ends the body", "a\r\n" + section_line() + "b\r\n", {"a"}},
       {"conference menu ends the body", "a\r\n" + menu + "b\r\n", {"a"}},
-      {"a text line ends the more-prompt state", "a\r\n" + more + "c\r\n" + prompt + "off\r\n", {"a", "c"}},
+      {"a text line ends the more-prompt state",
+       "a\r\n" + more + "c\r\n" + prompt + "off\r\n",
+       {"a", "c"}},
   };
   for (const Case& c : cases) {
     LogFile log(N1 + c.body + N2 + "next\r\n", LOG_NIFTY);
@@ -288,10 +301,20 @@ TEST(MessageAccess, AbcNetAndAwaTalkBodyRules) {
   } cases[] = {
       {"list header", LOG_ABCNET, open + t + "a\r\n" + header + "\r\nb\r\n", {"a"}},
       {"wide list header", LOG_ABCNET, open + t + "a\r\n" + wide + "\r\nb\r\n", {"a"}},
-      {"header with trailing spaces", LOG_ABCNET, open + t + "a\r\n" + header + "  \r\nb\r\n",
+      {"header with trailing spaces",
+       LOG_ABCNET,
+       open + t + "a\r\n" + header + "  \r\nb\r\n",
        {"a", header + "  ", "b"}},
-      {"header without line feed at the end", LOG_ABCNET, open + t + "a\r\n" + header, {"a", header}},
-      {"07h", LOG_ABCNET, open + t + "a\r\n\x07" "board\r\nb\r\n", {"a"}},
+      {"header without line feed at the end",
+       LOG_ABCNET,
+       open + t + "a\r\n" + header,
+       {"a", header}},
+      {"07h",
+       LOG_ABCNET,
+       open + t +
+           "a\r\n\x07"
+           "board\r\nb\r\n",
+       {"a"}},
       {"opening line", LOG_ABCNET, open + t + "a\r\n\";r 5-\r\nb\r\n", {"a"}},
       {"INFO", LOG_AWATALK, "Subject: x\r\na\r\nINFOrmation\r\nb\r\n", {"a"}},
       {"info in lower case", LOG_AWATALK, "Subject: x\r\na\r\ninfo\r\n", {"a", "info"}},
@@ -324,23 +347,24 @@ TEST(MessageAccess, SampleBodies) {
   EXPECT_EQ(first[1], s("画面の切り替えが速く、長いログを開いても待たされません。"));
   EXPECT_EQ(first[2], s("設定ファイルを少し書き換えるだけで、キーの割り当ても変えられます。"));
   EXPECT_EQ(first[4], "");
-  EXPECT_EQ(nifty.body(2).size(), 4u);   // a long line wraps; the menu line ends the body
-  EXPECT_EQ(nifty.body(4).size(), 3u);   // "＞off" ends the last one
+  EXPECT_EQ(nifty.body(2).size(), 4u);  // a long line wraps; the menu line ends the body
+  EXPECT_EQ(nifty.body(4).size(), 3u);  // "＞off" ends the last one
 
   OpenLog old(sample("oldnif/nifold.log"), LOG_NIFTY, 1);
-  EXPECT_EQ(old.body(1).size(), 3u);     // the more prompt and "＞" are left out
+  EXPECT_EQ(old.body(1).size(), 3u);  // the more prompt and "＞" are left out
   EXPECT_EQ(old.body(3).size(), 2u);
 
   OpenLog abc(sample("abcnet.log"), LOG_ABCNET);
-  EXPECT_EQ(abc.body(1).size(), 4u);     // the header with trailing spaces stays
-  EXPECT_EQ(abc.body(2).size(), 1u);     // 07h ends it
+  EXPECT_EQ(abc.body(1).size(), 4u);  // the header with trailing spaces stays
+  EXPECT_EQ(abc.body(2).size(), 1u);  // 07h ends it
 
   OpenLog awa(sample("awatalk.log"), LOG_AWATALK);
-  EXPECT_EQ(awa.body(1), (Lines{s("From: 石井 さくら"), "", s("うらやましいです。どのくらいの日数でしたか。")}));
+  EXPECT_EQ(awa.body(1),
+            (Lines{s("From: 石井 さくら"), "", s("うらやましいです。どのくらいの日数でしたか。")}));
 
   OpenLog kz(sample("sample.kzd"), LOG_KZ);
   EXPECT_EQ(kz.body(0)[0], s("先週から新しいエディタを使い始めました。"));
-  EXPECT_EQ(kz.body(4).size(), 2u);      // the last body runs to the 1Ah
+  EXPECT_EQ(kz.body(4).size(), 2u);  // the last body runs to the 1Ah
 
   OpenLog songs(sample("songs.ksi"), LOG_LYRIC);
   EXPECT_EQ(songs.body(3).size(), 2u);

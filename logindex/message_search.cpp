@@ -4,13 +4,13 @@
 #include <cstring>
 #include <string>
 
-#include "text/search_sweep.h"
-#include "text/sjis_fold.h"
 #include "logindex/body_rules.h"
 #include "logindex/log_state.h"
 #include "logindex/message_access.h"
 #include "logindex/title_index.h"
 #include "logindex/title_rules.h"
+#include "text/search_sweep.h"
+#include "text/sjis_fold.h"
 
 namespace {
 

@@ -1,15 +1,14 @@
 #include "logindex/message_search.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
-#include "text/sjis.h"
 #include "logindex/log_state.h"
 #include "logindex/title_index.h"
 #include "tests/reference_scan.h"
 #include "tests/test_support.h"
+#include "text/sjis.h"
 
 namespace {
 
@@ -52,8 +51,9 @@ TEST(MessageSearch, RangesOfGeneratedLogsAsMessageByMessage) {
   unsigned seed = 40;
   for (const int kind : kinds) {
     const std::string path = dir.file("log" + std::to_string(seed));
-    write_bytes(path, generate_log({.kind = kind, .seed = seed++, .bytes = 300000,
-                                    .end_marker = kind % 2 == 1}));
+    write_bytes(
+        path,
+        generate_log({.kind = kind, .seed = seed++, .bytes = 300000, .end_marker = kind % 2 == 1}));
     g_kind = kind;
     g_oldNifty = 0;
     ASSERT_TRUE(g_logFile.open(path, StreamMode::Read));

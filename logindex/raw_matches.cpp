@@ -40,14 +40,16 @@ RawMatches find_raw_matches(const SearchText& text, const std::string& path, siz
   uint64_t stop = file.size();  // the first 1Ah, or the end of the file
   for (uint64_t base = 0; base < stop; base += WINDOW) {
     // A window and enough bytes after it for a match that begins in it.
-    const size_t length = static_cast<size_t>(std::min<uint64_t>(WINDOW + WINDOW_AFTER, file.size() - base));
+    const size_t length =
+        static_cast<size_t>(std::min<uint64_t>(WINDOW + WINDOW_AFTER, file.size() - base));
     const char* window = file.map(base, length);
     if (!window) {
       result.failed = true;
       result.until = base;
       return result;
     }
-    if (const void* z = std::memchr(window, 0x1A, static_cast<size_t>(std::min<uint64_t>(length, stop - base))))
+    if (const void* z =
+            std::memchr(window, 0x1A, static_cast<size_t>(std::min<uint64_t>(length, stop - base))))
       stop = base + static_cast<uint64_t>(static_cast<const char*>(z) - window);
     const size_t size = static_cast<size_t>(std::min<uint64_t>(length, stop - base));
     const size_t limit = static_cast<size_t>(std::min<uint64_t>(WINDOW, size));

@@ -11,9 +11,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
-
 #include <string>
+#include <vector>
 
 #include "text/search_text.h"
 

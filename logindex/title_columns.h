@@ -44,8 +44,8 @@ struct Columns {
 };
 
 inline uint32_t mask_of(__m128i lo, __m128i hi) {
-  return static_cast<uint32_t>(_mm_movemask_epi8(lo)) |
-         static_cast<uint32_t>(_mm_movemask_epi8(hi)) << 16;
+  return static_cast<uint32_t>(_mm_movemask_epi8(lo)) | static_cast<uint32_t>(_mm_movemask_epi8(hi))
+                                                            << 16;
 }
 
 // The bytes from `low` to `low` + count - 1: moved to 80h on, the lowest signed bytes.
@@ -61,25 +61,36 @@ inline bool columns_match(const char* line, const Columns& c) {
   const uint32_t digit = mask_of(in_range(lo, '0', 10), in_range(hi, '0', 10));
   const uint32_t capital = mask_of(in_range(lo, 'A', 26), in_range(hi, 'A', 26));
   const auto same = [lo, hi](const char* bytes) {
-    return mask_of(_mm_cmpeq_epi8(lo, _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes))),
-                   _mm_cmpeq_epi8(hi, _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16))));
+    return mask_of(
+        _mm_cmpeq_epi8(lo, _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes))),
+        _mm_cmpeq_epi8(hi, _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16))));
   };
   const uint32_t exact = same(c.bytes) | (same(c.others) & c.either);
   return (~digit & c.digits) == 0 && (~capital & c.capitals) == 0 && (~exact & c.exact) == 0;
 }
 
 // Digits at 0-4 and 6-10, "/" at 5, spaces at 11, 20 and 21, capitals at 12-14.
-inline constexpr Columns NIFTY_NEW{.digits = 0x7DF, .capitals = 0x7000, .exact = 0x300820, .either = 0,
-                            .bytes = "     /     \x20        \x20\x20          ", .others = {}};
+inline constexpr Columns NIFTY_NEW{.digits = 0x7DF,
+                                   .capitals = 0x7000,
+                                   .exact = 0x300820,
+                                   .either = 0,
+                                   .bytes = "     /     \x20        \x20\x20          ",
+                                   .others = {}};
 // Digits at 0, 1, 4, 5 and 13-17, "/" at 3, spaces at 7, 8, 18 and 19, capitals at 10-12.
-inline constexpr Columns NIFTY_OLD{.digits = 0x3E033, .capitals = 0x1C00, .exact = 0xC0188, .either = 0,
-                            .bytes = "   /   \x20\x20         \x20\x20            ",
-                            .others = {}};
+inline constexpr Columns NIFTY_OLD{.digits = 0x3E033,
+                                   .capitals = 0x1C00,
+                                   .exact = 0xC0188,
+                                   .either = 0,
+                                   .bytes = "   /   \x20\x20         \x20\x20            ",
+                                   .others = {}};
 // Digits at 0-4, 7, 8, 10, 11, 13, 14, 16, 17, 19, 20, 22 and 23; spaces at 5, 6, 15 and
 // 24; ":" at 18 and 21; "/" or "-" at 9 and 12.
-inline constexpr Columns ABCNET{.digits = 0xDB6D9F, .capitals = 0, .exact = 0x1249260, .either = 0x1200,
-                         .bytes = "     \x20\x20  /  /  \x20  :  :  \x20       ",
-                         .others = "         -  -                   "};
+inline constexpr Columns ABCNET{.digits = 0xDB6D9F,
+                                .capitals = 0,
+                                .exact = 0x1249260,
+                                .either = 0x1200,
+                                .bytes = "     \x20\x20  /  /  \x20  :  :  \x20       ",
+                                .others = "         -  -                   "};
 
 inline bool nifty_new_title(const char* line, size_t length) {
   return length >= 39 && columns_match(line, NIFTY_NEW);
@@ -125,9 +136,7 @@ inline bool awatalk_title(const char* line, size_t length) {
   return length >= 9 && std::memcmp(line, "Subject: ", 9) == 0;
 }
 
-inline bool lyric_title(const char* line, size_t length) {
-  return length >= 40 && line[0] == '~';
-}
+inline bool lyric_title(const char* line, size_t length) { return length >= 40 && line[0] == '~'; }
 
 }  // namespace columns
 

@@ -142,8 +142,7 @@ ScanEnd scan_kind(const TitleScanHooks& hooks, int old_nifty, SweepWidth width) 
       return ScanEnd::END_OF_FILE;
     }
     if (hooks.abandon && polls.upto(piece.line_number)) return ScanEnd::ABANDONED;
-    if (KIND == LOG_ABCNET && !abcnet_region_step(piece.text, piece.length, &in_region))
-      continue;
+    if (KIND == LOG_ABCNET && !abcnet_region_step(piece.text, piece.length, &in_region)) continue;
     if (!title_line_may_pass(piece.text, piece.length, KIND)) continue;
     if (!title_columns_test(piece.text, piece.length, KIND, old_nifty)) continue;
     if (!piece.zero_free && std::memchr(piece.text, 0, zero_free_bytes)) continue;

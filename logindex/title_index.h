@@ -117,11 +117,11 @@ struct TitleScanHooks {
 };
 
 // Results of scan_title_index.
-constexpr int TITLE_SCAN_DONE = 0;          // the file was read (to stop_after); titles found
-constexpr int TITLE_SCAN_NO_TITLES = 1;     // no title found, or a read failed
-constexpr int TITLE_SCAN_ABANDONED = -1;    // abandoned through the hook
-constexpr int TITLE_SCAN_NO_OFFSETS = 2;    // the offset table could not grow
-constexpr int TITLE_SCAN_NO_LINES = 3;      // the line-number table could not grow
+constexpr int TITLE_SCAN_DONE = 0;        // the file was read (to stop_after); titles found
+constexpr int TITLE_SCAN_NO_TITLES = 1;   // no title found, or a read failed
+constexpr int TITLE_SCAN_ABANDONED = -1;  // abandoned through the hook
+constexpr int TITLE_SCAN_NO_OFFSETS = 2;  // the offset table could not grow
+constexpr int TITLE_SCAN_NO_LINES = 3;    // the line-number table could not grow
 
 // Scans g_logFile from offset 0 by the rules of g_kind and refills the index: every
 // title line of the file, whatever its size. Lines are those of reads of at most 510

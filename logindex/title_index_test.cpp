@@ -1,21 +1,20 @@
 #include "logindex/title_index.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "text/sjis.h"
 #include "logindex/line_scanner.h"
-#include "logindex/title_rules.h"
 #include "logindex/log_state.h"
 #include "logindex/message_access.h"
+#include "logindex/title_rules.h"
 #include "tests/line_reads.h"
 #include "tests/reference_scan.h"
 #include "tests/test_support.h"
+#include "text/sjis.h"
 
 namespace {
 
@@ -312,7 +311,8 @@ TEST(TitleIndex, AHundredMegabyteLine) {
   {
     std::ofstream f(dir.file("huge"), std::ios::binary);
     std::string block(1 << 20, 'y');
-    for (size_t done = 0; done < size; done += block.size()) f.write(block.data(), static_cast<std::streamsize>(block.size()));
+    for (size_t done = 0; done < size; done += block.size())
+      f.write(block.data(), static_cast<std::streamsize>(block.size()));
     f << "\r\n" << SUBJECT;
   }
   Scan s = scan_file(dir.file("huge"), LOG_AWATALK);
@@ -340,8 +340,8 @@ TEST(TitleIndex, BinaryDataNeverBreaksTheScan) {
 
 // The index and each title's line as the scan hands it over, against the line-by-line
 // scan of the reference.
-void expect_same_index_by(const std::string& path, int kind, int old_nifty,
-                          const std::string& what, SweepWidth width);
+void expect_same_index_by(const std::string& path, int kind, int old_nifty, const std::string& what,
+                          SweepWidth width);
 
 // By the widest sweep and by the byte-by-byte one.
 void expect_same_index(const std::string& path, int kind, int old_nifty, const std::string& what) {
@@ -349,8 +349,8 @@ void expect_same_index(const std::string& path, int kind, int old_nifty, const s
   expect_same_index_by(path, kind, old_nifty, what + ", byte by byte", SweepWidth::SCALAR);
 }
 
-void expect_same_index_by(const std::string& path, int kind, int old_nifty,
-                          const std::string& what, SweepWidth width) {
+void expect_same_index_by(const std::string& path, int kind, int old_nifty, const std::string& what,
+                          SweepWidth width) {
   const ReferenceIndex expected = reference_scan(path, kind, old_nifty);
   struct Seen {
     std::vector<std::string> lines;
@@ -389,14 +389,18 @@ void expect_same_index_by(const std::string& path, int kind, int old_nifty,
 TEST(TitleIndex, EveryKindMatchesTheLineByLineScan) {
   struct Kind {
     int kind, old_nifty;
-  } kinds[] = {{LOG_KZ, 0}, {LOG_NIFTY, 0}, {LOG_NIFTY, 1}, {LOG_ABCNET, 0},
-               {LOG_AWATALK, 0}, {LOG_LYRIC, 0}};
+  } kinds[] = {{LOG_KZ, 0},     {LOG_NIFTY, 0},   {LOG_NIFTY, 1},
+               {LOG_ABCNET, 0}, {LOG_AWATALK, 0}, {LOG_LYRIC, 0}};
   ScratchDir dir;
   unsigned seed = 100;
   for (const Kind& k : kinds) {
     for (int variant = 0; variant < 4; ++variant) {
-      LogShape shape{.kind = k.kind, .old_nifty = k.old_nifty, .seed = seed++,
-                     .bytes = 300000, .lf_only = variant == 1, .end_marker = variant == 2,
+      LogShape shape{.kind = k.kind,
+                     .old_nifty = k.old_nifty,
+                     .seed = seed++,
+                     .bytes = 300000,
+                     .lf_only = variant == 1,
+                     .end_marker = variant == 2,
                      .last_without_lf = variant != 3};
       write_bytes(dir.file("log"), generate_log(shape));
       expect_same_index(dir.file("log"), k.kind, k.old_nifty,
@@ -409,8 +413,8 @@ TEST(TitleIndex, TitleLinesAcrossTheBlockEndAtEveryOffset) {
   constexpr size_t BLOCK = TextStream::BUFFER_SIZE;
   struct Kind {
     int kind, old_nifty;
-  } kinds[] = {{LOG_KZ, 0}, {LOG_NIFTY, 0}, {LOG_NIFTY, 1}, {LOG_ABCNET, 0},
-               {LOG_AWATALK, 0}, {LOG_LYRIC, 0}};
+  } kinds[] = {{LOG_KZ, 0},     {LOG_NIFTY, 0},   {LOG_NIFTY, 1},
+               {LOG_ABCNET, 0}, {LOG_AWATALK, 0}, {LOG_LYRIC, 0}};
   ScratchDir dir;
   for (const Kind& k : kinds) {
     const std::string title = title_line_of(k.kind, k.old_nifty, 7) + "\r\n";
@@ -457,8 +461,8 @@ std::string random_log(std::mt19937& rng, int kind, int old_nifty, size_t size, 
 TEST(TitleIndex, RandomBytesOfEveryFirstByteMatchTheLineByLineScan) {
   struct Kind {
     int kind, old_nifty;
-  } kinds[] = {{LOG_KZ, 0}, {LOG_NIFTY, 0}, {LOG_NIFTY, 1}, {LOG_ABCNET, 0},
-               {LOG_AWATALK, 0}, {LOG_LYRIC, 0}};
+  } kinds[] = {{LOG_KZ, 0},     {LOG_NIFTY, 0},   {LOG_NIFTY, 1},
+               {LOG_ABCNET, 0}, {LOG_AWATALK, 0}, {LOG_LYRIC, 0}};
   std::mt19937 rng(99);
   ScratchDir dir;
   for (const Kind& k : kinds) {

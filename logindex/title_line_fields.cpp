@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "text/sjis.h"
 #include "logindex/log_state.h"
+#include "text/sjis.h"
 
 namespace {
 
@@ -65,9 +65,7 @@ TitleLineFields title_line_fields(std::string_view whole, int kind, int old_nift
       f.name = column(line, 25, 8);
       f.subject = column(line, 35, std::string_view::npos);
       break;
-    case LOG_AWATALK:
-      f.subject = column(line, 9, std::string_view::npos);
-      break;
+    case LOG_AWATALK: f.subject = column(line, 9, std::string_view::npos); break;
     case LOG_KZ:
       // The KZ title is a fixed field, whatever bytes it holds.
       if (whole.size() > 81) {
@@ -81,8 +79,7 @@ TitleLineFields title_line_fields(std::string_view whole, int kind, int old_nift
         f.subject = trimmed(rest.substr(0, sjis_prefix_length(rest, 78)));
       }
       break;
-    default:
-      break;
+    default: break;
   }
   return f;
 }

@@ -7,8 +7,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "text/sjis.h"
 #include "logindex/log_state.h"
+#include "text/sjis.h"
 
 namespace {
 
@@ -26,7 +26,8 @@ size_t first_control(const char* p, size_t n) {
   const __m128i top = _mm_set1_epi8(0x1F);
   for (; k + 16 <= n; k += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
-    const auto low = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, top), v)));
+    const auto low =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, top), v)));
     if (low != 0) return k + static_cast<size_t>(__builtin_ctz(low));
   }
 #endif
@@ -124,7 +125,6 @@ size_t extract_title_text(const char* line, size_t readable, char* dest, bool sh
         return lead + copy_text(dest + lead, line + 1, 78, rest(1));
       return lead + copy_text(dest + lead, line, 78, readable);
     }
-    default:
-      return copy_text(dest, line, 79, readable);
+    default: return copy_text(dest, line, 79, readable);
   }
 }

@@ -1,19 +1,16 @@
 #include "logindex/title_rules.h"
 
-#include <gtest/gtest.h>
-
-#include <random>
-
-#include "tests/line_reads.h"
-#include "tests/reference_scan.h"
-
 #include <algorithm>
 #include <cstring>
+#include <gtest/gtest.h>
+#include <random>
 #include <string>
 
-#include "text/sjis.h"
 #include "logindex/log_state.h"
 #include "logindex/message_access.h"
+#include "tests/line_reads.h"
+#include "tests/reference_scan.h"
+#include "text/sjis.h"
 
 namespace {
 
@@ -55,7 +52,8 @@ TEST(TitleRules, EachKindByItsColumns) {
       {"KZ 510-byte piece without LF", LOG_KZ, 0, with_byte(std::string(510, 'a'), 80, '~'), true},
       {"NIFTY new", LOG_NIFTY, 0, line_of(NEW_HEAD, 39), true},
       {"NIFTY new 38 bytes", LOG_NIFTY, 0, line_of(NEW_HEAD, 38), false},
-      {"NIFTY new lower case at 12", LOG_NIFTY, 0, with_byte(line_of(NEW_HEAD, 60), 12, 'p'), false},
+      {"NIFTY new lower case at 12", LOG_NIFTY, 0, with_byte(line_of(NEW_HEAD, 60), 12, 'p'),
+       false},
       {"NIFTY new no space at 21", LOG_NIFTY, 0, with_byte(line_of(NEW_HEAD, 60), 21, 'x'), false},
       {"NIFTY new letter in number", LOG_NIFTY, 0, with_byte(line_of(NEW_HEAD, 60), 7, 'O'), false},
       {"NIFTY new bytes 15-19 free", LOG_NIFTY, 0, line_of("00012/00000 PXA!!!!!  ", 60), true},
@@ -63,14 +61,17 @@ TEST(TitleRules, EachKindByItsColumns) {
       {"NIFTY old", LOG_NIFTY, 1, line_of(OLD_HEAD, 39), true},
       {"NIFTY old 38 bytes", LOG_NIFTY, 1, line_of(OLD_HEAD, 38), false},
       {"NIFTY old free bytes 2, 6, 9", LOG_NIFTY, 1, line_of("12x/34y  #ABC01234  ", 50), true},
-      {"NIFTY old letter in member digits", LOG_NIFTY, 1, with_byte(line_of(OLD_HEAD, 50), 15, 'A'), false},
+      {"NIFTY old letter in member digits", LOG_NIFTY, 1, with_byte(line_of(OLD_HEAD, 50), 15, 'A'),
+       false},
       {"NIFTY old line in new layout", LOG_NIFTY, 0, line_of(OLD_HEAD, 50), false},
       {"ABC-NET", LOG_ABCNET, 0, line_of(ABC_HEAD, 36), true},
       {"ABC-NET 35 bytes end in the line feed", LOG_ABCNET, 0, line_of(ABC_HEAD, 35), false},
       {"ABC-NET 35 bytes at the end of the file", LOG_ABCNET, 0, ABC_HEAD, true},
-      {"ABC-NET dashes and mixed", LOG_ABCNET, 0, line_of("00021  96-05/10 22:15:03 tanaka    ", 50), true},
+      {"ABC-NET dashes and mixed", LOG_ABCNET, 0,
+       line_of("00021  96-05/10 22:15:03 tanaka    ", 50), true},
       {"ABC-NET exactly 34 bytes", LOG_ABCNET, 0, line_of(ABC_HEAD, 34), false},
-      {"ABC-NET bad time separator", LOG_ABCNET, 0, with_byte(line_of(ABC_HEAD, 50), 18, '.'), false},
+      {"ABC-NET bad time separator", LOG_ABCNET, 0, with_byte(line_of(ABC_HEAD, 50), 18, '.'),
+       false},
       {"ABC-NET no space at 34", LOG_ABCNET, 0, with_byte(line_of(ABC_HEAD, 50), 34, 'x'), false},
       {"Awa-talk", LOG_AWATALK, 0, "Subject: hello\n", true},
       {"Awa-talk empty subject", LOG_AWATALK, 0, "Subject: \n", true},
@@ -115,7 +116,9 @@ TEST(TitleRules, AbcNetRegion) {
       {"-NUM-  -R.DATE- -R.TIME- -SENDER-  -CONTENTS-\n", true, true},
       {"00002  96/05/10 22:15:03 SUZUKI    inside\n", true, true},
       {"\";r again\n", true, true},  // an opening line inside the region is tested
-      {"\x07" "board >\n", false, false},
+      {"\x07"
+       "board >\n",
+       false, false},
       {"00003  96/05/10 22:15:03 SUZUKI    outside again\n", false, false},
       {"\"x not an opening\n", false, false},
   };
@@ -151,17 +154,25 @@ TEST(TitleRules, TitleTextPerKind) {
   } cases[] = {
       {"KZ fixed field with a tab", LOG_KZ, 0, kz, false, kz_title},
       {"KZ short form changes nothing", LOG_KZ, 0, kz, true, kz_title},
-      {"KZ line too short for the field", LOG_KZ, 0, std::string(100, 'a'), false, std::string(19, 'a')},
-      {"NIFTY full", LOG_NIFTY, 0, NEW_HEAD + "Taro  " + kanji + "\n", false, NEW_HEAD + "Taro  " + kanji},
-      {"NIFTY full at most 79", LOG_NIFTY, 0, std::string(100, 'n') + "\n", false, std::string(79, 'n')},
-      {"NIFTY full keeps characters whole", LOG_NIFTY, 0, std::string(78, 'n') + kanji + "\n", false,
-       std::string(78, 'n')},
+      {"KZ line too short for the field", LOG_KZ, 0, std::string(100, 'a'), false,
+       std::string(19, 'a')},
+      {"NIFTY full", LOG_NIFTY, 0, NEW_HEAD + "Taro  " + kanji + "\n", false,
+       NEW_HEAD + "Taro  " + kanji},
+      {"NIFTY full at most 79", LOG_NIFTY, 0, std::string(100, 'n') + "\n", false,
+       std::string(79, 'n')},
+      {"NIFTY full keeps characters whole", LOG_NIFTY, 0, std::string(78, 'n') + kanji + "\n",
+       false, std::string(78, 'n')},
       {"NIFTY new short", LOG_NIFTY, 0, NEW_HEAD + "Taro  " + kanji + "\n", true, "Taro  " + kanji},
-      {"NIFTY old short", LOG_NIFTY, 1, OLD_HEAD + "Hanako " + kanji + "\n", true, "Hanako " + kanji},
+      {"NIFTY old short", LOG_NIFTY, 1, OLD_HEAD + "Hanako " + kanji + "\n", true,
+       "Hanako " + kanji},
       {"NIFTY short of a short line", LOG_NIFTY, 0, "00012/00000\n", true, ""},
-      {"control byte ends the text", LOG_NIFTY, 0, NEW_HEAD + "ab\x1b" "cd\n", true, "ab"},
+      {"control byte ends the text", LOG_NIFTY, 0,
+       NEW_HEAD + "ab\x1b"
+                  "cd\n",
+       true, "ab"},
       {"ABC-NET", LOG_ABCNET, 0, ABC_HEAD + kanji + "\n", true, ABC_HEAD + kanji},
-      {"Awa-talk keeps Subject", LOG_AWATALK, 0, "Subject: " + kanji + "\n", false, "Subject: " + kanji},
+      {"Awa-talk keeps Subject", LOG_AWATALK, 0, "Subject: " + kanji + "\n", false,
+       "Subject: " + kanji},
       {"lyric", LOG_LYRIC, 0, "~" + kanji + "   words\n", false, "  " + kanji + "   words"},
       {"lyric with the star", LOG_LYRIC, 0, "~" + star + kanji + "\n", false, star + kanji},
       {"lyric at most 78 after ~", LOG_LYRIC, 0, "~" + std::string(100, 'l') + "\n", false,

@@ -6,8 +6,8 @@
 // "EDITOR +LINE FILE", or "EDITOR FILE" without a line. The editor text is a command as
 // the user wrote it (it may carry options) and runs through /bin/sh; the file name is
 // passed as an argument of its own, never as part of the command text. The editors it
-// knows are told the file's encoding, CP932 for Shift-JIS (editor_encoding.h). vz ends with the editor's
-// status, or 127 with a one-line message when no editor can be run.
+// knows are told the file's encoding, CP932 for Shift-JIS (editor_encoding.h). vz ends with the
+// editor's status, or 127 with a one-line message when no editor can be run.
 #pragma once
 
 #include <string>

@@ -6,13 +6,13 @@
 
 #include "console/keyboard.h"
 #include "console/line_terminal.h"
-#include "text/memory_blocks.h"
-#include "text/sjis.h"
 #include "console/system_services.h"
-#include "text/text_stream.h"
 #include "replypad/kelpa_settings.h"
 #include "replypad/pad_file.h"
 #include "replypad/title_fields.h"
+#include "text/memory_blocks.h"
+#include "text/sjis.h"
+#include "text/text_stream.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <cstdlib>
 
+#include "console/system_services.h"
 #include "text/file_name.h"
 #include "text/setting_lookup.h"
 #include "text/sjis.h"
-#include "console/system_services.h"
 
 int g_titleLineNo = 1;
 std::string g_padName = "kelpa.pad";

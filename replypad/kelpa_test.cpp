@@ -11,10 +11,10 @@
 #include <optional>
 #include <sys/stat.h>
 
-#include "text/shell_quote.h"
-#include "text/sjis.h"
 #include "tests/small_disk.h"
 #include "tests/test_support.h"
+#include "text/shell_quote.h"
+#include "text/sjis.h"
 
 namespace {
 
@@ -70,8 +70,7 @@ class Kelpa : public testing::Test {
     all_env.insert(all_env.end(), env.begin(), env.end());
     return run_program({"/bin/sh", "-c",
                         "cd " + shell_quote(dir_.path()) + " && exec " + wrapper +
-                            shell_quote(program()) +
-                            " " + args + " < input"},
+                            shell_quote(program()) + " " + args + " < input"},
                        all_env);
   }
 
@@ -296,9 +295,8 @@ TEST_F(Kelpa, PadNamePlantedInASharedDirectoryIsRefused) {
     EXPECT_EQ(r.status, c.written ? 0 : KELPA_EARLY_END);
     EXPECT_EQ(editor_args().has_value(), c.written);
     if (c.written) {
-      EXPECT_EQ(read_bytes(victim),
-                dos_text("precious\nRe: 搬入の集合時間\n> " + TITLE_LINE +
-                         "\n> 朝九時に集合です。\n> 遅れる方は連絡を。\n\n"));
+      EXPECT_EQ(read_bytes(victim), dos_text("precious\nRe: 搬入の集合時間\n> " + TITLE_LINE +
+                                             "\n> 朝九時に集合です。\n> 遅れる方は連絡を。\n\n"));
     } else {
       EXPECT_EQ(read_bytes(victim), kept);
       struct stat st;

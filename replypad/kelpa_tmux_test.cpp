@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "text/shell_quote.h"
-#include "text/sjis.h"
 #include "tests/test_support.h"
 #include "tests/tmux_pane.h"
+#include "text/shell_quote.h"
+#include "text/sjis.h"
 
 namespace {
 

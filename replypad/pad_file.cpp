@@ -7,12 +7,12 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 
+#include "replypad/kelpa_settings.h"
+#include "replypad/title_fields.h"
 #include "text/shell_quote.h"
 #include "text/sjis.h"
 #include "text/text_stream.h"
 #include "text/writable_file.h"
-#include "replypad/kelpa_settings.h"
-#include "replypad/title_fields.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "text/shell_quote.h"
 #include "replypad/editor_encoding.h"
 #include "replypad/editor_launch.h"
 #include "tests/test_support.h"
+#include "text/shell_quote.h"
 
 namespace {
 

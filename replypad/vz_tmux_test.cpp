@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "text/shell_quote.h"
-#include "text/sjis.h"
 #include "replypad/editor_program.h"
 #include "tests/test_support.h"
 #include "tests/tmux_pane.h"
+#include "text/shell_quote.h"
+#include "text/sjis.h"
 
 namespace {
 

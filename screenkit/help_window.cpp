@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "text/sjis.h"
+#include "console/keyboard.h"
 #include "console/text_screen.h"
 #include "graphics/drawing.h"
 #include "screenkit/bevels.h"
@@ -13,7 +13,7 @@
 #include "settings/display_mode.h"
 #include "settings/settings.h"
 #include "speech/speech.h"
-#include "console/keyboard.h"
+#include "text/sjis.h"
 
 namespace {
 
@@ -28,7 +28,10 @@ constexpr int HELP_TOP_ROW = 10;
 constexpr int HELP_HEIGHT = HELP_LINES + 4;  // edges, title row and rule
 HelpRows help_rows() {
   const int top = std::min(HELP_TOP_ROW, g_screenLines - 1 - HELP_HEIGHT);
-  return HelpRows{.top = top, .title = top + 1, .rule = top + 2, .first_line = top + 3,
+  return HelpRows{.top = top,
+                  .title = top + 1,
+                  .rule = top + 2,
+                  .first_line = top + 3,
                   .bottom = top + HELP_HEIGHT - 1};
 }
 
@@ -43,9 +46,7 @@ constexpr Pane PANES[] = {{150, 158, 616, 177}, {150, 181, 616, 365}};
 using Lines = std::array<std::string, HELP_LINES>;
 
 // A key cap: its name between the two one-cell cap ends 869Ch and 869Dh.
-std::string cap(const char* name_utf8) {
-  return "\x86\x9C" + utf8_to_sjis(name_utf8) + "\x86\x9D";
-}
+std::string cap(const char* name_utf8) { return "\x86\x9C" + utf8_to_sjis(name_utf8) + "\x86\x9D"; }
 
 std::string text(const char* utf8) { return utf8_to_sjis(utf8); }
 
@@ -110,13 +111,15 @@ void speak_help(KeyContext context) {
 
 const std::string& help_line(KeyContext context, int line) {
   static const std::string empty;
-  if (context < KEY_CONTEXT_FILE_SELECT || context > KEY_CONTEXT_READING || line < 1 || line > HELP_LINES) return empty;
+  if (context < KEY_CONTEXT_FILE_SELECT || context > KEY_CONTEXT_READING || line < 1 ||
+      line > HELP_LINES)
+    return empty;
   return help_texts()[static_cast<size_t>(context)][static_cast<size_t>(line - 1)];
 }
 
 const std::string& help_screen_name(KeyContext context) {
-  static const std::array<std::string, 3> names = {
-      text("ファイル選択"), text("タイトル選択"), text("本文閲覧")};
+  static const std::array<std::string, 3> names = {text("ファイル選択"), text("タイトル選択"),
+                                                   text("本文閲覧")};
   static const std::string empty;
   if (context < KEY_CONTEXT_FILE_SELECT || context > KEY_CONTEXT_READING) return empty;
   return names[static_cast<size_t>(context)];

@@ -1,7 +1,6 @@
 #include "screenkit/help_window.h"
 
 #include <gtest/gtest.h>
-
 #include <vector>
 
 #include "screenkit/clock_row.h"
@@ -54,9 +53,9 @@ TEST(HelpWindow, TitleListHelpInItsBoxAndScreenPutBack) {
             left + "┌──────────────────────────────────────────────────────────┐" + right);
   EXPECT_EQ(snapshot_row(shown, 11),
             left + "│ Help Window   <<  Tanlog Version 1.01  >>  タイトル選択  │" + right);
-  EXPECT_EQ(snapshot_row(shown, 12),
-            "│a title behind t ├──────────────────────────────────────────────────────────┤" +
-                right);
+  EXPECT_EQ(
+      snapshot_row(shown, 12),
+      "│a title behind t ├──────────────────────────────────────────────────────────┤" + right);
   EXPECT_EQ(snapshot_row(shown, 13),
             left + "│ [RETURN]       本文閲覧                                  │" + right);
   EXPECT_EQ(snapshot_row(shown, 16),

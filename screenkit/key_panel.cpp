@@ -20,10 +20,22 @@ constexpr const char* BLANKS = "      ";
 constexpr PanelEntry blank_field(int column) { return {.label = BLANKS, .column = column}; }
 
 const PanelEntry INITIAL_PANEL[PANEL_ENTRIES] = {
-    {.label = " File ", .column = 6, .hotColumn = 7, .hotWidth = 1,
-     .letterKey = 0x2066, .functionKey = KEY_F1, .inTitleList = 1},
-    {.label = "VDM On", .altLabel = "VDM Of", .column = 13, .hotColumn = 17, .hotWidth = 2,
-     .letterKey = KEY_F2, .functionKey = KEY_F2, .inFileSelect = 1, .inTitleList = 1,
+    {.label = " File ",
+     .column = 6,
+     .hotColumn = 7,
+     .hotWidth = 1,
+     .letterKey = 0x2066,
+     .functionKey = KEY_F1,
+     .inTitleList = 1},
+    {.label = "VDM On",
+     .altLabel = "VDM Of",
+     .column = 13,
+     .hotColumn = 17,
+     .hotWidth = 2,
+     .letterKey = KEY_F2,
+     .functionKey = KEY_F2,
+     .inFileSelect = 1,
+     .inTitleList = 1,
      .inReading = 1},
     blank_field(20),
     blank_field(27),
@@ -31,10 +43,21 @@ const PanelEntry INITIAL_PANEL[PANEL_ENTRIES] = {
     blank_field(43),
     blank_field(50),
     blank_field(57),
-    {.label = " cliP ", .column = 64, .hotColumn = 68, .hotWidth = 1,
-     .letterKey = 0x1970, .functionKey = KEY_F9, .inReading = 1},
-    {.label = " Quit ", .column = 71, .hotColumn = 72, .hotWidth = 1,
-     .letterKey = 0x1071, .functionKey = KEY_F10, .inTitleList = 1, .inReading = 1},
+    {.label = " cliP ",
+     .column = 64,
+     .hotColumn = 68,
+     .hotWidth = 1,
+     .letterKey = 0x1970,
+     .functionKey = KEY_F9,
+     .inReading = 1},
+    {.label = " Quit ",
+     .column = 71,
+     .hotColumn = 72,
+     .hotWidth = 1,
+     .letterKey = 0x1071,
+     .functionKey = KEY_F10,
+     .inTitleList = 1,
+     .inReading = 1},
 };
 
 // How long one idle look at the keyboard sleeps before the clock is drawn again: short
@@ -87,21 +110,14 @@ KeyCode filter_auto_reading(KeyCode key) {
   if (key == KEY_SLASH || scan_code(key) == SCAN_N) return key;
   switch (key) {
     case KEY_UP:
-    case KEY_TAB:
-      set_auto_reading(false);
-      return key;
+    case KEY_TAB: set_auto_reading(false); return key;
     case KEY_DOWN:
     case KEY_LEFT:
     case KEY_RIGHT:
-    case KEY_F2:
-      return key;
-    case KEY_RETURN:
-      set_auto_reading(false);
-      return KEY_AUTO_STOP;
-    case KEY_ESC:
-      return KEY_AUTO_STOP;
-    default:
-      return 0;
+    case KEY_F2: return key;
+    case KEY_RETURN: set_auto_reading(false); return KEY_AUTO_STOP;
+    case KEY_ESC: return KEY_AUTO_STOP;
+    default: return 0;
   }
 }
 

@@ -69,14 +69,14 @@ enum KeyContext : int {
   KEY_CONTEXT_FILE_SELECT = 0,
   KEY_CONTEXT_TITLE_LIST = 1,
   KEY_CONTEXT_READING = 2,
-  KEY_CONTEXT_HELP = 3,  // accepts every field
+  KEY_CONTEXT_HELP = 3,    // accepts every field
   KEY_CONTEXT_PROMPT = 4,  // a text being typed: the fields of the file selection (f2)
 };
 
 extern uint8_t g_autoReading;  // a message is being read aloud automatically
 // What read_key leaves about the key it returned; the clip key reads it (SHIFT+P
 // appends).
-extern int g_shiftDown;        // 1 when SHIFT was held with the key returned
+extern int g_shiftDown;  // 1 when SHIFT was held with the key returned
 
 // Draws field f (1-10) on row g_screenLines in its current look.
 void draw_panel_entry(int field);

@@ -27,7 +27,7 @@ TEST(ReadKey, PanelTranslationByContext) {
       {KEY_F9, KEY_CONTEXT_TITLE_LIST, KEY_F9, 1, 0},
       {KEY_F10, KEY_CONTEXT_READING, 0x1071, 0, 10},
       {KEY_F10, KEY_CONTEXT_FILE_SELECT, KEY_F10, 1, 0},
-      {0x8B00, KEY_CONTEXT_READING, 0x1071, 0, 10},  // SHIFT+f10 folds onto f10
+      {0x8B00, KEY_CONTEXT_READING, 0x1071, 0, 10},    // SHIFT+f10 folds onto f10
       {0x8400, KEY_CONTEXT_TITLE_LIST, KEY_F3, 0, 0},  // SHIFT+f3: no field
       {KEY_F3, KEY_CONTEXT_READING, KEY_F3, 0, 0},
       {KEY_F8, KEY_CONTEXT_TITLE_LIST, KEY_F8, 0, 0},
@@ -52,13 +52,13 @@ struct FilterCase {
 
 TEST(ReadKey, SpeechFilterWhileReadingAloud) {
   const FilterCase cases[] = {
-      {KEY_UP, KEY_UP, 0},          {KEY_DOWN, KEY_DOWN, 1},
-      {KEY_LEFT, KEY_LEFT, 1},      {KEY_RIGHT, KEY_RIGHT, 1},
-      {KEY_F2, KEY_F2, 1},          {KEY_RETURN, KEY_AUTO_STOP, 0},
-      {KEY_TAB, KEY_TAB, 0},        {KEY_ESC, KEY_AUTO_STOP, 1},
-      {KEY_SPACE, 0, 1},            {0x1970, 0, 1},  // P
-      {KEY_F9, 0, 1},               {KEY_HOME, 0, 1},
-      {KEY_ROLL_UP, 0, 1},          {HEADLESS_NO_KEY, 0, 1},
+      {KEY_UP, KEY_UP, 0},     {KEY_DOWN, KEY_DOWN, 1},
+      {KEY_LEFT, KEY_LEFT, 1}, {KEY_RIGHT, KEY_RIGHT, 1},
+      {KEY_F2, KEY_F2, 1},     {KEY_RETURN, KEY_AUTO_STOP, 0},
+      {KEY_TAB, KEY_TAB, 0},   {KEY_ESC, KEY_AUTO_STOP, 1},
+      {KEY_SPACE, 0, 1},       {0x1970, 0, 1},  // P
+      {KEY_F9, 0, 1},          {KEY_HOME, 0, 1},
+      {KEY_ROLL_UP, 0, 1},     {HEADLESS_NO_KEY, 0, 1},
   };
   for (const FilterCase& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << "key " << c.key);
@@ -83,8 +83,8 @@ TEST(ReadKey, NoKeyWhileReadingAloudReturnsAtOnceWithClock) {
   set_auto_reading(true);
   EXPECT_EQ(read_key(1, KEY_CONTEXT_READING), 0);
   EXPECT_EQ(f.console().end_escapes(), 0);  // it never waited
-  EXPECT_EQ(code_at(35, 2), '/');  // the date at column 31
-  EXPECT_EQ(code_at(44, 2), ':');  // the time at column 42
+  EXPECT_EQ(code_at(35, 2), '/');           // the date at column 31
+  EXPECT_EQ(code_at(44, 2), ':');           // the time at column 42
 }
 
 // The first presentation of a screen, when the key wait begins, already has the date and

@@ -2,16 +2,16 @@
 
 #include <vector>
 
-#include "text/sjis.h"
 #include "console/text_grid.h"
 #include "console/text_screen.h"
 #include "settings/display_mode.h"
 #include "speech/speech.h"
+#include "text/sjis.h"
 
 namespace {
 
 constexpr int FIRST_COLUMN = 3;
-constexpr int LAST_COLUMN = 78;  // columns 1-2 and 79-80 keep the frame's corners
+constexpr int LAST_COLUMN = 78;   // columns 1-2 and 79-80 keep the frame's corners
 constexpr int RESULT_COLOUR = 6;  // yellow, like the help window's title row
 
 // The message and the row it stands on: the cells it covers as they were, and as it

@@ -3,17 +3,17 @@
 #include <cstring>
 #include <string>
 
-#include "text/file_name.h"
-#include "text/input_file.h"
-#include "text/sjis.h"
 #include "console/text_screen.h"
 #include "graphics/drawing.h"
 #include "graphics/graphic_screen.h"
+#include "logindex/log_state.h"
 #include "screenkit/bevels.h"
 #include "screenkit/key_panel.h"
-#include "settings/settings.h"
-#include "logindex/log_state.h"
 #include "settings/display_mode.h"
+#include "settings/settings.h"
+#include "text/file_name.h"
+#include "text/input_file.h"
+#include "text/sjis.h"
 
 int g_outX = 1;
 int g_outY = 1;
@@ -198,9 +198,7 @@ void record_screen_state() {
 
 void clear_initial_screen() { clear_area(1, 1, 80, g_initialLines); }
 
-void save_crt_mode() {
-  g_savedCrtMode = static_cast<uint8_t>(read_crt_mode());
-}
+void save_crt_mode() { g_savedCrtMode = static_cast<uint8_t>(read_crt_mode()); }
 
 void set_alt_line_mode() { write_crt_mode(g_savedCrtMode | CRT_MODE_20_LINES); }
 

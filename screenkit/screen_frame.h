@@ -11,9 +11,8 @@
 // changes only the character, never the attribute.
 #pragma once
 
-#include <string_view>
-
 #include <cstdint>
+#include <string_view>
 
 // Semigraphic single-byte codes of the character set.
 constexpr int BOX_HORIZONTAL = 0x95;
@@ -29,10 +28,10 @@ constexpr int BOX_RIGHT_JOIN = 0x92;  // right end of a divider, joining a right
 constexpr int HIGHLIGHT_REVERSE = 0;
 constexpr int HIGHLIGHT_UNDERLINE = 1;
 
-extern int g_outX, g_outY;            // where put_text writes next
-extern int g_outColour, g_outAttr;    // colour (0-7) and add-on put_text colours with
-extern int g_initialLines;            // text lines in use when the start-up state was recorded
-extern uint8_t g_savedCrtMode;        // line-mode byte found at start-up
+extern int g_outX, g_outY;          // where put_text writes next
+extern int g_outColour, g_outAttr;  // colour (0-7) and add-on put_text colours with
+extern int g_initialLines;          // text lines in use when the start-up state was recorded
+extern uint8_t g_savedCrtMode;      // line-mode byte found at start-up
 
 // The whole frame: rows 1 to L cleared, the title row, the body frame, all ten panel
 // entries in their current state.

@@ -24,8 +24,9 @@ TEST(ScreenFrame, TextFrameForKzLog) {
   EXPECT_EQ(code_at(44, 2), ':');  // the time from column 42
   EXPECT_EQ(code_at(50, 2), BOX_HORIZONTAL);
   EXPECT_EQ(attr_at(31, 2), 0xA1);  // INFO_DATA_COLOR 5
-  EXPECT_EQ(f.row(3), "│ FileName:logs/サンプル.kzd                                                   │");
-  EXPECT_EQ(attr_at(3, 3), 0xE1);   // INFO_COLOR 7
+  EXPECT_EQ(f.row(3),
+            "│ FileName:logs/サンプル.kzd                                                   │");
+  EXPECT_EQ(attr_at(3, 3), 0xE1);  // INFO_COLOR 7
   EXPECT_EQ(attr_at(12, 3), 0xA1);
   EXPECT_EQ(code_at(1, 4), BOX_LEFT_JOIN);
   EXPECT_EQ(code_at(40, 4), BOX_HORIZONTAL);
@@ -68,8 +69,7 @@ TEST(ScreenFrame, FileNameRowShowsControlCharactersAsStandIns) {
   g_fileName = "log/\x1b]0;T\x07\x1b[31m\n.kzd";
   show_file_name();
   EXPECT_EQ(f.row(3), "│ FileName:log/^[]0;T^G^[[31m^J.kzd" + std::string(44, ' ') + "│");
-  for (int col = 12; col < 12 + 24; ++col)
-    EXPECT_EQ(attr_at(col, 3), attr_at(12, 3)) << col;
+  for (int col = 12; col < 12 + 24; ++col) EXPECT_EQ(attr_at(col, 3), attr_at(12, 3)) << col;
 }
 
 TEST(ScreenFrame, ToggleHighlightTwiceRestores) {

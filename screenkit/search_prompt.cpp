@@ -4,28 +4,28 @@
 #include <vector>
 
 #include "console/keyboard.h"
-#include "text/sjis.h"
 #include "console/text_grid.h"
 #include "console/text_screen.h"
 #include "screenkit/key_panel.h"
 #include "screenkit/result_row.h"
 #include "settings/display_mode.h"
 #include "speech/speech.h"
+#include "text/sjis.h"
 
 namespace {
 
 constexpr int FIRST_COLUMN = 3;
-constexpr int LAST_COLUMN = 78;  // the frame's corners stay, as on the result row
+constexpr int LAST_COLUMN = 78;   // the frame's corners stay, as on the result row
 constexpr int PROMPT_COLOUR = 6;  // yellow, like the result row
 
 // The prompt while it is open: the text as characters, the cursor among them, and the
 // row as it was under the prompt.
 struct Prompt {
-  std::string label;              // Shift-JIS
+  std::string label;  // Shift-JIS
   std::vector<char32_t> text;
-  size_t cursor = 0;              // characters before the cursor
-  size_t first_shown = 0;         // first character shown (a long text scrolls)
-  int recalled = -1;              // the searched text ↑ ↓ brought, -1 none
+  size_t cursor = 0;       // characters before the cursor
+  size_t first_shown = 0;  // first character shown (a long text scrolls)
+  int recalled = -1;       // the searched text ↑ ↓ brought, -1 none
   int row = 0;
   std::vector<TextCell> under;
   int cursor_was_shown = 0;
@@ -63,7 +63,8 @@ void save_row(Prompt& p) {
 }
 
 void put_back_row(const Prompt& p) {
-  for (int column = 1; column <= TEXT_COLUMNS && static_cast<size_t>(column) <= p.under.size(); ++column)
+  for (int column = 1; column <= TEXT_COLUMNS && static_cast<size_t>(column) <= p.under.size();
+       ++column)
     *text_cell(column, p.row) = p.under[static_cast<size_t>(column - 1)];
 }
 
@@ -147,7 +148,8 @@ void recall(Prompt& p, const SearchTexts& texts, int d) {
     return;
   }
   p.recalled = next;
-  p.text = next < 0 ? std::vector<char32_t>{} : characters_of(texts.texts[static_cast<size_t>(next)]);
+  p.text =
+      next < 0 ? std::vector<char32_t>{} : characters_of(texts.texts[static_cast<size_t>(next)]);
   p.cursor = p.text.size();
   p.first_shown = 0;
   say(utf8_to_sjis(utf8_text(p.text)));

@@ -15,8 +15,8 @@
 
 #include <string>
 
-#include "text/search_text.h"
 #include "screenkit/search_texts.h"
+#include "text/search_text.h"
 
 enum class PromptEnd {
   SEARCH,     // a text to search for is in *out

@@ -1,7 +1,6 @@
 #include "screenkit/search_prompt.h"
 
 #include <gtest/gtest.h>
-
 #include <variant>
 
 #include "tests/screen_fixture.h"
@@ -33,21 +32,28 @@ TEST(SearchPrompt, EditingKeys) {
       {"backspace", {std::string("abc"), KEY_BACKSPACE, KEY_RETURN}, PromptEnd::SEARCH, "ab"},
       {"japanese, moved into",
        {std::string("あいう"), KEY_LEFT, KEY_LEFT, KEY_BACKSPACE, std::string("x"), KEY_RETURN},
-       PromptEnd::SEARCH, "xいう"},
+       PromptEnd::SEARCH,
+       "xいう"},
       {"home and end",
        {std::string("bc"), KEY_HOME, std::string("a"), KEY_HELP, std::string("d"), KEY_RETURN},
-       PromptEnd::SEARCH, "abcd"},
+       PromptEnd::SEARCH,
+       "abcd"},
       {"delete under the cursor",
-       {std::string("abc"), KEY_HOME, KEY_DEL, KEY_RIGHT, KEY_DEL, KEY_RETURN}, PromptEnd::SEARCH,
+       {std::string("abc"), KEY_HOME, KEY_DEL, KEY_RIGHT, KEY_DEL, KEY_RETURN},
+       PromptEnd::SEARCH,
        "b"},
-      {"right stops at the end", {std::string("a"), KEY_RIGHT, std::string("b"), KEY_RETURN},
-       PromptEnd::SEARCH, "ab"},
+      {"right stops at the end",
+       {std::string("a"), KEY_RIGHT, std::string("b"), KEY_RETURN},
+       PromptEnd::SEARCH,
+       "ab"},
       {"half-width kana and space", {std::string("ｶﾞ ｷ"), KEY_RETURN}, PromptEnd::SEARCH, "ｶﾞ ｷ"},
       {"escape", {std::string("abc"), KEY_ESC}, PromptEnd::CANCELLED, ""},
       {"empty", {KEY_RETURN}, PromptEnd::EMPTY, ""},
       {"emptied", {std::string("a"), KEY_BACKSPACE, KEY_RETURN}, PromptEnd::EMPTY, ""},
-      {"function keys type nothing", {KEY_F1, KEY_F9, std::string("q"), KEY_RETURN},
-       PromptEnd::SEARCH, "q"},
+      {"function keys type nothing",
+       {KEY_F1, KEY_F9, std::string("q"), KEY_RETURN},
+       PromptEnd::SEARCH,
+       "q"},
   };
   for (const PromptCase& c : cases) {
     ScreenFixture f;
@@ -143,7 +149,10 @@ namespace {
 TEST(SearchTexts, BadLinesOfTheFileArePassedOver) {
   ScratchDir dir;
   const std::string path = dir.file("tnl_srch.dat");
-  write_bytes(path, "one\r\n\x01" "bad\r\n" + std::string(5000, 'x') + "\r\n\r\none\r\ntwo");
+  write_bytes(path,
+              "one\r\n\x01"
+              "bad\r\n" +
+                  std::string(5000, 'x') + "\r\n\r\none\r\ntwo");
   EXPECT_EQ(load_search_texts(path).texts, (std::vector<std::string>{"one", "two"}));
   EXPECT_TRUE(load_search_texts(dir.file("missing")).texts.empty());
   EXPECT_EQ(search_texts_path(""), "");

@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "text/sjis.h"
 #include "console/text_screen.h"
 #include "screenkit/key_panel.h"
 #include "screenkit/result_row.h"
 #include "settings/display_mode.h"
 #include "settings/settings.h"
+#include "text/sjis.h"
 
 namespace {
 

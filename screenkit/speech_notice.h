@@ -3,9 +3,9 @@
 // While the server is away the speech field of the panel shows speech off and automatic
 // reading stops on the line it was on; when a server answers again the field shows speech
 // on again, unless the user has switched it meanwhile. Each change is told once by a short
-// text on the result row (screenkit/result_row.h), which the next key clears; the text is spoken when
-// the server is back (after the line that found it), and offered to the broadcast in
-// every case.
+// text on the result row (screenkit/result_row.h), which the next key clears; the text is spoken
+// when the server is back (after the line that found it), and offered to the broadcast in every
+// case.
 #pragma once
 
 #include "speech/speech.h"

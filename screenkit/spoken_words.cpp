@@ -16,13 +16,20 @@ struct NamedKey {
   const char* name;  // UTF-8
 };
 constexpr NamedKey NAMED_KEYS[] = {
-    {.key = KEY_ESC, .name = "エスケープ"},      {.key = KEY_TAB, .name = "タブ"},
-    {.key = KEY_RETURN, .name = "リターン"},     {.key = KEY_BACKSPACE, .name = "バックスペース"},
-    {.key = KEY_SPACE, .name = "スペース"},      {.key = KEY_ROLL_UP, .name = "ページダウン"},
-    {.key = KEY_ROLL_DOWN, .name = "ページアップ"}, {.key = KEY_INS, .name = "インサート"},
-    {.key = KEY_DEL, .name = "デリート"},        {.key = KEY_UP, .name = "上矢印"},
-    {.key = KEY_DOWN, .name = "下矢印"},         {.key = KEY_LEFT, .name = "左矢印"},
-    {.key = KEY_RIGHT, .name = "右矢印"},        {.key = KEY_HOME, .name = "ホーム"},
+    {.key = KEY_ESC, .name = "エスケープ"},
+    {.key = KEY_TAB, .name = "タブ"},
+    {.key = KEY_RETURN, .name = "リターン"},
+    {.key = KEY_BACKSPACE, .name = "バックスペース"},
+    {.key = KEY_SPACE, .name = "スペース"},
+    {.key = KEY_ROLL_UP, .name = "ページダウン"},
+    {.key = KEY_ROLL_DOWN, .name = "ページアップ"},
+    {.key = KEY_INS, .name = "インサート"},
+    {.key = KEY_DEL, .name = "デリート"},
+    {.key = KEY_UP, .name = "上矢印"},
+    {.key = KEY_DOWN, .name = "下矢印"},
+    {.key = KEY_LEFT, .name = "左矢印"},
+    {.key = KEY_RIGHT, .name = "右矢印"},
+    {.key = KEY_HOME, .name = "ホーム"},
     {.key = KEY_HELP, .name = "ヘルプ"},
 };
 
@@ -32,14 +39,14 @@ struct NamedSymbol {
   const char* name;  // UTF-8
 };
 constexpr NamedSymbol NAMED_SYMBOLS[] = {
-    {'!', "感嘆符"},       {'"', "ダブルクォート"}, {'#', "シャープ"},     {'$', "ドル"},
-    {'%', "パーセント"},   {'&', "アンド"},         {'\'', "クォート"},    {'(', "左かっこ"},
-    {')', "右かっこ"},     {'*', "アスタリスク"},   {'+', "プラス"},       {',', "カンマ"},
-    {'-', "マイナス"},     {'.', "ピリオド"},       {'/', "スラッシュ"},   {':', "コロン"},
-    {';', "セミコロン"},   {'<', "小なり"},         {'=', "イコール"},     {'>', "大なり"},
-    {'?', "疑問符"},       {'@', "アットマーク"},   {'[', "左角かっこ"},   {'\\', "バックスラッシュ"},
-    {']', "右角かっこ"},   {'^', "キャレット"},     {'_', "アンダーバー"}, {'`', "バッククォート"},
-    {'{', "左中かっこ"},   {'|', "縦棒"},           {'}', "右中かっこ"},   {'~', "チルダ"},
+    {'!', "感嘆符"},     {'"', "ダブルクォート"}, {'#', "シャープ"},     {'$', "ドル"},
+    {'%', "パーセント"}, {'&', "アンド"},         {'\'', "クォート"},    {'(', "左かっこ"},
+    {')', "右かっこ"},   {'*', "アスタリスク"},   {'+', "プラス"},       {',', "カンマ"},
+    {'-', "マイナス"},   {'.', "ピリオド"},       {'/', "スラッシュ"},   {':', "コロン"},
+    {';', "セミコロン"}, {'<', "小なり"},         {'=', "イコール"},     {'>', "大なり"},
+    {'?', "疑問符"},     {'@', "アットマーク"},   {'[', "左角かっこ"},   {'\\', "バックスラッシュ"},
+    {']', "右角かっこ"}, {'^', "キャレット"},     {'_', "アンダーバー"}, {'`', "バッククォート"},
+    {'{', "左中かっこ"}, {'|', "縦棒"},           {'}', "右中かっこ"},   {'~', "チルダ"},
 };
 
 // Key caps of the help lines whose names are symbols, in words.
@@ -48,8 +55,8 @@ struct CapWord {
   const char* word;  // UTF-8
 };
 constexpr CapWord CAP_WORDS[] = {
-    {"↑", "上矢印"}, {"↓", "下矢印"}, {"→", "右矢印"}, {"←", "左矢印"}, {"HOME/CLR", "ホーム"},
-    {"/", "スラッシュ"},
+    {"↑", "上矢印"}, {"↓", "下矢印"},        {"→", "右矢印"},
+    {"←", "左矢印"}, {"HOME/CLR", "ホーム"}, {"/", "スラッシュ"},
 };
 
 std::string name_of_character(char c) {
@@ -62,8 +69,7 @@ std::string name_of_character(char c) {
 
 // The length of the character at byte i: two for a pair, else one.
 size_t character_length(std::string_view s, size_t i) {
-  const bool pair =
-      is_double_byte_first(static_cast<unsigned char>(s[i])) && i + 1 < s.size();
+  const bool pair = is_double_byte_first(static_cast<unsigned char>(s[i])) && i + 1 < s.size();
   return pair ? 2 : 1;
 }
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "console/keyboard.h"
-#include "text/sjis.h"
 #include "screenkit/help_window.h"
+#include "text/sjis.h"
 
 namespace {
 
@@ -22,13 +22,25 @@ TEST(SpokenWords, KeyNames) {
     KeyCode key;
     const char* name;
   } cases[] = {
-      {KEY_UP, "上矢印"},           {KEY_DOWN, "下矢印"},       {KEY_LEFT, "左矢印"},
-      {KEY_RIGHT, "右矢印"},        {KEY_ROLL_UP, "ページダウン"}, {KEY_ROLL_DOWN, "ページアップ"},
-      {KEY_ESC, "エスケープ"},      {KEY_SPACE, "スペース"},    {KEY_INS, "インサート"},
-      {KEY_F3, "F3"},               {KEY_F10, "F10"},           {0x2A78, "X"},  // x
-      {0x2A58, "X"},                // SHIFT+x
-      {0x0231, "1"},                {0x322F, "スラッシュ"},     {0x1A40, "アットマーク"},
-      {0x0D5C, "バックスラッシュ"}, {0x0C7E, "チルダ"},         {0x1D01, "コントロール A"},
+      {KEY_UP, "上矢印"},
+      {KEY_DOWN, "下矢印"},
+      {KEY_LEFT, "左矢印"},
+      {KEY_RIGHT, "右矢印"},
+      {KEY_ROLL_UP, "ページダウン"},
+      {KEY_ROLL_DOWN, "ページアップ"},
+      {KEY_ESC, "エスケープ"},
+      {KEY_SPACE, "スペース"},
+      {KEY_INS, "インサート"},
+      {KEY_F3, "F3"},
+      {KEY_F10, "F10"},
+      {0x2A78, "X"},  // x
+      {0x2A58, "X"},  // SHIFT+x
+      {0x0231, "1"},
+      {0x322F, "スラッシュ"},
+      {0x1A40, "アットマーク"},
+      {0x0D5C, "バックスラッシュ"},
+      {0x0C7E, "チルダ"},
+      {0x1D01, "コントロール A"},
       {0x0000, ""},
   };
   for (const auto& c : cases) EXPECT_EQ(heard(spoken_key_name(c.key)), c.name) << std::hex << c.key;
@@ -49,8 +61,7 @@ TEST(SpokenWords, HelpLinesSpeakKeyCapsAsNames) {
       {SJ("1+1 ＋ 本文"), "1+1 ＋ 本文"},
       {"", ""},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(heard(spoken_help_line(c.line)), c.spoken) << heard(c.line);
+  for (const auto& c : cases) EXPECT_EQ(heard(spoken_help_line(c.line)), c.spoken) << heard(c.line);
   // A cap that is never closed is left as it stands.
   const std::string unclosed = "\x86\x9C" + SJ("ESC");
   EXPECT_EQ(spoken_help_line(unclosed), unclosed);

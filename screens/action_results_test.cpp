@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "text/shell_quote.h"
 #include "screens/reading_screen.h"
 #include "tests/screen_fixture.h"
 #include "tests/small_disk.h"
+#include "text/shell_quote.h"
 
 namespace {
 
@@ -69,9 +69,8 @@ TEST_F(ActionResults, ClipsNameTheirFilesTillTheNextKey) {
   EXPECT_TRUE(shows(rows[2], "クリップ追加 tanlog.txt")) << rows[2];
   EXPECT_EQ(rows[3], rows[0]);
   // Heard in place of the line, which is heard again after the next move.
-  EXPECT_EQ(spoken_texts(speech_),
-            (std::vector<std::string>{"line 0", "クリップ tanlog.000", "クリップ追加 tanlog.txt",
-                                      "line 1"}));
+  EXPECT_EQ(spoken_texts(speech_), (std::vector<std::string>{"line 0", "クリップ tanlog.000",
+                                                             "クリップ追加 tanlog.txt", "line 1"}));
   EXPECT_EQ(f_.console().bells(), 2);
 }
 
@@ -123,8 +122,7 @@ TEST_F(ActionResults, ReplyCommandsThatAreMissingOrFail) {
     EXPECT_EQ(spoken_texts(speech), expected);
     const std::string after_reply = snap.snapshots().at(1);
     if (*c.heard) {
-      EXPECT_NE(after_reply.find(std::string("   ") + c.heard), std::string::npos)
-          << after_reply;
+      EXPECT_NE(after_reply.find(std::string("   ") + c.heard), std::string::npos) << after_reply;
     }
     // The next key took it off.
     EXPECT_EQ(snap.snapshots().at(2).find("返信"), std::string::npos);
@@ -136,8 +134,9 @@ TEST_F(ActionResults, AReplyFileThatCannotBeWrittenRunsNothingAndSaysWhy) {
   const std::string ran = f_.dir().file("ran");
   g_replyCommand[2] = script("reply.sh", "touch " + shell_quote(ran));
   read_with({KEY_R});
-  EXPECT_EQ(spoken_texts(speech_),
-            (std::vector<std::string>{"line 0", "返信ファイル失敗 tanlog.tmp: フォルダがありません"}));
+  EXPECT_EQ(
+      spoken_texts(speech_),
+      (std::vector<std::string>{"line 0", "返信ファイル失敗 tanlog.tmp: フォルダがありません"}));
   struct stat st;
   EXPECT_NE(stat(ran.c_str(), &st), 0);
 }

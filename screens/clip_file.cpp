@@ -5,17 +5,17 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "text/file_name.h"
-#include "text/input_file.h"
-#include "text/sjis.h"
 #include "console/system_services.h"
 #include "console/text_screen.h"
-#include "text/text_stream.h"
 #include "logindex/log_state.h"
 #include "logindex/message_access.h"
 #include "logindex/title_index.h"
 #include "screenkit/title_form.h"
 #include "settings/settings.h"
+#include "text/file_name.h"
+#include "text/input_file.h"
+#include "text/sjis.h"
+#include "text/text_stream.h"
 
 namespace {
 

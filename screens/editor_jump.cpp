@@ -1,13 +1,13 @@
 #include "screens/editor_jump.h"
 
-#include "text/archive_input.h"
-#include "text/input_file.h"
-#include "text/shell_quote.h"
-#include "text/sjis.h"
 #include "logindex/log_state.h"
 #include "logindex/title_index.h"
 #include "screens/clip_file.h"
 #include "screens/command_request.h"
+#include "text/archive_input.h"
+#include "text/input_file.h"
+#include "text/shell_quote.h"
+#include "text/sjis.h"
 
 std::string editor_command_for(uint32_t i) {
   const uint64_t line = i < g_titleCount ? g_titleLineNumbers[i] : 1;

@@ -1,26 +1,26 @@
 #include "screens/file_selection.h"
 
 #include <dirent.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <sys/stat.h>
 
-#include "text/file_name.h"
 #include "console/keyboard.h"
-#include "text/sjis.h"
 #include "console/text_screen.h"
+#include "logindex/log_state.h"
 #include "screenkit/help_window.h"
 #include "screenkit/key_panel.h"
 #include "screenkit/screen_frame.h"
 #include "screenkit/unused_key.h"
 #include "screens/folder_search.h"
 #include "screens/search_in_log.h"
+#include "settings/display_mode.h"
 #include "settings/settings.h"
 #include "speech/speech.h"
-#include "logindex/log_state.h"
-#include "settings/display_mode.h"
+#include "text/file_name.h"
+#include "text/sjis.h"
 
 namespace {
 
@@ -37,10 +37,8 @@ constexpr int PAGE_NUMBER_COLUMN = 72;
 constexpr int PATH_SHOWN_MAX = PAGE_LABEL_COLUMN - PATH_COLUMN - 1;
 
 const std::vector<std::vector<const char*>> PATTERN_GROUPS = {
-    {"*.kzd"},
-    {"fgal*.*", "feye*.*", "fnec*.*", "fham*.*", "nif*.*", "*.nif", "*.log"},
-    {"abc*.*"},
-    {"awa*.*"},
+    {"*.kzd"},  {"fgal*.*", "feye*.*", "fnec*.*", "fham*.*", "nif*.*", "*.nif", "*.log"},
+    {"abc*.*"}, {"awa*.*"},
     {"*.ksi"},
 };
 
@@ -101,8 +99,8 @@ int highlight_width(const FileEntry& e, int k) {
 }
 
 void toggle_entry(const std::vector<FileEntry>& list, int first, int s) {
-  toggle_highlight(entry_column(s), entry_row(s), highlight_width(list[static_cast<size_t>(first + s)], s),
-                   HIGHLIGHT_REVERSE);
+  toggle_highlight(entry_column(s), entry_row(s),
+                   highlight_width(list[static_cast<size_t>(first + s)], s), HIGHLIGHT_REVERSE);
 }
 
 void show_header(const std::string& path) {
@@ -124,10 +122,10 @@ struct FileChooser {
   int page_size = 0;  // entries on a full page
   int pages = 0;
   int page = 1;
-  int first = 0;   // index in the list of the page's first entry
-  int last = 0;    // the last entry shown on the page
-  int cursor = 0;  // the highlighted entry
-  int old = 0;     // the highlighted entry before the key
+  int first = 0;    // index in the list of the page's first entry
+  int last = 0;     // the last entry shown on the page
+  int cursor = 0;   // the highlighted entry
+  int old = 0;      // the highlighted entry before the key
   int spoken = -1;  // index in the list of the entry spoken last (TNL_SPEAK_LIST)
   KeyCode key = 0;
   int result = 0;  // what choose_file returns
@@ -295,12 +293,13 @@ int list_directory(std::vector<FileEntry>& list, const std::string& pattern, int
     if (!pattern_matches(name_pattern, name)) continue;
     struct stat st;
     if (stat((dir + name).c_str(), &st) != 0) continue;
-    bool wanted = S_ISREG(st.st_mode) ||
-                  (S_ISDIR(st.st_mode) && (attributes & FILE_ATTR_DIRECTORY));
+    bool wanted =
+        S_ISREG(st.st_mode) || (S_ISDIR(st.st_mode) && (attributes & FILE_ATTR_DIRECTORY));
     if (wanted) names.push_back(std::move(name));
   }
   std::sort(names.begin(), names.end());
-  if (static_cast<int>(names.size()) > maximum) names.resize(static_cast<size_t>(maximum > 0 ? maximum : 0));
+  if (static_cast<int>(names.size()) > maximum)
+    names.resize(static_cast<size_t>(maximum > 0 ? maximum : 0));
   for (std::string& n : names) {
     std::string shown = format_dir_entry(n);
     list.push_back({std::move(n), std::move(shown)});
@@ -335,7 +334,8 @@ int show_file_page(const std::vector<FileEntry>& list, int first, int page, int 
   const int count = static_cast<int>(list.size());
   int k = 0;
   for (; k < page_size() && first + k < count; ++k)
-    put_text_at(entry_column(k), entry_row(k), entry_text(list[static_cast<size_t>(first + k)], k).c_str());
+    put_text_at(entry_column(k), entry_row(k),
+                entry_text(list[static_cast<size_t>(first + k)], k).c_str());
   return k - 1;
 }
 
@@ -412,7 +412,8 @@ int select_file(std::string& name, const std::string& directory, LogSearch& sear
       }
     }
     if (misses >= total_patterns) return -1;
-    const std::string path = directory + PATTERN_GROUPS[static_cast<size_t>(g_kind - 1)][static_cast<size_t>(index)];
+    const std::string path =
+        directory + PATTERN_GROUPS[static_cast<size_t>(g_kind - 1)][static_cast<size_t>(index)];
     if (list_directory(list, path, FILE_SELECT_ATTRIBUTES, MAX_FILE_ENTRIES) == 0) {
       ++index;
       ++misses;

@@ -1,28 +1,28 @@
 #include "screens/file_selection.h"
 
-#include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "console/headless_backend.h"
 #include "console/keyboard.h"
-#include "text/sjis.h"
 #include "console/text_grid.h"
-#include "shell/exit_error.h"
-#include "screenkit/key_panel.h"
-#include "shell/log_open.h"
-#include "settings/settings.h"
 #include "logindex/log_state.h"
+#include "screenkit/key_panel.h"
 #include "settings/display_mode.h"
+#include "settings/settings.h"
+#include "shell/exit_error.h"
+#include "shell/log_open.h"
 #include "speech/speech.h"
 #include "tests/screen_fixture.h"
 #include "tests/test_support.h"
 #include "tests/tmux_pane.h"
+#include "text/sjis.h"
 
 namespace {
 
@@ -56,12 +56,10 @@ TEST(PatternMatches, DosMeaningWithoutCase) {
     const char* name;
     bool match;
   } cases[] = {
-      {"*.kzd", "a.kzd", true},      {"*.kzd", "A.KZD", true},
-      {"*.kzd", "a.kzd.bak", false}, {"*.kzd", "kzd", false},
-      {"nif*.*", "nifty", true},     {"nif*.*", "NIF01.TXT", true},
-      {"nif*.*", "anif.txt", false}, {"nif*.*", "nif.a.b", true},
-      {"*.log", "my.notes.log", true}, {"*.*", "plain", true},
-      {"*.*", "a.b", true},          {"a?c", "abc", true},
+      {"*.kzd", "a.kzd", true},      {"*.kzd", "A.KZD", true},    {"*.kzd", "a.kzd.bak", false},
+      {"*.kzd", "kzd", false},       {"nif*.*", "nifty", true},   {"nif*.*", "NIF01.TXT", true},
+      {"nif*.*", "anif.txt", false}, {"nif*.*", "nif.a.b", true}, {"*.log", "my.notes.log", true},
+      {"*.*", "plain", true},        {"*.*", "a.b", true},        {"a?c", "abc", true},
       {"a?c", "ac", false},
   };
   for (const Case& c : cases)
@@ -215,15 +213,15 @@ TEST_F(FileSelectionTest, CursorMovesAndWraps) {
     std::vector<KeyCode> keys;
     int chosen;
   } cases[] = {
-      {{KEY_UP}, 94},                       // first entry: up to the last of the page
-      {{KEY_UP, KEY_DOWN}, 0},              // last entry: down to the first
+      {{KEY_UP}, 94},           // first entry: up to the last of the page
+      {{KEY_UP, KEY_DOWN}, 0},  // last entry: down to the first
       {{KEY_DOWN, KEY_DOWN}, 2},
       {{KEY_RIGHT, KEY_RIGHT}, 38},
       {{KEY_RIGHT, KEY_RIGHT, KEY_RIGHT, KEY_RIGHT, KEY_RIGHT}, 1},  // past the last column
-      {{KEY_DOWN, KEY_LEFT}, 76},  // row 1, first column: the row above, in the last column
-      {{KEY_LEFT}, 94},                     // entry 0: the last entry
-      {{KEY_UP, KEY_RIGHT}, 0},             // the last row of the last column: wraps to 0
-      {{KEY_ROLL_UP, KEY_UP}, 189},         // on page 2 the page's own last entry
+      {{KEY_DOWN, KEY_LEFT}, 76},    // row 1, first column: the row above, in the last column
+      {{KEY_LEFT}, 94},              // entry 0: the last entry
+      {{KEY_UP, KEY_RIGHT}, 0},      // the last row of the last column: wraps to 0
+      {{KEY_ROLL_UP, KEY_UP}, 189},  // on page 2 the page's own last entry
   };
   for (const Case& c : cases) {
     std::vector<KeyCode> keys = c.keys;

@@ -1,8 +1,6 @@
 #include "screens/folder_search.h"
 
-#include "text/file_name.h"
 #include "console/keyboard.h"
-#include "text/sjis.h"
 #include "console/text_screen.h"
 #include "logindex/log_state.h"
 #include "logindex/message_access.h"
@@ -18,6 +16,8 @@
 #include "settings/display_mode.h"
 #include "settings/settings.h"
 #include "speech/speech.h"
+#include "text/file_name.h"
+#include "text/sjis.h"
 
 namespace {
 
@@ -63,8 +63,9 @@ struct Progress {
 bool show_progress(void* context, size_t log) {
   auto* p = static_cast<Progress*>(context);
   if (p->stopped) return true;
-  std::string text = SJ("検索中 ") + std::to_string(log + 1) + "/" + std::to_string(p->logs->size()) +
-                     " " + shown_name_sjis(base_name((*p->logs)[log].path));
+  std::string text = SJ("検索中 ") + std::to_string(log + 1) + "/" +
+                     std::to_string(p->logs->size()) + " " +
+                     shown_name_sjis(base_name((*p->logs)[log].path));
   if (shown_result() != text) show_result(text, ResultVoice::SILENT);
   for (KeyCode key; (key = poll_key()) != 0;)
     if (key == KEY_ESC) p->stopped = true;
@@ -100,8 +101,9 @@ void draw_hit_page(const HitList& l) {
   for (int r = 0; r < rows_per_page() && l.top + static_cast<size_t>(r) < l.hits->size(); ++r) {
     const size_t k = l.top + static_cast<size_t>(r);
     put_text_at(NAME_COLUMN, FIRST_ROW + r, cut(hit_name(l, k), NAME_WIDTH).c_str());
-    put_text_at(TITLE_COLUMN, FIRST_ROW + r,
-                cut((*l.hits)[k].title, static_cast<size_t>(LAST_COLUMN - TITLE_COLUMN + 1)).c_str());
+    put_text_at(
+        TITLE_COLUMN, FIRST_ROW + r,
+        cut((*l.hits)[k].title, static_cast<size_t>(LAST_COLUMN - TITLE_COLUMN + 1)).c_str());
   }
 }
 
@@ -112,8 +114,8 @@ void toggle_bar(const HitList& l) {
 
 // The entry under the bar: where it is among the matches, the file, the title.
 void speak_hit(const HitList& l) {
-  const std::string where = std::to_string(l.hits->size()) + SJ("件中") +
-                            std::to_string(l.cursor + 1) + SJ("件目");
+  const std::string where =
+      std::to_string(l.hits->size()) + SJ("件中") + std::to_string(l.cursor + 1) + SJ("件目");
   speak(where.c_str(), SPEECH_LEVEL_TEXT);
   speak_after(hit_name(l, l.cursor).c_str(), SPEECH_LEVEL_TEXT);
   speak_after((*l.hits)[l.cursor].title.c_str(), SPEECH_LEVEL_TEXT);
@@ -163,9 +165,9 @@ long choose_hit(HitList& l) {
 
 }  // namespace
 
-std::vector<FolderHit> search_folder_logs(const std::vector<FolderLog>& logs, const LogSearch& search,
-                                          bool (*stop)(void*, size_t), void* context,
-                                          size_t* failed) {
+std::vector<FolderHit> search_folder_logs(const std::vector<FolderLog>& logs,
+                                          const LogSearch& search, bool (*stop)(void*, size_t),
+                                          void* context, size_t* failed) {
   std::vector<FolderHit> hits;
   size_t bad = 0;
   const int kind = g_kind;
@@ -222,9 +224,12 @@ bool run_folder_search(const std::vector<FolderLog>& logs, LogSearch& search, si
     show_result(progress.stopped ? SJ("検索中止: 見つかりません") : SJ("見つかりません"));
     return false;
   }
-  if (progress.stopped) show_result(SJ("検索中止"), ResultVoice::SILENT);
-  else if (cut_short) show_result(std::to_string(FOLDER_HITS_MAX) + SJ("件まで表示"), ResultVoice::SILENT);
-  else if (failed > 0) show_result(SJ("読めないログ ") + std::to_string(failed), ResultVoice::SILENT);
+  if (progress.stopped)
+    show_result(SJ("検索中止"), ResultVoice::SILENT);
+  else if (cut_short)
+    show_result(std::to_string(FOLDER_HITS_MAX) + SJ("件まで表示"), ResultVoice::SILENT);
+  else if (failed > 0)
+    show_result(SJ("読めないログ ") + std::to_string(failed), ResultVoice::SILENT);
   HitList l;
   l.logs = &logs;
   l.hits = &hits;

@@ -36,6 +36,7 @@ bool run_folder_search(const std::vector<FolderLog>& logs, LogSearch& search, si
 // The matches of the text in `logs` without the screen; `stop` (may be null) is asked
 // between reads and ends the search when it returns true. *failed counts the logs that
 // could not be read.
-std::vector<FolderHit> search_folder_logs(const std::vector<FolderLog>& logs, const LogSearch& search,
+std::vector<FolderHit> search_folder_logs(const std::vector<FolderLog>& logs,
+                                          const LogSearch& search,
                                           bool (*stop)(void* context, size_t log), void* context,
                                           size_t* failed);

@@ -18,7 +18,8 @@ std::string awatalk(const std::vector<std::pair<std::string, std::string>>& mess
 // over; the matches come log after log, message after message.
 TEST(FolderSearch, MatchesOfEveryLogByItsKind) {
   ScreenFixture f;
-  write_bytes(f.dir().file("a.txt"), awatalk({{"one", "ｶﾀｶﾅ here"}, {"two", "none"}, {"カタカナ", "x"}}));
+  write_bytes(f.dir().file("a.txt"),
+              awatalk({{"one", "ｶﾀｶﾅ here"}, {"two", "none"}, {"カタカナ", "x"}}));
   write_bytes(f.dir().file("b.txt"), awatalk({{"three", "no"}, {"four", "かたかな カタカナ"}}));
   const std::vector<FolderLog> logs = {
       {.path = f.dir().file("a.txt"), .kind = LOG_AWATALK},

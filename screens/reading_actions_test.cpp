@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "text/shell_quote.h"
 #include "graphics/graphic_screen.h"
 #include "screens/clip_file.h"
 #include "screens/reading_screen.h"
 #include "screens/title_list.h"
 #include "tests/screen_fixture.h"
+#include "text/shell_quote.h"
 
 namespace {
 

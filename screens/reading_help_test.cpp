@@ -1,7 +1,6 @@
 // The help window over the reading screen in the 20-line mode, cell by cell against the
 // window of the 25-line screen.
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -83,7 +82,8 @@ TEST(ReadingHelp, TwentyLineModeShowsTheWholeWindowAboveThePanel) {
     for (int column = 1; column <= TEXT_COLUMNS; ++column) {
       SCOPED_TRACE(std::to_string(column) + "," + std::to_string(row));
       const bool in_window = column >= 18 && column <= 79 && row >= 5 && row <= 18;
-      const TextCell& want = in_window ? cell(reference, column, row + 5) : cell(before, column, row);
+      const TextCell& want =
+          in_window ? cell(reference, column, row + 5) : cell(before, column, row);
       EXPECT_EQ(cell(shown, column, row).code, want.code);
       EXPECT_EQ(cell(shown, column, row).attr, want.attr);
     }

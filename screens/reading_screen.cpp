@@ -4,7 +4,6 @@
 #include <string>
 
 #include "console/keyboard.h"
-#include "text/sjis.h"
 #include "console/text_screen.h"
 #include "graphics/drawing.h"
 #include "logindex/log_state.h"
@@ -15,6 +14,7 @@
 #include "screenkit/key_panel.h"
 #include "screenkit/result_row.h"
 #include "screenkit/screen_frame.h"
+#include "screenkit/search_prompt.h"
 #include "screenkit/spoken_words.h"
 #include "screenkit/title_form.h"
 #include "screenkit/unused_key.h"
@@ -24,10 +24,10 @@
 #include "screens/reply_command.h"
 #include "screens/result_texts.h"
 #include "screens/search_in_log.h"
-#include "screenkit/search_prompt.h"
 #include "settings/display_mode.h"
 #include "settings/settings.h"
 #include "speech/speech.h"
+#include "text/sjis.h"
 
 namespace {
 
@@ -318,10 +318,9 @@ After resume_auto_reading(ReadingScreen& s) {
 // I: where the user is, the message and the line counted from 1, in words ("4件中2件目
 // 10行中3行目"). It cuts what is being spoken; the current line follows it.
 After speak_reading_position(ReadingScreen& s) {
-  const std::string where =
-      spoken_title_position(s.message + 1, g_titleCount) + " " +
-      spoken_line_position(static_cast<uint64_t>(s.cursor) + 1,
-                           static_cast<uint64_t>(g_bodyLast) + 1);
+  const std::string where = spoken_title_position(s.message + 1, g_titleCount) + " " +
+                            spoken_line_position(static_cast<uint64_t>(s.cursor) + 1,
+                                                 static_cast<uint64_t>(g_bodyLast) + 1);
   speech_silence();
   speak_after(where.c_str(), SPEECH_LEVEL_TEXT);
   return After::PLACE_CURSOR;

@@ -29,7 +29,7 @@ KeyCode run_reading_screen(uint32_t i, int speak_flag);
 // message, then the line.
 struct LogSearch;
 struct ReadingVisit {
-  uint32_t message = 0;         // in: the message to show; out: the one shown at the end
+  uint32_t message = 0;  // in: the message to show; out: the one shown at the end
   int speak_flag = 1;
   LogSearch* search = nullptr;  // none: the screen searches on its own
 };

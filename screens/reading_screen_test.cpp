@@ -129,7 +129,10 @@ TEST(ReadingScreen, QuitKeysReturnZero) {
 }
 
 TEST(ReadingScreen, CharacterModeAcrossDoubleByteCharacters) {
-  ScreenFixture f(keys({{KEY_TAB}, repeat(KEY_RIGHT, 6), {KEY_LEFT, KEY_LEFT}, repeat(KEY_RIGHT, 3),
+  ScreenFixture f(keys({{KEY_TAB},
+                        repeat(KEY_RIGHT, 6),
+                        {KEY_LEFT, KEY_LEFT},
+                        repeat(KEY_RIGHT, 3),
                         {KEY_LEFT, KEY_LEFT, KEY_TAB, KEY_ESC}}));
   const std::string speech = f.use_speech_log();
   g_vdmStop = 1;
@@ -137,13 +140,13 @@ TEST(ReadingScreen, CharacterModeAcrossDoubleByteCharacters) {
   SnapshotConsole snap(f.console());
   EXPECT_EQ(run_reading_screen(0, 1), KEY_ESC);
   EXPECT_EQ(spoken_texts(speech),
-            std::vector<std::string>({"aあbい",  // the line as the screen opens
+            std::vector<std::string>({"aあbい",                  // the line as the screen opens
                                       "a", "あ", "b", "い", "",  // to the end of the line
-                                      "漢", "x",  // on into the next line
-                                      "漢", "",   // back: from position 0 to the end of line 0
+                                      "漢", "x",                 // on into the next line
+                                      "漢", "",       // back: from position 0 to the end of line 0
                                       "漢", "x", "",  // right again through line 1
-                                      "x", "漢",  // and back
-                                      "漢x"}));  // TAB: line mode again, the line spoken
+                                      "x", "漢",      // and back
+                                      "漢x"}));       // TAB: line mode again, the line spoken
   EXPECT_FALSE(text_cursor_shown());
 }
 
@@ -161,8 +164,8 @@ TEST(ReadingScreen, CharacterModeCursorStandsOnTheCharacter) {
 }
 
 TEST(ReadingScreen, AutomaticReadingEscStopsAtLineZeroThenCloses) {
-  ScreenFixture f({HEADLESS_NO_KEY, HEADLESS_NO_KEY, HEADLESS_NO_KEY, HEADLESS_NO_KEY, KEY_ESC,
-                   KEY_ESC});
+  ScreenFixture f(
+      {HEADLESS_NO_KEY, HEADLESS_NO_KEY, HEADLESS_NO_KEY, HEADLESS_NO_KEY, KEY_ESC, KEY_ESC});
   const std::string speech = f.use_speech_log();
   f.open_numbered(2, 5);
   set_auto_reading(true);
@@ -225,9 +228,9 @@ TEST(ReadingScreen, KeysWithoutAnActionRepeatTheLine) {
   g_vdmStop = 1;
   f.open_numbered(1, 3);
   EXPECT_EQ(run_reading_screen(0, 1), KEY_ESC);
-  EXPECT_EQ(spoken_texts(speech), (std::vector<std::string>{"line 0", "line 0",
-                                                             "クリップ tanlog.000", "line 0",
-                                                             "line 0", "line 0"}));
+  EXPECT_EQ(spoken_texts(speech),
+            (std::vector<std::string>{"line 0", "line 0", "クリップ tanlog.000", "line 0", "line 0",
+                                      "line 0"}));
   EXPECT_EQ(g_commandRequest, EDITOR_SEQUENCE_BEGUN);
 }
 
@@ -243,9 +246,8 @@ TEST(ReadingScreen, KeysThatDoNothingSayTheirNames) {
   f.open_numbered(1, 3);
   EXPECT_EQ(run_reading_screen(0, 1), KEY_ESC);
   EXPECT_EQ(g_commandRequest, EDITOR_REQUESTED);
-  EXPECT_EQ(spoken_texts(speech),
-            (std::vector<std::string>{"line 0", "E", "X", "スペース", "F3", "F1", "Z", "line 1",
-                                      "Zでエディタ"}));
+  EXPECT_EQ(spoken_texts(speech), (std::vector<std::string>{"line 0", "E", "X", "スペース", "F3",
+                                                            "F1", "Z", "line 1", "Zでエディタ"}));
 }
 
 TEST(ReadingScreen, AlternativeLineModeOnDel) {
@@ -299,7 +301,7 @@ TEST(ReadingScreen, CharacterModeAtALoneFirstByteStaysInTheLine) {
   ASSERT_EQ(spoken.size(), 7u);
   EXPECT_EQ(spoken[2], "a");
   EXPECT_EQ(spoken[3], "b");
-  EXPECT_EQ(spoken[5], "");  // the end of the line, not a byte behind it
+  EXPECT_EQ(spoken[5], "");   // the end of the line, not a byte behind it
   EXPECT_EQ(spoken[6], "a");  // and on: the line has no next line, its start again
 }
 

@@ -7,12 +7,8 @@
 #include <cerrno>
 
 #include "console/screen_backend.h"
-#include "text/shell_quote.h"
-#include "text/sjis.h"
 #include "console/system_services.h"
 #include "console/text_screen.h"
-#include "text/temporary_files.h"
-#include "text/text_stream.h"
 #include "graphics/graphic_screen.h"
 #include "logindex/log_state.h"
 #include "logindex/message_access.h"
@@ -20,6 +16,10 @@
 #include "screens/clip_file.h"
 #include "settings/display_mode.h"
 #include "settings/settings.h"
+#include "text/shell_quote.h"
+#include "text/sjis.h"
+#include "text/temporary_files.h"
+#include "text/text_stream.h"
 
 namespace {
 

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "text/shell_quote.h"
 #include "console/system_services.h"
 #include "graphics/drawing.h"
 #include "graphics/graphic_screen.h"
@@ -17,6 +16,7 @@
 #include "screens/editor_jump.h"
 #include "tests/screen_fixture.h"
 #include "tests/small_disk.h"
+#include "text/shell_quote.h"
 
 namespace {
 
@@ -172,7 +172,8 @@ TEST_F(ReplyCommands, NameTakenByAnythingGivesANewFileBesideIt) {
     std::function<void()> plant;
   } cases[] = {
       {"a link", [&] { ASSERT_EQ(symlink(victim.c_str(), temp().c_str()), 0); }},
-      {"a dangling link", [&] { ASSERT_EQ(symlink(dir_.file("gone").c_str(), temp().c_str()), 0); }},
+      {"a dangling link",
+       [&] { ASSERT_EQ(symlink(dir_.file("gone").c_str(), temp().c_str()), 0); }},
       {"a file", [&] { write_bytes(temp(), "another viewer's reply"); }},
       {"a directory", [&] { ASSERT_EQ(mkdir(temp().c_str(), 0700), 0); }},
   };
@@ -211,15 +212,24 @@ TEST_F(ReplyCommands, TwoViewersReplyingAtOnceEachHandOnTheirOwnMessage) {
   // Each command looks at its file, waits until both commands run, then looks again.
   write_bytes(script(),
               "#!/bin/sh\n"
-              "printf %s \"$1\" > " + at + ".name\n"
-              "cat \"$1\" > " + at + ".before\n"
-              "touch " + at + ".started\n"
-              "i=0\n"
-              "while [ $(ls " + shell_quote(runs) + " | grep -c started) -lt 2 ] && [ $i -lt 200 ]; do\n"
-              "  sleep 0.02; i=$((i + 1))\n"
-              "done\n"
-              "sleep 0.2\n"
-              "cat \"$1\" > " + at + ".after 2>/dev/null\n");
+              "printf %s \"$1\" > " +
+                  at +
+                  ".name\n"
+                  "cat \"$1\" > " +
+                  at +
+                  ".before\n"
+                  "touch " +
+                  at +
+                  ".started\n"
+                  "i=0\n"
+                  "while [ $(ls " +
+                  shell_quote(runs) +
+                  " | grep -c started) -lt 2 ] && [ $i -lt 200 ]; do\n"
+                  "  sleep 0.02; i=$((i + 1))\n"
+                  "done\n"
+                  "sleep 0.2\n"
+                  "cat \"$1\" > " +
+                  at + ".after 2>/dev/null\n");
   g_replyCommand[1] = shell_quote(script());
   const pid_t first = start_child([&] {
     reply(SCAN_R, 0);

@@ -17,11 +17,16 @@ struct FailureWords {
   const char* words;  // UTF-8
 };
 constexpr FailureWords FAILURE_WORDS[] = {
-    {ENOENT, "フォルダがありません"},     {ENOTDIR, "フォルダがありません"},
-    {EACCES, "書き込みが許されていません"}, {EPERM, "書き込みが許されていません"},
-    {ENOSPC, "ディスクが一杯です"},       {EDQUOT, "ディスクが一杯です"},
-    {EROFS, "読み出し専用です"},          {EISDIR, "フォルダです"},
-    {EEXIST, "同じ名前があります"},       {ELOOP, "リンクには書きません"},
+    {ENOENT, "フォルダがありません"},
+    {ENOTDIR, "フォルダがありません"},
+    {EACCES, "書き込みが許されていません"},
+    {EPERM, "書き込みが許されていません"},
+    {ENOSPC, "ディスクが一杯です"},
+    {EDQUOT, "ディスクが一杯です"},
+    {EROFS, "読み出し専用です"},
+    {EISDIR, "フォルダです"},
+    {EEXIST, "同じ名前があります"},
+    {ELOOP, "リンクには書きません"},
 };
 
 }  // namespace
@@ -40,8 +45,10 @@ std::string command_program_name(const std::string& command) {
   for (size_t i = start; i < command.size(); ++i) {
     const char c = command[i];
     if (quote != 0) {
-      if (c == quote) quote = 0;
-      else word += c;
+      if (c == quote)
+        quote = 0;
+      else
+        word += c;
     } else if (c == '\'' || c == '"') {
       quote = c;
     } else if (c == ' ' || c == '\t') {
@@ -70,7 +77,8 @@ std::string reply_result_text(const ReplyOutcome& outcome) {
     case 127: return SJ("返信コマンドがありません: ") + program;
     case 126: return SJ("返信コマンドを実行できません: ") + program;
     case -1: return SJ("返信コマンドを起動できません: ") + program;
-    default: return SJ("返信コマンド失敗 ") + program + SJ(": 終了状態 ") + std::to_string(outcome.status);
+    default:
+      return SJ("返信コマンド失敗 ") + program + SJ(": 終了状態 ") + std::to_string(outcome.status);
   }
 }
 

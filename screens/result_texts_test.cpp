@@ -1,8 +1,7 @@
 #include "screens/result_texts.h"
 
-#include <gtest/gtest.h>
-
 #include <cerrno>
+#include <gtest/gtest.h>
 
 #include "text/sjis.h"
 
@@ -55,7 +54,8 @@ TEST(ResultTexts, ReplyCommands) {
       {ran("kelpa", 130), "返信コマンド失敗 kelpa: 終了状態 130"},
       {unwritable, "返信ファイル失敗 tanlog.tmp: フォルダがありません"},
   };
-  for (const auto& c : cases) EXPECT_EQ(heard(reply_result_text(c.outcome)), c.text) << c.outcome.command;
+  for (const auto& c : cases)
+    EXPECT_EQ(heard(reply_result_text(c.outcome)), c.text) << c.outcome.command;
 }
 
 TEST(ResultTexts, ProgramNameOfACommand) {
@@ -63,9 +63,9 @@ TEST(ResultTexts, ProgramNameOfACommand) {
     const char* command;
     const char* name;
   } cases[] = {
-      {"kelpa", "kelpa"},          {"  kelpa -x", "kelpa"},         {"/a/b/c d", "c"},
-      {"\"/a b/c\" d", "c"},       {"'it''s' x", "its"},            {"", ""},
-      {"   ", ""},                 {"/dir/", ""},
+      {"kelpa", "kelpa"},    {"  kelpa -x", "kelpa"}, {"/a/b/c d", "c"},
+      {"\"/a b/c\" d", "c"}, {"'it''s' x", "its"},    {"", ""},
+      {"   ", ""},           {"/dir/", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(command_program_name(c.command), c.name) << c.command;
 }

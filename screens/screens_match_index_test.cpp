@@ -1,26 +1,25 @@
 // What the screens show and say of each title is the title at that index: the list's
 // pages, the reading screen's title row, the title spoken under the bar and the one
 // announced on stepping to the next message, the clip and the reply file; for generated
-// logs of every kind and the bundled samples. A user at the headless console looks at the screen at every wait for
-// a key, checks it against the plain scan of the log, and types the next key.
-#include <gtest/gtest.h>
+// logs of every kind and the bundled samples. A user at the headless console looks at the screen at
+// every wait for a key, checks it against the plain scan of the log, and types the next key.
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
-#include "text/shell_quote.h"
 #include "logindex/message_access.h"
 #include "screens/reading_screen.h"
 #include "screens/title_list.h"
 #include "tests/reference_scan.h"
 #include "tests/screen_fixture.h"
+#include "text/shell_quote.h"
 
 namespace {
 
@@ -56,7 +55,8 @@ std::string row_content(const ScreenFixture& f, int row, bool framed) {
   std::string s = f.row(row);
   const std::string edge = "│";
   if (framed && s.rfind(edge, 0) == 0) s.erase(0, edge.size());
-  if (framed && s.size() >= edge.size() && s.compare(s.size() - edge.size(), edge.size(), edge) == 0)
+  if (framed && s.size() >= edge.size() &&
+      s.compare(s.size() - edge.size(), edge.size(), edge) == 0)
     s.erase(s.size() - edge.size());
   return trimmed(s);
 }
@@ -139,7 +139,10 @@ constexpr KeyCode KEY_SHIFT_P = 0x1950, KEY_R = 0x1372;
 // it is given to `copy`.
 bool set_reply_command(const std::string& copy) {
   for (std::string& c : g_replyCommand) c.clear();
-  const int slot = g_kind == LOG_NIFTY ? 0 : g_kind == LOG_ABCNET ? 1 : g_kind == LOG_AWATALK ? 2 : -1;
+  const int slot = g_kind == LOG_NIFTY     ? 0
+                   : g_kind == LOG_ABCNET  ? 1
+                   : g_kind == LOG_AWATALK ? 2
+                                           : -1;
   if (slot < 0) return false;
   g_replyCommand[slot] = "sh -c " + shell_quote("cat \"$0\" > " + shell_quote(copy));
   return true;
@@ -310,12 +313,17 @@ TEST(ScreensMatchIndex, GeneratedLogsOfEveryKind) {
   for (const Kind& k : KINDS)
     for (const Layout& l : layouts) {
       const std::string path = dir.file("log" + std::to_string(seed));
-      write_bytes(path, generate_title_log({.kind = k.kind, .old_nifty = k.old_nifty,
-                                            .titles = l.titles, .align = l.align,
-                                            .shift = l.shift, .final_end_marker = l.end_marker,
-                                            .lf_only = l.lf_only, .seed = seed++}));
-      walk_every_screen(path, k, "kind " + std::to_string(k.kind) + "/" +
-                                     std::to_string(k.old_nifty) + ", " + l.name);
+      write_bytes(path, generate_title_log({.kind = k.kind,
+                                            .old_nifty = k.old_nifty,
+                                            .titles = l.titles,
+                                            .align = l.align,
+                                            .shift = l.shift,
+                                            .final_end_marker = l.end_marker,
+                                            .lf_only = l.lf_only,
+                                            .seed = seed++}));
+      walk_every_screen(
+          path, k,
+          "kind " + std::to_string(k.kind) + "/" + std::to_string(k.old_nifty) + ", " + l.name);
       if (::testing::Test::HasFatalFailure()) return;
     }
 }
@@ -324,9 +332,9 @@ TEST(ScreensMatchIndex, BundledSamples) {
   const struct {
     const char* name;
     Kind kind;
-  } samples[] = {{"sample.kzd", {LOG_KZ, 0}},       {"nifty_new.log", {LOG_NIFTY, 0}},
+  } samples[] = {{"sample.kzd", {LOG_KZ, 0}},           {"nifty_new.log", {LOG_NIFTY, 0}},
                  {"oldnif/nifold.log", {LOG_NIFTY, 1}}, {"abcnet.log", {LOG_ABCNET, 0}},
-                 {"awatalk.log", {LOG_AWATALK, 0}}, {"songs.ksi", {LOG_LYRIC, 0}}};
+                 {"awatalk.log", {LOG_AWATALK, 0}},     {"songs.ksi", {LOG_LYRIC, 0}}};
   for (const auto& s : samples) {
     walk_every_screen(sample(s.name), s.kind, s.name);
     if (::testing::Test::HasFatalFailure()) return;

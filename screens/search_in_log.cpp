@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "text/sjis.h"
 #include "logindex/message_access.h"
 #include "logindex/message_search.h"
 #include "logindex/title_index.h"
+#include "text/sjis.h"
 
 namespace {
 
@@ -89,7 +89,8 @@ SearchEnd find_message(LogSearch& search, uint32_t from, int direction, uint32_t
 }
 
 bool find_in_body(const SearchText& text, int from, int direction, BodyMatch* match) {
-  for (int line = from; line >= 0 && line <= g_bodyLast && line < MAX_BODY_LINES; line += direction) {
+  for (int line = from; line >= 0 && line <= g_bodyLast && line < MAX_BODY_LINES;
+       line += direction) {
     const char* s = g_bodyLines[line];
     size_t length = 0;
     const size_t at = find_search_text(text, s, std::strlen(s), &length);
@@ -114,7 +115,8 @@ std::string first_line_holding(const SearchText& text, uint32_t i, bool* in_titl
 std::string search_end_text(SearchEnd end, int direction) {
   switch (end) {
     case SearchEnd::AT_END:
-      return direction > 0 ? SJ("ログの終わりまで見つかりません") : SJ("ログの先頭まで見つかりません");
+      return direction > 0 ? SJ("ログの終わりまで見つかりません")
+                           : SJ("ログの先頭まで見つかりません");
     case SearchEnd::NOWHERE: return SJ("見つかりません");
     case SearchEnd::FAILED: return SJ("ログを読めません");
     case SearchEnd::FOUND: break;

@@ -12,15 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "text/search_text.h"
 #include "screenkit/search_texts.h"
+#include "text/search_text.h"
 
 struct LogSearch {
-  SearchTexts texts;            // the texts searched lately (the prompt's ↑ ↓)
-  SearchText text;              // the text searched for
+  SearchTexts texts;  // the texts searched lately (the prompt's ↑ ↓)
+  SearchText text;    // the text searched for
   bool has_text = false;
-  int end_reached = 0;          // +1 / -1: the last search that way found none left
-  bool went_round = false;      // the last search found one from the other end
+  int end_reached = 0;      // +1 / -1: the last search that way found none left
+  bool went_round = false;  // the last search found one from the other end
   // The titles the list shows, in order, when it is limited (L); empty: every title.
   std::vector<uint32_t> shown;
   bool limited = false;

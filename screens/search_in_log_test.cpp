@@ -1,8 +1,7 @@
 #include "screens/search_in_log.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 
 #include "console/text_grid.h"
 #include "screens/reading_screen.h"
@@ -53,17 +52,18 @@ TEST(SearchInLog, TitleListSearchesForwardBackAndRound) {
   draw_main_screen();
   f.console().add_keys({KEY_SLASH});
   f.console().add_text("NEEDLE");
-  f.console().add_keys({KEY_RETURN, KEY_N, KEY_N, KEY_N, KEY_N, KEY_N, KEY_SHIFT_N, KEY_SHIFT_N,
-                        KEY_ESC});
+  f.console().add_keys(
+      {KEY_RETURN, KEY_N, KEY_N, KEY_N, KEY_N, KEY_N, KEY_SHIFT_N, KEY_SHIFT_N, KEY_ESC});
   LogSearch search;
   EXPECT_EQ(run_title_list(search), KEY_ESC);
   // 5, 12, 20, 25, the end, round to 5; back: the start, round to 25.
   EXPECT_EQ(g_savedTitle, 25u);
   const std::vector<std::string> spoken = spoken_texts(speech);
-  EXPECT_TRUE(in_order(spoken, {"30件中6件目", "Subject: title 5", "the needle of 5", "30件中13件目",
-                                "Subject: title 12", "30件中21件目", "Subject: title 20 Needle", "30件中26件目",
-                                "ログの終わりまで見つかりません", "先頭から検索 30件中6件目",
-                                "ログの先頭まで見つかりません", "終わりから検索 30件中26件目"}))
+  EXPECT_TRUE(in_order(
+      spoken,
+      {"30件中6件目", "Subject: title 5", "the needle of 5", "30件中13件目", "Subject: title 12",
+       "30件中21件目", "Subject: title 20 Needle", "30件中26件目", "ログの終わりまで見つかりません",
+       "先頭から検索 30件中6件目", "ログの先頭まで見つかりません", "終わりから検索 30件中26件目"}))
       << joined(spoken);
   EXPECT_EQ(search.texts.texts.front(), "NEEDLE");
 }
@@ -113,7 +113,8 @@ TEST(SearchInLog, LimitedListAndBack) {
   };
   const std::string limited = shot_with("11件 (全30件)");
   ASSERT_FALSE(limited.empty());
-  EXPECT_NE(snapshot_row(limited, 5).find("title 1 "), std::string::npos) << snapshot_row(limited, 5);
+  EXPECT_NE(snapshot_row(limited, 5).find("title 1 "), std::string::npos)
+      << snapshot_row(limited, 5);
   EXPECT_NE(snapshot_row(limited, 6).find("title 10"), std::string::npos);
   EXPECT_NE(snapshot_row(limited, 15).find("title 19"), std::string::npos);
   EXPECT_EQ(snapshot_row(limited, 16).find("title"), std::string::npos);
@@ -204,9 +205,9 @@ TEST(SearchInLog, ReadingScreenStepsThroughLinesOfOneMessage) {
   run_reading_screen(visit);
   EXPECT_EQ(visit.message, 0u);
   const std::vector<std::string> spoken = spoken_texts(speech);
-  EXPECT_TRUE(in_order(spoken, {"2件中1件目 4行中3行目", "word again", "2件中1件目 4行中4行目",
-                                "words", "ログの終わりまで見つかりません", "先頭から検索 2件中1件目 4行中1行目",
-                                "a word"}))
+  EXPECT_TRUE(in_order(
+      spoken, {"2件中1件目 4行中3行目", "word again", "2件中1件目 4行中4行目", "words",
+               "ログの終わりまで見つかりません", "先頭から検索 2件中1件目 4行中1行目", "a word"}))
       << joined(spoken);
 }
 

@@ -3,13 +3,13 @@
 #include <cstdio>
 
 #include "console/keyboard.h"
-#include "text/sjis.h"
 #include "graphics/drawing.h"
 #include "logindex/title_index.h"
 #include "screenkit/bevels.h"
 #include "screenkit/screen_frame.h"
 #include "settings/display_mode.h"
 #include "settings/settings.h"
+#include "text/sjis.h"
 
 namespace {
 
@@ -19,7 +19,6 @@ constexpr uint32_t POLL_STRIDE = 64;
 // The counter is written every COUNT_STRIDE titles, and once more at the end. The
 // screen is shown at most about 30 times a second, so the count on it is as current.
 constexpr uint32_t COUNT_STRIDE = 64;
-
 
 // Takes every key waiting; true when one of them is ESC (the others are dropped).
 bool take_keys_for_esc() {

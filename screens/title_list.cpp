@@ -6,27 +6,27 @@
 #include <vector>
 
 #include "console/keyboard.h"
-#include "text/sjis.h"
 #include "console/text_screen.h"
 #include "logindex/log_state.h"
 #include "logindex/message_access.h"
+#include "logindex/message_search.h"
 #include "logindex/title_index.h"
 #include "screenkit/help_window.h"
 #include "screenkit/key_panel.h"
 #include "screenkit/result_row.h"
 #include "screenkit/screen_frame.h"
+#include "screenkit/search_prompt.h"
 #include "screenkit/spoken_words.h"
 #include "screenkit/title_form.h"
 #include "screenkit/unused_key.h"
 #include "screens/command_request.h"
 #include "screens/reading_screen.h"
-#include "screens/search_in_log.h"
-#include "screenkit/search_prompt.h"
-#include "logindex/message_search.h"
 #include "screens/result_texts.h"
+#include "screens/search_in_log.h"
 #include "settings/display_mode.h"
 #include "settings/settings.h"
 #include "speech/speech.h"
+#include "text/sjis.h"
 
 namespace {
 
@@ -191,8 +191,8 @@ ListAfter read_messages(TitleList& s) {
   if (list_count(s) == 0) return ListAfter::MOVE_BAR;
   if (vdm_present() && g_vdmStop == 0) set_auto_reading(true);
   for (;;) {
-    ReadingVisit visit{.message = title_at(s, s.cursor), .speak_flag = s.speak_flag,
-                       .search = s.search};
+    ReadingVisit visit{
+        .message = title_at(s, s.cursor), .speak_flag = s.speak_flag, .search = s.search};
     const KeyCode key = run_reading_screen(visit);
     // A search may have gone on into a later message.
     s.cursor = place_of(s, visit.message);

@@ -30,4 +30,3 @@ KeyCode run_title_list();
 // limits the list to the titles holding a text (screens/search_in_log.h).
 struct LogSearch;
 KeyCode run_title_list(LogSearch& search);
-

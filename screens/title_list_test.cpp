@@ -1,8 +1,7 @@
 #include "screens/title_list.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdio>
+#include <gtest/gtest.h>
 
 #include "tests/screen_fixture.h"
 
@@ -28,8 +27,8 @@ int bar_row() {
 std::string title_row(int n) { return "│Subject: title " + std::to_string(n); }
 
 TEST(TitleList, OneTitleEveryMoveBeepsAndReturnOpensIt) {
-  ScreenFixture f({KEY_UP, KEY_DOWN, KEY_LEFT, KEY_RIGHT, KEY_ROLL_UP, KEY_ROLL_DOWN,
-                   KEY_RETURN, KEY_RIGHT, KEY_ESC, KEY_ESC});
+  ScreenFixture f({KEY_UP, KEY_DOWN, KEY_LEFT, KEY_RIGHT, KEY_ROLL_UP, KEY_ROLL_DOWN, KEY_RETURN,
+                   KEY_RIGHT, KEY_ESC, KEY_ESC});
   const std::string speech = f.use_speech_log();
   g_vdmStop = 1;  // no automatic reading
   f.open_numbered(1, 3);
@@ -175,8 +174,8 @@ TEST(TitleList, NextMessagePastThePageShowsAPageFromTheCursor) {
   EXPECT_EQ(g_savedTitle, 19u);
   EXPECT_EQ(f.row(5).substr(0, 20), title_row(19));
   EXPECT_EQ(bar_row(), 5);
-  EXPECT_EQ(spoken_texts(speech), std::vector<std::string>(
-                                      {"line 0", "たいとる:", "Subject: title 19", "line 0"}));
+  EXPECT_EQ(spoken_texts(speech),
+            std::vector<std::string>({"line 0", "たいとる:", "Subject: title 19", "line 0"}));
 }
 
 TEST(TitleList, AutomaticReadingGoesOnIntoTheFollowingMessages) {
@@ -186,9 +185,9 @@ TEST(TitleList, AutomaticReadingGoesOnIntoTheFollowingMessages) {
   draw_main_screen();
   EXPECT_EQ(run_title_list(), KEY_ESC);
   EXPECT_EQ(spoken_texts(speech),
-            std::vector<std::string>({"line 0", "line 1", "たいとる:", "Subject: title 2",
-                                      "line 0", "line 1", "たいとる:", "Subject: title 3",
-                                      "line 0", "line 1", "ログの終わり"}));
+            std::vector<std::string>({"line 0", "line 1", "たいとる:", "Subject: title 2", "line 0",
+                                      "line 1", "たいとる:", "Subject: title 3", "line 0", "line 1",
+                                      "ログの終わり"}));
   EXPECT_EQ(g_savedTitle, 3u);
   EXPECT_EQ(g_autoReading, 0);
   EXPECT_EQ(f.console().bells(), 1);  // no message after the last
@@ -239,7 +238,8 @@ TEST(TitleList, LongTitlesStayInTheirRow) {
     f.use_speech_log();  // speech resident: NIFTY titles in their short form
     std::string bytes;
     for (int n = 0; n < 20; ++n) {
-      const std::string title = n == 18 ? std::string(static_cast<size_t>(c.title_bytes), 'T') : "a title";
+      const std::string title =
+          n == 18 ? std::string(static_cast<size_t>(c.title_bytes), 'T') : "a title";
       if (c.kind == LOG_NIFTY) {
         char head[40];
         std::snprintf(head, sizeof head, "%05d/00000 PXA01234  name      ", n + 1);

@@ -5,11 +5,11 @@
 #include <optional>
 #include <string_view>
 
-#include "text/memory_blocks.h"
-#include "text/setting_lookup.h"
 #include "console/system_services.h"
 #include "console/text_screen.h"
 #include "text/file_name.h"
+#include "text/memory_blocks.h"
+#include "text/setting_lookup.h"
 
 extern char** environ;
 
@@ -246,9 +246,9 @@ void apply_definitions(BlockHandle block) {
   if (find_setting(block, 0, "G-", value)) g_graphics = 0;
 
   const ColourKey colour_keys[] = {
-      {"INFO_COLOR", &g_infoColour},     {"INFO_DATA_COLOR", &g_infoDataColour},
-      {"LINE_COLOR", &g_lineColour},     {"FUNC_COMMAND", &g_funcColour},
-      {"TITLE_COLOR", &g_titleColour},   {"TNL_VDM_STOP", &g_vdmStop},
+      {"INFO_COLOR", &g_infoColour},   {"INFO_DATA_COLOR", &g_infoDataColour},
+      {"LINE_COLOR", &g_lineColour},   {"FUNC_COMMAND", &g_funcColour},
+      {"TITLE_COLOR", &g_titleColour}, {"TNL_VDM_STOP", &g_vdmStop},
   };
   for (const ColourKey& c : colour_keys) {
     int code = setting_colour(block, c.key);
@@ -312,8 +312,10 @@ int setting_colour(BlockHandle block, const char* key) {
   if (!find_setting(block, 0, key, value, sizeof value)) return -1;
   if (value[0] < '0' || value[0] > '9') return -1;
   int code = value[0] - '0';
-  if (value[1] == '+') code += 40;
-  else if (value[1] == '_') code += 80;
+  if (value[1] == '+')
+    code += 40;
+  else if (value[1] == '_')
+    code += 80;
   return code;
 }
 
@@ -322,10 +324,14 @@ int setting_level(BlockHandle block, const char* key, int& level) {
   if (!find_setting(block, 0, key, value, sizeof value)) return -1;
   char c = value[0];
   int v;
-  if (c >= '0' && c <= '9') v = c - '0';
-  else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
-  else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
-  else return -1;
+  if (c >= '0' && c <= '9')
+    v = c - '0';
+  else if (c >= 'A' && c <= 'F')
+    v = c - 'A' + 10;
+  else if (c >= 'a' && c <= 'f')
+    v = c - 'a' + 10;
+  else
+    return -1;
   level = v;
   return v;
 }

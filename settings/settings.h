@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "speech/speech.h"  // SpeechVoice
 #include "text/log_encoding.h"
 #include "text/memory_blocks.h"
-#include "speech/speech.h"  // SpeechVoice
 
 // load_settings also settles the display mode (g_screenLines, g_graphics).
 #include "settings/display_mode.h"

@@ -1,14 +1,13 @@
 #include "settings/settings.h"
 
-#include <gtest/gtest.h>
-
-#include <optional>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <deque>
+#include <gtest/gtest.h>
+#include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "console/headless_backend.h"
@@ -83,9 +82,9 @@ TEST_F(SettingsTest, ColourValueForms) {
       {"  \tLINE_COLOR\t2;old", &g_lineColour, 2},
       {"FUNC_COMMAND\t5 ;comment text", &g_funcColour, 5},
       {"FUNC_COMMAND\t+5", &g_funcColour, 45},  // no digit first: default stays
-      {"TITLE_COLOR", &g_titleColour, 45},       // key alone: no value
+      {"TITLE_COLOR", &g_titleColour, 45},      // key alone: no value
       {"TITLE_COLOR\t4_", &g_titleColour, 84},
-      {";INFO_COLOR\t3", &g_infoColour, 7},      // a comment never matches
+      {";INFO_COLOR\t3", &g_infoColour, 7},  // a comment never matches
       {"XINFO_COLOR\t3", &g_infoColour, 7},
       {"TNL_VDM_STOP\t1", &g_vdmStop, 1},
       {"TNL_VDM_STOP\t2", &g_vdmStop, 0},
@@ -108,10 +107,11 @@ TEST_F(SettingsTest, ListeningSettings) {
   EXPECT_EQ(g_speechVoice.module, "");
   EXPECT_EQ(g_speechVoice.language, "ja");
 
-  ASSERT_EQ(read_from("TNL_SPEAK_LIST\t1\r\nTNL_SPEECH_RATE\t-30\r\nTNL_SPEECH_PITCH\t+15 ; higher\r\n"
-                      "TNL_SPEECH_VOLUME\t100\r\nTNL_SPEECH_VOICE\t  japanese female  \r\n"
-                      "TNL_SPEECH_MODULE\topenjtalk\r\nTNL_SPEECH_LANG\ten\r\n"),
-            0);
+  ASSERT_EQ(
+      read_from("TNL_SPEAK_LIST\t1\r\nTNL_SPEECH_RATE\t-30\r\nTNL_SPEECH_PITCH\t+15 ; higher\r\n"
+                "TNL_SPEECH_VOLUME\t100\r\nTNL_SPEECH_VOICE\t  japanese female  \r\n"
+                "TNL_SPEECH_MODULE\topenjtalk\r\nTNL_SPEECH_LANG\ten\r\n"),
+      0);
   EXPECT_EQ(g_speakList, 1);
   EXPECT_EQ(g_speechVoice.rate, -30);
   EXPECT_EQ(g_speechVoice.pitch, 15);
@@ -125,10 +125,16 @@ TEST_F(SettingsTest, ListeningSettings) {
   const struct {
     const char* value;
     std::optional<int> rate;
-  } levels[] = {{"250", 100}, {"-999999999999", -100}, {"fast", std::nullopt}, {"", std::nullopt},
-                {"-", std::nullopt}, {"12x", std::nullopt}, {"0", 0}};
+  } levels[] = {{"250", 100},
+                {"-999999999999", -100},
+                {"fast", std::nullopt},
+                {"", std::nullopt},
+                {"-", std::nullopt},
+                {"12x", std::nullopt},
+                {"0", 0}};
   for (const auto& l : levels) {
-    ASSERT_EQ(read_from(std::string("TNL_SPEECH_RATE\t") + l.value + "\r\nTNL_SPEECH_LANG\t\r\n"
+    ASSERT_EQ(read_from(std::string("TNL_SPEECH_RATE\t") + l.value +
+                        "\r\nTNL_SPEECH_LANG\t\r\n"
                         "TNL_SPEAK_LIST\t2\r\n"),
               0);
     EXPECT_EQ(g_speechVoice.rate, l.rate) << l.value;
@@ -223,7 +229,8 @@ TEST_F(SettingsTest, GraphicsOffByPresenceAndPaletteOnlyWithGraphics) {
 TEST_F(SettingsTest, ReplyCommandsAreTextValues) {
   std::string long_command = "/opt/reply/bin/kelpa --pad /home/user/pads/forum.pad";
   ASSERT_EQ(read_from("TNL_RES1\tkelpa ;the reply pad\r\n"
-                      "TNL_RES3\t" + long_command + "\r\n"),
+                      "TNL_RES3\t" +
+                      long_command + "\r\n"),
             0);
   EXPECT_EQ(g_replyCommand[0], "kelpa ");
   EXPECT_EQ(g_replyCommand[1], "");
@@ -245,8 +252,10 @@ TEST_F(SettingsTest, HistoryPath) {
   };
   for (const Case& c : cases) {
     reset_globals();
-    if (c.tnl_hist) setenv("TNL_HIST", c.tnl_hist, 1);
-    else unsetenv("TNL_HIST");
+    if (c.tnl_hist)
+      setenv("TNL_HIST", c.tnl_hist, 1);
+    else
+      unsetenv("TNL_HIST");
     ASSERT_EQ(read_from(c.def), 0);
     EXPECT_EQ(g_historyPath, c.expected) << c.def;
   }
@@ -280,20 +289,21 @@ TEST_F(SettingsTest, ClipStem) {
     const char* vq_clip;
     const char* expected;
   } cases[] = {
-      {nullptr, nullptr, "tanlog"},
-      {"/tmp/", nullptr, "/tmp/tanlog"},
-      {"/tmp/", "/clip/", "/clip/tanlog"},
-      {nullptr, "/clip/memo.txt", "/clip/memo"},
-      {nullptr, "memo", "memo"},
-      {nullptr, "/home/u/.clip", "/home/u/.clip"},
+      {nullptr, nullptr, "tanlog"},        {"/tmp/", nullptr, "/tmp/tanlog"},
+      {"/tmp/", "/clip/", "/clip/tanlog"}, {nullptr, "/clip/memo.txt", "/clip/memo"},
+      {nullptr, "memo", "memo"},           {nullptr, "/home/u/.clip", "/home/u/.clip"},
       {"/var/tmp/", "", "tanlog"},
   };
   for (const Case& c : cases) {
     reset_globals();
-    if (c.tmp) setenv("TMP", c.tmp, 1);
-    else unsetenv("TMP");
-    if (c.vq_clip) setenv("VQ_CLIP", c.vq_clip, 1);
-    else unsetenv("VQ_CLIP");
+    if (c.tmp)
+      setenv("TMP", c.tmp, 1);
+    else
+      unsetenv("TMP");
+    if (c.vq_clip)
+      setenv("VQ_CLIP", c.vq_clip, 1);
+    else
+      unsetenv("VQ_CLIP");
     read_settings();
     EXPECT_EQ(g_clipBase, c.expected) << (c.vq_clip ? c.vq_clip : "(no VQ_CLIP)");
     EXPECT_EQ(g_tempDir, c.tmp ? c.tmp : "");

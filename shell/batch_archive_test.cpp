@@ -2,14 +2,13 @@
 // any member as ARCHIVE:MEMBER, --list-members names them, a damaged archive and a member
 // that fills $TMPDIR fail whole.
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
-#include "text/sjis.h"
 #include "tests/archive_fixtures.h"
 #include "tests/small_disk.h"
 #include "tests/test_support.h"
+#include "text/sjis.h"
 
 namespace {
 
@@ -42,7 +41,9 @@ open('two.zip', 'wb').write(data)
 with tarfile.open('one.tar.xz', 'w:xz') as t: t.add('abcnet.log')
 data = open('two.zip', 'rb').read()
 open('cut.zip', 'wb').write(data[:len(data) - 200])
-)PY", err)) << err;
+)PY",
+                              err))
+        << err;
   }
   ScratchDir dir_;
   std::string nifty_, abcnet_;

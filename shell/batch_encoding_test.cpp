@@ -1,20 +1,18 @@
 // The batch mode on logs in UTF-8, EUC-JP and ISO-2022-JP: generated logs of every kind,
 // converted with the system's iconv program, give the titles, offsets and bodies of their
 // Shift-JIS form, as the line-by-line reference reads that form.
-#include <gtest/gtest.h>
-
 #include <iconv.h>
-
 #include <unistd.h>
 
+#include <gtest/gtest.h>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "text/text_stream.h"
 #include "logindex/log_state.h"
 #include "tests/reference_scan.h"
 #include "tests/test_support.h"
+#include "text/text_stream.h"
 
 namespace {
 
@@ -107,29 +105,36 @@ void expect_read_as_its_shift_jis_form(const std::string& converted, const std::
 }
 
 TEST(BatchEncodings, GeneratedLogsReadAsTheirShiftJisForm) {
-  const Kind kinds[] = {{LOG_KZ, 0, {"/kzd"}},    {LOG_NIFTY, 0, {"/nif"}},
-                        {LOG_NIFTY, 1, {"/nif", "/oldnif"}}, {LOG_ABCNET, 0, {"/abc"}},
-                        {LOG_AWATALK, 0, {"/awa"}}, {LOG_LYRIC, 0, {"/ksi"}}};
+  const Kind kinds[] = {
+      {LOG_KZ, 0, {"/kzd"}},     {LOG_NIFTY, 0, {"/nif"}},   {LOG_NIFTY, 1, {"/nif", "/oldnif"}},
+      {LOG_ABCNET, 0, {"/abc"}}, {LOG_AWATALK, 0, {"/awa"}}, {LOG_LYRIC, 0, {"/ksi"}}};
   struct Encoding {
     const char* iconv_name;
     const char* label;
     bool mark;  // a UTF-8 byte-order mark in front
-  } encodings[] = {{"UTF-8", "UTF-8", false},       {"UTF-8", "UTF-8", true},
-                   {"EUC-JP", "EUC-JP", false},     {"ISO-2022-JP", "ISO-2022-JP", false},
+  } encodings[] = {{"UTF-8", "UTF-8", false},
+                   {"UTF-8", "UTF-8", true},
+                   {"EUC-JP", "EUC-JP", false},
+                   {"ISO-2022-JP", "ISO-2022-JP", false},
                    {"ISO-2022-JP-3", "ISO-2022-JP", false}};
   ScratchDir dir;
   unsigned seed = 900;
   for (const Kind& k : kinds) {
-    const LogShape shape{.kind = k.kind, .old_nifty = k.old_nifty, .seed = seed++,
-                         .bytes = 120000, .lf_only = seed % 2 == 0, .end_marker = seed % 3 == 0,
+    const LogShape shape{.kind = k.kind,
+                         .old_nifty = k.old_nifty,
+                         .seed = seed++,
+                         .bytes = 120000,
+                         .lf_only = seed % 2 == 0,
+                         .end_marker = seed % 3 == 0,
                          .last_without_lf = true};
     const std::string log = generate_log(shape);
     for (const Encoding& e : encodings) {
-      const std::string what = std::to_string(k.kind) + "/" + std::to_string(k.old_nifty) +
-                               " in " + e.iconv_name + (e.mark ? " with a mark" : "");
+      const std::string what = std::to_string(k.kind) + "/" + std::to_string(k.old_nifty) + " in " +
+                               e.iconv_name + (e.mark ? " with a mark" : "");
       const std::string sjis_path = dir.file("sjis.txt");
       write_bytes(sjis_path, portable_form(log, e.iconv_name));
-      RunResult made = run_program({"/usr/bin/iconv", "-f", "CP932", "-t", e.iconv_name, sjis_path});
+      RunResult made =
+          run_program({"/usr/bin/iconv", "-f", "CP932", "-t", e.iconv_name, sjis_path});
       ASSERT_EQ(made.status, 0) << what << made.err;
       const std::string converted = dir.file("converted.txt");
       write_bytes(converted, (e.mark ? "\xef\xbb\xbf" : "") + made.out);

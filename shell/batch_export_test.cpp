@@ -1,16 +1,15 @@
 // tanlog --export: the JSON Lines parsed back by Python's json module and the mbox read
 // back by its mailbox module, both against what --list and --show say of the same log.
-#include <gtest/gtest.h>
-
 #include <unistd.h>
 
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
-#include "text/sjis.h"
 #include "logindex/log_state.h"
 #include "tests/reference_scan.h"
 #include "tests/test_support.h"
+#include "text/sjis.h"
 
 namespace {
 
@@ -136,14 +135,17 @@ TEST_F(Export, GeneratedLogsOfEveryKind) {
   struct Kind {
     int kind, old_nifty;
     std::vector<std::string> args;
-  } kinds[] = {{LOG_KZ, 0, {"/kzd"}},    {LOG_NIFTY, 0, {"/nif"}},
-               {LOG_NIFTY, 1, {"/nif", "/oldnif"}}, {LOG_ABCNET, 0, {"/abc"}},
-               {LOG_AWATALK, 0, {"/awa"}}, {LOG_LYRIC, 0, {"/ksi"}}};
+  } kinds[] = {
+      {LOG_KZ, 0, {"/kzd"}},     {LOG_NIFTY, 0, {"/nif"}},   {LOG_NIFTY, 1, {"/nif", "/oldnif"}},
+      {LOG_ABCNET, 0, {"/abc"}}, {LOG_AWATALK, 0, {"/awa"}}, {LOG_LYRIC, 0, {"/ksi"}}};
   ScratchDir dir;
   unsigned seed = 700;
   for (const Kind& k : kinds) {
-    const LogShape shape{.kind = k.kind, .old_nifty = k.old_nifty, .seed = seed++,
-                         .bytes = 40000, .end_marker = true};
+    const LogShape shape{.kind = k.kind,
+                         .old_nifty = k.old_nifty,
+                         .seed = seed++,
+                         .bytes = 40000,
+                         .end_marker = true};
     const std::string path = dir.file("generated");
     write_bytes(path, generate_log(shape));
     expect_export_as_list_and_show({path, k.args}, "generated");
@@ -160,7 +162,8 @@ TEST_F(Export, BodyLinesThatReadAsEnvelopeLinesAndOddTitles) {
            ">From a quoted line",
            "",
            "From ",
-           "00002/00001 DEF05678  鈴木花子        とても長い件名がここに続きますとても長い件名がここに続きます",
+           "00002/00001 DEF05678  鈴木花子        "
+           "とても長い件名がここに続きますとても長い件名がここに続きます",
            "From:",
            "00003/00000 GHI00001  佐藤        三通目",
        })

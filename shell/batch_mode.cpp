@@ -10,12 +10,11 @@
 #include <string_view>
 #include <vector>
 
-#include "text/archive_input.h"
-#include "text/file_name.h"
-#include "text/sjis.h"
+#include "logindex/log_state.h"
 #include "logindex/message_access.h"
 #include "logindex/title_index.h"
 #include "logindex/title_rules.h"
+#include "settings/settings.h"
 #include "shell/batch_output.h"
 #include "shell/exit_error.h"
 #include "shell/grep_mode.h"
@@ -24,8 +23,9 @@
 #include "shell/log_export.h"
 #include "shell/log_open.h"
 #include "shell/options.h"
-#include "logindex/log_state.h"
-#include "settings/settings.h"
+#include "text/archive_input.h"
+#include "text/file_name.h"
+#include "text/sjis.h"
 
 namespace {
 
@@ -127,7 +127,9 @@ std::string set_mode(BatchRequest& r, Mode m) {
   return std::string();
 }
 
-std::string take_count(BatchRequest& r, ArgCursor&, const char*) { return set_mode(r, Mode::COUNT); }
+std::string take_count(BatchRequest& r, ArgCursor&, const char*) {
+  return set_mode(r, Mode::COUNT);
+}
 std::string take_list(BatchRequest& r, ArgCursor&, const char*) { return set_mode(r, Mode::LIST); }
 std::string take_members(BatchRequest& r, ArgCursor&, const char*) {
   return set_mode(r, Mode::MEMBERS);
@@ -356,9 +358,8 @@ int list_titles(bool raw) {
 int list_members(const std::string& archive) {
   std::vector<std::string> members;
   if (list_archive_members(archive, members) != InputOpen::OPENED)
-    return error_line(access(archive.c_str(), F_OK) == 0 ? EXIT_ERROR_CANNOT_OPEN
-                                                         : EXIT_ERROR_NO_FILE,
-                      archive);
+    return error_line(
+        access(archive.c_str(), F_OK) == 0 ? EXIT_ERROR_CANNOT_OPEN : EXIT_ERROR_NO_FILE, archive);
   for (const std::string& m : members) std::printf("%s\n", shown_name(m).c_str());
   return finish_standard_output();
 }
@@ -470,8 +471,7 @@ int run_batch(int argc, char** argv) {
     case Mode::LIST:
     case Mode::EXPORT:
     case Mode::MEMBERS:
-    case Mode::NONE:
-      break;
+    case Mode::NONE: break;
   }
   if (!out.finish()) return output_error();
   return status;

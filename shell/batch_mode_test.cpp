@@ -1,22 +1,21 @@
 #include "shell/batch_mode.h"
 
-#include <gtest/gtest.h>
-
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
-#include "text/sjis.h"
-#include "text/text_stream.h"
 #include "logindex/log_state.h"
 #include "tests/reference_scan.h"
 #include "tests/test_support.h"
+#include "text/sjis.h"
+#include "text/text_stream.h"
 
 namespace {
 
@@ -144,9 +143,10 @@ TEST_F(BatchMode, KindOptions) {
   ASSERT_EQ(mkdir(dir_.file("LOG").c_str(), 0755), 0);
   const std::string a = dir_.file("LOG/A.TXT");
   write_bytes(a, log_.bytes);
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"--count", "/NIF", a}, {"--count", a, "/nif"},
-        {"-nif", "--count", a}, {"--count", "/abc", "-NEWNIF", a}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--count", "/NIF", a},
+                                               {"--count", a, "/nif"},
+                                               {"-nif", "--count", a},
+                                               {"--count", "/abc", "-NEWNIF", a}}) {
     RunResult r = tanlog(args);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "3\n");
@@ -253,7 +253,8 @@ NiftyLog big_nifty_log(int messages) {
   log.add("電子会議室へようこそ");
   for (int i = 0; i < messages; ++i) {
     char title[96];
-    std::snprintf(title, sizeof title, "%05d/00000 ABC%05d  山田太郎        件名その%d", i + 1, i, i);
+    std::snprintf(title, sizeof title, "%05d/00000 ABC%05d  山田太郎        件名その%d", i + 1, i,
+                  i);
     log.add(title, true);
     log.add("本文 " + std::to_string(i) + " " + std::string(60, 'x'));
   }
@@ -272,7 +273,10 @@ TEST_F(BatchMode, EveryKindOfInput) {
   const std::string half = big.bytes.substr(0, big.bytes.size() / 2);
   write_bytes(dir_.file("a"), half);
   write_bytes(dir_.file("b"), big.bytes.substr(half.size()));
-  ASSERT_EQ(std::system(("cd " + quoted(dir_.path()) + " && gzip -c a >two.LOG.GZ && gzip -c b >>two.LOG.GZ").c_str()), 0);
+  ASSERT_EQ(std::system(("cd " + quoted(dir_.path()) +
+                         " && gzip -c a >two.LOG.GZ && gzip -c b >>two.LOG.GZ")
+                            .c_str()),
+            0);
   const std::string fifo = dir_.file("fifo");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const std::string gz_fifo = dir_.file("fifo.log.gz");
@@ -297,13 +301,15 @@ TEST_F(BatchMode, EveryKindOfInput) {
       {"pipe to -", "cat " + quoted(log) + " | " + t + "ARGS /nif -", 0, ""},
       {"file as -", t + "ARGS /nif - <" + quoted(log), 0, ""},
       {"<(...)", t + "ARGS /nif <(cat " + quoted(log) + ")", 0, ""},
-      {"FIFO with a writer", "cat " + quoted(log) + " >" + quoted(fifo) + " & " + wait_writer +
-                                 t + "ARGS /nif " + quoted(fifo) + "; s=$?; wait; exit $s",
+      {"FIFO with a writer",
+       "cat " + quoted(log) + " >" + quoted(fifo) + " & " + wait_writer + t + "ARGS /nif " +
+           quoted(fifo) + "; s=$?; wait; exit $s",
        0, ""},
       {".gz, kind from the name without .gz", t + "ARGS " + quoted(log + ".gz"), 0, ""},
       {"two gzip members", t + "ARGS " + quoted(dir_.file("two.LOG.GZ")), 0, ""},
-      {".gz FIFO", "cat " + quoted(log + ".gz") + " >" + quoted(gz_fifo) + " & " + wait_writer + t +
-                       "ARGS " + quoted(gz_fifo) + "; s=$?; wait; exit $s",
+      {".gz FIFO",
+       "cat " + quoted(log + ".gz") + " >" + quoted(gz_fifo) + " & " + wait_writer + t + "ARGS " +
+           quoted(gz_fifo) + "; s=$?; wait; exit $s",
        0, ""},
   };
   for (const Case& c : cases) {
@@ -332,11 +338,13 @@ TEST_F(BatchMode, EveryKindOfInput) {
       {"terminal-like device", t + "--count /nif /dev/tty", "オープンできない:/dev/tty\n"},
       {"directory", t + "--count " + quoted(dir), "オープンできない:" + dir + "\n"},
       {"- from a device", t + "--count /nif - </dev/zero", "オープンできない:-\n"},
-      {"not gzip data", "printf 'plain text' >" + quoted(dir_.file("bad.log.gz")) + "; " + t +
-                            "--count " + quoted(dir_.file("bad.log.gz")),
+      {"not gzip data",
+       "printf 'plain text' >" + quoted(dir_.file("bad.log.gz")) + "; " + t + "--count " +
+           quoted(dir_.file("bad.log.gz")),
        "オープンできない:" + dir_.file("bad.log.gz") + "\n"},
-      {"gzip cut short", "head -c 3000 " + quoted(log + ".gz") + " >" + quoted(dir_.file("cut.log.gz")) +
-                             "; " + t + "--count " + quoted(dir_.file("cut.log.gz")),
+      {"gzip cut short",
+       "head -c 3000 " + quoted(log + ".gz") + " >" + quoted(dir_.file("cut.log.gz")) + "; " + t +
+           "--count " + quoted(dir_.file("cut.log.gz")),
        "オープンできない:" + dir_.file("cut.log.gz") + "\n"},
   };
   for (const Refused& c : refused) {
@@ -359,7 +367,9 @@ TEST_F(BatchMode, EscapeBytesWithAndWithoutRaw) {
   write_bytes(f, head + subject + "\r\n" + body + "\r\n");
   RunResult r = tanlog({"--show", "0", f});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, " ]0;owned   [31mred \xEF\xBF\xBD" "本文\n");
+  EXPECT_EQ(r.out,
+            " ]0;owned   [31mred \xEF\xBF\xBD"
+            "本文\n");
   r = tanlog({"--show", "0", "--raw", f});
   EXPECT_EQ(r.out, body + "\n");
   const std::string title_start = "0\t1\t0\t00001/00000 ABC01234  山田太郎        ";
@@ -386,7 +396,8 @@ TEST_F(BatchMode, ASparseLogPastFourGib) {
   ASSERT_EQ(r.status, 0) << r.err;
   const size_t second = r.out.find('\n') + 1;
   EXPECT_EQ(r.out.substr(0, second), "0\t1\t0\t" + std::string(TITLE_1) + "\n");
-  EXPECT_NE(r.out.find("\t" + std::to_string(far) + "\t" + TITLE_2 + "\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\t" + std::to_string(far) + "\t" + TITLE_2 + "\n"), std::string::npos)
+      << r.out;
   r = tanlog({"--show", "1", f});
   EXPECT_EQ(r.out, "遠くの本文\n");
 }
@@ -414,8 +425,8 @@ TEST_F(BatchMode, UnreadableFile) {
     const std::string setpriv = find_program("setpriv");
     if (setpriv.empty()) GTEST_SKIP() << "running as root without setpriv";
     ASSERT_EQ(chmod(dir_.path().c_str(), 0755), 0);
-    args.insert(args.begin(), {setpriv, "--reuid=65534", "--regid=65534", "--clear-groups",
-                               TANLOG_BIN});
+    args.insert(args.begin(),
+                {setpriv, "--reuid=65534", "--regid=65534", "--clear-groups", TANLOG_BIN});
   } else {
     args.insert(args.begin(), TANLOG_BIN);
   }
@@ -427,7 +438,8 @@ TEST_F(BatchMode, UnreadableFile) {
 TEST_F(BatchMode, AnOutputThatFailsIsAnError) {
   // A log of many titles, so the list fails while the scan goes on; every mode says so.
   std::string big;
-  for (int i = 1; i <= 50000; ++i) big += title_line_of(LOG_NIFTY, 0, static_cast<unsigned>(i)) + "\r\nbody\r\n";
+  for (int i = 1; i <= 50000; ++i)
+    big += title_line_of(LOG_NIFTY, 0, static_cast<unsigned>(i)) + "\r\nbody\r\n";
   write_bytes(path_, big);
   if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
   // --help is longer than stdio's buffer: its first write fails before the last flush.
@@ -435,7 +447,8 @@ TEST_F(BatchMode, AnOutputThatFailsIsAnError) {
       {"--list", path_}, {"--count", path_}, {"--show", "0", path_}, {"--help"}, {"--version"}};
   for (const std::vector<std::string>& args : cases) {
     SCOPED_TRACE(args[0]);
-    std::vector<std::string> command = {"/bin/sh", "-c", "exec \"$0\" \"$@\" >/dev/full", TANLOG_BIN};
+    std::vector<std::string> command = {"/bin/sh", "-c", "exec \"$0\" \"$@\" >/dev/full",
+                                        TANLOG_BIN};
     command.insert(command.end(), args.begin(), args.end());
     RunResult r = run_program(command);
     EXPECT_EQ(r.status, 1);
@@ -445,12 +458,12 @@ TEST_F(BatchMode, AnOutputThatFailsIsAnError) {
 
 TEST_F(BatchMode, BadCommandLines) {
   const std::vector<std::vector<std::string>> cases = {
-      {"--count"},                     // no file
-      {"--count", path_, path_},       // two files
-      {"--count", "--list", path_},    // two modes
-      {"--bogus", path_},              // unknown option
-      {"--show"},                      // no number
-      {"--raw", path_},                // no mode
+      {"--count"},                   // no file
+      {"--count", path_, path_},     // two files
+      {"--count", "--list", path_},  // two modes
+      {"--bogus", path_},            // unknown option
+      {"--show"},                    // no number
+      {"--raw", path_},              // no mode
   };
   for (const auto& args : cases) {
     SCOPED_TRACE(args[0]);
@@ -601,15 +614,19 @@ TEST(BatchOutput, GeneratedLogsAsTheLineByLineWay) {
   struct Kind {
     int kind, old_nifty;
     std::vector<std::string> args;
-  } kinds[] = {{LOG_KZ, 0, {"/kzd"}},    {LOG_NIFTY, 0, {"/nif"}},
-               {LOG_NIFTY, 1, {"/nif", "/oldnif"}}, {LOG_ABCNET, 0, {"/abc"}},
-               {LOG_AWATALK, 0, {"/awa"}}, {LOG_LYRIC, 0, {"/ksi"}}};
+  } kinds[] = {
+      {LOG_KZ, 0, {"/kzd"}},     {LOG_NIFTY, 0, {"/nif"}},   {LOG_NIFTY, 1, {"/nif", "/oldnif"}},
+      {LOG_ABCNET, 0, {"/abc"}}, {LOG_AWATALK, 0, {"/awa"}}, {LOG_LYRIC, 0, {"/ksi"}}};
   ScratchDir dir;
   unsigned seed = 300;
   for (const Kind& k : kinds) {
     for (int variant = 0; variant < 3; ++variant) {
-      LogShape shape{.kind = k.kind, .old_nifty = k.old_nifty, .seed = seed++,
-                     .bytes = 200000, .lf_only = variant == 1, .end_marker = variant == 2,
+      LogShape shape{.kind = k.kind,
+                     .old_nifty = k.old_nifty,
+                     .seed = seed++,
+                     .bytes = 200000,
+                     .lf_only = variant == 1,
+                     .end_marker = variant == 2,
                      .last_without_lf = variant != 1};
       const std::string path = dir.file("log" + std::to_string(seed));
       write_bytes(path, generate_log(shape));

@@ -18,7 +18,9 @@ char* write_wide_decimal(char* o, uint64_t n) {
 }
 
 BatchOutput::BatchOutput(int fd, bool raw)
-    : fd_(fd), raw_(raw), ascii_is_utf8_(!raw && sjis_ascii_is_utf8()),
+    : fd_(fd),
+      raw_(raw),
+      ascii_is_utf8_(!raw && sjis_ascii_is_utf8()),
       buf_(new char[BLOCK + ROW_ROOM]) {}
 
 void BatchOutput::line(std::string_view sjis) {

@@ -9,8 +9,8 @@
 #include <random>
 #include <string>
 
-#include "text/sjis.h"
 #include "tests/test_support.h"
+#include "text/sjis.h"
 
 namespace {
 

@@ -2,13 +2,12 @@
 // $TMPDIR that fills up: the open fails with an error that names $TMPDIR, and no title of
 // the cut copy is ever written.
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
-#include "text/sjis.h"
 #include "tests/small_disk.h"
 #include "tests/test_support.h"
+#include "text/sjis.h"
 
 namespace {
 
@@ -65,16 +64,17 @@ TEST(SpoolLimits, ACopyThatFillsTmpdirFailsNamingIt) {
         << c.what << ": " << r.err;
   }
   // The same logs open once there is room.
-  RunResult r = run_program({"/bin/sh", "-c", "cat " + quoted(log) + " | " + quoted(TANLOG_BIN) +
-                                                  " --count /nif -"});
+  RunResult r = run_program(
+      {"/bin/sh", "-c", "cat " + quoted(log) + " | " + quoted(TANLOG_BIN) + " --count /nif -"});
   EXPECT_EQ(r.out, "3000\n") << r.err;
 }
 
 TEST(SpoolLimits, ATmpdirThatCannotTakeAFileIsNamed) {
   ScratchDir dir;
   const std::string missing = dir.file("missing");
-  RunResult r = run_program({"/bin/sh", "-c", "echo x | TMPDIR=" + quoted(missing) + " " +
-                                                  quoted(TANLOG_BIN) + " --count /nif -"});
+  RunResult r = run_program(
+      {"/bin/sh", "-c",
+       "echo x | TMPDIR=" + quoted(missing) + " " + quoted(TANLOG_BIN) + " --count /nif -"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("オープンできない:- (no copy can be made in $TMPDIR, " + missing + ")"),
             std::string::npos)

@@ -14,10 +14,10 @@
 
 struct DisplayOptions {
   bool window = false;
-  std::string screenshot;         // empty: none
+  std::string screenshot;               // empty: none
   std::optional<LogEncoding> encoding;  // none given: TNL_ENCODING, else the guess
-  std::vector<std::string> rest;  // the arguments without the display options
-  std::string error;              // not empty: the command line cannot be understood
+  std::vector<std::string> rest;        // the arguments without the display options
+  std::string error;                    // not empty: the command line cannot be understood
 };
 
 // Reads the arguments after the program name; a "--" ends the options.

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "text/shell_quote.h"
 #include "shell/viewer.h"
 #include "tests/screen_fixture.h"
+#include "text/shell_quote.h"
 
 namespace {
 

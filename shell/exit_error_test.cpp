@@ -22,7 +22,8 @@ TEST(ExitError, Lines) {
       {EXIT_ERROR_NO_TITLES, "", "タイトルが見つからない:"},
       {7, "x", ""},
       // A name can neither drive the terminal nor split the line.
-      {EXIT_ERROR_CANNOT_OPEN, "a\x1b]0;T\x07\x1b[2J\nb.log", "オープンできない:a^[]0;T^G^[[2J^Jb.log"},
+      {EXIT_ERROR_CANNOT_OPEN, "a\x1b]0;T\x07\x1b[2J\nb.log",
+       "オープンできない:a^[]0;T^G^[[2J^Jb.log"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
@@ -33,7 +34,8 @@ TEST(ExitError, Lines) {
             utf8_to_sjis("ファイル無し:ログ^[[31m^J"));
   EXPECT_EQ(exit_error_line_sjis(EXIT_ERROR_NONE, "x"), "");
   // The messages themselves are Shift-JIS, for the screen.
-  EXPECT_EQ(exit_error_message(EXIT_ERROR_NO_FILE), "\x83\x74\x83\x40\x83\x43\x83\x8b\x96\xb3\x82\xb5");
+  EXPECT_EQ(exit_error_message(EXIT_ERROR_NO_FILE),
+            "\x83\x74\x83\x40\x83\x43\x83\x8b\x96\xb3\x82\xb5");
 }
 
 }  // namespace

@@ -85,7 +85,8 @@ std::string base64(std::string_view bytes) {
   std::string out;
   for (size_t i = 0; i < bytes.size(); i += 3) {
     uint32_t v = static_cast<uint32_t>(static_cast<unsigned char>(bytes[i])) << 16;
-    if (i + 1 < bytes.size()) v |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8;
+    if (i + 1 < bytes.size())
+      v |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8;
     if (i + 2 < bytes.size()) v |= static_cast<unsigned char>(bytes[i + 2]);
     out += DIGITS[v >> 18 & 63];
     out += DIGITS[v >> 12 & 63];
@@ -158,8 +159,9 @@ std::string message_id(std::string_view key, std::string_view stem) {
 
 bool parse_log_date(std::string_view date, int& year, int& month, int& day) {
   int yy = 0;
-  if (date.size() != 8 || (date[2] != '/' && date[2] != '-') || (date[5] != '/' && date[5] != '-') ||
-      !two_digits(date, 0, yy) || !two_digits(date, 3, month) || !two_digits(date, 6, day))
+  if (date.size() != 8 || (date[2] != '/' && date[2] != '-') ||
+      (date[5] != '/' && date[5] != '-') || !two_digits(date, 0, yy) ||
+      !two_digits(date, 3, month) || !two_digits(date, 6, day))
     return false;
   year = yy >= 70 ? 1900 + yy : 2000 + yy;
   return month >= 1 && month <= 12 && day >= 1 && day <= 31;
@@ -178,8 +180,9 @@ std::string message_id_stem(std::string_view log_name) {
 }
 
 std::string jsonl_record(const MessageRecord& m) {
-  std::string out = "{\"index\":" + std::to_string(m.index) + ",\"line\":" +
-                    std::to_string(m.line) + ",\"offset\":" + std::to_string(m.offset);
+  std::string out = "{\"index\":" + std::to_string(m.index) +
+                    ",\"line\":" + std::to_string(m.line) +
+                    ",\"offset\":" + std::to_string(m.offset);
   const TitleLineFields& f = m.fields;
   json_field(out, "number", f.number);
   json_field(out, "reference", f.reference);
@@ -224,7 +227,8 @@ std::string mbox_record(const MessageRecord& m, std::string_view log_stem) {
                   MONTHS[t.month - 1], t.year % 10000, t.hour, t.minute, t.second);
   }
   std::string out = "From " + address + " " + envelope_date + "\n";
-  out += "From: " + (name.empty() ? std::string() : display_name(name) + " ") + "<" + address + ">\n";
+  out +=
+      "From: " + (name.empty() ? std::string() : display_name(name) + " ") + "<" + address + ">\n";
   const std::string subject = plain_utf8(f.subject.empty() ? m.title : f.subject);
   out += "Subject: " + header_text(subject) + "\n";
   if (dated) out += "Date: " + std::string(date) + "\n";
@@ -236,8 +240,9 @@ std::string mbox_record(const MessageRecord& m, std::string_view log_stem) {
   }
   out += "X-Log-Position: index " + std::to_string(m.index) + ", line " + std::to_string(m.line) +
          ", offset " + std::to_string(m.offset) + "\n";
-  out += "MIME-Version: 1.0\nContent-Type: text/plain; charset=UTF-8\n"
-         "Content-Transfer-Encoding: 8bit\n\n";
+  out +=
+      "MIME-Version: 1.0\nContent-Type: text/plain; charset=UTF-8\n"
+      "Content-Transfer-Encoding: 8bit\n\n";
   for (const std::string& line : m.body) {
     const std::string text = plain_utf8(line);
     // mboxrd: a line that reads as an envelope line, however many ">" are in front of

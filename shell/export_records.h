@@ -24,9 +24,9 @@ struct MessageRecord {
   uint32_t index = 0;
   uint64_t line = 0;
   uint64_t offset = 0;
-  TitleLineFields fields;          // Shift-JIS
-  std::string title;               // Shift-JIS, the full form
-  std::vector<std::string> body;   // Shift-JIS display lines
+  TitleLineFields fields;         // Shift-JIS
+  std::string title;              // Shift-JIS, the full form
+  std::vector<std::string> body;  // Shift-JIS display lines
 };
 
 // The year, month and day of a yy/mm/dd date ("/" or "-" between), years 70-99 taken as

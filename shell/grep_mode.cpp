@@ -1,19 +1,14 @@
 #include "shell/grep_mode.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <sys/stat.h>
 #include <thread>
 
-#include "text/archive_input.h"
-#include "text/file_name.h"
-#include "text/input_file.h"
-#include "text/search_text.h"
-#include "text/sjis_fold.h"
 #include "logindex/log_state.h"
 #include "logindex/message_search.h"
 #include "logindex/title_index.h"
@@ -21,6 +16,11 @@
 #include "shell/exit_error.h"
 #include "shell/log_open.h"
 #include "shell/options.h"
+#include "text/archive_input.h"
+#include "text/file_name.h"
+#include "text/input_file.h"
+#include "text/search_text.h"
+#include "text/sjis_fold.h"
 
 namespace {
 
@@ -90,7 +90,9 @@ bool index_log(const GrepRequest& r, const std::string& file) {
   }
   switch (scan_title_index(TitleScanHooks{})) {
     case TITLE_SCAN_DONE: return true;
-    case TITLE_SCAN_NO_OFFSETS: report(EXIT_ERROR_NO_MEMORY, EXIT_DETAIL_OFFSET_TABLE); return false;
+    case TITLE_SCAN_NO_OFFSETS:
+      report(EXIT_ERROR_NO_MEMORY, EXIT_DETAIL_OFFSET_TABLE);
+      return false;
     case TITLE_SCAN_NO_LINES: report(EXIT_ERROR_NO_MEMORY, EXIT_DETAIL_LINE_TABLE); return false;
     default:
       // A log without titles has no message to hold the text, unless it could not be read.
@@ -121,7 +123,8 @@ FileResult grep_file(const GrepRequest& r, const SearchText& text, const std::st
   RawMatches ahead;
   std::thread sweeper;
   const bool in_place = read_in_place(file, r.encoding);
-  if (in_place) sweeper = std::thread([&] { ahead = find_raw_matches(text, file, RAW_MATCHES_AHEAD); });
+  if (in_place)
+    sweeper = std::thread([&] { ahead = find_raw_matches(text, file, RAW_MATCHES_AHEAD); });
   const bool indexed = index_log(r, file);
   if (sweeper.joinable()) sweeper.join();
   if (!indexed) return result;

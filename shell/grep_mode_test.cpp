@@ -1,15 +1,11 @@
 #include "shell/grep_mode.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
-#include "text/file_name.h"
-#include "text/sjis.h"
-#include "text/text_stream.h"
 #include "logindex/body_rules.h"
 #include "logindex/log_state.h"
 #include "logindex/title_index.h"
@@ -18,6 +14,9 @@
 #include "tests/reference_scan.h"
 #include "tests/search_model.h"
 #include "tests/test_support.h"
+#include "text/file_name.h"
+#include "text/sjis.h"
+#include "text/text_stream.h"
 
 namespace {
 
@@ -67,8 +66,8 @@ TEST_F(Grep, OneLinePerMatchingLine) {
   // The line before the first title is no message's; the word split by a line end is
   // not found.
   const std::string t1 = "00001/00000 ABC01234  山田太郎        ＭＯＤＥＭの件";
-  EXPECT_EQ(r.out, path_ + "\t0\t2\t" + t1 + "\t" + t1 + "\n" +
-                       path_ + "\t0\t3\t" + t1 + "\tうちのmodemは2400bpsです。\n");
+  EXPECT_EQ(r.out, path_ + "\t0\t2\t" + t1 + "\t" + t1 + "\n" + path_ + "\t0\t3\t" + t1 +
+                       "\tうちのmodemは2400bpsです。\n");
 }
 
 TEST_F(Grep, FoldedTextsFindTheSameLines) {
@@ -120,8 +119,7 @@ TEST_F(Grep, ConvertedLogsAndArchiveMembersGiveTheSame) {
   ASSERT_EQ(original.status, 0);
   const auto renamed = [&](const std::string& name) {
     std::string expected = original.out;
-    for (size_t k = 0; (k = expected.find(path_ + "\t", k)) != std::string::npos;
-         k += name.size())
+    for (size_t k = 0; (k = expected.find(path_ + "\t", k)) != std::string::npos; k += name.size())
       expected.replace(k, path_.size(), name);
     return expected;
   };
@@ -263,7 +261,8 @@ std::vector<ReferenceRow> reference_grep(const std::string& path, int kind, int 
     } else {
       const size_t first = read_at(index.offsets[m]) + 1;
       number = first + 1;
-      for (size_t k = first; k < reads.size() && reads[k].offset < end; ++k) body.push_back(reads[k]);
+      for (size_t k = first; k < reads.size() && reads[k].offset < end; ++k)
+        body.push_back(reads[k]);
     }
     bool more = false;
     std::string joined;
@@ -313,18 +312,22 @@ TEST(GrepReference, GeneratedLogsOfEveryKind) {
   struct Kind {
     int kind, old_nifty;
     std::vector<std::string> args;
-  } kinds[] = {{LOG_KZ, 0, {"/kzd"}},    {LOG_NIFTY, 0, {"/nif"}},
-               {LOG_NIFTY, 1, {"/nif", "/oldnif"}}, {LOG_ABCNET, 0, {"/abc"}},
-               {LOG_AWATALK, 0, {"/awa"}}, {LOG_LYRIC, 0, {"/ksi"}}};
+  } kinds[] = {
+      {LOG_KZ, 0, {"/kzd"}},     {LOG_NIFTY, 0, {"/nif"}},   {LOG_NIFTY, 1, {"/nif", "/oldnif"}},
+      {LOG_ABCNET, 0, {"/abc"}}, {LOG_AWATALK, 0, {"/awa"}}, {LOG_LYRIC, 0, {"/ksi"}}};
   // The first ones are looked for in the raw output too.
-  const char* const needles[] = {"ＡＢＣ", "ｶﾀｶﾅ", "c 本", "abc", "カタカナ", "の行", "１２",
-                                 "①", "\t本", "件名", "題名の欄", "ﾊﾞｲﾄ", "7"};
+  const char* const needles[] = {"ＡＢＣ", "ｶﾀｶﾅ", "c 本", "abc",      "カタカナ", "の行", "１２",
+                                 "①",      "\t本", "件名", "題名の欄", "ﾊﾞｲﾄ",     "7"};
   ScratchDir dir;
   unsigned seed = 900;
   for (const Kind& k : kinds) {
     for (int variant = 0; variant < 3; ++variant) {
-      LogShape shape{.kind = k.kind, .old_nifty = k.old_nifty, .seed = seed++,
-                     .bytes = 80000, .lf_only = variant == 1, .end_marker = variant == 2,
+      LogShape shape{.kind = k.kind,
+                     .old_nifty = k.old_nifty,
+                     .seed = seed++,
+                     .bytes = 80000,
+                     .lf_only = variant == 1,
+                     .end_marker = variant == 2,
                      .last_without_lf = variant != 1};
       const std::string path = dir.file("log" + std::to_string(seed));
       write_bytes(path, generate_log(shape));

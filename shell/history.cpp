@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "text/state_file.h"
-#include "text/writable_file.h"
-#include "text/text_stream.h"
-#include "settings/settings.h"
 #include "logindex/log_state.h"
+#include "settings/settings.h"
+#include "text/state_file.h"
+#include "text/text_stream.h"
+#include "text/writable_file.h"
 
 History g_history;
 

@@ -9,8 +9,8 @@
 // g_savedTitle) to what is there now, and replaces the file whole (text/state_file.h
 // and text/writable_file.h: written through the user's own links, never through a
 // link planted by someone else, keeping the file's mode; a file the user may not write,
-// or a failed write, leaves the old file as it was). Every file error is silent. Paths are matched with ASCII letters
-// lower-cased.
+// or a failed write, leaves the old file as it was). Every file error is silent. Paths are matched
+// with ASCII letters lower-cased.
 #pragma once
 
 #include <cstddef>

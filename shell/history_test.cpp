@@ -1,23 +1,22 @@
 #include "shell/history.h"
 
-#include <gtest/gtest.h>
 #include <grp.h>
 #include <signal.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 
-#include "text/state_file.h"
-
-#include "settings/settings.h"
 #include "logindex/log_state.h"
+#include "settings/settings.h"
 #include "tests/test_support.h"
+#include "text/state_file.h"
 
 namespace {
 
@@ -205,8 +204,8 @@ bool is_link(const std::string& path) {
   return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
-constexpr int TEST_UID = 65534;       // the user the child runs as
-constexpr int OTHER_UID = 65533;      // someone else, who plants links
+constexpr int TEST_UID = 65534;   // the user the child runs as
+constexpr int OTHER_UID = 65533;  // someone else, who plants links
 
 // Through the user's own link, the file the link names is replaced in its own directory
 // with its mode kept, and the link stays a link; a new history gets the usual mode.
@@ -258,7 +257,9 @@ TEST_F(HistoryTest, PlantedLinkInAStickyDirectoryIsNotFollowed) {
     const std::string link = shared.file("tnl_hist.dat");
     unlink(link.c_str());
     ASSERT_EQ(symlink(victim.c_str(), link.c_str()), 0);
-    ASSERT_EQ(lchown(link.c_str(), static_cast<uid_t>(c.link_owner), static_cast<gid_t>(c.link_owner)), 0);
+    ASSERT_EQ(
+        lchown(link.c_str(), static_cast<uid_t>(c.link_owner), static_cast<gid_t>(c.link_owner)),
+        0);
     g_historyPath = link;
     const int result = run_in_child(
         [] {
@@ -337,7 +338,8 @@ TEST_F(HistoryTest, TwoViewersSharingAHistoryBothKeepTheirEntry) {
   ASSERT_EQ(b, 1);
   g_savedTitle = 22;
   ASSERT_TRUE(write_history());
-  EXPECT_EQ(file(), "/logs/f2.log\t22\r\n/logs/new.log\t7\r\n/logs/f1.log\t1\r\n/logs/f3.log\t3\r\n");
+  EXPECT_EQ(file(),
+            "/logs/f2.log\t22\r\n/logs/new.log\t7\r\n/logs/f1.log\t1\r\n/logs/f3.log\t3\r\n");
 }
 
 // While another run holds the lock, the history is not written (and nothing waits long).
@@ -355,7 +357,9 @@ TEST_F(HistoryTest, AHeldLockLeavesTheFileAlone) {
 }
 
 TEST(SettleSavedTitle, PastTheEndStartsAtZero) {
-  struct Case { uint32_t saved, count, start; } cases[] = {
+  struct Case {
+    uint32_t saved, count, start;
+  } cases[] = {
       {120, 100, 0}, {99, 100, 99}, {100, 100, 0}, {0, 0, 0}, {5, 6, 5},
   };
   for (const Case& c : cases)

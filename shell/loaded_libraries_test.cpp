@@ -2,9 +2,8 @@
 // mode maps neither SDL2 (the window module) nor libspeechd, nor libarchive for a log
 // that is no archive; the viewer on a terminal not SDL2. A library loaded later by
 // dlopen is reported there too.
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 

@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
-#include "text/file_name.h"
-#include "text/archive_input.h"
-#include "text/spool_file.h"
 #include "shell/exit_error.h"
+#include "text/archive_input.h"
+#include "text/file_name.h"
+#include "text/spool_file.h"
 
 int open_log_file(const std::string& name, TextStream& stream, const InputCopyHooks& hooks,
                   const InputOptions& options, LogOpenNote* note) {
@@ -40,8 +40,7 @@ std::string member_log_name(const std::string& archive, const std::string& membe
 
 std::string_view log_kind_name(std::string_view name) {
   std::string archive, member;
-  if (split_member_name(std::string(name), archive, member))
-    name = name.substr(archive.size() + 1);
+  if (split_member_name(std::string(name), archive, member)) name = name.substr(archive.size() + 1);
   return name_without_gzip(name);
 }
 

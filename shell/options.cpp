@@ -1,7 +1,7 @@
 #include "shell/options.h"
 
-#include "text/sjis.h"
 #include "logindex/log_state.h"
+#include "text/sjis.h"
 
 namespace {
 
@@ -11,10 +11,10 @@ struct OptionName {
 };
 
 constexpr OptionName OPTION_NAMES[] = {
-    {"@", OptionWord::AT_MODE},      {"g", OptionWord::TEXT_ONLY},
-    {"kzd", OptionWord::KZ},         {"nif", OptionWord::NIFTY},
-    {"abc", OptionWord::ABCNET},     {"awa", OptionWord::AWATALK},
-    {"ksi", OptionWord::LYRIC},      {"oldnif", OptionWord::OLD_NIFTY},
+    {"@", OptionWord::AT_MODE},        {"g", OptionWord::TEXT_ONLY},
+    {"kzd", OptionWord::KZ},           {"nif", OptionWord::NIFTY},
+    {"abc", OptionWord::ABCNET},       {"awa", OptionWord::AWATALK},
+    {"ksi", OptionWord::LYRIC},        {"oldnif", OptionWord::OLD_NIFTY},
     {"newnif", OptionWord::NEW_NIFTY},
 };
 
@@ -40,8 +40,14 @@ bool apply_kind_option(OptionWord word, int& kind, int& old_nifty) {
     case OptionWord::ABCNET: kind = LOG_ABCNET; return true;
     case OptionWord::AWATALK: kind = LOG_AWATALK; return true;
     case OptionWord::LYRIC: kind = LOG_LYRIC; return true;
-    case OptionWord::OLD_NIFTY: kind = LOG_NIFTY; old_nifty = 1; return true;
-    case OptionWord::NEW_NIFTY: kind = LOG_NIFTY; old_nifty = 0; return true;
+    case OptionWord::OLD_NIFTY:
+      kind = LOG_NIFTY;
+      old_nifty = 1;
+      return true;
+    case OptionWord::NEW_NIFTY:
+      kind = LOG_NIFTY;
+      old_nifty = 0;
+      return true;
     default: return false;
   }
 }

@@ -1,7 +1,6 @@
 #include "shell/options.h"
 
 #include <gtest/gtest.h>
-
 #include <vector>
 
 #include "logindex/log_state.h"
@@ -13,19 +12,31 @@ TEST(OptionWord, Words) {
     const char* arg;
     OptionWord word;
   } cases[] = {
-      {"/@", OptionWord::AT_MODE},       {"-@", OptionWord::AT_MODE},
-      {"/g", OptionWord::TEXT_ONLY},     {"-G", OptionWord::TEXT_ONLY},
-      {"/kzd", OptionWord::KZ},          {"/KZD", OptionWord::KZ},
-      {"/nif", OptionWord::NIFTY},       {"-NiF", OptionWord::NIFTY},
-      {"/abc", OptionWord::ABCNET},      {"/awa", OptionWord::AWATALK},
-      {"-ksi", OptionWord::LYRIC},       {"/oldnif", OptionWord::OLD_NIFTY},
-      {"-OLDNIF", OptionWord::OLD_NIFTY}, {"/newnif", OptionWord::NEW_NIFTY},
+      {"/@", OptionWord::AT_MODE},
+      {"-@", OptionWord::AT_MODE},
+      {"/g", OptionWord::TEXT_ONLY},
+      {"-G", OptionWord::TEXT_ONLY},
+      {"/kzd", OptionWord::KZ},
+      {"/KZD", OptionWord::KZ},
+      {"/nif", OptionWord::NIFTY},
+      {"-NiF", OptionWord::NIFTY},
+      {"/abc", OptionWord::ABCNET},
+      {"/awa", OptionWord::AWATALK},
+      {"-ksi", OptionWord::LYRIC},
+      {"/oldnif", OptionWord::OLD_NIFTY},
+      {"-OLDNIF", OptionWord::OLD_NIFTY},
+      {"/newnif", OptionWord::NEW_NIFTY},
       // Everything else is a plain argument, a path.
-      {"/home/u/a.log", OptionWord::NONE}, {"/nifty", OptionWord::NONE},
-      {"/ni", OptionWord::NONE},          {"/", OptionWord::NONE},
-      {"-", OptionWord::NONE},            {"--nif", OptionWord::NONE},
-      {"nif", OptionWord::NONE},          {"", OptionWord::NONE},
-      {"/tmp", OptionWord::NONE},         {"-x", OptionWord::NONE},
+      {"/home/u/a.log", OptionWord::NONE},
+      {"/nifty", OptionWord::NONE},
+      {"/ni", OptionWord::NONE},
+      {"/", OptionWord::NONE},
+      {"-", OptionWord::NONE},
+      {"--nif", OptionWord::NONE},
+      {"nif", OptionWord::NONE},
+      {"", OptionWord::NONE},
+      {"/tmp", OptionWord::NONE},
+      {"-x", OptionWord::NONE},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arg);

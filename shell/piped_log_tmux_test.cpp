@@ -1,15 +1,14 @@
 // A log that comes through a pipe, on a real terminal: its name is shown and written as
 // "(standard input)", and V Z says that the editor cannot open it instead of starting the
 // editor on a file that is not there.
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 
-#include "text/shell_quote.h"
-#include "text/sjis.h"
 #include "tests/test_support.h"
 #include "tests/tmux_pane.h"
+#include "text/shell_quote.h"
+#include "text/sjis.h"
 
 namespace {
 
@@ -31,9 +30,10 @@ class PipedLog : public testing::TestWithParam<const char*> {
   std::string command(const std::string& feed, const std::string& file) const {
     const std::string viewer = "env TERM=" + std::string(GetParam()) +
                                " TANLOG_SPEECH=log:" + shell_quote(dir_.file("speech.log")) +
-                               " TNL_HIST= VQDEF=" + shell_quote(dir_.file("VQ.DEF")) + " VQ_CLIP=" +
-                               shell_quote(dir_.path() + "/") + " VISUAL=" + shell_quote(editor()) +
-                               " " + shell_quote(TANLOG_BIN) + " /nif " + file;
+                               " TNL_HIST= VQDEF=" + shell_quote(dir_.file("VQ.DEF")) +
+                               " VQ_CLIP=" + shell_quote(dir_.path() + "/") +
+                               " VISUAL=" + shell_quote(editor()) + " " + shell_quote(TANLOG_BIN) +
+                               " /nif " + file;
     return "LOG=" + shell_quote(sample("nifty_new.log")) + "; " + feed + viewer +
            "; echo \"EXIT=$?\"; sleep 60";
   }

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "text/file_name.h"
 #include "shell/batch_mode.h"
 #include "shell/display_options.h"
 #include "shell/viewer.h"
+#include "text/file_name.h"
 
 namespace {
 

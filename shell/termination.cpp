@@ -1,13 +1,13 @@
 #include "shell/termination.h"
 
 #include <signal.h>
-#include <sys/time.h>
 
 #include <cstring>
+#include <sys/time.h>
 
+#include "speech/speech.h"
 #include "text/break_guard.h"
 #include "text/temporary_files.h"
-#include "speech/speech.h"
 
 namespace {
 

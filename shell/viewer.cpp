@@ -1,44 +1,42 @@
 #include "shell/viewer.h"
 
+#include <cstdio>
 #include <sys/stat.h>
 
-#include <cstdio>
-
-#include "text/break_guard.h"
-#include "text/sjis.h"
 #include "console/keyboard.h"
 #include "console/screen_backend.h"
 #include "console/system_services.h"
-#include "terminal/terminal_backend.h"
-#include "shell/window_loader.h"
 #include "console/text_screen.h"
 #include "graphics/drawing.h"
 #include "graphics/graphic_screen.h"
+#include "logindex/log_state.h"
 #include "logindex/title_index.h"
-#include "screens/title_index_screen.h"
-#include "screens/title_list.h"
-#include "screens/search_in_log.h"
-#include "speech/speech.h"
-#include "shell/exit_error.h"
-#include "screens/file_selection.h"
-#include "shell/history.h"
 #include "screenkit/key_panel.h"
 #include "screenkit/result_row.h"
+#include "screenkit/screen_frame.h"
+#include "screens/command_request.h"
+#include "screens/file_selection.h"
+#include "screens/log_copy_screen.h"
+#include "screens/search_in_log.h"
+#include "screens/title_index_screen.h"
+#include "screens/title_list.h"
+#include "settings/display_mode.h"
+#include "settings/settings.h"
+#include "shell/exit_error.h"
+#include "shell/history.h"
 #include "shell/log_open.h"
 #include "shell/options.h"
 #include "shell/termination.h"
-#include "screenkit/screen_frame.h"
-#include "settings/settings.h"
-#include "logindex/log_state.h"
-#include "settings/display_mode.h"
-#include "screens/command_request.h"
-#include "screens/log_copy_screen.h"
+#include "shell/window_loader.h"
+#include "speech/speech.h"
+#include "terminal/terminal_backend.h"
+#include "text/break_guard.h"
+#include "text/sjis.h"
 
 namespace {
 
 // How long one wait for the error line to be spoken lasts before it looks again.
 constexpr int WAIT_SLICE_MS = 100;
-
 
 // How one cycle of the outer loop ended: the title list (or an abandoned scan) was left
 // to quit, for the file selection or for the editor, or the cycle failed with an error.
@@ -219,8 +217,9 @@ enum class Opened { YES, FAILED, ABANDONED };
 Opened open_log(Session& s, int kind_option) {
   speech_silence();  // what was spoken of the log before, or of the file selection, stops
   LogOpenNote note;
-  const int open_error = open_log_file(g_fileName, g_logFile, log_copy_screen_hooks(),
-                                       InputOptions{.encoding = s.encoding.value_or(g_logEncoding)}, &note);
+  const int open_error =
+      open_log_file(g_fileName, g_logFile, log_copy_screen_hooks(),
+                    InputOptions{.encoding = s.encoding.value_or(g_logEncoding)}, &note);
   s.encoding_note = utf8_to_sjis(encoding_note(note.input));
   if (open_error == LOG_OPEN_ABANDONED) return Opened::ABANDONED;
   if (open_error == LOG_OPEN_CHOOSE_MEMBER) {
@@ -296,8 +295,9 @@ Leave run_cycle(Session& s) {
   g_savedTitle = settle_saved_title(g_savedTitle, g_titleCount);
   // ESC during the scan goes back to where the log came from: the file selection
   // window when it was chosen there, else it ends the run.
-  const Leave leave =
-      built == TITLE_SCAN_DONE ? run_list(s.search) : pass.file_named ? Leave::QUIT : Leave::FILE;
+  const Leave leave = built == TITLE_SCAN_DONE ? run_list(s.search)
+                      : pass.file_named        ? Leave::QUIT
+                                               : Leave::FILE;
 
   write_history();
   s.first_cycle_done = true;
@@ -318,8 +318,7 @@ int report_result(const ViewerResult& result) {
 void speak_error_line(const ViewerResult& result) {
   if (g_speakList == 0 || result.error == EXIT_ERROR_NONE) return;
   speak(exit_error_line_sjis(result.error, result.detail).c_str(), SPEECH_LEVEL_TEXT);
-  while (speech_wait_spoken(WAIT_SLICE_MS) == SpeechProgress::SPEAKING) {
-  }
+  while (speech_wait_spoken(WAIT_SLICE_MS) == SpeechProgress::SPEAKING) {}
 }
 
 }  // namespace

@@ -2,14 +2,13 @@
 // opens one under the name ARCHIVE:MEMBER, which the history keeps; ESC in the list
 // leaves as ESC in the file selection does.
 #include <gtest/gtest.h>
-
 #include <string>
 
-#include "text/shell_quote.h"
-#include "text/sjis.h"
 #include "tests/archive_fixtures.h"
 #include "tests/test_support.h"
 #include "tests/tmux_pane.h"
+#include "text/shell_quote.h"
+#include "text/sjis.h"
 
 namespace {
 
@@ -17,11 +16,14 @@ TEST(ViewerArchives, MembersAreListedAndOneOpens) {
   if (!TmuxPane::available()) GTEST_SKIP() << "tmux is not installed";
   ScratchDir dir;
   const std::string archive = dir.file("logs.lzh");
-  write_bytes(archive, lzh_member(utf8_to_sjis("ニフティ会議室.log"), read_bytes(sample("nifty_new.log"))) +
-                           lzh_member("abcnet.log", read_bytes(sample("abcnet.log"))) + '\0');
+  write_bytes(archive,
+              lzh_member(utf8_to_sjis("ニフティ会議室.log"), read_bytes(sample("nifty_new.log"))) +
+                  lzh_member("abcnet.log", read_bytes(sample("abcnet.log"))) + '\0');
   write_bytes(dir.file("VQ.DEF"), "TNL_VDM_STOP 1\r\n");
-  const std::string run = "TANLOG_SPEECH=none VQDEF=" + shell_quote(dir.file("VQ.DEF")) + " TNL_HIST=" + shell_quote(dir.path() + "/") +
-                          " " + shell_quote(TANLOG_BIN) + " " + shell_quote(archive) + "; echo \"EXIT=$?\"; sleep 60";
+  const std::string run = "TANLOG_SPEECH=none VQDEF=" + shell_quote(dir.file("VQ.DEF")) +
+                          " TNL_HIST=" + shell_quote(dir.path() + "/") + " " +
+                          shell_quote(TANLOG_BIN) + " " + shell_quote(archive) +
+                          "; echo \"EXIT=$?\"; sleep 60";
   {
     TmuxPane pane(run);
     ASSERT_TRUE(pane.started());

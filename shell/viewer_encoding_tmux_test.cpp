@@ -1,15 +1,13 @@
 // The viewer on a log in UTF-8: the same title list as its Shift-JIS form, with the
 // encoding and the count of characters without a Shift-JIS form after the file name.
 #include <gtest/gtest.h>
-
+#include <string>
 #include <sys/stat.h>
 
-#include <string>
-
-#include "text/shell_quote.h"
-#include "text/sjis.h"
 #include "tests/test_support.h"
 #include "tests/tmux_pane.h"
+#include "text/shell_quote.h"
+#include "text/sjis.h"
 
 namespace {
 

@@ -2,13 +2,12 @@
 // (the keys then come from the terminal), terminals it cannot use, and two viewers that
 // share one history.
 #include <gtest/gtest.h>
-
 #include <string>
 
-#include "text/shell_quote.h"
-#include "text/sjis.h"
 #include "tests/test_support.h"
 #include "tests/tmux_pane.h"
+#include "text/shell_quote.h"
+#include "text/sjis.h"
 
 namespace {
 
@@ -16,9 +15,9 @@ namespace {
 // speech log, then its exit status.
 std::string pane_command(const ScratchDir& dir, const std::string& term, const std::string& viewer,
                          const std::string& vqdef = "/nonexistent") {
-  return "export TERM=" + shell_quote(term) + " TANLOG=" + shell_quote(TANLOG_BIN) + " TANLOG_SPEECH=log:" +
-         shell_quote(dir.file("speech.log")) + " TNL_HIST= VQDEF=" + shell_quote(vqdef) + "; " + viewer +
-         "; echo \"EXIT=$?\"; sleep 60";
+  return "export TERM=" + shell_quote(term) + " TANLOG=" + shell_quote(TANLOG_BIN) +
+         " TANLOG_SPEECH=log:" + shell_quote(dir.file("speech.log")) +
+         " TNL_HIST= VQDEF=" + shell_quote(vqdef) + "; " + viewer + "; echo \"EXIT=$?\"; sleep 60";
 }
 
 class ViewerInput : public testing::TestWithParam<const char*> {
@@ -34,7 +33,8 @@ class ViewerInput : public testing::TestWithParam<const char*> {
 TEST_P(ViewerInput, ALogFromAPipe) {
   const std::string log = dir_.file("nifty.log");
   write_bytes(log, read_bytes(sample("nifty_new.log")));
-  TmuxPane pane(pane_command(dir_, GetParam(), "cat " + shell_quote(log) + " | \"$TANLOG\" /nif -"));
+  TmuxPane pane(
+      pane_command(dir_, GetParam(), "cat " + shell_quote(log) + " | \"$TANLOG\" /nif -"));
   ASSERT_TRUE(pane.started());
   ASSERT_TRUE(pane.wait_for_text("新しいエディタの使い心地")) << pane.screen();
   EXPECT_NE(pane.row(3).find("FileName:(standard input)"), std::string::npos) << pane.row(3);
@@ -62,7 +62,8 @@ class ViewerOnTerminalEdges : public testing::Test {
 TEST_F(ViewerOnTerminalEdges, ATerminalThatCannotPlaceTheCursor) {
   const std::string log = dir_.file("nifty.log");
   write_bytes(log, read_bytes(sample("nifty_new.log")));
-  TmuxPane pane(pane_command(dir_, "dumb", "\"$TANLOG\" " + shell_quote(log) + " 2>" + shell_quote(dir_.file("err"))));
+  TmuxPane pane(pane_command(
+      dir_, "dumb", "\"$TANLOG\" " + shell_quote(log) + " 2>" + shell_quote(dir_.file("err"))));
   ASSERT_TRUE(pane.started());
   ASSERT_TRUE(pane.wait_for_text("EXIT=1")) << pane.screen();
   EXPECT_EQ(read_bytes(dir_.file("err")),

@@ -1,15 +1,15 @@
 // File names with escape sequences and newlines, on a real terminal: wherever the viewer
 // and the batch mode print or show such a name, the terminal shows stand-ins, and its
 // title, its colours and the lines before the program stay as they were.
-#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <string>
 
-#include "text/shell_quote.h"
 #include "tests/test_support.h"
 #include "tests/tmux_pane.h"
+#include "text/shell_quote.h"
 
 namespace {
 
@@ -31,9 +31,10 @@ class NamesOnTerminal : public testing::TestWithParam<const char*> {
   // scratch directory with "$NAME" the hostile name and "$TANLOG" the program.
   std::string pane_command(const std::string& commands) const {
     return "printf '\\033]2;" + TITLE + "\\033\\\\'; printf 'before the viewer\\n'; cd " +
-           shell_quote(dir_.path()) + "; unset KZ; export TERM=" + shell_quote(GetParam()) + " TANLOG=" +
-           shell_quote(TANLOG_BIN) + " TANLOG_SPEECH=none TNL_HIST= VQDEF=/nonexistent" +
-           " NAME=\"$(cat name)\"; " + commands + "; sleep 60";
+           shell_quote(dir_.path()) + "; unset KZ; export TERM=" + shell_quote(GetParam()) +
+           " TANLOG=" + shell_quote(TANLOG_BIN) +
+           " TANLOG_SPEECH=none TNL_HIST= VQDEF=/nonexistent" + " NAME=\"$(cat name)\"; " +
+           commands + "; sleep 60";
   }
 
   // Nothing the names held has reached the terminal: its title is the one set, and no
@@ -51,8 +52,9 @@ class NamesOnTerminal : public testing::TestWithParam<const char*> {
 // viewer's error line and --count's both show it on one line.
 TEST_P(NamesOnTerminal, ErrorLinesShowStandIns) {
   ASSERT_EQ(symlink(HOSTILE.c_str(), dir_.file(HOSTILE).c_str()), 0);
-  TmuxPane pane(pane_command("\"$TANLOG\" \"$NAME\"; echo \"EXIT=$?\"; "
-                             "\"$TANLOG\" --count \"$NAME\"; echo \"COUNT=$?\""));
+  TmuxPane pane(
+      pane_command("\"$TANLOG\" \"$NAME\"; echo \"EXIT=$?\"; "
+                   "\"$TANLOG\" --count \"$NAME\"; echo \"COUNT=$?\""));
   ASSERT_TRUE(pane.started());
   ASSERT_TRUE(pane.wait_for_text("COUNT=1")) << pane.screen();
   EXPECT_EQ(pane.row(1), "before the viewer");

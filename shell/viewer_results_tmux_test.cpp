@@ -1,16 +1,15 @@
 // Results a listener hears, on a real terminal: what a clip, a reply command and the ends of
 // the log come to stands on the result row (the row above the panel) until the next key,
 // and the same text is handed to speech; positions and idle keys are spoken in words.
-#include <gtest/gtest.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 
-#include "text/shell_quote.h"
 #include "tests/test_support.h"
 #include "tests/tmux_pane.h"
+#include "text/shell_quote.h"
 
 namespace {
 
@@ -76,8 +75,9 @@ class ResultsOnTerminal : public testing::TestWithParam<const char*> {
   void expect_taken_off_by(const TmuxPane& pane, const std::string& key,
                            const std::string& row_before) const {
     pane.key(key);
-    EXPECT_TRUE(pane.wait_for([&](const std::string&) { return pane.row(RESULT_ROW) == row_before; }))
-        << pane.screen();
+    EXPECT_TRUE(pane.wait_for([&](const std::string&) {
+      return pane.row(RESULT_ROW) == row_before;
+    })) << pane.screen();
   }
   // Opens the first message and returns the result row as it is there.
   std::string open_first(const TmuxPane& pane) const {
@@ -116,8 +116,8 @@ TEST_P(ResultsOnTerminal, FailedClipSaysWhy) {
 TEST_P(ResultsOnTerminal, MissingAndFailingReplyCommands) {
   const std::string fails = script("fails.sh", "exit 2");
   for (const auto& [res, text] :
-       {std::pair<std::string, std::string>{"tanlog-test-no-such-command",
-                                            "返信コマンドがありません: tanlog-test-no-such-command"},
+       {std::pair<std::string, std::string>{
+            "tanlog-test-no-such-command", "返信コマンドがありません: tanlog-test-no-such-command"},
         {shell_quote(fails), "返信コマンド失敗 fails.sh: 終了状態 2"}}) {
     SCOPED_TRACE(res);
     TmuxPane pane(command("TNL_RES3\t" + res + "\r\n", work() + "/"));
@@ -129,7 +129,8 @@ TEST_P(ResultsOnTerminal, MissingAndFailingReplyCommands) {
     EXPECT_TRUE(said(text));
     // Apart from the result row the reading screen is as it was: what the shell wrote on
     // the terminal is covered.
-    EXPECT_EQ(without_row(without_clock(pane.screen()), RESULT_ROW), without_row(reading, RESULT_ROW));
+    EXPECT_EQ(without_row(without_clock(pane.screen()), RESULT_ROW),
+              without_row(reading, RESULT_ROW));
     expect_taken_off_by(pane, "Down", before);
     EXPECT_FALSE(std::filesystem::exists(work() + "/tanlog.tmp"));
   }
@@ -200,7 +201,8 @@ TEST(TypeAheadOnTerminal, KeysTypedAtOnceAllCount) {
   ASSERT_TRUE(pane.wait_for([&](const std::string&) {
     return read_bytes(dir.file("speech.log")).find("say\t") != std::string::npos;
   }));
-  EXPECT_EQ(read_bytes(dir.file("speech.log")).find("say\t10件中6件目\n") != std::string::npos, true)
+  EXPECT_EQ(read_bytes(dir.file("speech.log")).find("say\t10件中6件目\n") != std::string::npos,
+            true)
       << read_bytes(dir.file("speech.log"));
 }
 

@@ -2,15 +2,14 @@
 // word typed into the search prompt as a terminal sends it (UTF-8), the bar put on the
 // messages that hold it, N and SHIFT+N round the ends, L limiting the list and back, and
 // what is found spoken (the log: driver).
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
 
-#include "text/shell_quote.h"
-#include "text/sjis.h"
 #include "tests/test_support.h"
 #include "tests/tmux_pane.h"
+#include "text/shell_quote.h"
+#include "text/sjis.h"
 
 namespace {
 
@@ -20,7 +19,8 @@ constexpr int RESULT_ROW = 24;
 std::string search_log() {
   std::string bytes;
   for (int n = 0; n < 6; ++n) {
-    bytes += utf8_to_sjis("Subject: 話題 " + std::to_string(n) + (n == 3 ? " 日本語の本" : "")) + "\r\n";
+    bytes +=
+        utf8_to_sjis("Subject: 話題 " + std::to_string(n) + (n == 3 ? " 日本語の本" : "")) + "\r\n";
     bytes += utf8_to_sjis("最初の行 " + std::to_string(n)) + "\r\n";
     bytes += utf8_to_sjis(n == 1 || n == 4 ? "ここに日本語があります" : "なにもない行") + "\r\n";
   }
@@ -36,10 +36,12 @@ class SearchOnTerminal : public testing::TestWithParam<const char*> {
     write_bytes(dir_.file("VQ.DEF"), "TNL_VDM_STOP\t1\r\n");
   }
   std::string command() const {
-    return "env TERM=" + std::string(GetParam()) + " TANLOG_SPEECH=log:" + shell_quote(speech_log()) +
-           " VQDEF=" + shell_quote(dir_.file("VQ.DEF")) + " TNL_HIST=" + shell_quote(dir_.file("hist") + "/") +
-           " XDG_CONFIG_HOME=/nonexistent " + shell_quote(TANLOG_BIN) + " /awa " +
-           shell_quote(dir_.file("awa.txt")) + "; echo \"EXIT=$?\"; sleep 60";
+    return "env TERM=" + std::string(GetParam()) +
+           " TANLOG_SPEECH=log:" + shell_quote(speech_log()) +
+           " VQDEF=" + shell_quote(dir_.file("VQ.DEF")) +
+           " TNL_HIST=" + shell_quote(dir_.file("hist") + "/") + " XDG_CONFIG_HOME=/nonexistent " +
+           shell_quote(TANLOG_BIN) + " /awa " + shell_quote(dir_.file("awa.txt")) +
+           "; echo \"EXIT=$?\"; sleep 60";
   }
   std::string speech_log() const { return dir_.file("speech.log"); }
   bool said(const std::string& text) const {
@@ -148,10 +150,10 @@ TEST_P(SearchOnTerminal, FolderSearchOpensTheLogAtTheMessage) {
     other += utf8_to_sjis("Subject: 別の話 " + std::to_string(n)) + "\r\n" +
              utf8_to_sjis(n == 2 ? "ここも日本語" : "ちがう行") + "\r\n";
   write_bytes(logs + "/awa2.txt", other);
-  TmuxPane pane("env TERM=" + std::string(GetParam()) + " TANLOG_SPEECH=log:" +
-                shell_quote(speech_log()) + " VQDEF=" + shell_quote(dir_.file("VQ.DEF")) +
-                " TNL_HIST= XDG_CONFIG_HOME=/nonexistent " + shell_quote(TANLOG_BIN) + " " +
-                shell_quote(logs + "/") + "; echo \"EXIT=$?\"; sleep 60");
+  TmuxPane pane(
+      "env TERM=" + std::string(GetParam()) + " TANLOG_SPEECH=log:" + shell_quote(speech_log()) +
+      " VQDEF=" + shell_quote(dir_.file("VQ.DEF")) + " TNL_HIST= XDG_CONFIG_HOME=/nonexistent " +
+      shell_quote(TANLOG_BIN) + " " + shell_quote(logs + "/") + "; echo \"EXIT=$?\"; sleep 60");
   ASSERT_TRUE(pane.started());
   ASSERT_TRUE(pane.wait_for_text("FileName:")) << pane.screen();
   search(pane, "/", "全ログ検索:", "日本語");
@@ -186,9 +188,10 @@ TEST_P(SearchOnTerminal, FolderSearchWithoutMatches) {
   const std::string logs = dir_.file("logs");
   std::filesystem::create_directory(logs);
   write_bytes(logs + "/awa1.txt", search_log());
-  TmuxPane pane("env TERM=" + std::string(GetParam()) + " TANLOG_SPEECH=none VQDEF=" +
-                shell_quote(dir_.file("VQ.DEF")) + " TNL_HIST= XDG_CONFIG_HOME=/nonexistent " +
-                shell_quote(TANLOG_BIN) + " " + shell_quote(logs + "/") + "; echo \"EXIT=$?\"; sleep 60");
+  TmuxPane pane("env TERM=" + std::string(GetParam()) +
+                " TANLOG_SPEECH=none VQDEF=" + shell_quote(dir_.file("VQ.DEF")) +
+                " TNL_HIST= XDG_CONFIG_HOME=/nonexistent " + shell_quote(TANLOG_BIN) + " " +
+                shell_quote(logs + "/") + "; echo \"EXIT=$?\"; sleep 60");
   ASSERT_TRUE(pane.started());
   ASSERT_TRUE(pane.wait_for_text("awa1    .txt")) << pane.screen();
   search(pane, "/", "全ログ検索:", "ない言葉");

@@ -2,20 +2,20 @@
 // the terminal back as it was, remove the viewer's temporary files (the reply file while
 // its command runs), cut what the viewer had handed to speech, and end the program by that
 // signal, so the shell sees 128 + the signal.
-#include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <regex>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 
-#include "text/shell_quote.h"
 #include "tests/speech_server.h"
 #include "tests/test_support.h"
 #include "tests/tmux_pane.h"
+#include "text/shell_quote.h"
 
 namespace {
 
@@ -55,10 +55,11 @@ class ViewerSignals : public testing::TestWithParam<std::tuple<const char*, Sign
     std::filesystem::create_directory(work());
     write_bytes(work() + "/awa.txt", one_message());
     // The reply command says it started, then waits as an editor would.
-    write_bytes(dir_.file("reply.sh"), "#!/bin/sh\ntouch " + shell_quote(dir_.file("started")) +
-                                           "\nexec sleep 30\n");
+    write_bytes(dir_.file("reply.sh"),
+                "#!/bin/sh\ntouch " + shell_quote(dir_.file("started")) + "\nexec sleep 30\n");
     chmod(dir_.file("reply.sh").c_str(), 0755);
-    write_bytes(dir_.file("VQ.DEF"), "TNL_VDM_STOP\t1\r\nTNL_RES3\t" + dir_.file("reply.sh") + "\r\n");
+    write_bytes(dir_.file("VQ.DEF"),
+                "TNL_VDM_STOP\t1\r\nTNL_RES3\t" + dir_.file("reply.sh") + "\r\n");
   }
   std::string work() const { return dir_.file("work"); }
   // The viewer's pid is written before the shell becomes the viewer; the pane's shell then
@@ -67,9 +68,10 @@ class ViewerSignals : public testing::TestWithParam<std::tuple<const char*, Sign
     return "cd " + shell_quote(work()) + " && env TERM=" + term +
            " TANLOG_SPEECH=log:" + shell_quote(dir_.file("speech.log")) +
            " VQDEF=" + shell_quote(dir_.file("VQ.DEF")) + " VQ_CLIP=" + shell_quote(work() + "/") +
-           " TNL_HIST= XDG_CONFIG_HOME=/nonexistent sh -c 'echo $$ > " + shell_quote(dir_.file("pid")) +
-           "; exec " + shell_quote(TANLOG_BIN) + " /awa awa.txt'; echo \"EXIT=$?\"; stty -a > " +
-           shell_quote(dir_.file("stty")) + "; echo STTY-DONE; sleep 60";
+           " TNL_HIST= XDG_CONFIG_HOME=/nonexistent sh -c 'echo $$ > " +
+           shell_quote(dir_.file("pid")) + "; exec " + shell_quote(TANLOG_BIN) +
+           " /awa awa.txt'; echo \"EXIT=$?\"; stty -a > " + shell_quote(dir_.file("stty")) +
+           "; echo STTY-DONE; sleep 60";
   }
   ScratchDir dir_;
 };
@@ -86,7 +88,8 @@ TEST_P(ViewerSignals, TerminalBackTempFilesGoneStatusOfTheSignal) {
   const std::string reply_file = work() + "/tanlog.tmp";
   if (c.during_reply) {
     pane.key("r");
-    for (int i = 0; i < 250 && !exists(dir_.file("started")); ++i) std::this_thread::sleep_for(20ms);
+    for (int i = 0; i < 250 && !exists(dir_.file("started")); ++i)
+      std::this_thread::sleep_for(20ms);
     ASSERT_TRUE(exists(dir_.file("started")));
     ASSERT_TRUE(exists(reply_file));
   }
@@ -124,14 +127,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The viewer started on a one-message log, speaking through `server`; its pid is in
 // dir/pid.
-std::string heard_command(const SpeechServer& server, const ScratchDir& dir, const std::string& line) {
+std::string heard_command(const SpeechServer& server, const ScratchDir& dir,
+                          const std::string& line) {
   write_bytes(dir.file("awa.txt"), "Subject: heard\r\n" + line + "\r\nline 1\r\n");
   write_bytes(dir.file("VQ.DEF"), "TNL_VDM_STOP\t1\r\n");
   return "SPEECHD_ADDRESS=" + shell_quote(server.address()) +
          " SPEECHD_CMD=/nonexistent-tanlog/speech-dispatcher TANLOG_SPEECH=spd TNL_HIST="
-         " VQDEF=" + shell_quote(dir.file("VQ.DEF")) + " sh -c 'echo $$ > " +
-         shell_quote(dir.file("pid")) + "; exec " + shell_quote(TANLOG_BIN) + " /awa " +
-         shell_quote(dir.file("awa.txt")) + "'; echo \"EXIT=$?\"; sleep 60";
+         " VQDEF=" +
+         shell_quote(dir.file("VQ.DEF")) + " sh -c 'echo $$ > " + shell_quote(dir.file("pid")) +
+         "; exec " + shell_quote(TANLOG_BIN) + " /awa " + shell_quote(dir.file("awa.txt")) +
+         "'; echo \"EXIT=$?\"; sleep 60";
 }
 
 // What the viewer handed to speech stops with it: a line being read aloud when SIGTERM or
@@ -161,8 +166,8 @@ TEST_P(ViewerSignalsHeard, TheLineBeingSpokenIsCut) {
   ASSERT_EQ(kill(pid, GetParam()), 0);
   ASSERT_TRUE(pane.wait_for_text("EXIT=" + std::to_string(128 + GetParam()))) << pane.screen();
   // Looked at after the line would have been spoken to its end.
-  std::this_thread::sleep_for(std::chrono::milliseconds(
-      static_cast<int>(line.size()) * PACED_MS_PER_CHARACTER + 1000));
+  std::this_thread::sleep_for(
+      std::chrono::milliseconds(static_cast<int>(line.size()) * PACED_MS_PER_CHARACTER + 1000));
   EXPECT_EQ(server.paced_log().find("end\t" + line), std::string::npos) << server.paced_log();
 }
 

@@ -4,11 +4,11 @@
 // end of each line, and a lost server is shown on the panel and the message row. Also:
 // the end of the viewer by a signal cancels what it queued, and the priority setting
 // reaches the server.
-#include <gtest/gtest.h>
 #include <signal.h>
 
 #include <chrono>
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <iostream>
 #include <memory>
 #include <ostream>
@@ -87,8 +87,9 @@ class ViewerSpeech : public testing::Test {
     write_bytes(dir_.file("VQ.DEF"), definitions);
     return "SPEECHD_ADDRESS=" + q(address) + " SPEECHD_CMD=" + q(spawn) +
            " TANLOG_SPEECH=spd TNL_HIST="
-           " VQDEF=" + q(dir_.file("VQ.DEF")) + " " + q(TANLOG_BIN) + " /awa " +
-           q(dir_.file("awa.txt")) + "; echo \"EXIT=$?\"; sleep 60";
+           " VQDEF=" +
+           q(dir_.file("VQ.DEF")) + " " + q(TANLOG_BIN) + " /awa " + q(dir_.file("awa.txt")) +
+           "; echo \"EXIT=$?\"; sleep 60";
   }
 
   // Opens message a from the list; its line 0 is being read aloud on return.
@@ -128,9 +129,7 @@ int key_to_bar_ms(const TmuxPane& pane, const std::string& key, int row) {
   return -1;
 }
 
-bool panel_says_speech_off(const TmuxPane& pane) {
-  return pane.row(25).find("VDM Of") != NPOS;
-}
+bool panel_says_speech_off(const TmuxPane& pane) { return pane.row(25).find("VDM Of") != NPOS; }
 
 TEST_P(SpeechFaults, KeysScreenAndReadingGoOn) {
   const FaultCase& c = GetParam();
@@ -167,8 +166,8 @@ TEST_P(SpeechFaults, KeysScreenAndReadingGoOn) {
     case Fault::STARTED_ON_DEMAND:
       server_.kill_now();
       // Reading stops on the line it was on; the panel and the message row say why.
-      ASSERT_TRUE(pane.wait_for([](const std::string& s) { return s.find(LOST_TEXT) != NPOS; },
-                                5000))
+      ASSERT_TRUE(
+          pane.wait_for([](const std::string& s) { return s.find(LOST_TEXT) != NPOS; }, 5000))
           << pane.screen();
       EXPECT_TRUE(panel_says_speech_off(pane)) << pane.screen();
       std::this_thread::sleep_for(1000ms);
@@ -181,7 +180,8 @@ TEST_P(SpeechFaults, KeysScreenAndReadingGoOn) {
       break;
     case Fault::SLOW: {
       // Line 0 is heard to its end, and only then line 1 begins.
-      const size_t end0 = server_.wait_for_paced("end\t" + body_line('a', 0, len) + "\n", mark, 25000);
+      const size_t end0 =
+          server_.wait_for_paced("end\t" + body_line('a', 0, len) + "\n", mark, 25000);
       ASSERT_NE(end0, NPOS) << server_.paced_log();
       const size_t start1 = server_.wait_for_paced(body_line('a', 1, len), mark, 5000);
       ASSERT_NE(start1, NPOS) << server_.paced_log();
@@ -204,7 +204,8 @@ TEST_P(SpeechFaults, KeysScreenAndReadingGoOn) {
   EXPECT_GE(ms, 0) << pane.screen();
   EXPECT_LT(ms, KEY_TO_SCREEN_BOUND_MS);
   EXPECT_TRUE(pane.wait_for([](const std::string& s) { return s.find(LOST_TEXT) == NPOS; }, 2000))
-      << "the key clears the message row\n" << pane.screen();
+      << "the key clears the message row\n"
+      << pane.screen();
 
   switch (c.fault) {
     case Fault::STOPPED: {
@@ -238,9 +239,7 @@ TEST_P(SpeechFaults, KeysScreenAndReadingGoOn) {
           << pane.screen();
       EXPECT_FALSE(panel_says_speech_off(pane)) << pane.screen();
       break;
-    case Fault::KILLED:
-      EXPECT_TRUE(panel_says_speech_off(pane)) << pane.screen();
-      break;
+    case Fault::KILLED: EXPECT_TRUE(panel_says_speech_off(pane)) << pane.screen(); break;
     case Fault::SLOW:
     case Fault::NO_END_EVENTS:
       pane.key("Enter");  // stops the reading
@@ -252,7 +251,8 @@ TEST_P(SpeechFaults, KeysScreenAndReadingGoOn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, SpeechFaults,
-    testing::Values(FaultCase{"stopped", Fault::STOPPED, 30}, FaultCase{"killed", Fault::KILLED, 30},
+    testing::Values(FaultCase{"stopped", Fault::STOPPED, 30},
+                    FaultCase{"killed", Fault::KILLED, 30},
                     FaultCase{"restarted", Fault::RESTARTED, 30},
                     FaultCase{"started_on_demand", Fault::STARTED_ON_DEMAND, 30},
                     FaultCase{"slow", Fault::SLOW, 30},
@@ -355,8 +355,8 @@ TEST_F(ViewerSpeech, ABurstOfMovesIsNotHeldUp) {
   const size_t from = server_.paced_log().size();
   const Clock::time_point sent = Clock::now();
   pane.keys({"Down", "Down", "Down"});
-  ASSERT_TRUE(pane.wait_for([&](const std::string&) { return cursor_row(pane) == line0_row + 3; },
-                            5000))
+  ASSERT_TRUE(
+      pane.wait_for([&](const std::string&) { return cursor_row(pane) == line0_row + 3; }, 5000))
       << pane.screen();
   const auto ms =
       std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count();

@@ -1,18 +1,17 @@
 // The viewer heard as a listener hears it: tanlog in a tmux pane, speaking through a private
 // speech-dispatcher whose module takes real time to speak (tests/speech_server.h), with
 // keys arriving while a line is being spoken.
-#include <gtest/gtest.h>
-
 #include <chrono>
+#include <gtest/gtest.h>
 #include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "text/shell_quote.h"
 #include "tests/speech_server.h"
 #include "tests/test_support.h"
 #include "tests/tmux_pane.h"
+#include "text/shell_quote.h"
 
 namespace {
 
@@ -68,7 +67,8 @@ class ViewerHeard : public testing::Test {
     write_bytes(dir_.file("VQ.DEF"), definitions);
     return "SPEECHD_ADDRESS=" + shell_quote(server_.address()) +
            " SPEECHD_CMD=/nonexistent-tanlog/speech-dispatcher TANLOG_SPEECH=spd TNL_HIST="
-           " VQDEF=" + shell_quote(dir_.file("VQ.DEF")) + " " + shell_quote(TANLOG_BIN) + " /awa " +
+           " VQDEF=" +
+           shell_quote(dir_.file("VQ.DEF")) + " " + shell_quote(TANLOG_BIN) + " /awa " +
            shell_quote(dir_.file("awa.txt")) + "; echo \"EXIT=$?\"; sleep 60";
   }
 
@@ -85,8 +85,8 @@ class ViewerHeard : public testing::Test {
   // True when `text`, started after byte `from`, was never spoken to its end: looked at
   // after it would have ended.
   bool cut_short(const std::string& text, size_t from) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(
-        static_cast<int>(text.size()) * PACED_MS_PER_CHARACTER + 1500));
+    std::this_thread::sleep_for(
+        std::chrono::milliseconds(static_cast<int>(text.size()) * PACED_MS_PER_CHARACTER + 1500));
     return server_.paced_log().find("end\t" + text + "\n", from) == std::string::npos;
   }
 
@@ -165,8 +165,9 @@ TEST_F(ViewerHeard, LeavingAndQuittingCutTheLine) {
   pane.key("Enter");
   ASSERT_EQ(wait_started(from, 1), std::vector<std::string>{body_line('a', 0)});
   pane.key("Escape");  // back to the list
-  ASSERT_TRUE(pane.wait_for([](const std::string& s) { return s.find("a0 is") == std::string::npos; }))
-      << pane.screen();
+  ASSERT_TRUE(pane.wait_for([](const std::string& s) {
+    return s.find("a0 is") == std::string::npos;
+  })) << pane.screen();
   EXPECT_TRUE(cut_short(body_line('a', 0), from)) << server_.paced_log();
 
   from = server_.paced_log().size();

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "shell/exit_error.h"
-#include "text/break_guard.h"
 #include "shell/history.h"
 #include "tests/screen_fixture.h"
+#include "text/break_guard.h"
 
 namespace {
 
@@ -60,9 +60,8 @@ TEST(Viewer, ErrorsOfTheOuterLoop) {
 }
 
 TEST(Viewer, KindOptionsInAnyOrderLastOneCounts) {
-  for (const std::vector<std::string>& args :
-       std::vector<std::vector<std::string>>{{"/AWA", "memo.txt"}, {"memo.txt", "-awa"},
-                                             {"/nif", "memo.txt", "/awa"}}) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"/AWA", "memo.txt"}, {"memo.txt", "-awa"}, {"/nif", "memo.txt", "/awa"}}) {
     ScreenFixture f({KEY_ESC});
     write_bytes(f.dir().file("memo.txt"), awatalk_log(3));
     std::vector<std::string> full;
@@ -84,8 +83,7 @@ TEST(Viewer, RunOpensListsReadsAndGivesTheScreenBack) {
 
   // The list as it waited for its first key, the message as it opened.
   const std::string list = first_list_screen(snap);
-  EXPECT_EQ(snapshot_row(list, 3), "│ FileName:" + log +
-                                       std::string(68 - log.size(), ' ') + "│");
+  EXPECT_EQ(snapshot_row(list, 3), "│ FileName:" + log + std::string(68 - log.size(), ' ') + "│");
   EXPECT_EQ(snapshot_row(list, 5).substr(0, 19), "│Subject: title 0");
   EXPECT_EQ(snapshot_row(list, 7).substr(0, 19), "│Subject: title 2");
   bool saw_message = false;

@@ -2,16 +2,15 @@
 // and every row of the title list, page after page, and the reading screen's title row
 // are compared with the titles the plain scan of the log reads, also after a message was
 // opened and closed.
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <string>
 
-#include "text/shell_quote.h"
 #include "logindex/log_state.h"
 #include "tests/reference_scan.h"
 #include "tests/test_support.h"
 #include "tests/tmux_pane.h"
+#include "text/shell_quote.h"
 
 namespace {
 
@@ -24,7 +23,8 @@ std::string trimmed(std::string s) {
 std::string row_content(std::string s, bool framed) {
   const std::string edge = "│";
   if (framed && s.rfind(edge, 0) == 0) s.erase(0, edge.size());
-  if (framed && s.size() >= edge.size() && s.compare(s.size() - edge.size(), edge.size(), edge) == 0)
+  if (framed && s.size() >= edge.size() &&
+      s.compare(s.size() - edge.size(), edge.size(), edge) == 0)
     s.erase(s.size() - edge.size());
   return trimmed(s);
 }
@@ -49,8 +49,9 @@ bool page_matches(const TmuxPane& pane, const ReferenceIndex& ref, uint32_t top,
                   std::string* diff) {
   for (int r = 0; r < 19; ++r) {
     const uint32_t i = top + static_cast<uint32_t>(r);
-    const std::string want =
-        i < ref.title_lines.size() ? trimmed(reference_title_utf8(ref, i, false, wide ? 80 : 78)) : "";
+    const std::string want = i < ref.title_lines.size()
+                                 ? trimmed(reference_title_utf8(ref, i, false, wide ? 80 : 78))
+                                 : "";
     const std::string got = row_content(pane.row(5 + r), !wide);
     if (got != want) {
       *diff = "row " + std::to_string(5 + r) + " shows \"" + got + "\", title " +
@@ -70,8 +71,8 @@ TEST_P(TitlesOnTerminal, EveryRowIsTheIndexTitle) {
       {"short.kzd", "/kzd", LOG_KZ, 0,
        generate_title_log({.kind = LOG_KZ, .titles = 45, .final_end_marker = true})},
       {"pages.log", "/nif", LOG_NIFTY, 0,
-       generate_title_log({.kind = LOG_NIFTY, .titles = 40, .align = 4096,
-                           .final_end_marker = true})},
+       generate_title_log(
+           {.kind = LOG_NIFTY, .titles = 40, .align = 4096, .final_end_marker = true})},
   };
   for (const LogCase& c : logs) {
     SCOPED_TRACE(c.name);
@@ -82,13 +83,13 @@ TEST_P(TitlesOnTerminal, EveryRowIsTheIndexTitle) {
     const auto count = static_cast<uint32_t>(ref.title_lines.size());
     const bool wide = c.kind == LOG_NIFTY;
     TmuxPane pane("export TERM=" + std::string(GetParam()) +
-                  "; TANLOG_SPEECH=none TNL_HIST= VQDEF=/nonexistent " + shell_quote(TANLOG_BIN) + " " +
-                  c.option + " " + shell_quote(path) + "; echo EXIT=$?; sleep 60");
+                  "; TANLOG_SPEECH=none TNL_HIST= VQDEF=/nonexistent " + shell_quote(TANLOG_BIN) +
+                  " " + c.option + " " + shell_quote(path) + "; echo EXIT=$?; sleep 60");
     ASSERT_TRUE(pane.started());
     std::string diff;
     const auto shows_page = [&](uint32_t top) {
-      return pane.wait_for([&](const std::string&) { return page_matches(pane, ref, top, wide, &diff); },
-                           5000);
+      return pane.wait_for(
+          [&](const std::string&) { return page_matches(pane, ref, top, wide, &diff); }, 5000);
     };
     ASSERT_TRUE(shows_page(0)) << diff << "\n" << pane.screen();
 
@@ -109,9 +110,10 @@ TEST_P(TitlesOnTerminal, EveryRowIsTheIndexTitle) {
     for (uint32_t m = 0; m < std::min<uint32_t>(count, 3); ++m) {
       const std::string title = trimmed(reference_title_utf8(ref, m, false, 78));
       if (m == 0) pane.type("Enter");
-      ASSERT_TRUE(pane.wait_for([&](const std::string&) {
-        return row_content(pane.row(3), true) == title;
-      }, 5000)) << "message " << m << " should show \"" << title << "\"\n" << pane.screen();
+      ASSERT_TRUE(pane.wait_for(
+          [&](const std::string&) { return row_content(pane.row(3), true) == title; }, 5000))
+          << "message " << m << " should show \"" << title << "\"\n"
+          << pane.screen();
       // Step on: the last page of the message, then the next message.
       if (m + 1 < std::min<uint32_t>(count, 3))
         for (int k = 0; k < 40 && row_content(pane.row(3), true) == title; ++k) pane.type("Right");

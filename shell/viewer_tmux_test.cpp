@@ -1,13 +1,12 @@
 // The viewer on a real terminal: tanlog runs in a tmux pane of its own server, keys are
 // sent one at a time as a user types them, and the pane is read back as the user sees it.
 #include <gtest/gtest.h>
-
 #include <string>
 
-#include "text/shell_quote.h"
-#include "text/sjis.h"
 #include "tests/test_support.h"
 #include "tests/tmux_pane.h"
+#include "text/shell_quote.h"
+#include "text/sjis.h"
 
 namespace {
 
@@ -76,8 +75,8 @@ TEST_F(ViewerOnTerminal, OpenPageReadAndQuitLeavesTheTerminalClean) {
 TEST_F(ViewerOnTerminal, PagingCharacterStepsAndHelp) {
   std::string bytes;
   for (int n = 0; n < 100; ++n)
-    bytes += "Subject: title " + std::to_string(n) + "\r\n" + utf8_to_sjis("日本語の本文です") +
-             "\r\n";
+    bytes +=
+        "Subject: title " + std::to_string(n) + "\r\n" + utf8_to_sjis("日本語の本文です") + "\r\n";
   const std::string log = dir_.file("awa.txt");
   write_bytes(log, bytes);
   // Automatic reading starts switched off.
@@ -92,9 +91,8 @@ TEST_F(ViewerOnTerminal, PagingCharacterStepsAndHelp) {
   ASSERT_TRUE(pane.press("End", "Help Window")) << pane.screen();
   EXPECT_NE(pane.row(11).find("タイトル選択"), std::string::npos);
   pane.key("Escape");
-  ASSERT_TRUE(pane.wait_for([](const std::string& s) {
-    return s.find("Help Window") == std::string::npos;
-  }));
+  ASSERT_TRUE(pane.wait_for(
+      [](const std::string& s) { return s.find("Help Window") == std::string::npos; }));
 
   ASSERT_TRUE(pane.press("Enter", "日本語の本文です")) << pane.screen();
   EXPECT_NE(pane.row(3).find("Subject: title 18"), std::string::npos);
@@ -122,7 +120,8 @@ TEST_F(ViewerOnTerminal, ShiftedFunctionKeysHomeEndAndAltOnEveryTerm) {
   const std::string log = dir_.file("awa.txt");
   write_bytes(log, bytes);
   write_bytes(dir_.file("VQ.DEF"), "TNL_VDM_STOP\t1\r\n");
-  for (const char* term : {"screen-256color", "xterm-256color", "tmux-256color", "screen", "xterm"}) {
+  for (const char* term :
+       {"screen-256color", "xterm-256color", "tmux-256color", "screen", "xterm"}) {
     SCOPED_TRACE(term);
     TmuxPane pane("export TERM=" + std::string(term) + "; " +
                   viewer_command(dir_, "/awa " + shell_quote(log), dir_.file("VQ.DEF")));

@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "shell/window_loader.h"
 #include "shell/viewer.h"
+#include "shell/window_loader.h"
 #include "tests/png_image.h"
 #include "tests/sdl_events.h"
 #include "tests/test_support.h"

@@ -3,32 +3,32 @@
 // as a user sees them, and checked at the frame corners, the bevel edges, the body fill
 // and the logo's shadow.
 #include <SDL.h>
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "text/sjis.h"
-#include "shell/window_loader.h"
 #include "graphics/drawing.h"
 #include "shell/viewer.h"
+#include "shell/window_loader.h"
 #include "tests/png_image.h"
 #include "tests/sdl_events.h"
 #include "tests/test_support.h"
+#include "text/sjis.h"
 
 namespace {
 
 using Rgb = PngImage::Rgb;
 
 // The palette of the test's VQ.DEF, each entry its own colour.
-constexpr Rgb BACKGROUND{0, 0, 136};    // entry 0: 0, 0, 8
-constexpr Rgb DARK{34, 34, 34};         // entry 1: 2, 2, 2
-constexpr Rgb LIGHT{170, 170, 170};     // entry 2: A, A, A
-constexpr Rgb LOGO{0, 238, 238};        // entry 3: 0, E, E
-constexpr Rgb BODY{102, 102, 102};      // entry 4: 6, 6, 6
+constexpr Rgb BACKGROUND{0, 0, 136};  // entry 0: 0, 0, 8
+constexpr Rgb DARK{34, 34, 34};       // entry 1: 2, 2, 2
+constexpr Rgb LIGHT{170, 170, 170};   // entry 2: A, A, A
+constexpr Rgb LOGO{0, 238, 238};      // entry 3: 0, E, E
+constexpr Rgb BODY{102, 102, 102};    // entry 4: 6, 6, 6
 constexpr Rgb BLACK{0, 0, 0};
 
 constexpr const char* VQ_DEF =
@@ -98,8 +98,9 @@ TEST_F(ViewerInWindow, TitleListReadingScreenAndHelpWithTheirFrames) {
   bool seen[5] = {};
   std::thread user([&] {
     // The title list: the progress box of the scan has been painted over.
-    seen[0] = wait_for([](const Screen& s) { return s.at(252, 152) == BODY && s.at(6, 58) == LIGHT; },
-                       &title_list);
+    seen[0] =
+        wait_for([](const Screen& s) { return s.at(252, 152) == BODY && s.at(6, 58) == LIGHT; },
+                 &title_list);
     push_key(SDLK_RETURN);
     seen[1] = wait_for([](const Screen& s) { return s.at(0, 51) == DARK; }, &reading);
     push_key(SDLK_END);  // HELP
@@ -107,8 +108,8 @@ TEST_F(ViewerInWindow, TitleListReadingScreenAndHelpWithTheirFrames) {
     push_key(SDLK_ESCAPE);
     seen[3] = wait_for([](const Screen& s) { return s.at(150, 158) == BODY; }, &help_closed);
     push_text("q");
-    seen[4] = wait_for([](const Screen& s) { return s.at(3, 200) == BLACK && s.at(0, 51) == BLACK; },
-                       &ended);
+    seen[4] = wait_for(
+        [](const Screen& s) { return s.at(3, 200) == BLACK && s.at(0, 51) == BLACK; }, &ended);
     // Whatever happened, the viewer is asked to end.
     SDL_Event quit{};
     quit.type = SDL_QUIT;

@@ -22,9 +22,9 @@ struct Loaded {
          l.find(t.set_language, "spd_set_language") &&
          l.find(t.set_synthesis_voice, "spd_set_synthesis_voice") &&
          l.find(t.set_voice_rate, "spd_set_voice_rate") &&
-         l.find(t.set_voice_pitch, "spd_set_voice_pitch") && l.find(t.set_volume, "spd_set_volume") &&
-         l.find(t.say, "spd_say") && l.find(t.speak_char, "spd_char") &&
-         l.find(t.cancel, "spd_cancel");
+         l.find(t.set_voice_pitch, "spd_set_voice_pitch") &&
+         l.find(t.set_volume, "spd_set_volume") && l.find(t.say, "spd_say") &&
+         l.find(t.speak_char, "spd_char") && l.find(t.cancel, "spd_cancel");
   }
 };
 

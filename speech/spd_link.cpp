@@ -2,11 +2,11 @@
 
 #include <libspeechd.h>
 #include <poll.h>
-#include <sys/socket.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <sys/socket.h>
 #include <thread>
 #include <vector>
 
@@ -81,9 +81,8 @@ struct Round {
 // Waits for work; nullopt when the link is to close.
 std::optional<Round> next_round(SpdLink& link) {
   std::unique_lock<std::mutex> lock(link.mutex);
-  link.wake.wait(lock, [&] {
-    return link.close || link.cancel || link.voice || !link.queue.empty();
-  });
+  link.wake.wait(lock,
+                 [&] { return link.close || link.cancel || link.voice || !link.queue.empty(); });
   Round r;
   r.cancel = std::exchange(link.cancel, false);
   r.voice = std::exchange(link.voice, std::nullopt);
@@ -104,7 +103,8 @@ int hand_over(SPDConnection* conn, const SpdText& text, SPDPriority priority) {
     // One character is spoken by its name, so that a space or a comma is heard too; the
     // protocol names the space "space".
     const bool space = text.utf8 == " " || text.utf8 == "\xE3\x80\x80";
-    return spd_library().speak_char(conn, priority, space ? "space" : text.utf8.c_str()) == 0 ? 0 : -1;
+    return spd_library().speak_char(conn, priority, space ? "space" : text.utf8.c_str()) == 0 ? 0
+                                                                                              : -1;
   }
   return spd_library().say(conn, priority, text.utf8.c_str());
 }
@@ -213,7 +213,8 @@ void cancel_spd_link_now(SpdLink& link) {
   size_t sent = 0;
   int waited = 0;
   while (sent < sizeof CANCEL - 1) {
-    const ssize_t n = send(fd, CANCEL + sent, sizeof CANCEL - 1 - sent, MSG_DONTWAIT | MSG_NOSIGNAL);
+    const ssize_t n =
+        send(fd, CANCEL + sent, sizeof CANCEL - 1 - sent, MSG_DONTWAIT | MSG_NOSIGNAL);
     if (n > 0) {
       sent += static_cast<size_t>(n);
       continue;

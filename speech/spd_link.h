@@ -54,8 +54,8 @@ struct SpdLink {
   bool events_seen = false;  // the server has reported an end or a cancel at least once
   uint64_t done = 0;         // the highest seq spoken to its end, cancelled or dropped
   std::deque<std::pair<size_t, uint64_t>> in_flight;  // server message id, seq
-  size_t client_id = 0;      // the server's number for this connection (0 unknown)
-  bool finished = false;     // the thread has closed the connection and ended
+  size_t client_id = 0;   // the server's number for this connection (0 unknown)
+  bool finished = false;  // the thread has closed the connection and ended
 
   std::atomic<int> socket{-1};  // the connection's socket while it is open
   std::atomic<bool> exit_cancel_sent{false};

@@ -26,8 +26,8 @@ constexpr int SPEECH_SURE_PRIORITY = 4;
 constexpr SpeechLevel SPEECH_LEVEL_TEXT = 0x11;
 extern uint16_t g_speechCategories;  // FFFFh
 
-extern int g_vdmState;             // -1 until tested, then 1 resident or 0 not
-extern uint8_t g_vdmSavedMode;     // the driver's mode byte found at attach
+extern int g_vdmState;          // -1 until tested, then 1 resident or 0 not
+extern uint8_t g_vdmSavedMode;  // the driver's mode byte found at attach
 
 // 1 when a speech driver is in use; the first call chooses it, later calls answer at once.
 int vdm_present();

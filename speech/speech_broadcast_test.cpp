@@ -1,16 +1,15 @@
 #include "speech/speech_broadcast.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <string>
-
 #include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
 
-#include "text/sjis.h"
 #include "speech/speech_test_support.h"
 #include "tests/test_support.h"
+#include "text/sjis.h"
 
 namespace {
 

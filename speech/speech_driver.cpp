@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <string>
 
-#include "text/sjis.h"
-#include "speech/speech_log.h"
 #include "speech/spd_connection.h"
+#include "speech/speech_log.h"
 #include "speech/speech_spd.h"
+#include "text/sjis.h"
 
 namespace {
 

@@ -16,11 +16,11 @@
 constexpr uint8_t SPEECH_DRIVER_FIRST_MODE = 0x01;
 
 enum class SpeechWait {
-  SPOKEN,   // nothing of ours is being spoken any more (or there never was anything)
-  KEY,      // the key watch reported a key
-  TIMEOUT,  // no end came within the limit, from a server that has never reported one
-  SPEAKING, // still speaking when the time asked for ran out
-  LOST,     // the connection to the server is lost: nothing more will be heard of it
+  SPOKEN,    // nothing of ours is being spoken any more (or there never was anything)
+  KEY,       // the key watch reported a key
+  TIMEOUT,   // no end came within the limit, from a server that has never reported one
+  SPEAKING,  // still speaking when the time asked for ran out
+  LOST,      // the connection to the server is lost: nothing more will be heard of it
 };
 
 class SpeechDriver {

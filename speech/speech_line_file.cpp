@@ -25,8 +25,7 @@ SigpipeGuard::~SigpipeGuard() {
   if (!was_pending_) {
     // A SIGPIPE raised by our own writes is pending now: take it before unblocking.
     const timespec zero = {0, 0};
-    while (sigtimedwait(&pipe_set, nullptr, &zero) == SIGPIPE) {
-    }
+    while (sigtimedwait(&pipe_set, nullptr, &zero) == SIGPIPE) {}
   }
   if (!was_blocked_) pthread_sigmask(SIG_UNBLOCK, &pipe_set, nullptr);
 }
@@ -35,8 +34,8 @@ bool append_line_nonblocking(const std::string& path, std::string_view line) {
   if (path.empty()) return false;
   // O_NONBLOCK: opening a FIFO without a reader fails with ENXIO instead of waiting, and
   // a full pipe refuses the write instead of waiting for room.
-  int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
-                0666);
+  int fd =
+      open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
   if (fd < 0) return false;
   std::string out(line);
   out += '\n';

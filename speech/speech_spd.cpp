@@ -60,7 +60,8 @@ class SpdDriver : public SpeechDriver {
   explicit SpdDriver(const SpeechVoice& voice) : voice_(voice) {
     use_link(start_spd_link(voice_));
     std::unique_lock<std::mutex> lock(link_->mutex);
-    link_->changed.wait_for(lock, START_WAIT, [&] { return link_->state != LinkState::CONNECTING; });
+    link_->changed.wait_for(lock, START_WAIT,
+                            [&] { return link_->state != LinkState::CONNECTING; });
   }
   ~SpdDriver() override {
     g_exitLink = nullptr;

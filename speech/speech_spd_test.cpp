@@ -2,26 +2,25 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "text/sjis.h"
 #include "speech/speech.h"
 #include "speech/speech_test_support.h"
 #include "tests/speech_server.h"
 #include "tests/test_support.h"
 #include "tests/tmux_pane.h"
+#include "text/sjis.h"
 
 namespace {
 
@@ -144,27 +143,31 @@ TEST_F(SpeechDispatcher, ANewTextInterruptsTheOneBeingSpoken) {
   speak(SJ("たいとる:").c_str(), SPEECH_LEVEL_TEXT);
   speak_after("TITLE", SPEECH_LEVEL_TEXT);
   ASSERT_NE(server_->wait_for("DATA:|TITLE", before), NPOS);
-  EXPECT_LT(server_->log().find("CANCEL SELF", before), server_->log().find("DATA:|たいとる", before));
-  EXPECT_EQ(server_->log().find("CANCEL SELF", server_->log().find("DATA:|たいとる", before)), NPOS);
+  EXPECT_LT(server_->log().find("CANCEL SELF", before),
+            server_->log().find("DATA:|たいとる", before));
+  EXPECT_EQ(server_->log().find("CANCEL SELF", server_->log().find("DATA:|たいとる", before)),
+            NPOS);
 
   // The first line of the message announced follows the title; the next move interrupts.
   speak("LINE ZERO", SPEECH_LEVEL_TEXT);
   ASSERT_NE(server_->wait_for("DATA:|LINE ZERO", before), NPOS);
-  EXPECT_EQ(server_->log().find("CANCEL SELF", server_->log().find("DATA:|たいとる", before)), NPOS);
+  EXPECT_EQ(server_->log().find("CANCEL SELF", server_->log().find("DATA:|たいとる", before)),
+            NPOS);
   const size_t moved = server_->log().size();
   speak("LINE ONE", SPEECH_LEVEL_TEXT);
   ASSERT_NE(server_->wait_for("DATA:|LINE ONE", moved), NPOS);
-  EXPECT_LT(server_->log().find("CANCEL SELF", moved), server_->log().find("DATA:|LINE ONE", moved));
+  EXPECT_LT(server_->log().find("CANCEL SELF", moved),
+            server_->log().find("DATA:|LINE ONE", moved));
 }
 
 TEST_F(SpeechDispatcher, AutomaticReadingTakesTheNextLineWhenThePreviousIsSpoken) {
   ScopedEnv speech("TANLOG_SPEECH", "spd");
   speech_set_key_watch(watch_no_key);
   speech_set_auto_reading(true);
-  std::string first = "LINE1 " + SJ("これは一行目です。二行目の前に終わります。まだ続きます。ここで終わります。");
+  std::string first =
+      "LINE1 " + SJ("これは一行目です。二行目の前に終わります。まだ続きます。ここで終わります。");
   speak(first.c_str(), SPEECH_LEVEL_TEXT);
-  while (speech_wait_spoken(100) == SpeechProgress::SPEAKING) {
-  }
+  while (speech_wait_spoken(100) == SpeechProgress::SPEAKING) {}
   speak("LINE2 the next line", SPEECH_LEVEL_TEXT);
   // While it waited the driver looked at the keyboard without taking a key.
   EXPECT_GT(g_watchCalls, 0);

@@ -1,18 +1,17 @@
 #include "speech/speech.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "text/sjis.h"
 #include "speech/speech_test_support.h"
 #include "tests/test_support.h"
+#include "text/sjis.h"
 
 namespace {
 
@@ -63,11 +62,9 @@ TEST(SpeechFilter, PriorityAndCategories) {
       {0x11, true},     // the viewer's own level
       {0x8002, true},   // priority 2, top category bit
       {0x04, true},     // sure priority: no category needed
-      {0x0F, true},
-      {0x00, false},
+      {0x0F, true},    {0x00, false},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(speech_wanted(c.level), c.wanted) << std::hex << c.level;
+  for (const Case& c : cases) EXPECT_EQ(speech_wanted(c.level), c.wanted) << std::hex << c.level;
   EXPECT_TRUE(speech_wanted(SPEECH_LEVEL_TEXT));
 
   uint16_t old_mask = g_speechCategories;
@@ -121,11 +118,19 @@ TEST(SpeechResidency, DriverChoiceFromTheSetting) {
     int present;
     bool message;  // one line on standard error
   } cases[] = {
-      {nullptr, 0, false}, {"auto", 0, false}, {"AUTO", 0, false}, {"", 0, false},
-      {"bogus", 0, false}, {"none", 0, false}, {"None", 0, false}, {"log:", 0, false},
+      {nullptr, 0, false},
+      {"auto", 0, false},
+      {"AUTO", 0, false},
+      {"", 0, false},
+      {"bogus", 0, false},
+      {"none", 0, false},
+      {"None", 0, false},
+      {"log:", 0, false},
       // Asked for by name, speech-dispatcher stays in use without a server, to be tried
       // again on the next text.
-      {"spd", 1, true},    {log.c_str(), 1, false}, {upper_log.c_str(), 1, false},
+      {"spd", 1, true},
+      {log.c_str(), 1, false},
+      {upper_log.c_str(), 1, false},
   };
   for (const Case& c : cases) {
     FreshSpeech fresh;
@@ -160,8 +165,7 @@ TEST(SpeechBroadcast, WithoutDriverTheTextsStillGoOut) {
   vdm_say("only said");  // not a broadcast by itself
   speech_broadcast("direct", 0xABCD);
   vdm_detach();
-  EXPECT_EQ(read_bytes(dir.file("bc")),
-            "0011\t本文の一行\n0004\tsure\n8011\t題\nABCD\tdirect\n");
+  EXPECT_EQ(read_bytes(dir.file("bc")), "0011\t本文の一行\n0004\tsure\n8011\t題\nABCD\tdirect\n");
   EXPECT_EQ(g_vdmSavedMode, 0);
 
   // The state other modules' tests force: resident, yet no driver open.
@@ -201,8 +205,7 @@ TEST(SpeechRecording, TextsBecomeOneUtf8LineEach) {
   speak("\x82\xA0\xFF\x81", SPEECH_LEVEL_TEXT);  // "あ", a stray byte, a cut-off lead byte
   speak("", SPEECH_LEVEL_TEXT);                  // the empty text at the end of a line
   speak("\xB1\xB2", SPEECH_LEVEL_TEXT);          // half-width katakana
-  EXPECT_EQ(read_bytes(log),
-            "say\ta b  c [2J\nsay\tあ\xEF\xBF\xBD\xEF\xBF\xBD\nsay\t\nsay\tｱｲ\n");
+  EXPECT_EQ(read_bytes(log), "say\ta b  c [2J\nsay\tあ\xEF\xBF\xBD\xEF\xBF\xBD\nsay\t\nsay\tｱｲ\n");
   EXPECT_EQ(read_bytes(dir.file("bc")),
             "0011\ta b  c [2J\n0011\tあ\xEF\xBF\xBD\xEF\xBF\xBD\n0011\t\n0011\tｱｲ\n");
 }

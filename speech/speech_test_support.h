@@ -11,10 +11,10 @@ struct FreshSpeech {
 };
 
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <sys/wait.h>
 #include <thread>
 
 // Runs `fn` in a child process and tells whether it ended normally within `seconds`; a

@@ -19,9 +19,9 @@
 
 #include "console/keyboard.h"
 #include "console/screen_backend.h"
-#include "text/sjis.h"
-#include "terminal/terminal_backend.h"
 #include "console/text_screen.h"
+#include "terminal/terminal_backend.h"
+#include "text/sjis.h"
 
 namespace {
 
@@ -49,8 +49,11 @@ void draw_probe_screen() {
   draw_box(1, 3, 40, 8);
   put_string_at(3, 4, SJ("日本語のテキスト").c_str());
   put_string_at(3, 5, "\xB6\xC0\xB6\xC5 half-width");  // ｶﾀｶﾅ
-  put_string_at(3, 6, "\x86\x9C" "F1" "\x86\x9D");     // key-cap [F1]
-  static const char* const NAMES[8] = {"black", "blue", "red", "magenta",
+  put_string_at(3, 6,
+                "\x86\x9C"
+                "F1"
+                "\x86\x9D");  // key-cap [F1]
+  static const char* const NAMES[8] = {"black", "blue", "red",    "magenta",
                                        "green", "cyan", "yellow", "white"};
   for (int i = 0; i < 8; ++i) {
     fill_attributes(44, 3 + i, 79, 3 + i, i, 0);
@@ -93,7 +96,8 @@ int main(int argc, char** argv) {
     auto start = std::chrono::steady_clock::now();
     long long keys = 0;
     for (long long i = 0; i < polls; ++i) keys += poll_key() != 0;
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     session.close();
     std::printf("poll_key: %lld calls in %.3f s (%.1f ns a call), %lld keys\n", polls, seconds,
                 seconds * 1e9 / static_cast<double>(polls), keys);
@@ -114,7 +118,7 @@ int main(int argc, char** argv) {
       (void)status;
     }
     if (key == 0x2A78) std::exit(3);  // x
-    if (key == 0x256C) {  // l
+    if (key == 0x256C) {              // l
       write_crt_mode(read_crt_mode() ^ CRT_MODE_20_LINES);
       draw_probe_screen();
       put_string_at(3, 20, text);

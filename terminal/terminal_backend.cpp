@@ -3,10 +3,9 @@
 #define NCURSES_NOMACROS
 #define _XOPEN_SOURCE_EXTENDED 1
 #include <curses.h>
-#include <term.h>
-
 #include <langinfo.h>
 #include <signal.h>
+#include <term.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -20,12 +19,12 @@
 #include <string_view>
 #include <vector>
 
-#include "text/break_guard.h"
 #include "console/cell_glyphs.h"
-#include "text/file_name.h"
 #include "console/key_sequences.h"
 #include "console/screen_backend.h"
 #include "console/terminal_keys.h"
+#include "text/break_guard.h"
+#include "text/file_name.h"
 
 namespace {
 
@@ -110,8 +109,8 @@ bool g_atexitRegistered = false;
 void close_terminal_at_exit();
 
 // Colour indexes 0-7 of the grid to the terminal's colours.
-constexpr short COLOUR_OF_INDEX[8] = {COLOR_BLACK, COLOR_BLUE,   COLOR_RED,    COLOR_MAGENTA,
-                                      COLOR_GREEN, COLOR_CYAN,   COLOR_YELLOW, COLOR_WHITE};
+constexpr short COLOUR_OF_INDEX[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_RED,    COLOR_MAGENTA,
+                                      COLOR_GREEN, COLOR_CYAN, COLOR_YELLOW, COLOR_WHITE};
 
 // At most this much of TERM is shown in an error line.
 constexpr size_t TERM_SHOWN_MAX = 40;

@@ -4,9 +4,8 @@
 
 #include <signal.h>
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -91,9 +90,9 @@ int cells_off_black(const TmuxPane& pane) {
   return off;
 }
 
-#define START_PROBE(pane)                                      \
-  if (!TmuxPane::available()) GTEST_SKIP() << "no tmux";       \
-  ASSERT_TRUE((pane).started());                               \
+#define START_PROBE(pane)                                \
+  if (!TmuxPane::available()) GTEST_SKIP() << "no tmux"; \
+  ASSERT_TRUE((pane).started());                         \
   ASSERT_TRUE((pane).wait_for_text("q: quit")) << (pane).screen()
 
 TEST(TerminalBackend, DrawsTextBoxesAndAttributes) {
@@ -111,9 +110,9 @@ TEST(TerminalBackend, DrawsTextBoxesAndAttributes) {
   EXPECT_NE(escapes.find("\x1b[7m"), std::string::npos);  // reverse title row
   EXPECT_NE(escapes.find("\x1b[4munderline"), std::string::npos);
   EXPECT_NE(escapes.find("\x1b[5mblink"), std::string::npos);
-  EXPECT_NE(escapes.find("\x1b[91mcolour 2 red"), std::string::npos);    // bright red
-  EXPECT_NE(escapes.find("\x1b[92m\xe2\x94\x82"), std::string::npos);    // green box
-  EXPECT_NE(escapes.find("\x1b[40m"), std::string::npos);               // black background
+  EXPECT_NE(escapes.find("\x1b[91mcolour 2 red"), std::string::npos);  // bright red
+  EXPECT_NE(escapes.find("\x1b[92m\xe2\x94\x82"), std::string::npos);  // green box
+  EXPECT_NE(escapes.find("\x1b[40m"), std::string::npos);              // black background
   // The terminal's cursor stands at the grid's cursor.
   EXPECT_EQ(pane.format("#{cursor_x},#{cursor_y} #{cursor_flag} #{alternate_on}"), "2,19 1 1");
 }
@@ -125,11 +124,14 @@ TEST(TerminalBackend, KeysBecomeKeyCodes) {
     const char* tmux_key;
     const char* echo;
   } cases[] = {
-      {"F1", "key 6200 shift 00"},    {"A", "key 1D41 shift 01"},   {"NPage", "key 3600 shift 00"},
-      {"PPage", "key 3700 shift 00"}, {"Up", "key 3A00 shift 00"},  {"End", "key 3F00 shift 00"},
-      {"S-F3", "key 8400 shift 01"},  {"Enter", "key 1C0D shift 00"}, {"Tab", "key 0F09 shift 00"},
-      {"C-a", "key 1D01 shift 10"},   {"Space", "key 3420 shift 00"}, {"Escape", "key 001B shift 00"},
-      {"C-c", "key 2B03 shift 10"},   {"F10", "key 6B00 shift 00"}, {"S-Down", "key 3D00 shift 01"},
+      {"F1", "key 6200 shift 00"},     {"A", "key 1D41 shift 01"},
+      {"NPage", "key 3600 shift 00"},  {"PPage", "key 3700 shift 00"},
+      {"Up", "key 3A00 shift 00"},     {"End", "key 3F00 shift 00"},
+      {"S-F3", "key 8400 shift 01"},   {"Enter", "key 1C0D shift 00"},
+      {"Tab", "key 0F09 shift 00"},    {"C-a", "key 1D01 shift 10"},
+      {"Space", "key 3420 shift 00"},  {"Escape", "key 001B shift 00"},
+      {"C-c", "key 2B03 shift 10"},    {"F10", "key 6B00 shift 00"},
+      {"S-Down", "key 3D00 shift 01"},
   };
   for (const Case& c : cases) {
     pane.keys({c.tmux_key});
@@ -268,8 +270,8 @@ TEST(TerminalBackend, TerminalsThatCannotBeUsedGetAnErrorLine) {
     std::string term, line;
   } cases[] = {
       {"dumb", "console_probe: the terminal cannot place the cursor (TERM=dumb)"},
-      {long_term, "console_probe: cannot use the terminal (TERM=x^[[31m" + std::string(34, 'y') +
-                      ")"},
+      {long_term,
+       "console_probe: cannot use the terminal (TERM=x^[[31m" + std::string(34, 'y') + ")"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);

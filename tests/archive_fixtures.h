@@ -17,7 +17,8 @@ inline uint16_t lzh_crc16(const std::string& data) {
   uint16_t crc = 0;
   for (char ch : data) {
     crc ^= static_cast<unsigned char>(ch);
-    for (int k = 0; k < 8; ++k) crc = static_cast<uint16_t>(crc & 1 ? (crc >> 1) ^ 0xA001 : crc >> 1);
+    for (int k = 0; k < 8; ++k)
+      crc = static_cast<uint16_t>(crc & 1 ? (crc >> 1) ^ 0xA001 : crc >> 1);
   }
   return crc;
 }
@@ -29,13 +30,14 @@ inline std::string lzh_member(const std::string& name, const std::string& data) 
                      static_cast<char>(name.size()) + name + le16(lzh_crc16(data)) + 'M' + le16(0);
   unsigned sum = 0;
   for (char ch : body) sum += static_cast<unsigned char>(ch);
-  return std::string(1, static_cast<char>(body.size())) + static_cast<char>(sum & 0xFF) + body + data;
+  return std::string(1, static_cast<char>(body.size())) + static_cast<char>(sum & 0xFF) + body +
+         data;
 }
 
 // Runs a Python program in `dir`; false (with its errors in `err`) when it fails.
 inline bool run_python_in(const std::string& dir, const std::string& program, std::string& err) {
-  RunResult r = run_program({"/usr/bin/python3", "-c", "import os\nos.chdir(" + std::string("'") +
-                                                           dir + "')\n" + program});
+  RunResult r = run_program({"/usr/bin/python3", "-c",
+                             "import os\nos.chdir(" + std::string("'") + dir + "')\n" + program});
   err = r.err;
   return r.status == 0;
 }

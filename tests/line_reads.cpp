@@ -13,6 +13,5 @@ void copy_piece(const LinePiece& piece, char* out) {
 }
 
 bool is_title_line() {
-  return title_line_test(g_lineBuf, strnlen(g_lineBuf, sizeof g_lineBuf - 1), g_kind,
-                         g_oldNifty);
+  return title_line_test(g_lineBuf, strnlen(g_lineBuf, sizeof g_lineBuf - 1), g_kind, g_oldNifty);
 }

@@ -7,7 +7,8 @@
 
 PngImage::Rgb PngImage::at(int x, int y) const {
   if (x < 0 || y < 0 || x >= width || y >= height) return {-1, -1, -1};
-  const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
+  const size_t i =
+      (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
   return {rgb[i], rgb[i + 1], rgb[i + 2]};
 }
 
@@ -39,7 +40,8 @@ bool read_into(std::FILE* f, PngImage* image, png_bytep* rows_out) {
   }
   image->rgb.assign(static_cast<size_t>(image->width) * static_cast<size_t>(image->height) * 3, 0);
   for (int y = 0; y < image->height; ++y)
-    rows_out[y] = image->rgb.data() + static_cast<size_t>(y) * static_cast<size_t>(image->width) * 3;
+    rows_out[y] =
+        image->rgb.data() + static_cast<size_t>(y) * static_cast<size_t>(image->width) * 3;
   png_read_image(png, rows_out);
   png_read_end(png, nullptr);
   png_destroy_read_struct(&png, &info, nullptr);

@@ -8,12 +8,12 @@
 #include <cstring>
 #include <random>
 
-#include "text/sjis.h"
-#include "text/text_stream.h"
 #include "logindex/log_state.h"
 #include "logindex/message_access.h"
 #include "logindex/title_index.h"
 #include "logindex/title_rules.h"
+#include "text/sjis.h"
+#include "text/text_stream.h"
 
 namespace {
 
@@ -38,8 +38,8 @@ bool old_rule(char* line, size_t length, int kind, int old_nifty) {
     case LOG_NIFTY:
       if (old_nifty)
         return length >= 39 && digits(line, 2) && line[3] == '/' && digits(line + 4, 2) &&
-               line[7] == ' ' && line[8] == ' ' && capitals(line + 10, 3) &&
-               digits(line + 13, 5) && line[18] == ' ' && line[19] == ' ' && no_zero(39);
+               line[7] == ' ' && line[8] == ' ' && capitals(line + 10, 3) && digits(line + 13, 5) &&
+               line[18] == ' ' && line[19] == ' ' && no_zero(39);
       return length >= 39 && digits(line, 5) && line[5] == '/' && digits(line + 6, 5) &&
              line[11] == ' ' && capitals(line + 12, 3) && line[20] == ' ' && line[21] == ' ' &&
              no_zero(39);
@@ -47,10 +47,9 @@ bool old_rule(char* line, size_t length, int kind, int old_nifty) {
       const auto sep = [](char c) { return c == '/' || c == '-'; };
       return length >= 35 && digits(line, 5) && line[5] == ' ' && line[6] == ' ' &&
              digits(line + 7, 2) && sep(line[9]) && digits(line + 10, 2) && sep(line[12]) &&
-             digits(line + 13, 2) && line[15] == ' ' && digits(line + 16, 2) &&
-             line[18] == ':' && digits(line + 19, 2) && line[21] == ':' &&
-             digits(line + 22, 2) && line[24] == ' ' && line[33] == ' ' && line[34] == ' ' &&
-             no_zero(35);
+             digits(line + 13, 2) && line[15] == ' ' && digits(line + 16, 2) && line[18] == ':' &&
+             digits(line + 19, 2) && line[21] == ':' && digits(line + 22, 2) && line[24] == ' ' &&
+             line[33] == ' ' && line[34] == ' ' && no_zero(35);
     }
     case LOG_AWATALK:
       if (length < 9) return false;
@@ -255,8 +254,14 @@ std::string generate_log(const LogShape& shape) {
   std::mt19937 rng(shape.seed);
   const auto below = [&rng](unsigned n) { return static_cast<unsigned>(rng() % n); };
   const std::string eol = shape.lf_only ? "\n" : "\r\n";
-  const std::string words[] = {utf8_to_sjis("本文"), utf8_to_sjis("の行です。"), "abc ",
-                               utf8_to_sjis("ｶﾀｶﾅ"), "\t", " ", utf8_to_sjis("①"), "12345"};
+  const std::string words[] = {utf8_to_sjis("本文"),
+                               utf8_to_sjis("の行です。"),
+                               "abc ",
+                               utf8_to_sjis("ｶﾀｶﾅ"),
+                               "\t",
+                               " ",
+                               utf8_to_sjis("①"),
+                               "12345"};
   const auto text = [&](size_t width) {
     std::string s;
     while (s.size() < width) s += words[below(8)];
@@ -273,12 +278,12 @@ std::string generate_log(const LogShape& shape) {
     const unsigned lines = below(8);
     for (unsigned k = 0; k < lines; ++k) {
       switch (below(12)) {
-        case 0: log += eol; break;                                   // empty
-        case 1: log += text(508 + below(6)) + eol; break;             // 508 to 513
-        case 2: log += text(below(1200)) + eol; break;                // any, long ones too
-        case 3: log += text(20) + "\r" + text(30) + eol; break;       // lone CR
+        case 0: log += eol; break;                               // empty
+        case 1: log += text(508 + below(6)) + eol; break;        // 508 to 513
+        case 2: log += text(below(1200)) + eol; break;           // any, long ones too
+        case 3: log += text(20) + "\r" + text(30) + eol; break;  // lone CR
         case 4: log += text(40) + std::string(1, '\0') + text(9) + eol; break;
-        case 5: log += text(509) + "\r\r\n"; break;                   // CR before CR LF
+        case 5: log += text(509) + "\r\r\n"; break;  // CR before CR LF
         case 6: {  // a near miss of the kind's title: one byte off
           std::string t = title_line_of(shape.kind, shape.old_nifty, n);
           t[below(static_cast<unsigned>(std::min<size_t>(t.size(), 40)))] = 'x';
@@ -336,8 +341,7 @@ std::string generate_title_log(const TitleLogShape& shape) {
   return log;
 }
 
-std::string reference_title(const ReferenceIndex& index, uint32_t i, bool short_form,
-                            int width) {
+std::string reference_title(const ReferenceIndex& index, uint32_t i, bool short_form, int width) {
   char line[512];
   const std::string& stored = index.title_lines[i];
   std::memcpy(line, stored.data(), stored.size());

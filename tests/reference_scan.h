@@ -39,9 +39,9 @@ struct LogShape {
   int kind = 0;
   int old_nifty = 0;
   unsigned seed = 1;
-  size_t bytes = 200000;     // about this size
-  bool lf_only = false;      // LF line ends instead of CR LF
-  bool end_marker = false;   // a 1Ah somewhere after the middle, and text after it
+  size_t bytes = 200000;    // about this size
+  bool lf_only = false;     // LF line ends instead of CR LF
+  bool end_marker = false;  // a 1Ah somewhere after the middle, and text after it
   bool last_without_lf = true;
 };
 
@@ -61,7 +61,7 @@ struct TitleLogShape {
   int kind = 0;
   int old_nifty = 0;
   unsigned titles = 45;
-  size_t align = 0;          // 0: short bodies
+  size_t align = 0;  // 0: short bodies
   int shift = 0;
   bool final_end_marker = false;
   bool lf_only = false;
@@ -71,7 +71,8 @@ struct TitleLogShape {
 std::string generate_title_log(const TitleLogShape& shape);
 
 // The title text of title i of the index (extract_title_text by the index's kind on the
-// line the plain scan read), cut to `width` bytes when width is above 0; Shift-JIS as it stands, or UTF-8.
+// line the plain scan read), cut to `width` bytes when width is above 0; Shift-JIS as it stands, or
+// UTF-8.
 std::string reference_title(const ReferenceIndex& index, uint32_t i, bool short_form,
                             int width = 0);
 std::string reference_title_utf8(const ReferenceIndex& index, uint32_t i, bool short_form,

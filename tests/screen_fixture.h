@@ -10,18 +10,18 @@
 
 #include "console/headless_backend.h"
 #include "console/keyboard.h"
-#include "text/sjis.h"
 #include "console/text_screen.h"
+#include "logindex/log_state.h"
 #include "logindex/title_index.h"
-#include "speech/speech.h"
 #include "screenkit/key_panel.h"
 #include "screenkit/result_row.h"
 #include "screenkit/screen_frame.h"
-#include "settings/settings.h"
-#include "logindex/log_state.h"
-#include "settings/display_mode.h"
 #include "screens/command_request.h"
+#include "settings/display_mode.h"
+#include "settings/settings.h"
+#include "speech/speech.h"
 #include "tests/test_support.h"
+#include "text/sjis.h"
 
 // One message of a test log: its title and its text lines (UTF-8).
 struct TestMessage {
@@ -120,7 +120,9 @@ class ScreenFixture {
 };
 
 // Keys for a fixture: `key` `n` times, and several runs of keys joined in order.
-inline std::vector<KeyCode> repeat(KeyCode key, int n) { return std::vector<KeyCode>(static_cast<size_t>(n), key); }
+inline std::vector<KeyCode> repeat(KeyCode key, int n) {
+  return std::vector<KeyCode>(static_cast<size_t>(n), key);
+}
 inline std::vector<KeyCode> keys(std::initializer_list<std::vector<KeyCode>> parts) {
   std::vector<KeyCode> out;
   for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());

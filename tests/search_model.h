@@ -54,7 +54,8 @@ inline bool pair_at(std::string_view s, size_t k) {
 
 inline uint32_t fold(uint32_t c) {
   static const char32_t HALF_WIDTH[] =
-      U"。「」、・ヲァィゥェォャュョッーアイウエオカキクケコサシスセソタチツテトナニヌネノハヒフヘホマミムメモヤユヨラリルレロワン゛゜";
+      U"。「」、・ヲァィゥェォャュョッーアイウエオカキクケコサシスセソタチツテトナニヌネノハヒフヘ"
+      U"ホマミムメモヤユヨラリルレロワン゛゜";
   if (c >= 'A' && c <= 'Z') return c + 0x20;
   if (c >= 0xFF21 && c <= 0xFF3A) return 'a' + (c - 0xFF21);
   if (c >= 0xFF41 && c <= 0xFF5A) return 'a' + (c - 0xFF41);
@@ -73,7 +74,8 @@ inline std::vector<Unit> units(std::string_view s) {
                                               (n > 1 ? static_cast<unsigned char>(s[k + 1]) : 0u)
                                         : fold(raw);
     const bool half_kana = raw >= 0xFF61 && raw <= 0xFF9F;
-    if (!out.empty() && half_kana && (raw == 0xFF9E || raw == 0xFF9F) && out.back().code < 0x110000) {
+    if (!out.empty() && half_kana && (raw == 0xFF9E || raw == 0xFF9F) &&
+        out.back().code < 0x110000) {
       // The voicing marks join the half-width kana before them where a voiced kana exists.
       Unit& base = out.back();
       const bool base_half = base.start + 1 == k &&

@@ -2,16 +2,16 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <thread>
 #include <vector>
 
@@ -38,8 +38,11 @@ std::string find_program(const std::string& name) {
 std::string paced_script(const std::string& log, const std::string& pace) {
   return "#!/bin/sh\n"
          "text=\"$1\"\n"
-         "ms=$(cat '" + pace + "' 2>/dev/null || echo " + std::to_string(PACED_MS_PER_CHARACTER) + ")\n"
-         "printf 'start\\t%s %s %s %s %s\\t%s\\n' \"$2\" \"$3\" \"$4\" \"$5\" \"$6\" \"$text\" >> '" +
+         "ms=$(cat '" +
+         pace + "' 2>/dev/null || echo " + std::to_string(PACED_MS_PER_CHARACTER) +
+         ")\n"
+         "printf 'start\\t%s %s %s %s %s\\t%s\\n' \"$2\" \"$3\" \"$4\" \"$5\" \"$6\" \"$text\" >> "
+         "'" +
          log +
          "'\n"
          "chars=$(printf %s \"$text\" | wc -m)\n"
@@ -89,13 +92,17 @@ bool SpeechServer::start(std::string* why, SpeechModule default_module) {
   // Started again after an end: readiness is judged from a fresh log and socket.
   std::filesystem::remove(socket_);
   std::filesystem::remove(dir_.file("logs/speech-dispatcher.log"));
-  std::vector<std::string> args = {program, "-s", "-l", "5", "-L", dir_.file("logs"),
-                                    "-C", dir_.file("conf"), "-c", "unix_socket",
-                                    "-S", socket_, "-t", "0", "-P", dir_.file("run/pid")};
-  std::vector<std::string> env = {"HOME=" + dir_.file("home"),
-                                  "XDG_RUNTIME_DIR=" + dir_.file("run"),
-                                  "XDG_CONFIG_HOME=" + dir_.file("home/.config"),
-                                  "XDG_CACHE_HOME=" + dir_.file("home/.cache")};
+  std::vector<std::string> args = {program, "-s",
+                                   "-l",    "5",
+                                   "-L",    dir_.file("logs"),
+                                   "-C",    dir_.file("conf"),
+                                   "-c",    "unix_socket",
+                                   "-S",    socket_,
+                                   "-t",    "0",
+                                   "-P",    dir_.file("run/pid")};
+  std::vector<std::string> env = {
+      "HOME=" + dir_.file("home"), "XDG_RUNTIME_DIR=" + dir_.file("run"),
+      "XDG_CONFIG_HOME=" + dir_.file("home/.config"), "XDG_CACHE_HOME=" + dir_.file("home/.cache")};
   args_ = args;
   env_ = env;
   std::string out = dir_.file("server.out");
@@ -150,7 +157,8 @@ std::string SpeechServer::on_demand_command() {
   for (const std::string& a : args_) script += " " + sh_quote(a);
   script += " >" + sh_quote(dir_.file("server.out")) + " 2>&1 </dev/null &\n" +
             "i=0\nwhile [ $i -lt 300 ]; do\n"
-            "  grep -q 'waiting for clients' " + sh_quote(dir_.file("logs/speech-dispatcher.log")) +
+            "  grep -q 'waiting for clients' " +
+            sh_quote(dir_.file("logs/speech-dispatcher.log")) +
             " 2>/dev/null && exit 0\n  sleep 0.05; i=$((i + 1))\ndone\nexit 1\n";
   const std::string path = dir_.file("on-demand.sh");
   write_bytes(path, script);
@@ -224,7 +232,9 @@ void SpeechServer::set_pace(int ms_per_character) {
   write_bytes(dir_.file("pace"), std::to_string(ms_per_character) + "\n");
 }
 
-std::string SpeechServer::log() const { return read_bytes(dir_.file("logs/speech-dispatcher.log")); }
+std::string SpeechServer::log() const {
+  return read_bytes(dir_.file("logs/speech-dispatcher.log"));
+}
 
 size_t SpeechServer::wait_for(const std::string& needle, size_t from) const {
   auto deadline = std::chrono::steady_clock::now() + 20s;
@@ -311,8 +321,7 @@ EventDroppingRelay::EventDroppingRelay(const std::string& server_socket)
 EventDroppingRelay::~EventDroppingRelay() {
   if (stop_pipe_[1] >= 0) {
     const char x = 'x';
-    if (write(stop_pipe_[1], &x, 1) < 0) {
-    }
+    if (write(stop_pipe_[1], &x, 1) < 0) {}
   }
   if (thread_.joinable()) thread_.join();
   if (listen_fd_ >= 0) close(listen_fd_);

@@ -14,7 +14,6 @@
 
 #include <string>
 #include <sys/types.h>
-
 #include <thread>
 #include <vector>
 

@@ -2,13 +2,12 @@
 // real programs with their output and exit status captured.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdlib>
 #include <functional>
 #include <optional>
 #include <regex>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 // A fresh directory under $TMPDIR (or /tmp), removed with its contents on destruction.

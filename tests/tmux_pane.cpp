@@ -81,8 +81,7 @@ void TmuxPane::type(const std::string& name) const {
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
 }
 
-bool TmuxPane::wait_for(const std::function<bool(const std::string&)>& ok,
-                        int timeout_ms) const {
+bool TmuxPane::wait_for(const std::function<bool(const std::string&)>& ok, int timeout_ms) const {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   for (;;) {
     if (ok(screen())) return true;

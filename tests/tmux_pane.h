@@ -8,9 +8,8 @@
 // /dev/null), runs in the C.UTF-8 locale and is killed on destruction.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 

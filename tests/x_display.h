@@ -6,9 +6,8 @@
 // Xvfb is not installed. Windows are X window ids; 0 is none.
 #pragma once
 
-#include <sys/types.h>
-
 #include <string>
+#include <sys/types.h>
 
 class XDisplay {
  public:

@@ -1,9 +1,9 @@
 #include "text/archive_input.h"
 
 #include <locale.h>
-#include <sys/stat.h>
 
 #include <memory>
+#include <sys/stat.h>
 
 #include "text/archive_library.h"
 #include "text/sjis.h"
@@ -14,7 +14,8 @@ namespace {
 constexpr size_t PIECE = 64 * 1024;
 
 constexpr std::string_view ARCHIVE_EXTENSIONS[] = {
-    ".lzh", ".lha", ".zip", ".tar", ".tar.gz", ".tgz", ".tar.xz", ".txz", ".tar.bz2", ".tbz2", ".7z",
+    ".lzh",    ".lha", ".zip",     ".tar",  ".tar.gz", ".tgz",
+    ".tar.xz", ".txz", ".tar.bz2", ".tbz2", ".7z",
 };
 
 bool ends_with_nocase(std::string_view s, std::string_view end) {
@@ -33,10 +34,14 @@ bool valid_utf8(std::string_view s) {
     const auto b = static_cast<unsigned char>(s[i]);
     size_t n = 0;
     if (b >= 0x80) {
-      if (b >= 0xC2 && b <= 0xDF) n = 1;
-      else if (b >= 0xE0 && b <= 0xEF) n = 2;
-      else if (b >= 0xF0 && b <= 0xF4) n = 3;
-      else return false;
+      if (b >= 0xC2 && b <= 0xDF)
+        n = 1;
+      else if (b >= 0xE0 && b <= 0xEF)
+        n = 2;
+      else if (b >= 0xF0 && b <= 0xF4)
+        n = 3;
+      else
+        return false;
     }
     for (size_t k = 1; k <= n; ++k)
       if (i + k >= s.size() || (static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
@@ -107,7 +112,8 @@ bool is_archive_name(std::string_view name) {
 }
 
 bool split_member_name(const std::string& name, std::string& archive_path, std::string& member) {
-  for (size_t colon = name.find(':'); colon != std::string::npos; colon = name.find(':', colon + 1)) {
+  for (size_t colon = name.find(':'); colon != std::string::npos;
+       colon = name.find(':', colon + 1)) {
     const std::string head = name.substr(0, colon);
     struct stat st;
     if (is_archive_name(head) && stat(head.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {

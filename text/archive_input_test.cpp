@@ -1,22 +1,20 @@
 #include "text/archive_input.h"
 
-#include <gtest/gtest.h>
-
+#include <archive.h>
+#include <archive_entry.h>
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <archive.h>
-#include <archive_entry.h>
-
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "text/sjis.h"
-#include "text/spool_file.h"
 #include "tests/archive_fixtures.h"
 #include "tests/test_support.h"
+#include "text/sjis.h"
+#include "text/spool_file.h"
 
 namespace {
 
@@ -43,7 +41,8 @@ void write_7z(const std::string& path,
     archive_entry_set_filetype(e, AE_IFREG);
     archive_entry_set_perm(e, 0644);
     ASSERT_EQ(archive_write_header(a, e), ARCHIVE_OK);
-    ASSERT_EQ(archive_write_data(a, data.data(), data.size()), static_cast<la_ssize_t>(data.size()));
+    ASSERT_EQ(archive_write_data(a, data.data(), data.size()),
+              static_cast<la_ssize_t>(data.size()));
     archive_entry_free(e);
   }
   ASSERT_EQ(archive_write_close(a), ARCHIVE_OK);
@@ -57,7 +56,8 @@ std::string extracted(const std::string& archive, const std::string& member, Inp
   std::string out;
   char buf[4096];
   lseek(fd, 0, SEEK_SET);
-  for (ssize_t got; (got = read(fd, buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(got));
+  for (ssize_t got; (got = read(fd, buf, sizeof buf)) > 0;)
+    out.append(buf, static_cast<size_t>(got));
   close(fd);
   return out;
 }
@@ -84,7 +84,8 @@ for mode, name in (('w', 'two.tar'), ('w:gz', 'two.tar.gz'), ('w:xz', 'two.tar.x
         t.add('a.log'); t.add('b.log')
         d = tarfile.TarInfo('sub'); d.type = tarfile.DIRTYPE; t.addfile(d)
 )PY");
-  write_bytes(dir.file("two.lzh"), lzh_member(SJIS_NAME, LOG_A) + lzh_member("b.log", LOG_B) + '\0');
+  write_bytes(dir.file("two.lzh"),
+              lzh_member(SJIS_NAME, LOG_A) + lzh_member("b.log", LOG_B) + '\0');
   write_7z(dir.file("two.7z"), {{"a.log", LOG_A}, {"b.log", LOG_B}});
 
   struct Case {

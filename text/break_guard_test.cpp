@@ -1,12 +1,11 @@
 #include "text/break_guard.h"
 
-#include <gtest/gtest.h>
-
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
 
 namespace {
 

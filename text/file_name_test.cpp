@@ -18,10 +18,24 @@ TEST(ShownName, ControlCharactersBecomeVisibleStandIns) {
       {"NUL and 1Fh", std::string("a\0b\x1f", 4), "a^@b^_"},
       {"DEL", "a\x7f", "a^?"},
       {"a caret of its own stays", "a^b", "a^b"},
-      {"C1 CSI U+009B", "a\xc2\x9b" "2J", "a\xef\xbf\xbd" "2J"},
-      {"U+00A0 is no control", "a\xc2\xa0" "b", "a\xc2\xa0" "b"},
-      {"raw 9Bh byte", "a\x9b" "2J", "a\xef\xbf\xbd" "2J"},
-      {"Shift-JIS name", "\x83\x8d\x83\x4f.log", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd" "O.log"},
+      {"C1 CSI U+009B",
+       "a\xc2\x9b"
+       "2J",
+       "a\xef\xbf\xbd"
+       "2J"},
+      {"U+00A0 is no control",
+       "a\xc2\xa0"
+       "b",
+       "a\xc2\xa0"
+       "b"},
+      {"raw 9Bh byte",
+       "a\x9b"
+       "2J",
+       "a\xef\xbf\xbd"
+       "2J"},
+      {"Shift-JIS name", "\x83\x8d\x83\x4f.log",
+       "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"
+       "O.log"},
       {"cut sequence at the end", "a\xe3\x83", "a\xef\xbf\xbd\xef\xbf\xbd"},
       {"overlong ESC", "\xc1\x9b", "\xef\xbf\xbd\xef\xbf\xbd"},
       {"surrogate", "\xed\xa0\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},
@@ -39,7 +53,9 @@ TEST(ShownName, ControlCharactersBecomeVisibleStandIns) {
 
 TEST(ShownName, ShiftJisFormForTheScreenAndSpeech) {
   EXPECT_EQ(shown_name_sjis("会議\x1b[31m\n.log"), utf8_to_sjis("会議^[[31m^J.log"));
-  EXPECT_EQ(shown_name_sjis("a\xc2\x9b" "b"), "a?b");
+  EXPECT_EQ(shown_name_sjis("a\xc2\x9b"
+                            "b"),
+            "a?b");
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -10,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <utility>
 
 #include "text/archive_input.h"
@@ -59,11 +59,10 @@ constexpr ssize_t PIECE_ABANDONED = -2;
 
 // Reads the next piece of a source that may be a stream without waiting on it for more
 // than WAIT_MS at a time: the bytes read, 0 at its end, PIECE_READ_FAILED on an error,
-// PIECE_ABANDONED when the abandon hook asked to stop. A source opened without blocking is read first (a FIFO
-// without a writer reads as its end, while a poll on it would wait for one); any other
-// is read only once a poll says a read will not wait.
-ssize_t read_piece(int fd, bool nonblocking, char* buf, size_t size,
-                   const InputCopyHooks& hooks) {
+// PIECE_ABANDONED when the abandon hook asked to stop. A source opened without blocking is read
+// first (a FIFO without a writer reads as its end, while a poll on it would wait for one); any
+// other is read only once a poll says a read will not wait.
+ssize_t read_piece(int fd, bool nonblocking, char* buf, size_t size, const InputCopyHooks& hooks) {
   bool ready = nonblocking;
   for (;;) {
     if (hooks.abandon && hooks.abandon(hooks.context)) return PIECE_ABANDONED;
@@ -178,8 +177,8 @@ std::string read_sample(int fd) {
   std::string sample(size, '\0');
   size_t have = 0;
   while (have < sample.size()) {
-    const ssize_t got = ::pread(fd, sample.data() + have, sample.size() - have,
-                                static_cast<off_t>(have));
+    const ssize_t got =
+        ::pread(fd, sample.data() + have, sample.size() - have, static_cast<off_t>(have));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
     have += static_cast<size_t>(got);
@@ -193,7 +192,7 @@ std::string read_sample(int fd) {
 InputOpen open_in_encoding(Fd fd, TextStream& stream, const InputCopyHooks& hooks,
                            const InputOptions& options, InputInfo& info) {
   info.read_as = options.encoding != LogEncoding::AUTO ? options.encoding
-                                                        : guess_log_encoding(read_sample(fd.get()));
+                                                       : guess_log_encoding(read_sample(fd.get()));
   if (info.read_as == LogEncoding::SJIS)
     return stream.open_descriptor(fd.release()) ? InputOpen::OPENED : InputOpen::CANNOT_OPEN;
   Fd converted(open_spool_file());
@@ -289,9 +288,8 @@ std::string_view name_without_gzip(std::string_view name) {
   return is_gzip_name(name) ? name.substr(0, name.size() - 3) : name;
 }
 
-InputOpen open_input_file(const std::string& name, TextStream& stream,
-                          const InputCopyHooks& hooks, const InputOptions& options,
-                          InputInfo* info) {
+InputOpen open_input_file(const std::string& name, TextStream& stream, const InputCopyHooks& hooks,
+                          const InputOptions& options, InputInfo* info) {
   InputInfo unused;
   InputInfo& found = info ? *info : unused;
   found = InputInfo{};

@@ -27,12 +27,12 @@
 
 enum class InputOpen {
   OPENED,
-  MISSING,      // no such file
-  CANNOT_OPEN,  // not a file that can be read, no permission, bad gzip data, a read error
-  NO_ROOM,      // the directory of the temporary copy (spool_directory()) filled up
-  NO_SPOOL,     // no temporary file can be made there (it is missing, not writable, ...)
+  MISSING,        // no such file
+  CANNOT_OPEN,    // not a file that can be read, no permission, bad gzip data, a read error
+  NO_ROOM,        // the directory of the temporary copy (spool_directory()) filled up
+  NO_SPOOL,       // no temporary file can be made there (it is missing, not writable, ...)
   CHOOSE_MEMBER,  // an archive of several logs: InputInfo::members lists them
-  ABANDONED,    // the abandon hook asked to stop the copy
+  ABANDONED,      // the abandon hook asked to stop the copy
 };
 
 // Asked while a stream is copied: `abandon` at least every 100 ms and after each piece,
@@ -53,9 +53,9 @@ struct InputOptions {
 struct InputInfo {
   LogEncoding read_as = LogEncoding::SJIS;  // the encoding the log was read in
   uint64_t replaced = 0;                    // characters without a Shift-JIS form, as 〓
-  std::string archive;                  // the archive the log was taken from, or empty
-  std::string member;                   // the member of it that was read
-  std::vector<std::string> members;     // CHOOSE_MEMBER: the archive's members
+  std::string archive;                      // the archive the log was taken from, or empty
+  std::string member;                       // the member of it that was read
+  std::vector<std::string> members;         // CHOOSE_MEMBER: the archive's members
 };
 
 // The name that stands for standard input, and how a log read from there is named where

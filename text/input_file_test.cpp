@@ -1,12 +1,11 @@
 #include "text/input_file.h"
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 
 #include "tests/test_support.h"
 
@@ -78,7 +77,8 @@ TEST(InputFile, CopyReadsWholeFromOffsetZero) {
   std::string data;
   for (int i = 0; i < 30000; ++i) data += "line " + std::to_string(i) + "\r\n";
   write_bytes(dir.file("log"), data);
-  ASSERT_EQ(std::system(("gzip -c '" + dir.file("log") + "' >'" + dir.file("log.gz") + "'").c_str()), 0);
+  ASSERT_EQ(
+      std::system(("gzip -c '" + dir.file("log") + "' >'" + dir.file("log.gz") + "'").c_str()), 0);
   HookLog log;
   TextStream s;
   ASSERT_EQ(open_input_file(dir.file("log.gz"), s, hooks_for(&log)), InputOpen::OPENED);

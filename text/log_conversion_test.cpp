@@ -1,14 +1,13 @@
 #include "text/log_conversion.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
+#include "tests/archive_fixtures.h"
+#include "tests/test_support.h"
 #include "text/archive_input.h"
 #include "text/sjis.h"
 #include "text/text_stream.h"
-#include "tests/archive_fixtures.h"
-#include "tests/test_support.h"
 
 namespace {
 
@@ -18,10 +17,11 @@ struct Hooks {
   uint64_t progress = 0;
   InputCopyHooks hooks() {
     return InputCopyHooks{
-        .abandon = [](void* c) {
-          Hooks* h = static_cast<Hooks*>(c);
-          return ++h->abandon_calls == h->abandon_at;
-        },
+        .abandon =
+            [](void* c) {
+              Hooks* h = static_cast<Hooks*>(c);
+              return ++h->abandon_calls == h->abandon_at;
+            },
         .progress = [](void* c, uint64_t bytes) { static_cast<Hooks*>(c)->progress = bytes; },
         .context = this,
     };

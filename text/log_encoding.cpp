@@ -16,11 +16,11 @@ struct EncodingName {
 };
 
 constexpr EncodingName ENCODING_NAMES[] = {
-    {"auto", LogEncoding::AUTO},      {"sjis", LogEncoding::SJIS},
-    {"shift_jis", LogEncoding::SJIS}, {"shift-jis", LogEncoding::SJIS},
-    {"cp932", LogEncoding::SJIS},     {"utf8", LogEncoding::UTF8},
-    {"utf-8", LogEncoding::UTF8},     {"eucjp", LogEncoding::EUCJP},
-    {"euc-jp", LogEncoding::EUCJP},   {"jis", LogEncoding::JIS},
+    {"auto", LogEncoding::AUTO},       {"sjis", LogEncoding::SJIS},
+    {"shift_jis", LogEncoding::SJIS},  {"shift-jis", LogEncoding::SJIS},
+    {"cp932", LogEncoding::SJIS},      {"utf8", LogEncoding::UTF8},
+    {"utf-8", LogEncoding::UTF8},      {"eucjp", LogEncoding::EUCJP},
+    {"euc-jp", LogEncoding::EUCJP},    {"jis", LogEncoding::JIS},
     {"iso-2022-jp", LogEncoding::JIS},
 };
 
@@ -42,14 +42,22 @@ bool looks_utf8(std::string_view s) {
     }
     size_t n = 0;
     unsigned lo = 0x80, hi = 0xBF;  // the range of the first continuation byte
-    if (within(b, 0xC2, 0xDF)) n = 1;
-    else if (b == 0xE0) n = 2, lo = 0xA0;
-    else if (within(b, 0xE1, 0xEC) || within(b, 0xEE, 0xEF)) n = 2;
-    else if (b == 0xED) n = 2, hi = 0x9F;
-    else if (b == 0xF0) n = 3, lo = 0x90;
-    else if (within(b, 0xF1, 0xF3)) n = 3;
-    else if (b == 0xF4) n = 3, hi = 0x8F;
-    else return false;
+    if (within(b, 0xC2, 0xDF))
+      n = 1;
+    else if (b == 0xE0)
+      n = 2, lo = 0xA0;
+    else if (within(b, 0xE1, 0xEC) || within(b, 0xEE, 0xEF))
+      n = 2;
+    else if (b == 0xED)
+      n = 2, hi = 0x9F;
+    else if (b == 0xF0)
+      n = 3, lo = 0x90;
+    else if (within(b, 0xF1, 0xF3))
+      n = 3;
+    else if (b == 0xF4)
+      n = 3, hi = 0x8F;
+    else
+      return false;
     for (size_t k = 1; k <= n; ++k) {
       if (i + k >= s.size()) return multibyte > 0;  // cut by the end of the sample
       const unsigned c = byte_at(s, i + k);
@@ -91,13 +99,18 @@ EucCount count_euc(std::string_view s) {
       continue;
     }
     size_t n = 0;
-    if (b == 0x8E) n = 1;
-    else if (b == 0x8F) n = 2;
-    else if (within(b, 0xA1, 0xFE)) n = 1;
-    else return EucCount{.valid = false};
+    if (b == 0x8E)
+      n = 1;
+    else if (b == 0x8F)
+      n = 2;
+    else if (within(b, 0xA1, 0xFE))
+      n = 1;
+    else
+      return EucCount{.valid = false};
     for (size_t k = 1; k <= n && i + k < s.size(); ++k) {
       const unsigned t = byte_at(s, i + k);
-      if (b == 0x8E ? !within(t, 0xA1, 0xDF) : !within(t, 0xA1, 0xFE)) return EucCount{.valid = false};
+      if (b == 0x8E ? !within(t, 0xA1, 0xDF) : !within(t, 0xA1, 0xFE))
+        return EucCount{.valid = false};
     }
     ++c.pairs;
     if (b == 0xA1 || b == 0xA4 || b == 0xA5) ++c.kana_pairs;
@@ -222,7 +235,8 @@ void LogTranscoder::convert(std::string_view in, bool last, std::string& out) {
     if (!started_ && from_ == LogEncoding::UTF8) {
       // The mark may be cut by the end of a first piece shorter than it.
       std::string head = carry_ + std::string(in);
-      if (head.size() < 3 && !last && std::string_view("\xEF\xBB\xBF").substr(0, head.size()) == head) {
+      if (head.size() < 3 && !last &&
+          std::string_view("\xEF\xBB\xBF").substr(0, head.size()) == head) {
         carry_ = head;
         return;
       }
@@ -297,9 +311,10 @@ void LogTranscoder::decode_x0213(std::string_view pair, std::string& out) {
   size_t left = input.size();
   char* to = wide;
   size_t room = sizeof wide;
-  const bool decoded = as_iconv(x0213_) != NO_ICONV &&
-                       iconv(as_iconv(x0213_), &from, &left, &to, &room) != static_cast<size_t>(-1) &&
-                       iconv(as_iconv(x0213_), nullptr, nullptr, &to, &room) != static_cast<size_t>(-1);
+  const bool decoded =
+      as_iconv(x0213_) != NO_ICONV &&
+      iconv(as_iconv(x0213_), &from, &left, &to, &room) != static_cast<size_t>(-1) &&
+      iconv(as_iconv(x0213_), nullptr, nullptr, &to, &room) != static_cast<size_t>(-1);
   if (!decoded || to == wide) {
     if (as_iconv(x0213_) != NO_ICONV) iconv(as_iconv(x0213_), nullptr, nullptr, nullptr, nullptr);
     replace_one(out);
@@ -319,9 +334,11 @@ struct Designation {
   int set;                    // the JisSet it designates; -1 for none
 };
 constexpr Designation DESIGNATIONS[] = {
-    {"$@", JIS_KANJI},         {"$B", JIS_KANJI}, {"(I", JIS_KANA}, {"$(D", JIS_SUPPLEMENT},
-    {"$(O", JIS_X0213_PLANE1}, {"$(Q", JIS_X0213_PLANE1}, {"$(P", JIS_X0213_PLANE2},
-    {"(B", JIS_ASCII},         {"(J", JIS_ASCII}, {"&@", -1},
+    {"$@", JIS_KANJI},         {"$B", JIS_KANJI},
+    {"(I", JIS_KANA},          {"$(D", JIS_SUPPLEMENT},
+    {"$(O", JIS_X0213_PLANE1}, {"$(Q", JIS_X0213_PLANE1},
+    {"$(P", JIS_X0213_PLANE2}, {"(B", JIS_ASCII},
+    {"(J", JIS_ASCII},         {"&@", -1},
 };
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "text/log_encoding.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 #include "text/sjis.h"
@@ -30,7 +29,10 @@ TEST(LogEncoding, GuessFromTheBytes) {
       {"ASCII", "00001 plain text\r\n", LogEncoding::SJIS},
       {"empty", "", LogEncoding::SJIS},
       {"UTF-8", HIRAGANA_UTF8, LogEncoding::UTF8},
-      {"UTF-8 with a mark", "\xef\xbb\xbf" "abc\r\n", LogEncoding::UTF8},
+      {"UTF-8 with a mark",
+       "\xef\xbb\xbf"
+       "abc\r\n",
+       LogEncoding::UTF8},
       {"UTF-8 cut inside a character", HIRAGANA_UTF8 + "\xe3\x81", LogEncoding::UTF8},
       {"EUC-JP", HIRAGANA_EUC, LogEncoding::EUCJP},
       {"EUC-JP half-width katakana", "\x8e\xb1\x8e\xb2 " + HIRAGANA_EUC, LogEncoding::EUCJP},
@@ -47,9 +49,9 @@ TEST(LogEncoding, NamesOfTheOption) {
     bool known;
     LogEncoding encoding;
   } cases[] = {
-      {"auto", true, LogEncoding::AUTO},   {"SJIS", true, LogEncoding::SJIS},
-      {"utf8", true, LogEncoding::UTF8},   {"UTF-8", true, LogEncoding::UTF8},
-      {"eucjp", true, LogEncoding::EUCJP}, {"jis", true, LogEncoding::JIS},
+      {"auto", true, LogEncoding::AUTO},       {"SJIS", true, LogEncoding::SJIS},
+      {"utf8", true, LogEncoding::UTF8},       {"UTF-8", true, LogEncoding::UTF8},
+      {"eucjp", true, LogEncoding::EUCJP},     {"jis", true, LogEncoding::JIS},
       {"iso-2022-jp", true, LogEncoding::JIS}, {"latin1", false, LogEncoding::AUTO},
       {"", false, LogEncoding::AUTO},
   };
@@ -101,8 +103,12 @@ TEST(LogEncoding, CharactersWithoutAShiftJisFormAreGetaAndCounted) {
     std::string expected;
     uint64_t replaced;
   } cases[] = {
-      {"an emoji and a hangul syllable", LogEncoding::UTF8, "a\xf0\x9f\x98\x80" "b\xea\xb0\x80\r\n",
-       "a\x81\xac" "b\x81\xac\r\n", 2},
+      {"an emoji and a hangul syllable", LogEncoding::UTF8,
+       "a\xf0\x9f\x98\x80"
+       "b\xea\xb0\x80\r\n",
+       "a\x81\xac"
+       "b\x81\xac\r\n",
+       2},
       {"a byte that is no UTF-8", LogEncoding::UTF8, "a\xffz", "a\x81\xacz", 1},
       {"a character cut at the end", LogEncoding::UTF8, "a\xe3\x81", "a\x81\xac", 1},
       {"the Microsoft forms of the wave dash and the circled 1", LogEncoding::UTF8,

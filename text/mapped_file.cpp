@@ -1,11 +1,11 @@
 #include "text/mapped_file.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <sys/mman.h>
+#include <sys/stat.h>
 
 MappedFile::~MappedFile() {
   unmap();
@@ -34,8 +34,10 @@ void MappedFile::unmap() {
 
 const char* MappedFile::map(uint64_t offset, size_t length) {
   unmap();
-  if (fd_ < 0 || length == 0 || offset % WINDOW_ALIGN != 0 || offset + length > size_) return nullptr;
-  void* p = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd_, static_cast<off_t>(offset));
+  if (fd_ < 0 || length == 0 || offset % WINDOW_ALIGN != 0 || offset + length > size_)
+    return nullptr;
+  void* p = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd_,
+                   static_cast<off_t>(offset));
   if (p == MAP_FAILED) return nullptr;
   window_ = p;
   window_length_ = length;

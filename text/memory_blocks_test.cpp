@@ -1,7 +1,6 @@
 #include "text/memory_blocks.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include "tests/test_support.h"
@@ -36,7 +35,9 @@ TEST(LoadFileToBlock, Cases) {
   EXPECT_EQ(load_file_to_block(dir.path(), 64, h), 0u);  // a directory
 
   // Raw bytes: CR LF and 1Ah stay as they are.
-  const std::string text = "A\t1\r\n\x1a" "B\r\n";
+  const std::string text =
+      "A\t1\r\n\x1a"
+      "B\r\n";
   write_bytes(dir.file("def"), text);
   ASSERT_EQ(load_file_to_block(dir.file("def"), 64, h), text.size());
   EXPECT_EQ(std::string(block_data(h), text.size()), text);

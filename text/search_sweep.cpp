@@ -42,12 +42,12 @@ __attribute__((target("avx2"))) uint64_t mask_avx2(const unsigned char* firsts_l
     const unsigned char* q = p + 32 * half;
     const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
     const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 1));
-    const __m256i first =
-        _mm256_and_si256(_mm256_shuffle_epi8(fl, _mm256_and_si256(here, nibble)),
-                         _mm256_shuffle_epi8(fh, _mm256_and_si256(_mm256_srli_epi16(here, 4), nibble)));
-    const __m256i second =
-        _mm256_and_si256(_mm256_shuffle_epi8(sl, _mm256_and_si256(next, nibble)),
-                         _mm256_shuffle_epi8(sh, _mm256_and_si256(_mm256_srli_epi16(next, 4), nibble)));
+    const __m256i first = _mm256_and_si256(
+        _mm256_shuffle_epi8(fl, _mm256_and_si256(here, nibble)),
+        _mm256_shuffle_epi8(fh, _mm256_and_si256(_mm256_srli_epi16(here, 4), nibble)));
+    const __m256i second = _mm256_and_si256(
+        _mm256_shuffle_epi8(sl, _mm256_and_si256(next, nibble)),
+        _mm256_shuffle_epi8(sh, _mm256_and_si256(_mm256_srli_epi16(next, 4), nibble)));
     const __m256i none = _mm256_cmpeq_epi8(_mm256_and_si256(first, second), _mm256_setzero_si256());
     mask |= uint64_t{~static_cast<uint32_t>(_mm256_movemask_epi8(none))} << (32 * half);
   }
@@ -67,7 +67,8 @@ uint64_t mask_sse2(const SearchText& text, const unsigned char* p) {
       if (pair.second_count > 0) {
         __m128i second = _mm_cmpeq_epi8(next, _mm_set1_epi8(static_cast<char>(pair.seconds[0])));
         for (int s = 1; s < pair.second_count; ++s)
-          second = _mm_or_si128(second, _mm_cmpeq_epi8(next, _mm_set1_epi8(static_cast<char>(pair.seconds[s]))));
+          second = _mm_or_si128(
+              second, _mm_cmpeq_epi8(next, _mm_set1_epi8(static_cast<char>(pair.seconds[s]))));
         hit = _mm_and_si128(hit, second);
       }
       hits = _mm_or_si128(hits, hit);

@@ -90,8 +90,8 @@ size_t utf8_sequence_length(unsigned char b) {
 bool utf8_to_sjis_exactly(std::string_view utf8, std::string* sjis, std::string* bad) {
   iconv_t cd = iconv_open("CP932", "UTF-8");
   if (cd == reinterpret_cast<iconv_t>(-1)) {
-    *bad = std::string(utf8.substr(0, utf8.empty() ? 0 : utf8_sequence_length(
-                                                                static_cast<unsigned char>(utf8[0]))));
+    *bad = std::string(utf8.substr(
+        0, utf8.empty() ? 0 : utf8_sequence_length(static_cast<unsigned char>(utf8[0]))));
     return false;
   }
   char* src = const_cast<char*>(utf8.data());

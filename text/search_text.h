@@ -23,8 +23,8 @@ struct SearchText {
   std::vector<uint16_t> units;  // its characters, folded
   size_t raw_max = 0;           // most bytes a match can take in a text
 
-  // The filter of SearchSweep (text/search_sweep.h): a match begins with `first`, followed by one of
-  // `seconds` (any byte when there are none).
+  // The filter of SearchSweep (text/search_sweep.h): a match begins with `first`, followed by one
+  // of `seconds` (any byte when there are none).
   struct Pair {
     unsigned char first = 0;
     unsigned char seconds[8] = {};

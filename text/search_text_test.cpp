@@ -1,13 +1,12 @@
 #include "text/search_text.h"
 
 #include <gtest/gtest.h>
-
 #include <random>
 #include <string>
 
+#include "tests/search_model.h"
 #include "text/search_sweep.h"
 #include "text/sjis.h"
-#include "tests/search_model.h"
 
 namespace {
 
@@ -97,15 +96,17 @@ TEST(SearchText, TypedTextIsConvertedOrRefused) {
     EXPECT_EQ(search_text_from_utf8(r.utf8, &t, &bad), r.error) << r.utf8;
     EXPECT_EQ(bad, r.bad) << r.utf8;
   }
-  EXPECT_EQ(search_text_from_utf8(std::string(SEARCH_TEXT_MAX_CHARS, 'x'), &t), SearchTextError::NONE);
+  EXPECT_EQ(search_text_from_utf8(std::string(SEARCH_TEXT_MAX_CHARS, 'x'), &t),
+            SearchTextError::NONE);
 }
 
 // Every match the model finds begins at a position the sweep lets through, in blocks
 // long enough for the vector path and short enough for the byte-by-byte one.
 TEST(SearchSweep, EveryMatchBeginsAtACandidate) {
   std::mt19937 rng(7);
-  const std::string pieces[] = {"m", "M", "o", "dem", sj("ｍ"), sj("Ｏ"), sj("ｶ"), "\xDE",
-                                sj("ガ"), sj("モ"), sj("デム"), "\x82", "\x83", " ", "\n"};
+  const std::string pieces[] = {"m",        "M",     "o",    "dem",    sj("ｍ"),
+                                sj("Ｏ"),   sj("ｶ"), "\xDE", sj("ガ"), sj("モ"),
+                                sj("デム"), "\x82",  "\x83", " ",      "\n"};
   const std::string needles[] = {"modem", "mo", "m", sj("ガ"), sj("ｶﾞ"), sj("モデム"), sj("ﾓ")};
   for (int round = 0; round < 300; ++round) {
     std::string block;

@@ -25,8 +25,7 @@ size_t find_setting(BlockHandle handle, size_t start, std::string_view key, char
 
 // As find_setting, with the value unfiltered: every byte up to the line end, TABs and ';'
 // included. Returns the start of the next line when found, 0 when not found.
-size_t find_raw_setting(BlockHandle handle, size_t start, std::string_view key,
-                        std::string& value);
+size_t find_raw_setting(BlockHandle handle, size_t start, std::string_view key, std::string& value);
 size_t find_raw_setting(BlockHandle handle, size_t start, std::string_view key, char* value,
                         size_t size);
 

@@ -1,12 +1,11 @@
 #include "text/setting_lookup.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 #include <string>
 
-#include "text/memory_blocks.h"
 #include "tests/test_support.h"
+#include "text/memory_blocks.h"
 
 namespace {
 
@@ -39,8 +38,7 @@ TEST(FindSetting, Cases) {
       {"TAB after the key is dropped", "INFO_COLOR\t7\r\n", "INFO_COLOR", true, "7"},
       {"a blank after the key stays", "INFO_COLOR 7\r\n", "INFO_COLOR", true, " 7"},
       {"leading blanks, ';' comment", "  LINE_COLOR\t4;comment\r\n", "LINE_COLOR", true, "4"},
-      {"space before the comment stays", "TNL_RES1\tkelpa ;reply\r\n", "TNL_RES1", true,
-       "kelpa "},
+      {"space before the comment stays", "TNL_RES1\tkelpa ;reply\r\n", "TNL_RES1", true, "kelpa "},
       {"TABs dropped wherever they stand", "K\ta\tb c\r\n", "K", true, "ab c"},
       {"first line wins", "KEY\t1\r\nKEY\t2\r\n", "KEY", true, "1"},
       {"later line found", "OTHER\t1\r\n\r\n\tKEY\t2\r\n", "KEY", true, "2"},

@@ -56,8 +56,8 @@ bool sjis_ascii_is_utf8();
 std::string utf8_to_sjis(std::string_view utf8);
 
 // One system text: UTF-8 in the source, Shift-JIS from its first use on.
-#define SJ(utf8_literal)                                                      \
-  ([]() -> const std::string& {                                               \
-    static const std::string converted = ::utf8_to_sjis(utf8_literal);      \
-    return converted;                                                         \
+#define SJ(utf8_literal)                                               \
+  ([]() -> const std::string& {                                        \
+    static const std::string converted = ::utf8_to_sjis(utf8_literal); \
+    return converted;                                                  \
   }())

@@ -1,7 +1,6 @@
 #include "text/sjis.h"
 
 #include <gtest/gtest.h>
-
 #include <random>
 
 #include "tests/reference_scan.h"
@@ -11,10 +10,25 @@ TEST(Sjis, CaseConversionLeavesDoubleByteCharacters) {
     std::string in, lower, upper;
   } cases[] = {
       {"/NIF", "/nif", "/NIF"},
-      {"\x82\x60\x82\x61" "A", "\x82\x60\x82\x61" "a", "\x82\x60\x82\x61" "A"},  // full-width letters stay
-      {"\xB1" "A", "\xB1" "a", "\xB1" "A"},   // half-width katakana then A
-      {"\x83\x41" "b", "\x83\x41" "b", "\x83\x41" "B"},  // trail byte 41h is not a letter
-      {"ab\x81", "ab\x81", "AB\x81"},         // lead byte as the last byte
+      {"\x82\x60\x82\x61"
+       "A",
+       "\x82\x60\x82\x61"
+       "a",
+       "\x82\x60\x82\x61"
+       "A"},  // full-width letters stay
+      {"\xB1"
+       "A",
+       "\xB1"
+       "a",
+       "\xB1"
+       "A"},  // half-width katakana then A
+      {"\x83\x41"
+       "b",
+       "\x83\x41"
+       "b",
+       "\x83\x41"
+       "B"},                           // trail byte 41h is not a letter
+      {"ab\x81", "ab\x81", "AB\x81"},  // lead byte as the last byte
   };
   for (const Case& c : cases) {
     std::string s = c.in;
@@ -30,12 +44,18 @@ TEST(Sjis, CaseConversionLeavesDoubleByteCharacters) {
 }
 
 TEST(Sjis, ConvertsBothWaysAndMarksWhatHasNoForm) {
-  EXPECT_EQ(sjis_to_utf8("\x82\xA0" "a\x87\x40"), "あa①");
-  EXPECT_EQ(utf8_to_sjis("あa①"), "\x82\xA0" "a\x87\x40");
+  EXPECT_EQ(sjis_to_utf8("\x82\xA0"
+                         "a\x87\x40"),
+            "あa①");
+  EXPECT_EQ(utf8_to_sjis("あa①"),
+            "\x82\xA0"
+            "a\x87\x40");
   EXPECT_EQ(sjis_to_utf8("a\x82"), "a\xEF\xBF\xBD");       // lead byte at the end
   EXPECT_EQ(sjis_to_utf8("\x82\x20z"), "\xEF\xBF\xBD z");  // bad trail byte survives
   EXPECT_EQ(utf8_to_sjis("a😀b"), "a?b");
-  EXPECT_EQ(utf8_to_sjis("a\xC3" "b"), "a?b");
+  EXPECT_EQ(utf8_to_sjis("a\xC3"
+                         "b"),
+            "a?b");
   EXPECT_EQ(SJ("ファイル無し"), utf8_to_sjis("ファイル無し"));
 }
 
@@ -67,12 +87,31 @@ TEST(Sjis, LongTextsConvertExactlyAsIconv) {
   // half-width katakana and pairs whose trail bytes are first bytes too, so that pairs
   // straddle every block edge; now and then a byte or pair without a character, a first
   // byte before a bad trail, or a first byte at the very end.
-  const std::string pieces[] = {
-      "a",         "Subject: ",    "00001/00000 ", "\x82\xA0",      "\x88\x9F",
-      "\x82\x82",  "\x98\x9F",     "\xE0\x40",     "\xFC\x4B",      "\x81\x40",
-      "\xB1",      "\xDF",         " ",            "\x87\x40",      "\xED\x40",
-      "\x81\x7F",  "\x82\x20",     "\x80",         "\xA0",          "\xFD",
-      "\xFF",      "\x85\x40",     "\x7F",         "\t",            std::string(1, '\0')};
+  const std::string pieces[] = {"a",
+                                "Subject: ",
+                                "00001/00000 ",
+                                "\x82\xA0",
+                                "\x88\x9F",
+                                "\x82\x82",
+                                "\x98\x9F",
+                                "\xE0\x40",
+                                "\xFC\x4B",
+                                "\x81\x40",
+                                "\xB1",
+                                "\xDF",
+                                " ",
+                                "\x87\x40",
+                                "\xED\x40",
+                                "\x81\x7F",
+                                "\x82\x20",
+                                "\x80",
+                                "\xA0",
+                                "\xFD",
+                                "\xFF",
+                                "\x85\x40",
+                                "\x7F",
+                                "\t",
+                                std::string(1, '\0')};
   constexpr size_t REGULAR = 15;  // pieces before this one are characters
   std::mt19937 rng(23);
   for (int i = 0; i < 20000; ++i) {

@@ -1,14 +1,14 @@
 #include "text/state_file.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
 
 #include "text/temporary_files.h"
 #include "text/text_stream.h"
@@ -23,8 +23,7 @@ mode_t current_umask() {
 
 void sleep_ms(long ms) {
   timespec t{.tv_sec = ms / 1000, .tv_nsec = (ms % 1000) * 1000000L};
-  while (nanosleep(&t, &t) != 0 && errno == EINTR) {
-  }
+  while (nanosleep(&t, &t) != 0 && errno == EINTR) {}
 }
 
 }  // namespace

@@ -26,13 +26,13 @@
 #include <string_view>
 
 enum class StreamMode {
-  Read,       // existing regular file, read only, opened without ever blocking: a
-              // directory is refused (EISDIR), a FIFO, device or socket too (EINVAL)
+  Read,  // existing regular file, read only, opened without ever blocking: a
+         // directory is refused (EISDIR), a FIFO, device or socket too (EINVAL)
   // Write and Append reach the file through the user's own links only, and refuse a
   // FIFO, device or directory in its place at once (text/writable_file.h).
-  Write,      // created or truncated
-  Append,     // created if missing, written at its end
-  CreateNew,  // created exclusively with mode 0600, no link followed; fails if it exists
+  Write,            // created or truncated
+  Append,           // created if missing, written at its end
+  CreateNew,        // created exclusively with mode 0600, no link followed; fails if it exists
   CreateExclusive,  // the same with mode 0666 less the umask: a file for the user to keep
 };
 
@@ -130,9 +130,9 @@ class TextStream {
   // on is read, also after a seek beyond it. No 1Ah met: UINT64_MAX.
   uint64_t end_at_ = UINT64_MAX;
   char* buf_ = nullptr;
-  size_t pos_ = 0;          // tell() - buf_start_: at most len_
-  size_t len_ = 0;          // bytes buffered (reading), or waiting to be written
-  uint64_t buf_start_ = 0;  // raw offset of buf_[0]
+  size_t pos_ = 0;                  // tell() - buf_start_: at most len_
+  size_t len_ = 0;                  // bytes buffered (reading), or waiting to be written
+  uint64_t buf_start_ = 0;          // raw offset of buf_[0]
   uint64_t read_end_ = UINT64_MAX;  // the bound: no byte at or past this offset is read
   uint64_t opened_size_ = 0;        // a writer's file length when it was opened
 };

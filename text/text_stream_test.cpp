@@ -1,9 +1,9 @@
 #include "text/text_stream.h"
 
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -40,8 +40,16 @@ TEST(TextStream, ReadsLinesWithRawOffsets) {
       {"crlf", "ab\r\ncd\r\n", 511, {{0, "ab\n"}, {4, "cd\n"}}},
       {"lf only", "ab\ncd", 511, {{0, "ab\n"}, {3, "cd"}}},
       {"lone cr stays", "a\rb\r\n\r", 511, {{0, "a\rb\n"}, {5, "\r"}}},
-      {"1Ah ends the file", "ab\r\nc\x1A" "d\r\n", 511, {{0, "ab\n"}, {4, "c"}}},
-      {"1Ah first", "\x1A" "ab\r\n", 511, {}},
+      {"1Ah ends the file",
+       "ab\r\nc\x1A"
+       "d\r\n",
+       511,
+       {{0, "ab\n"}, {4, "c"}}},
+      {"1Ah first",
+       "\x1A"
+       "ab\r\n",
+       511,
+       {}},
       {"pieces of size-1 bytes", "abcdefg\r\n", 4, {{0, "abc"}, {3, "def"}, {6, "g\n"}}},
       {"cr lf split by the limit", "abc\r\nd", 4, {{0, "abc"}, {3, "\n"}, {5, "d"}}},
       {"cr lf on the last byte of room", "ab\r\nd", 4, {{0, "ab\n"}, {4, "d"}}},
@@ -152,12 +160,16 @@ TEST(TextStream, WritesToADescriptorWhereItStands) {
 
 TEST(TextStream, ReadRawIgnoresTextMode) {
   ScratchDir dir;
-  write_bytes(dir.file("f"), "a\r\n\x1A" "b");
+  write_bytes(dir.file("f"),
+              "a\r\n\x1A"
+              "b");
   TextStream s;
   ASSERT_TRUE(s.open(dir.file("f"), StreamMode::Read));
   char buf[16];
   ASSERT_EQ(s.read_raw(buf, sizeof buf), 5u);
-  EXPECT_EQ(std::string(buf, 5), "a\r\n\x1A" "b");
+  EXPECT_EQ(std::string(buf, 5),
+            "a\r\n\x1A"
+            "b");
 }
 
 TEST(TextStream, ABoundedSeekReadsNothingPastItsEnd) {
@@ -223,10 +235,10 @@ TEST(TextStream, SeekContract) {
   enum class Do { SEEK, SEEK_TO, LINE, RAW, WINDOW };
   struct Step {
     Do what;
-    uint64_t a = 0;  // SEEK, SEEK_TO: the offset; LINE, RAW: the buffer size
-    uint64_t end = 0;  // SEEK_TO: the bound
+    uint64_t a = 0;         // SEEK, SEEK_TO: the offset; LINE, RAW: the buffer size
+    uint64_t end = 0;       // SEEK_TO: the bound
     std::string want = {};  // what LINE, RAW or WINDOW give
-    int64_t tell = -1;  // tell() after the step (-1: not looked at)
+    int64_t tell = -1;      // tell() after the step (-1: not looked at)
   };
   constexpr uint64_t BLOCK = TextStream::BUFFER_SIZE;
   const std::string big(BLOCK + 100, 'x');
@@ -247,32 +259,34 @@ TEST(TextStream, SeekContract) {
   } cases[] = {
       {"bounded seeks in a buffer that reached a 1Ah: each reads on where the last stopped",
        "one\r\ntwo\r\nthree\r\n\x1A",
-       {line("one\n", 5), line("two\n", 10), line("three\n", 17), line("", 17),
-        seek_to(0, 5), line("one\n", 5), line("", 5), seek_to(5, 10), line("two\n", 10),
-        line("", 10), seek_to(10, 17), line("three\n", 17), seek(0), line("one\n", 5)}},
+       {line("one\n", 5), line("two\n", 10), line("three\n", 17), line("", 17), seek_to(0, 5),
+        line("one\n", 5), line("", 5), seek_to(5, 10), line("two\n", 10), line("", 10),
+        seek_to(10, 17), line("three\n", 17), seek(0), line("one\n", 5)}},
       {"a bound inside a line cuts it; an unbounded seek reads it whole",
        "abcdef\r\nghi\r\n",
-       {seek_to(0, 3), line("abc", 3), line("", 3), seek(0), line("abcdef\n", 8),
-        seek_to(8, 100), line("ghi\n", 13), line("", 13)}},
+       {seek_to(0, 3), line("abc", 3), line("", 3), seek(0), line("abcdef\n", 8), seek_to(8, 100),
+        line("ghi\n", 13), line("", 13)}},
       {"a bound between CR and LF leaves the CR a byte of the line",
        "ab\r\ncd\r\n",
-       {seek_to(0, 3), line("ab\r", 3), seek(0), line("ab\n", 4), seek_to(4, 7),
-        line("cd\r", 7), seek_to(4, 8), line("cd\n", 8)}},
+       {seek_to(0, 3), line("ab\r", 3), seek(0), line("ab\n", 4), seek_to(4, 7), line("cd\r", 7),
+        seek_to(4, 8), line("cd\n", 8)}},
       {"a bound before the offset reads nothing",
        "abc\r\ndef\r\n",
        {seek_to(5, 2), line("", 5), {Do::WINDOW, 0, 0, "", 5}, seek(5), line("def\n", 10)}},
       {"a 1Ah met ends reading, also after seeks past it, bounded or not",
-       "ab\r\nc\x1A" "d\r\nzz\r\n",
+       "ab\r\nc\x1A"
+       "d\r\nzz\r\n",
        {line("ab\n", 4), line("c", 5), line("", 5), seek(6), line("", 6), seek_to(7, 9),
         line("", 7), seek(4), line("c", 5), seek_to(0, 3), line("ab\r", 3)}},
       {"a bound stops short of a 1Ah not met yet; read on, the 1Ah ends the text",
-       "ab\r\ncd\r\n\x1A" "ef\r\n",
-       {seek_to(0, 4), line("ab\n", 4), line("", 4), seek(4), line("cd\n", 8), line("", 8),
-        seek(8), line("", 8)}},
+       "ab\r\ncd\r\n\x1A"
+       "ef\r\n",
+       {seek_to(0, 4), line("ab\n", 4), line("", 4), seek(4), line("cd\n", 8), line("", 8), seek(8),
+        line("", 8)}},
       {"out of the buffer and back: the far line, then the first again",
        big + "\r\nfar\r\n",
-       {line(std::string(510, 'x'), 510), seek(BLOCK + 102), line("far\n", BLOCK + 107),
-        seek(3), line(std::string(510, 'x'), 513), seek_to(BLOCK + 102, BLOCK + 104),
+       {line(std::string(510, 'x'), 510), seek(BLOCK + 102), line("far\n", BLOCK + 107), seek(3),
+        line(std::string(510, 'x'), 513), seek_to(BLOCK + 102, BLOCK + 104),
         line("fa", BLOCK + 104), line("", BLOCK + 104)}},
       {"CR LF across two reads of the file",
        std::string(BLOCK - 1, 'y') + "\r\nnext\r\n",
@@ -285,9 +299,14 @@ TEST(TextStream, SeekContract) {
        "a\rb\r",
        {line("a\rb\r", 4), line("", 4), seek_to(1, 2), line("\r", 2)}},
       {"raw reads take the bytes as stored, past a 1Ah and the bound, after line reads",
-       "ab\r\n\x1A" "cd",
-       {line("ab\n", 4), line("", 4), raw(10, "\x1A" "cd", 7), seek_to(0, 2),
-        raw(3, "ab\r", 3), seek(2), raw(2, "\r\n", 4), line("", 4)}},
+       "ab\r\n\x1A"
+       "cd",
+       {line("ab\n", 4), line("", 4),
+        raw(10,
+            "\x1A"
+            "cd",
+            7),
+        seek_to(0, 2), raw(3, "ab\r", 3), seek(2), raw(2, "\r\n", 4), line("", 4)}},
   };
   for (const Case& c : cases) {
     ScratchDir dir;

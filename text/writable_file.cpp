@@ -1,10 +1,10 @@
 #include "text/writable_file.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <sys/stat.h>
 
 namespace {
 

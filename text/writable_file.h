@@ -12,9 +12,8 @@
 //   before it is opened when the name shows it, and again on the open descriptor.
 #pragma once
 
-#include <sys/types.h>
-
 #include <string>
+#include <sys/types.h>
 
 // The file `path` names after its links: `*target` is set and true returned; false (errno
 // EACCES) for a link the rule does not follow, ELOOP for a loop of links, or the error of

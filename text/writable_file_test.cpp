@@ -1,17 +1,17 @@
 #include "text/writable_file.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
-#include "text/text_stream.h"
 #include "tests/test_support.h"
+#include "text/text_stream.h"
 
 namespace {
 
@@ -73,17 +73,16 @@ TEST_F(WritableFile, PlantedNamesAreRefusedAtOnceOwnLinksFollowed) {
   const Case cases[] = {
       {"nothing there: created", [] { return true; }, false, 1, 0, "precious"},
       {"a link planted by another user",
-       [&] { return symlink(victim().c_str(), name().c_str()) == 0; }, true, 0, EACCES,
-       "precious"},
+       [&] { return symlink(victim().c_str(), name().c_str()) == 0; }, true, 0, EACCES, "precious"},
       {"a dangling link planted by another user",
        [&] { return symlink(elsewhere_.file("new").c_str(), name().c_str()) == 0; }, true, 0,
        EACCES, "precious"},
-      {"a FIFO planted by another user", [&] { return mkfifo(name().c_str(), 0666) == 0; }, true,
-       0, EINVAL, "precious"},
+      {"a FIFO planted by another user", [&] { return mkfifo(name().c_str(), 0666) == 0; }, true, 0,
+       EINVAL, "precious"},
       {"the user's own FIFO", [&] { return mkfifo(name().c_str(), 0600) == 0; }, false, 0, EINVAL,
        "precious"},
-      {"a device", [&] { return mknod(name().c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; },
-       false, 0, EINVAL, "precious"},
+      {"a device", [&] { return mknod(name().c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; }, false,
+       0, EINVAL, "precious"},
       {"a directory", [&] { return mkdir(name().c_str(), 0777) == 0; }, false, 0, EISDIR,
        "precious"},
       {"the user's own link", [&] { return symlink(victim().c_str(), name().c_str()) == 0; }, false,

@@ -43,8 +43,8 @@ bool write_rows(std::FILE* f, int width, int height, const uint8_t* rgb) {
 
 }  // namespace
 
-bool write_png_file(const std::string& path, int width, int height,
-                    const std::vector<uint8_t>& rgb, std::string* error) {
+bool write_png_file(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb,
+                    std::string* error) {
   if (width <= 0 || height <= 0 ||
       rgb.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 3) {
     if (error) *error = "no picture to write";
@@ -63,8 +63,8 @@ bool write_png_file(const std::string& path, int width, int height,
   if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
     const int e = errno;
     if (error)
-      *error = "cannot rename " + shown_name(temp) + " to " + shown_name(path) + ": " +
-               std::strerror(e);
+      *error =
+          "cannot rename " + shown_name(temp) + " to " + shown_name(path) + ": " + std::strerror(e);
     std::remove(temp.c_str());
     return false;
   }

@@ -9,5 +9,5 @@
 // `rgb` holds width x height pixels, row after row, three bytes (red, green, blue) each.
 // False, with a one-line message in `error` when given, when the file cannot be written;
 // no temporary file is left behind then.
-bool write_png_file(const std::string& path, int width, int height,
-                    const std::vector<uint8_t>& rgb, std::string* error);
+bool write_png_file(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb,
+                    std::string* error);

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "console/graphic_layer.h"
-#include "window/png_file.h"
 #include "console/screen_backend.h"
 #include "console/unifont.h"
+#include "window/png_file.h"
 #include "window/window_compose.h"
 #include "window/window_damage.h"
 #include "window/window_events.h"
@@ -38,7 +38,8 @@ bool driver_named_by_environment(const char* driver) {
   size_t from = 0;
   for (;;) {
     const size_t comma = list.find(',', from);
-    const std::string name = list.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+    const std::string name =
+        list.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
     if (SDL_strcasecmp(name.c_str(), driver) == 0) return true;
     if (comma == std::string::npos) return false;
     from = comma + 1;
@@ -51,7 +52,8 @@ std::string no_display_message() {
   const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
   if ((!x11 || !*x11) && (!wayland || !*wayland))
     return "cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY are not set)";
-  std::string named = x11 && *x11 ? std::string("DISPLAY=") + x11 : std::string("WAYLAND_DISPLAY=") + wayland;
+  std::string named =
+      x11 && *x11 ? std::string("DISPLAY=") + x11 : std::string("WAYLAND_DISPLAY=") + wayland;
   return "cannot open a window: the display does not answer (" + named + ")";
 }
 
@@ -87,7 +89,8 @@ class WindowBackend final : public ScreenBackend {
   // prompt shows the input method's candidates at the message row.
   void set_text_input(bool on) override {
     if (!window_ || !on) return;
-    SDL_Rect r{0, (rows() - 2) * CELL_HEIGHT * scale_, GRAPHIC_WIDTH * scale_, CELL_HEIGHT * scale_};
+    SDL_Rect r{0, (rows() - 2) * CELL_HEIGHT * scale_, GRAPHIC_WIDTH * scale_,
+               CELL_HEIGHT * scale_};
     SDL_SetTextInputRect(&r);
   }
 
@@ -137,7 +140,8 @@ bool WindowBackend::open(const WindowOptions& options, std::string* error) {
   scale_ = options.scale;
   if (scale_ <= 0) {
     SDL_Rect usable{0, 0, GRAPHIC_WIDTH, GRAPHIC_HEIGHT};
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{0, 0, GRAPHIC_WIDTH, GRAPHIC_HEIGHT};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0)
+      usable = SDL_Rect{0, 0, GRAPHIC_WIDTH, GRAPHIC_HEIGHT};
     scale_ = std::min((usable.w) / GRAPHIC_WIDTH, (usable.h - FRAME_ALLOWANCE) / GRAPHIC_HEIGHT);
   }
   scale_ = std::clamp(scale_, 1, MAX_SCALE);
@@ -148,7 +152,8 @@ bool WindowBackend::open(const WindowOptions& options, std::string* error) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
-  picture_ = SDL_CreateRGBSurfaceWithFormat(0, GRAPHIC_WIDTH, GRAPHIC_HEIGHT, 24, SDL_PIXELFORMAT_RGB24);
+  picture_ =
+      SDL_CreateRGBSurfaceWithFormat(0, GRAPHIC_WIDTH, GRAPHIC_HEIGHT, 24, SDL_PIXELFORMAT_RGB24);
   if (!picture_) {
     *error = std::string("cannot open a window: ") + SDL_GetError();
     close();
@@ -197,7 +202,8 @@ void WindowBackend::show_area(const SDL_Rect& area, SDL_Surface* surface) {
   auto* dst = static_cast<uint8_t*>(picture_->pixels);
   for (int y = area.y; y < area.y + area.h; ++y) {
     const size_t from = (static_cast<size_t>(y) * GRAPHIC_WIDTH + static_cast<size_t>(area.x)) * 3;
-    std::memcpy(dst + static_cast<size_t>(y) * static_cast<size_t>(picture_->pitch) + static_cast<size_t>(area.x) * 3,
+    std::memcpy(dst + static_cast<size_t>(y) * static_cast<size_t>(picture_->pitch) +
+                    static_cast<size_t>(area.x) * 3,
                 rgb_.data() + from, static_cast<size_t>(area.w) * 3);
   }
   if (SDL_MUSTLOCK(picture_)) SDL_UnlockSurface(picture_);
@@ -229,7 +235,8 @@ void WindowBackend::show_cells() {
     show_area(area, surface);
     shown.push_back(SDL_Rect{area.x * scale_, area.y * scale_, area.w * scale_, area.h * scale_});
   }
-  if (!shown.empty()) SDL_UpdateWindowSurfaceRects(window_, shown.data(), static_cast<int>(shown.size()));
+  if (!shown.empty())
+    SDL_UpdateWindowSurfaceRects(window_, shown.data(), static_cast<int>(shown.size()));
 }
 
 void WindowBackend::write_screenshot() {
@@ -254,16 +261,16 @@ void WindowBackend::write_screenshot() {
 }
 
 bool WindowBackend::handle_window_event(const SDL_Event& e) {
-  const bool close = e.type == SDL_QUIT ||
-                     (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE);
+  const bool close =
+      e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE);
   if (close && !closing_) {
     // The window goes at once; the program ends as soon as its screens have unwound.
     closing_ = true;
     SDL_HideWindow(window_);
   }
-  if (e.type == SDL_WINDOWEVENT &&
-      (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
-       e.window.event == SDL_WINDOWEVENT_RESTORED))
+  if (e.type == SDL_WINDOWEVENT && (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                                    e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                                    e.window.event == SDL_WINDOWEVENT_RESTORED))
     exposed_ = true;
   return close || e.type == SDL_WINDOWEVENT;
 }
@@ -280,8 +287,7 @@ void WindowBackend::handle(const SDL_Event& e, std::vector<KeyEvent>& keys) {
       // ALT with a key is no key of the screens.
       if (!(SDL_GetModState() & KMOD_ALT)) translate_window_text(e.text.text, keys);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

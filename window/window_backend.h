@@ -11,8 +11,8 @@
 // The picture is made only when the program presents (it polls or waits for a key), and
 // then only the cells that look different are drawn again and sent to the display (the
 // clock's, a moved bar; window/window_damage.h). Waiting for a key sleeps until an event
-// comes (window/window_events.h), so an idle window costs about what a terminal does. With a screenshot
-// path every changed picture is also written there as a PNG, through a temporary name
+// comes (window/window_events.h), so an idle window costs about what a terminal does. With a
+// screenshot path every changed picture is also written there as a PNG, through a temporary name
 // and a rename. Closing the window hides it and asks the program to end
 // (ScreenBackend::end_requested): every look at the keyboard then finds Q and ESC.
 // While a command runs (wait_for_child) the window stays open and shows its last

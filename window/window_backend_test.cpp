@@ -1,24 +1,24 @@
 #include "window/window_backend.h"
 
 #include <SDL.h>
-#include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 
 #include "console/keyboard.h"
 #include "console/screen_backend.h"
 #include "console/system_services.h"
-#include "window/window_compose.h"
 #include "console/text_screen.h"
 #include "tests/png_image.h"
 #include "tests/sdl_events.h"
 #include "tests/test_support.h"
+#include "window/window_compose.h"
 
 namespace {
 
@@ -27,7 +27,8 @@ class Window : public testing::Test {
  protected:
   void SetUp() override {
     std::string error;
-    ASSERT_TRUE(session_.open(WindowOptions{.screenshot_path = shot(), .scale = 0}, &error)) << error;
+    ASSERT_TRUE(session_.open(WindowOptions{.screenshot_path = shot(), .scale = 0}, &error))
+        << error;
   }
   void TearDown() override { session_.close(); }
   std::string shot() const { return dir_.file("screen.png"); }
@@ -116,10 +117,14 @@ TEST_F(Window, KeysArriveWithTheKeyboardsCodesAndShiftState) {
 // Text from the input method (Japanese, several characters in one event) reaches a
 // prompt with its characters; the other screens never see it.
 TEST_F(Window, InputMethodTextReachesOnlyAPrompt) {
-  push_text("\xE6\x97\xA5\xE6\x9C\xAC" "a");  // 日本a
+  push_text(
+      "\xE6\x97\xA5\xE6\x9C\xAC"
+      "a");                       // 日本a
   EXPECT_EQ(wait_key(), 0x1D61);  // 日本 dropped
   set_text_input(true);
-  push_text("\xE6\x97\xA5\xE6\x9C\xAC" "a");
+  push_text(
+      "\xE6\x97\xA5\xE6\x9C\xAC"
+      "a");
   EXPECT_EQ(wait_key(), KEY_TEXT);
   EXPECT_EQ(read_key_text(), U'\u65E5');
   EXPECT_EQ(wait_key(), KEY_TEXT);
@@ -178,7 +183,9 @@ TEST_F(Window, AKeyEndsAWaitAsItComes) {
 // The window of this test's session, found by its title.
 SDL_Window* the_window() {
   for (Uint32 id = 1; id < 1000; ++id)
-    if (SDL_Window* w = SDL_GetWindowFromID(id); w && std::string(SDL_GetWindowTitle(w)) == "tanlog") return w;
+    if (SDL_Window* w = SDL_GetWindowFromID(id);
+        w && std::string(SDL_GetWindowTitle(w)) == "tanlog")
+      return w;
   return nullptr;
 }
 
@@ -219,7 +226,8 @@ TEST_F(Window, WhileACommandRunsItRedrawsDropsKeysAndKeepsACloseForAfter) {
   SDL_Surface* surface = SDL_GetWindowSurface(window);
   Uint8 r, g, b;
   SDL_GetRGB(redrawn, surface->format, &r, &g, &b);
-  EXPECT_EQ((PngImage::Rgb{r, g, b}), (PngImage::Rgb{255, 0, 0})) << "not redrawn while the command ran";
+  EXPECT_EQ((PngImage::Rgb{r, g, b}), (PngImage::Rgb{255, 0, 0}))
+      << "not redrawn while the command ran";
   // The keys typed into the window meanwhile are gone; the close asks the program to end.
   EXPECT_EQ(wait_key(), 0x1071);
   EXPECT_EQ(wait_key(), 0x001B);
@@ -232,7 +240,9 @@ TEST(WindowDrawnByCells, ShowsAndWritesThePictureComposedWhole) {
   ScratchDir dir;
   WindowSession session;
   std::string error;
-  ASSERT_TRUE(session.open(WindowOptions{.screenshot_path = dir.file("shot.png"), .scale = 2}, &error)) << error;
+  ASSERT_TRUE(
+      session.open(WindowOptions{.screenshot_path = dir.file("shot.png"), .scale = 2}, &error))
+      << error;
   SDL_Window* window = the_window();
   ASSERT_NE(window, nullptr);
   const std::function<void()> changes[] = {
@@ -262,10 +272,13 @@ TEST(WindowDrawnByCells, ShowsAndWritesThePictureComposedWhole) {
     int wrong_window = 0, wrong_shot = 0;
     for (int y = 0; y < 800; ++y)
       for (int x = 0; x < 1280; ++x) {
-        const uint8_t* px = whole.data() + (static_cast<size_t>(y / 2) * 640 + static_cast<size_t>(x / 2)) * 3;
+        const uint8_t* px =
+            whole.data() + (static_cast<size_t>(y / 2) * 640 + static_cast<size_t>(x / 2)) * 3;
         const PngImage::Rgb want{px[0], px[1], px[2]};
         Uint32 value = 0;
-        std::memcpy(&value, static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch + x * surface->format->BytesPerPixel,
+        std::memcpy(&value,
+                    static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch +
+                        x * surface->format->BytesPerPixel,
                     surface->format->BytesPerPixel);
         Uint8 r, g, b;
         SDL_GetRGB(value, surface->format, &r, &g, &b);

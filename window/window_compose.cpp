@@ -16,7 +16,8 @@ bool graphic_colours(const GraphicLayerView*& view, uint8_t colours[GRAPHIC_COLO
   view = graphic_layer_view();
   if (!view || !view->shown || !view->pixels) return false;
   for (int i = 0; i < GRAPHIC_COLOURS; ++i)
-    for (int k = 0; k < 3; ++k) colours[i][k] = static_cast<uint8_t>((view->palette[i][k] & 0x0F) * 17);
+    for (int k = 0; k < 3; ++k)
+      colours[i][k] = static_cast<uint8_t>((view->palette[i][k] & 0x0F) * 17);
   return true;
 }
 
@@ -48,14 +49,15 @@ struct CellPixels {
   uint16_t rows[ALT_CELL_HEIGHT] = {};
 };
 
-void draw_cell(std::vector<uint8_t>& rgb, int column, int row, int height,
-               const CellPixels& pixels, Rgb8 colour) {
+void draw_cell(std::vector<uint8_t>& rgb, int column, int row, int height, const CellPixels& pixels,
+               Rgb8 colour) {
   const int x0 = column * CELL_WIDTH;
   const int y0 = row * height;
   for (int r = 0; r < height; ++r) {
     const unsigned bits = pixels.rows[r];
     if (!bits) continue;
-    uint8_t* p = rgb.data() + (static_cast<size_t>(y0 + r) * GRAPHIC_WIDTH + static_cast<size_t>(x0)) * 3;
+    uint8_t* p =
+        rgb.data() + (static_cast<size_t>(y0 + r) * GRAPHIC_WIDTH + static_cast<size_t>(x0)) * 3;
     for (int k = 0; k < CELL_WIDTH; ++k, p += 3) {
       if (!(bits & (0x80u >> k))) continue;
       p[0] = colour.r;
@@ -77,7 +79,8 @@ void glyph_of(char32_t ch, int cells, uint16_t glyph[GLYPH_ROWS]) {
 }
 
 // Draws the character part of one cell (its graphic is drawn already).
-void compose_cell(const CellLook& look, int column, int row, int height, std::vector<uint8_t>& rgb) {
+void compose_cell(const CellLook& look, int column, int row, int height,
+                  std::vector<uint8_t>& rgb) {
   const TextAttr attr = look.attr;
   if (!(attr & ATTR_VISIBLE)) return;
   const int top = (height - CELL_HEIGHT) / 2;
@@ -117,7 +120,9 @@ bool grid_has_blinking_cells() {
   return false;
 }
 
-int cell_height_for_rows(int rows) { return rows == ALT_TEXT_LINES ? ALT_CELL_HEIGHT : CELL_HEIGHT; }
+int cell_height_for_rows(int rows) {
+  return rows == ALT_TEXT_LINES ? ALT_CELL_HEIGHT : CELL_HEIGHT;
+}
 
 void read_cell_looks(bool blink_on, std::vector<CellLook>& looks) {
   const int rows = shown_text_rows();

@@ -26,11 +26,11 @@ constexpr int BLINK_PHASE_MS = 500;
 // drawn alike, so a picture is brought up to date by drawing again the cells whose look
 // (or graphic) changed.
 struct CellLook {
-  char32_t ch = U' ';    // the character over the cell
-  uint8_t cells = 1;     // the cells it covers: 2 for a double-width character
-  uint8_t half = 0;      // which of them this cell is
-  TextAttr attr = 0;     // the cell's own attribute
-  bool cursor = false;   // the cursor is on the cell and shown
+  char32_t ch = U' ';        // the character over the cell
+  uint8_t cells = 1;         // the cells it covers: 2 for a double-width character
+  uint8_t half = 0;          // which of them this cell is
+  TextAttr attr = 0;         // the cell's own attribute
+  bool cursor = false;       // the cursor is on the cell and shown
   bool character_on = true;  // false for a blinking cell in the off phase
   bool operator==(const CellLook&) const = default;
 };

@@ -1,7 +1,6 @@
 #include "window/window_compose.h"
 
 #include <gtest/gtest.h>
-
 #include <vector>
 
 #include "console/graphic_layer.h"
@@ -46,7 +45,8 @@ class Composition : public testing::Test {
   int count(const std::vector<uint8_t>& rgb, int column, int row, Px colour, int height = 16) {
     int n = 0;
     for (int y = 0; y < height; ++y)
-      for (int x = 0; x < 8; ++x) n += at(rgb, (column - 1) * 8 + x, (row - 1) * height + y) == colour;
+      for (int x = 0; x < 8; ++x)
+        n += at(rgb, (column - 1) * 8 + x, (row - 1) * height + y) == colour;
     return n;
   }
 
@@ -97,8 +97,8 @@ TEST_F(Composition, AttributesAsOnTheOriginalScreen) {
 }
 
 TEST_F(Composition, TheEightTextColours) {
-  const Px expected[8] = {{0, 0, 0},     {0, 0, 255},   {255, 0, 0},   {255, 0, 255},
-                          {0, 255, 0},   {0, 255, 255}, {255, 255, 0}, {255, 255, 255}};
+  const Px expected[8] = {{0, 0, 0},   {0, 0, 255},   {255, 0, 0},   {255, 0, 255},
+                          {0, 255, 0}, {0, 255, 255}, {255, 255, 0}, {255, 255, 255}};
   for (int c = 0; c < 8; ++c) {
     const Rgb8 rgb = text_colour_rgb(c);
     EXPECT_EQ((Px{rgb.r, rgb.g, rgb.b}), expected[c]) << c;

@@ -24,21 +24,31 @@ struct SpecialKey {
 };
 
 constexpr SpecialKey SPECIAL_KEYS[] = {
-    {SDLK_PAGEDOWN, ROLL_UP}, {SDLK_PAGEUP, ROLL_DOWN}, {SDLK_INSERT, INS},
-    {SDLK_DELETE, DEL},       {SDLK_UP, UP},            {SDLK_LEFT, LEFT},
-    {SDLK_RIGHT, RIGHT},      {SDLK_DOWN, DOWN},        {SDLK_HOME, HOME},
-    {SDLK_END, HELP},         {SDLK_F11, HELP},         {SDLK_HELP, HELP},
+    {SDLK_PAGEDOWN, ROLL_UP},
+    {SDLK_PAGEUP, ROLL_DOWN},
+    {SDLK_INSERT, INS},
+    {SDLK_DELETE, DEL},
+    {SDLK_UP, UP},
+    {SDLK_LEFT, LEFT},
+    {SDLK_RIGHT, RIGHT},
+    {SDLK_DOWN, DOWN},
+    {SDLK_HOME, HOME},
+    {SDLK_END, HELP},
+    {SDLK_F11, HELP},
+    {SDLK_HELP, HELP},
 };
 
 // The keypad's cursor keys while NUM LOCK is off.
 constexpr SpecialKey KEYPAD_KEYS[] = {
-    {SDLK_KP_3, ROLL_UP}, {SDLK_KP_9, ROLL_DOWN}, {SDLK_KP_0, INS},  {SDLK_KP_PERIOD, DEL},
+    {SDLK_KP_3, ROLL_UP}, {SDLK_KP_9, ROLL_DOWN}, {SDLK_KP_0, INS},   {SDLK_KP_PERIOD, DEL},
     {SDLK_KP_8, UP},      {SDLK_KP_4, LEFT},      {SDLK_KP_6, RIGHT}, {SDLK_KP_2, DOWN},
     {SDLK_KP_7, HOME},    {SDLK_KP_1, HELP},
 };
 
 // A control character through the terminal's table, so both give the same codes.
-bool control_key(unsigned ch, KeyEvent* out) { return translate_terminal_key(static_cast<int>(ch), false, nullptr, out); }
+bool control_key(unsigned ch, KeyEvent* out) {
+  return translate_terminal_key(static_cast<int>(ch), false, nullptr, out);
+}
 
 }  // namespace
 
@@ -46,8 +56,9 @@ bool translate_window_key(int32_t symbol, uint16_t modifiers, KeyEvent* out) {
   const ShiftState shift = shift_of(modifiers);
   if (symbol >= SDLK_F1 && symbol <= SDLK_F10) {
     const int n = static_cast<int>(symbol - SDLK_F1) + 1;
-    *out = (shift & SHIFT_KEY_BIT) ? KeyEvent{shift_function(n), SHIFT_KEY_BIT}
-                                   : KeyEvent{function(n), static_cast<ShiftState>(shift & CTRL_KEY_BIT)};
+    *out = (shift & SHIFT_KEY_BIT)
+               ? KeyEvent{shift_function(n), SHIFT_KEY_BIT}
+               : KeyEvent{function(n), static_cast<ShiftState>(shift & CTRL_KEY_BIT)};
     return true;
   }
   switch (symbol) {
@@ -70,7 +81,8 @@ bool translate_window_key(int32_t symbol, uint16_t modifiers, KeyEvent* out) {
       }
   // CTRL with a letter or one of @ [ \ ] ^ _ types a control character, and no text.
   if ((modifiers & KMOD_CTRL) && !(modifiers & KMOD_ALT)) {
-    if (symbol >= 'a' && symbol <= 'z') return control_key(static_cast<unsigned>(symbol - 'a' + 1), out);
+    if (symbol >= 'a' && symbol <= 'z')
+      return control_key(static_cast<unsigned>(symbol - 'a' + 1), out);
     if (symbol == '@' || (symbol >= '[' && symbol <= '_'))
       return control_key(static_cast<unsigned>(symbol) & 0x1F, out);
   }
