@@ -192,26 +192,35 @@ void MessageSearch::use_raw_matches(RawMatches matches) {
 // Takes the raw matches found beforehand, as the sweep takes its own. True when the sweep
 // has nothing left to do for now (the range is done, or as many messages as it holds
 // wait); false when it goes on reading where the raw matches end.
+void MessageSearch::move_to_message_of(uint64_t offset) {
+  while (message_ + 1 < to_ && g_titleOffsets[message_ + 1] <= offset) ++message_;
+}
+
+bool MessageSearch::queue_message() {
+  waiting_.push_back(message_);
+  if (message_ + 1 >= to_) {
+    swept_ = true;
+    return true;
+  }
+  // The rest of this message needs no look: the sweep goes on at the next one.
+  ++message_;
+  sweep_from_ = g_titleOffsets[message_];
+  return waiting_.size() == WAITING_MAX;
+}
+
 bool MessageSearch::take_raw_matches() {
   for (; next_raw_ < raw_.found.size(); ++next_raw_) {
     const RawMatch& m = raw_.found[next_raw_];
     if (m.offset < sweep_from_) continue;
     if (m.offset >= sweep_end_) break;
-    while (message_ + 1 < to_ && g_titleOffsets[message_ + 1] <= m.offset) ++message_;
+    move_to_message_of(m.offset);
     uint64_t region = g_titleOffsets[message_];
     if (g_kind == LOG_KZ && m.offset >= region + KZ_RECORD) region += KZ_RECORD;
     // Counted from a place before the message's text began, the count may not hold.
     const bool may = !m.counted || m.counted_from < region || m.at_char_start;
     if (!may) continue;
-    waiting_.push_back(message_);
-    if (message_ + 1 >= to_) {
-      swept_ = true;
-      return true;
-    }
-    ++message_;
-    sweep_from_ = g_titleOffsets[message_];
-    if (waiting_.size() == WAITING_MAX) {
-      ++next_raw_;
+    if (queue_message()) {
+      if (!swept_) ++next_raw_;
       return true;
     }
   }
@@ -236,18 +245,9 @@ bool MessageSearch::sweep_window(SearchSweep& candidates, const char* window, si
     }
     at = c + 1;
     if (match_search_text_at(text_, window + c, size - c) == 0) continue;
-    const uint64_t offset = base + c;
-    while (message_ + 1 < to_ && g_titleOffsets[message_ + 1] <= offset) ++message_;
+    move_to_message_of(base + c);
     if (!maybe_at_char_start(window, c, base, message_)) continue;
-    waiting_.push_back(message_);
-    if (message_ + 1 >= to_) {
-      swept_ = true;
-      return true;
-    }
-    // The rest of this message needs no look: the sweep goes on at the next one.
-    ++message_;
-    sweep_from_ = g_titleOffsets[message_];
-    if (waiting_.size() == WAITING_MAX) return true;
+    if (queue_message()) return true;
     if (sweep_from_ >= base + limit) break;
     at = static_cast<size_t>(sweep_from_ - base);
   }

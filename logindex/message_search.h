@@ -65,6 +65,12 @@ class MessageSearch {
  private:
   void sweep();
   bool take_raw_matches();
+  // The sweep's message becomes the one the byte at `offset` belongs to.
+  void move_to_message_of(uint64_t offset);
+  // The sweep's message holds the text: it is queued, and the sweep goes on at the next
+  // message. True when the search need look no further for now (the range is swept, or
+  // the queue is full).
+  bool queue_message();
   // One window of the sweep: true when the sweep is over for now (the range swept, or
   // the queue full); `at` is where the look stopped.
   bool sweep_window(SearchSweep& candidates, const char* window, size_t size, uint64_t base,
