@@ -65,13 +65,8 @@ std::string portable_form(const std::string& sjis, const char* encoding) {
   return out;
 }
 
-struct Kind {
-  int kind, old_nifty;
-  std::vector<std::string> args;
-};
-
 void expect_read_as_its_shift_jis_form(const std::string& converted, const std::string& sjis_path,
-                                       const Kind& k, const std::string& label,
+                                       const KindOptions& k, const std::string& label,
                                        const std::string& what) {
   const ReferenceIndex index = reference_scan(sjis_path, k.kind, k.old_nifty);
   const auto run = [&](std::vector<std::string> args) {
@@ -105,9 +100,6 @@ void expect_read_as_its_shift_jis_form(const std::string& converted, const std::
 }
 
 TEST(BatchEncodings, GeneratedLogsReadAsTheirShiftJisForm) {
-  const Kind kinds[] = {
-      {LOG_KZ, 0, {"/kzd"}},     {LOG_NIFTY, 0, {"/nif"}},   {LOG_NIFTY, 1, {"/nif", "/oldnif"}},
-      {LOG_ABCNET, 0, {"/abc"}}, {LOG_AWATALK, 0, {"/awa"}}, {LOG_LYRIC, 0, {"/ksi"}}};
   struct Encoding {
     const char* iconv_name;
     const char* label;
@@ -119,7 +111,7 @@ TEST(BatchEncodings, GeneratedLogsReadAsTheirShiftJisForm) {
                    {"ISO-2022-JP-3", "ISO-2022-JP", false}};
   ScratchDir dir;
   unsigned seed = 900;
-  for (const Kind& k : kinds) {
+  for (const KindOptions& k : every_kind_options()) {
     const LogShape shape{.kind = k.kind,
                          .old_nifty = k.old_nifty,
                          .seed = seed++,

@@ -611,15 +611,9 @@ TEST(BatchOutput, SamplesAsTheLineByLineWay) {
 }
 
 TEST(BatchOutput, GeneratedLogsAsTheLineByLineWay) {
-  struct Kind {
-    int kind, old_nifty;
-    std::vector<std::string> args;
-  } kinds[] = {
-      {LOG_KZ, 0, {"/kzd"}},     {LOG_NIFTY, 0, {"/nif"}},   {LOG_NIFTY, 1, {"/nif", "/oldnif"}},
-      {LOG_ABCNET, 0, {"/abc"}}, {LOG_AWATALK, 0, {"/awa"}}, {LOG_LYRIC, 0, {"/ksi"}}};
   ScratchDir dir;
   unsigned seed = 300;
-  for (const Kind& k : kinds) {
+  for (const KindOptions& k : every_kind_options()) {
     for (int variant = 0; variant < 3; ++variant) {
       LogShape shape{.kind = k.kind,
                      .old_nifty = k.old_nifty,

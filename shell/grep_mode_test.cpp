@@ -309,18 +309,12 @@ std::string first_difference(const std::string& got, const std::string& expected
 }
 
 TEST(GrepReference, GeneratedLogsOfEveryKind) {
-  struct Kind {
-    int kind, old_nifty;
-    std::vector<std::string> args;
-  } kinds[] = {
-      {LOG_KZ, 0, {"/kzd"}},     {LOG_NIFTY, 0, {"/nif"}},   {LOG_NIFTY, 1, {"/nif", "/oldnif"}},
-      {LOG_ABCNET, 0, {"/abc"}}, {LOG_AWATALK, 0, {"/awa"}}, {LOG_LYRIC, 0, {"/ksi"}}};
   // The first ones are looked for in the raw output too.
   const char* const needles[] = {"ＡＢＣ", "ｶﾀｶﾅ", "c 本", "abc",      "カタカナ", "の行", "１２",
                                  "①",      "\t本", "件名", "題名の欄", "ﾊﾞｲﾄ",     "7"};
   ScratchDir dir;
   unsigned seed = 900;
-  for (const Kind& k : kinds) {
+  for (const KindOptions& k : every_kind_options()) {
     for (int variant = 0; variant < 3; ++variant) {
       LogShape shape{.kind = k.kind,
                      .old_nifty = k.old_nifty,

@@ -361,3 +361,10 @@ std::string reference_title_utf8(const ReferenceIndex& index, uint32_t i, bool s
                                  int width) {
   return reference_utf8(reference_title(index, i, short_form, width));
 }
+
+const std::vector<KindOptions>& every_kind_options() {
+  static const std::vector<KindOptions> kinds = {
+      {LOG_KZ, 0, {"/kzd"}},     {LOG_NIFTY, 0, {"/nif"}},   {LOG_NIFTY, 1, {"/nif", "/oldnif"}},
+      {LOG_ABCNET, 0, {"/abc"}}, {LOG_AWATALK, 0, {"/awa"}}, {LOG_LYRIC, 0, {"/ksi"}}};
+  return kinds;
+}

@@ -35,6 +35,15 @@ std::string reference_utf8(const std::string& sjis);
 std::string reference_list(const ReferenceIndex& index, int kind, bool raw);
 std::string reference_show(const ReferenceIndex& index, uint32_t n, bool raw);
 
+// Every kind of log as the batch modes are told it: the kind, the old NIFTY header layout,
+// and the kind options that name it.
+struct KindOptions {
+  int kind = 0;
+  int old_nifty = 0;
+  std::vector<std::string> args;
+};
+const std::vector<KindOptions>& every_kind_options();
+
 struct LogShape {
   int kind = 0;
   int old_nifty = 0;
