@@ -28,6 +28,7 @@ class BatchArchives : public testing::Test {
     write_bytes(dir_.file("two.lzh"),
                 lzh_member(nifty_member, nifty_) + lzh_member("abcnet.log", abcnet_) + '\0');
     write_bytes(dir_.file("one.lzh"), lzh_member(nifty_member, nifty_) + '\0');
+    write_bytes(dir_.file("one-lh5.lzh"), lzh5_member(nifty_member, nifty_) + '\0');
     std::string err;
     ASSERT_TRUE(run_python_in(dir_.path(), R"PY(
 import zipfile, tarfile
@@ -58,6 +59,7 @@ TEST_F(BatchArchives, MembersReadAsTheLogsThemselves) {
     const std::string* expected;
   } cases[] = {
       {dir_.file("one.lzh"), &list_nifty},
+      {dir_.file("one-lh5.lzh"), &list_nifty},
       {dir_.file("one.tar.xz"), &list_abcnet},
       {dir_.file("two.lzh") + ":ニフティ会議室.log", &list_nifty},
       {dir_.file("two.lzh") + ":abcnet.log", &list_abcnet},

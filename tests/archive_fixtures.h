@@ -1,11 +1,13 @@
 // Archives for the tests, made in the test: LZH members written byte by byte (stored,
-// -lh0-, under the level-1 header the archivers of the time wrote), and ZIP and tar files
-// made by Python's zipfile and tarfile modules, as a user's tools would make them.
+// -lh0-, or compressed, -lh5-, under the level-1 header the archivers of the time wrote),
+// and ZIP and tar files made by Python's zipfile and tarfile modules, as a user's tools
+// would make them.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "tests/lzh_writer.h"
 #include "tests/test_support.h"
 
 inline std::string le16(unsigned v) {
@@ -23,15 +25,27 @@ inline uint16_t lzh_crc16(const std::string& data) {
   return crc;
 }
 
-// One stored member; an archive is its members one after the other and a zero byte.
-inline std::string lzh_member(const std::string& name, const std::string& data) {
-  std::string body = "-lh0-" + le32(static_cast<uint32_t>(data.size())) +
+// One member whose `packed` bytes follow the header; an archive is its members one after
+// the other and a zero byte.
+inline std::string lzh_member_packed(const char* method, const std::string& name,
+                                     const std::string& data, const std::string& packed) {
+  std::string body = method + le32(static_cast<uint32_t>(packed.size())) +
                      le32(static_cast<uint32_t>(data.size())) + le32(0x28A54000) + '\x20' + '\x01' +
                      static_cast<char>(name.size()) + name + le16(lzh_crc16(data)) + 'M' + le16(0);
   unsigned sum = 0;
   for (char ch : body) sum += static_cast<unsigned char>(ch);
   return std::string(1, static_cast<char>(body.size())) + static_cast<char>(sum & 0xFF) + body +
-         data;
+         packed;
+}
+
+// One stored member.
+inline std::string lzh_member(const std::string& name, const std::string& data) {
+  return lzh_member_packed("-lh0-", name, data, data);
+}
+
+// One member compressed with -lh5-.
+inline std::string lzh5_member(const std::string& name, const std::string& data) {
+  return lzh_member_packed("-lh5-", name, data, lh5_compress(data));
 }
 
 // Runs a Python program in `dir`; false (with its errors in `err`) when it fails.

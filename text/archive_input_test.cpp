@@ -27,6 +27,45 @@ const std::string LOG_A = "00001/00000 ABC01234  name            first\r\nbody a
 const std::string LOG_B = "00002/00000 DEF05678  name            second\r\nbody b\r\n";
 const std::string SJIS_NAME = utf8_to_sjis("会議室ログ.log");
 
+// A log in Shift-JIS of `count` messages: a header line and a few lines of body each,
+// their numbers and phrases drawn from a fixed sequence so that no two are alike.
+std::string sjis_log(int count) {
+  static const char* const NAMES[] = {"会議室の住人", "ぱそ太郎", "月影", "ＳＹＳＯＰ",
+                                      "通りすがり"};
+  static const char* const PHRASES[] = {
+      "定例会の日程について", "Ｒｅ：新しいモデムの話", "ＢＡＳＩＣの質問です", "オフ会のお知らせ",
+      "ログの整理をしました", "通信ソフトの設定",       "はじめまして",
+  };
+  static const char* const BODIES[] = {
+      "　皆さん、集まりは駅前の喫茶店で午後からです。",
+      "　９６００ｂｐｓで繋がるようになりました。",
+      "　行番号を振り直すと動きました。ありがとうございます。",
+      "　会費は当日集めます。",
+      "　漢字コードはシフトＪＩＳのままで大丈夫です。",
+      "　では、また書き込みます。",
+  };
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  auto digits = [](uint32_t v, size_t width) {
+    std::string s = std::to_string(v);
+    return std::string(width > s.size() ? width - s.size() : 0, '0') + s;
+  };
+  std::string log;
+  for (int i = 1; i <= count; ++i) {
+    std::string message = digits(static_cast<uint32_t>(i), 5) + "/" +
+                          digits(next(static_cast<uint32_t>(i)), 5) + " ABC" +
+                          digits(next(100000), 5) + "  " + NAMES[next(5)] + "    " +
+                          PHRASES[next(7)] + "\r\n";
+    for (uint32_t k = 0, lines = 1 + next(4); k < lines; ++k)
+      message += BODIES[next(6)] + std::string("（") + digits(next(10000), 1) + "）\r\n";
+    log += utf8_to_sjis(message + "\r\n");
+  }
+  return log;
+}
+
 // A 7z archive of `members` (name, bytes), compressed, written through libarchive's own
 // writer: no 7z program is needed on the machine.
 void write_7z(const std::string& path,
@@ -87,10 +126,16 @@ for mode, name in (('w', 'two.tar'), ('w:gz', 'two.tar.gz'), ('w:xz', 'two.tar.x
   write_bytes(dir.file("two.lzh"),
               lzh_member(SJIS_NAME, LOG_A) + lzh_member("b.log", LOG_B) + '\0');
   write_7z(dir.file("two.7z"), {{"a.log", LOG_A}, {"b.log", LOG_B}});
+  // Compressed members: several KiB, and one that spans several blocks.
+  const std::string sjis_small = sjis_log(40), sjis_large = sjis_log(900);
+  ASSERT_GT(sjis_large.size(), 65536u);
+  write_bytes(dir.file("two-lh5.lzh"),
+              lzh5_member(SJIS_NAME, sjis_small) + lzh5_member("b.log", sjis_large) + '\0');
 
   struct Case {
     std::string archive;
     std::vector<std::string> members;  // UTF-8, in order
+    std::vector<std::string> bytes = {LOG_A, LOG_B};
   } cases[] = {
       {"two.zip", {"会議室ログ.log", "フォルダ/b.log"}},
       {"one.ZIP", {"a.log"}},
@@ -99,6 +144,7 @@ for mode, name in (('w', 'two.tar'), ('w:gz', 'two.tar.gz'), ('w:xz', 'two.tar.x
       {"two.tar.xz", {"a.log", "b.log"}},
       {"two.tbz2", {"a.log", "b.log"}},
       {"two.lzh", {"会議室ログ.log", "b.log"}},
+      {"two-lh5.lzh", {"会議室ログ.log", "b.log"}, {sjis_small, sjis_large}},
       {"two.7z", {"a.log", "b.log"}},
   };
   for (const Case& c : cases) {
@@ -111,7 +157,7 @@ for mode, name in (('w', 'two.tar'), ('w:gz', 'two.tar.gz'), ('w:xz', 'two.tar.x
       InputOpen result;
       const std::string bytes = extracted(path, c.members[k], result);
       EXPECT_EQ(result, InputOpen::OPENED) << c.archive << " " << c.members[k];
-      EXPECT_EQ(bytes, k == 0 ? LOG_A : LOG_B) << c.archive << " " << c.members[k];
+      EXPECT_EQ(bytes, c.bytes[k]) << c.archive << " " << c.members[k];
     }
     InputOpen result;
     extracted(path, "no such member", result);
