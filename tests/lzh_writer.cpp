@@ -282,8 +282,8 @@ std::vector<Code> parse(const std::string& data) {
       }
     }
     if (best >= MIN_MATCH) {
-      codes.push_back({256 + static_cast<int>(best) - MIN_MATCH,
-                       static_cast<uint32_t>(i - best_at - 1)});
+      codes.push_back(
+          {256 + static_cast<int>(best) - MIN_MATCH, static_cast<uint32_t>(i - best_at - 1)});
       for (size_t k = 0; k < best; ++k) insert(i + k);
       i += best;
     } else {
