@@ -1,5 +1,6 @@
 #include "logindex/line_scanner.h"
 
+#include <algorithm>
 #include <cstring>
 
 static_assert(TextStream::BUFFER_SIZE <= 65536, "block places are 16-bit");
@@ -12,6 +13,7 @@ LineScanner::LineScanner(TextStream& log, WantedStarts wanted, SweepWidth width)
       long_lines_(new LongLine[TextStream::BUFFER_SIZE / PIECE_MAX + 1]),
       pieces_(new Piece[TextStream::BUFFER_SIZE + 1]) {
   log_.set_end_search(false);
+  log_.set_read_size(SCAN_READ_SIZE);  // without the memory, reads stay as they were
   load();
 }
 
@@ -26,6 +28,7 @@ LineScanner::~LineScanner() {
   }
   log_.take(taken);
   log_.set_end_search(true);
+  log_.set_read_size(TextStream::BUFFER_SIZE);
 }
 
 void LineScanner::load() {
@@ -33,7 +36,9 @@ void LineScanner::load() {
   base_offset_ = log_.tell();
   count_ = next_ = 0;
   BlockSweep sweep{.starts = starts_.get(), .long_lines = long_lines_.get()};
-  sweep_line_starts(base_, log_.window_size(), wanted_, width_, sweep);
+  const size_t n = std::min(log_.window_size(), TextStream::BUFFER_SIZE);
+  sweep_line_starts(base_, n, wanted_, width_, sweep);
+  swept_all_ = sweep.end_marker || n == log_.window_size();
   if (sweep.end_marker) log_.end_window_at(sweep.size);
   size_ = sweep.size;
   has_zero_ = sweep.has_zero;
@@ -104,7 +109,13 @@ bool LineScanner::next_block(LinePiece& piece) {
     base_line_ += block_lines_;
     block_lines_ = 0;
     whole_ = 0;
-    if (log_.read_ahead()) {
+    // The window's unswept rest is swept first while a whole block of it is left; a
+    // shorter rest is moved to the buffer's start with more read behind it.
+    if (!swept_all_ && log_.window_size() >= TextStream::BUFFER_SIZE) {
+      load();
+      continue;
+    }
+    if (log_.read_ahead() || !swept_all_) {
       load();
       continue;
     }

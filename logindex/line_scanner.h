@@ -17,9 +17,11 @@
 // - `text` stays valid until the next call of next(). next() is false at the end of the
 //   file or after a read error (the stream's error() tells which); lines_read() then
 //   counts every piece of the file.
-// Each block read is swept once (SIMD where the processor has it), for its line ends, its
-// wanted line starts, a 1Ah and zero bytes together; only the part of a line that crosses
-// the end of a block is moved, by the stream.
+// The stream reads in blocks of SCAN_READ_SIZE while the scanner lives (fewer, cheaper
+// copies from the kernel), and each block of BUFFER_SIZE bytes of it is swept once (SIMD
+// where the processor has it), for its line ends, its wanted line starts, a 1Ah and zero
+// bytes together; only the part of a line that crosses the end of a read is moved, by
+// the stream.
 #pragma once
 
 #include <cstddef>
@@ -40,13 +42,15 @@ struct LinePiece {
 
 // Longest piece: the bytes one read of the log stores.
 constexpr size_t PIECE_MAX = 510;
+// The stream's read size while a scanner reads it.
+constexpr size_t SCAN_READ_SIZE = 1024 * 1024;
 
 class LineScanner {
  public:
   // The stream's own 1Ah search is off while the scanner reads: the sweep finds the 1Ah.
   LineScanner(TextStream& log, WantedStarts wanted, SweepWidth width = SweepWidth::WIDEST);
   // Leaves the stream's position after the last piece given (after everything once
-  // next() was false) and its 1Ah search on.
+  // next() was false), its 1Ah search on and its reads of BUFFER_SIZE again.
   ~LineScanner();
   LineScanner(const LineScanner&) = delete;
   LineScanner& operator=(const LineScanner&) = delete;
@@ -108,7 +112,8 @@ class LineScanner {
   size_t size_ = 0;             // its bytes before any 1Ah
   size_t whole_ = 0;            // its bytes in whole pieces, the ones listed
   bool has_zero_ = false;
-  bool at_end_ = false;  // the last piece of the file is listed
+  bool at_end_ = false;     // the last piece of the file is listed
+  bool swept_all_ = false;  // the block swept reaches the window's end
   uint64_t base_offset_ = 0;
   uint64_t base_line_ = 0;    // pieces before the block
   uint32_t block_lines_ = 0;  // pieces of the block's whole part

@@ -92,31 +92,51 @@ void expect_same_pieces(const std::string& bytes, const std::string& what) {
 
 constexpr size_t BLOCK = TextStream::BUFFER_SIZE;
 
+// Probes that begin `s` bytes before a block end, for every s that puts one of its bytes
+// (its line end included) at the end of the block.
+const std::string PROBES[] = {
+    std::string(100, 'a') + "\r\n",
+    std::string(508, 'b') + "\r\n",
+    std::string(509, 'c') + "\r\n",  // 510 bytes as read: one piece
+    std::string(510, 'd') + "\r\n",  // a piece and a lone line end
+    std::string(511, 'e') + "\n",
+    std::string(512, 'f') + "\r\n",
+    std::string(300, 'g') + "\r" + std::string(300, 'h') + "\r\n",  // a lone CR inside
+    std::string(509, 'i') + "\r\r\n",
+    "\r\n",
+    "\n",
+    "\r",
+};
+
+// The log with `probe` beginning s bytes before offset `end`.
+std::string log_with_probe(const std::string& probe, size_t s, size_t end) {
+  std::string log(end - s, 'x');
+  // Filler lines of 400 bytes, then one line to reach the offset exactly.
+  for (size_t k = 400; k < log.size(); k += 401) log[k] = '\n';
+  log.back() = '\n';  // the probe begins a line
+  return log + probe + "after\r\n" + std::string(700, 'z') + "\r\nlast";
+}
+
 TEST(LineScanner, LinesAcrossTheFirstBlockEndAtEveryOffset) {
-  // Each probe begins `s` bytes before the end of the first block read, for every s that
-  // puts one of its bytes (its line end included) at the end of the block.
-  const std::string probes[] = {
-      std::string(100, 'a') + "\r\n",
-      std::string(508, 'b') + "\r\n",
-      std::string(509, 'c') + "\r\n",  // 510 bytes as read: one piece
-      std::string(510, 'd') + "\r\n",  // a piece and a lone line end
-      std::string(511, 'e') + "\n",
-      std::string(512, 'f') + "\r\n",
-      std::string(300, 'g') + "\r" + std::string(300, 'h') + "\r\n",  // a lone CR inside
-      std::string(509, 'i') + "\r\r\n",
-      "\r\n",
-      "\n",
-      "\r",
-  };
-  for (const std::string& probe : probes) {
+  for (const std::string& probe : PROBES) {
     for (size_t s = 1; s <= probe.size() + 1; ++s) {
-      std::string log(BLOCK - s, 'x');
-      // Filler lines of 400 bytes, then one line to reach the offset exactly.
-      for (size_t k = 400; k < log.size(); k += 401) log[k] = '\n';
-      log.back() = '\n';  // the probe begins a line
-      log += probe + "after\r\n" + std::string(700, 'z') + "\r\nlast";
-      expect_same_pieces(log, "probe of " + std::to_string(probe.size()) + " bytes at " +
-                                  std::to_string(s) + " before the block end");
+      expect_same_pieces(log_with_probe(probe, s, BLOCK),
+                         "probe of " + std::to_string(probe.size()) + " bytes at " +
+                             std::to_string(s) + " before the block end");
+    }
+  }
+}
+
+TEST(LineScanner, LinesAcrossTheFirstReadEnd) {
+  // The end of the first read of the file, where the stream moves the rest of a line;
+  // the places where the probe's pieces and line end fall.
+  for (const std::string& probe : PROBES) {
+    for (size_t s : {1u, 2u, 3u, 4u, 100u, 101u, 102u, 103u, 254u, 508u, 509u, 510u, 511u, 512u,
+                     513u, 514u, 600u, 601u, 602u}) {
+      if (s > probe.size() + 1) continue;
+      expect_same_pieces(log_with_probe(probe, s, SCAN_READ_SIZE),
+                         "probe of " + std::to_string(probe.size()) + " bytes at " +
+                             std::to_string(s) + " before the read end");
     }
   }
 }
@@ -140,15 +160,18 @@ TEST(LineScanner, EndOfFileCases) {
       std::string(BLOCK - 1, 'x') + "\r",
       std::string(BLOCK + 600, 'x'),
       std::string(BLOCK - 1, '\n') + "\r\n",
+      std::string(SCAN_READ_SIZE - 1, 'x') + "\r",
+      std::string(SCAN_READ_SIZE + 600, 'x'),
+      std::string(SCAN_READ_SIZE - 1, '\n') + "\r\n",
   };
   for (const std::string& c : cases) expect_same_pieces(c, "file of " + std::to_string(c.size()));
 }
 
 TEST(LineScanner, EndMarkerInABlock) {
-  for (size_t at :
-       {size_t{0}, size_t{1}, size_t{7}, BLOCK / 2, BLOCK - 1, BLOCK, BLOCK + 1, 3 * BLOCK + 17}) {
+  for (size_t at : {size_t{0}, size_t{1}, size_t{7}, BLOCK / 2, BLOCK - 1, BLOCK, BLOCK + 1,
+                    3 * BLOCK + 17, SCAN_READ_SIZE - 1, SCAN_READ_SIZE, SCAN_READ_SIZE + 1}) {
     std::string log;
-    while (log.size() < 4 * BLOCK) log += "line of text\r\n";
+    while (log.size() < SCAN_READ_SIZE + 2 * BLOCK) log += "line of text\r\n";
     log.insert(at, "\x1A");
     expect_same_pieces(log, "1Ah at " + std::to_string(at));
     // A CR right before the marker is a lone CR.

@@ -24,6 +24,7 @@ TextStream& TextStream::operator=(TextStream&& other) noexcept {
     end_search_ = other.end_search_;
     end_at_ = other.end_at_;
     buf_ = std::exchange(other.buf_, nullptr);
+    capacity_ = std::exchange(other.capacity_, BUFFER_SIZE);
     pos_ = std::exchange(other.pos_, 0);
     len_ = std::exchange(other.len_, 0);
     buf_start_ = other.buf_start_;
@@ -84,6 +85,7 @@ bool TextStream::take_descriptor(int fd, bool writing) {
   struct stat st;
   opened_size_ = writing && fstat(fd, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
   buf_ = new (std::nothrow) char[BUFFER_SIZE];
+  capacity_ = BUFFER_SIZE;
   if (!buf_) {
     ::close(fd);
     errno = ENOMEM;
@@ -106,6 +108,7 @@ bool TextStream::close() {
   fd_ = -1;
   delete[] buf_;
   buf_ = nullptr;
+  capacity_ = BUFFER_SIZE;
   pos_ = len_ = 0;
   return ok && !error_;
 }
@@ -141,7 +144,7 @@ bool TextStream::fill() {
     len_ = tail;
   }
   const uint64_t next = buf_start_ + len_;
-  const size_t want = static_cast<size_t>(std::min<uint64_t>(BUFFER_SIZE - len_, stop() - next));
+  const size_t want = static_cast<size_t>(std::min<uint64_t>(capacity_ - len_, stop() - next));
   if (want == 0) return false;
   ssize_t got = read_at(fd_, buf_ + len_, want, next);
   if (got < 0) {
@@ -156,6 +159,26 @@ bool TextStream::fill() {
   }
   len_ += static_cast<size_t>(got);
   return got > 0;
+}
+
+bool TextStream::set_read_size(size_t n) {
+  if (fd_ < 0 || writing_ || n == 0) return false;
+  if (n == capacity_) return true;
+  char* bigger = new (std::nothrow) char[n];
+  if (!bigger) return false;
+  const size_t tail = len_ - pos_;
+  if (tail <= n) {
+    std::memcpy(bigger, buf_ + pos_, tail);
+    buf_start_ += pos_;
+    pos_ = 0;
+    len_ = tail;
+  } else {
+    reset_buffer(tell());
+  }
+  delete[] buf_;
+  buf_ = bigger;
+  capacity_ = n;
+  return true;
 }
 
 void TextStream::end_window_at(size_t at) {

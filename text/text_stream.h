@@ -38,7 +38,8 @@ enum class StreamMode {
 
 class TextStream {
  public:
-  // Size of the one read buffer: no read from the file is larger.
+  // Size of the one read buffer: no read from the file is larger, unless a reader
+  // asks for a larger buffer for a while (set_read_size).
   static constexpr size_t BUFFER_SIZE = 64 * 1024;
 
   TextStream() = default;
@@ -99,6 +100,11 @@ class TextStream {
   // other than that reader reads on.
   void set_end_search(bool on) { end_search_ = on; }
   void end_window_at(size_t at);
+  // A reader that walks the whole file at once may read it in larger blocks: the buffer
+  // becomes n bytes (BUFFER_SIZE again when done). The window's bytes stay when they fit,
+  // else they are dropped and read again; tell() is unchanged. False, with the buffer as
+  // it was, when the memory is not there or the stream is not reading.
+  bool set_read_size(size_t n);
 
   // Writes text, each LF as CR LF. False when the text cannot be written.
   bool write(std::string_view text);
@@ -130,6 +136,7 @@ class TextStream {
   // on is read, also after a seek beyond it. No 1Ah met: UINT64_MAX.
   uint64_t end_at_ = UINT64_MAX;
   char* buf_ = nullptr;
+  size_t capacity_ = BUFFER_SIZE;   // bytes buf_ holds
   size_t pos_ = 0;                  // tell() - buf_start_: at most len_
   size_t len_ = 0;                  // bytes buffered (reading), or waiting to be written
   uint64_t buf_start_ = 0;          // raw offset of buf_[0]

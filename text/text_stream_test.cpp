@@ -229,6 +229,43 @@ TEST(TextStream, WindowAndReadAheadKeepWhatWasNotTaken) {
   EXPECT_EQ(seen, bytes.substr(0, 2 * TextStream::BUFFER_SIZE + 3));  // up to the 1Ah
 }
 
+TEST(TextStream, ALargerReadSizeKeepsTheWindowAndTheLines) {
+  ScratchDir dir;
+  const std::string path = dir.file("f");
+  std::string bytes;
+  for (int k = 0; bytes.size() < 5 * TextStream::BUFFER_SIZE; ++k)
+    bytes += "line " + std::to_string(k) + "\r\n";
+  write_bytes(path, bytes);
+  constexpr size_t LARGE = 4 * TextStream::BUFFER_SIZE;
+  TextStream s;
+  ASSERT_TRUE(s.open(path, StreamMode::Read));
+  char buf[512];
+  ASSERT_GT(s.read_line(buf, sizeof buf), 0u);
+  const uint64_t at = s.tell();
+  ASSERT_TRUE(s.set_read_size(LARGE));
+  EXPECT_EQ(s.tell(), at);
+  EXPECT_EQ(std::string(s.window(), s.window_size()), bytes.substr(at, s.window_size()));
+  // One read now brings up to the larger size.
+  s.take(s.window_size());
+  ASSERT_TRUE(s.read_ahead());
+  EXPECT_EQ(s.window_size(), LARGE);
+  EXPECT_EQ(std::string(s.window(), s.window_size()), bytes.substr(s.tell(), LARGE));
+  // Back to the usual size: a window too large for it is read again, from tell().
+  s.take(10);
+  const uint64_t later = s.tell();
+  ASSERT_TRUE(s.set_read_size(TextStream::BUFFER_SIZE));
+  EXPECT_EQ(s.tell(), later);
+  std::string rest;
+  while (const size_t n = s.read_line(buf, sizeof buf)) rest.append(buf, n);
+  std::string expected = bytes.substr(later);
+  for (size_t k = 0; (k = expected.find("\r\n", k)) != std::string::npos;) expected.erase(k, 1);
+  EXPECT_EQ(rest, expected);
+  // A writer keeps its buffer.
+  TextStream w;
+  ASSERT_TRUE(w.open(dir.file("w"), StreamMode::Write));
+  EXPECT_FALSE(w.set_read_size(LARGE));
+}
+
 // The seek contract, case by case: each case is a file and a run of steps, each step a
 // seek (bounded or not) or a read with what it must give and where tell() must be after.
 TEST(TextStream, SeekContract) {
