@@ -22,7 +22,7 @@ class BitWriter {
  public:
   void put(uint32_t value, int bits) {
     for (int k = bits - 1; k >= 0; --k) {
-      acc_ = static_cast<uint8_t>(acc_ << 1 | (value >> k & 1));
+      acc_ = static_cast<uint8_t>(static_cast<uint32_t>(acc_) << 1 | (value >> k & 1));
       if (++count_ == 8) {
         out_ += static_cast<char>(acc_);
         acc_ = 0;
@@ -256,7 +256,7 @@ std::vector<Code> parse(const std::string& data) {
   std::vector<int64_t> head(HASH, -1), prev(n, -1);
   auto byte = [&](size_t i) { return static_cast<unsigned char>(data[i]); };
   auto hash = [&](size_t i) {
-    return ((byte(i) << 10) ^ (byte(i + 1) << 5) ^ byte(i + 2)) & (HASH - 1);
+    return (size_t{byte(i)} << 10 ^ size_t{byte(i + 1)} << 5 ^ size_t{byte(i + 2)}) & (HASH - 1);
   };
   auto insert = [&](size_t i) {
     if (i + MIN_MATCH > n) return;
