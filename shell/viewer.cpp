@@ -1,5 +1,6 @@
 #include "shell/viewer.h"
 
+#include <chrono>
 #include <cstdio>
 #include <sys/stat.h>
 
@@ -314,11 +315,20 @@ int report_result(const ViewerResult& result) {
 }
 
 // With TNL_SPEAK_LIST the error line that ends the run is spoken first, and heard to its
-// end (or until a key is pressed) before speech is closed.
+// end (or until a key is pressed) before speech is closed. A server that has stopped
+// answering does not keep the viewer from ending: the wait gives up after a time generous
+// for a slow voice, 3 s and 0.6 s a character of the line.
 void speak_error_line(const ViewerResult& result) {
   if (g_speakList == 0 || result.error == EXIT_ERROR_NONE) return;
-  speak(exit_error_line_sjis(result.error, result.detail).c_str(), SPEECH_LEVEL_TEXT);
-  while (speech_wait_spoken(WAIT_SLICE_MS) == SpeechProgress::SPEAKING) {}
+  const std::string line = exit_error_line_sjis(result.error, result.detail);
+  speak(line.c_str(), SPEECH_LEVEL_TEXT);
+  long characters = 0;
+  for (size_t i = 0; i < line.size(); ++characters)
+    i += is_sjis_lead(static_cast<unsigned char>(line[i])) ? 2U : 1U;
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(3000) +
+                       std::chrono::milliseconds(600) * characters;
+  while (speech_wait_spoken(WAIT_SLICE_MS) == SpeechProgress::SPEAKING &&
+         std::chrono::steady_clock::now() < give_up) {}
 }
 
 }  // namespace

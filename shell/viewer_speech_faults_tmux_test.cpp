@@ -19,6 +19,7 @@
 #include "tests/speech_server.h"
 #include "tests/test_support.h"
 #include "tests/tmux_pane.h"
+#include "text/shell_quote.h"
 
 namespace {
 
@@ -30,12 +31,6 @@ constexpr size_t NPOS = std::string::npos;
 // viewer takes (the figures are printed), so that a loaded machine does not fail them,
 // far below the seconds a wait on the server would take.
 constexpr int KEY_TO_SCREEN_BOUND_MS = 1000;
-
-std::string q(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
 
 // Body line n of message m, `length` characters (150 ms each at the paced module's pace).
 std::string body_line(char m, int n, size_t length = 30) {
@@ -85,11 +80,11 @@ class ViewerSpeech : public testing::Test {
                       const std::string& spawn = "/nonexistent-tanlog/speech-dispatcher") {
     write_bytes(dir_.file("awa.txt"), three_messages(line_length));
     write_bytes(dir_.file("VQ.DEF"), definitions);
-    return "SPEECHD_ADDRESS=" + q(address) + " SPEECHD_CMD=" + q(spawn) +
+    return "SPEECHD_ADDRESS=" + shell_quote(address) + " SPEECHD_CMD=" + shell_quote(spawn) +
            " TANLOG_SPEECH=spd TNL_HIST="
            " VQDEF=" +
-           q(dir_.file("VQ.DEF")) + " " + q(TANLOG_BIN) + " /awa " + q(dir_.file("awa.txt")) +
-           "; echo \"EXIT=$?\"; sleep 60";
+           shell_quote(dir_.file("VQ.DEF")) + " " + shell_quote(TANLOG_BIN) + " /awa " +
+           shell_quote(dir_.file("awa.txt")) + "; echo \"EXIT=$?\"; sleep 60";
   }
 
   // Opens message a from the list; its line 0 is being read aloud on return.
@@ -301,6 +296,27 @@ INSTANTIATE_TEST_SUITE_P(Signals, SpeechOnSignal,
                          [](const testing::TestParamInfo<SignalCase>& p) {
                            return std::string(p.param.name);
                          });
+
+// With TNL_SPEAK_LIST the error line that ends the run is spoken and waited for; a server
+// that has stopped answering (after it has reported the ends of texts) does not keep the
+// viewer from ending.
+TEST_F(ViewerSpeech, TheLastErrorLineIsNotWaitedForForeverOnAStoppedServer) {
+  TmuxPane pane(command(server_.address(), 4, "TNL_SPEAK_LIST\t1\r\n"));
+  ASSERT_TRUE(pane.started());
+  ASSERT_TRUE(open_first_message(pane, 4));
+  ASSERT_NE(server_.wait_for_paced("end\t"), NPOS) << server_.paced_log();
+  pane.key("Enter");  // stops the reading
+  std::this_thread::sleep_for(300ms);
+  pane.key("Escape");  // back to the list
+  ASSERT_TRUE(pane.wait_for_text("Subject: title c")) << pane.screen();
+  server_.pause();
+  pane.key("f");  // the file selection window
+  ASSERT_TRUE(pane.wait_for_text("FileName:")) << pane.screen();
+  pane.key("Escape");  // no file chosen: the run ends with an error line
+  // "ファイル名指定なし:" and the file name: within 3 s and 0.6 s a character, and the close.
+  EXPECT_TRUE(pane.wait_for_text("EXIT=1", 40000)) << pane.screen();
+  server_.resume();
+}
 
 // TNL_SPEECH_PRIORITY reaches the server with every text.
 TEST_F(ViewerSpeech, ThePrioritySettingReachesTheServer) {
