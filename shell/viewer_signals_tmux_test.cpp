@@ -146,11 +146,7 @@ class ViewerSignalsHeard : public testing::TestWithParam<int> {};
 TEST_P(ViewerSignalsHeard, TheLineBeingSpokenIsCut) {
   if (!TmuxPane::available()) GTEST_SKIP() << "tmux is not installed";
   SpeechServer server;
-  std::string why;
-  if (!server.start(&why, SpeechModule::PACED)) {
-    if (why == SPEECH_SERVER_MISSING) GTEST_SKIP() << why;
-    FAIL() << why;
-  }
+  START_SPEECH_SERVER_OR_SKIP(server, SpeechModule::PACED);
   ScratchDir dir;
   // A line of 40 characters: six seconds to speak.
   const std::string line = "line 0 is long enough to take a while..";
@@ -181,11 +177,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, ViewerSignalsHeard, testing::Values(SIGTERM, S
 TEST(ViewerSignalsHeard, AStoppedServerDoesNotHoldTheEnd) {
   if (!TmuxPane::available()) GTEST_SKIP() << "tmux is not installed";
   SpeechServer server;
-  std::string why;
-  if (!server.start(&why, SpeechModule::PACED)) {
-    if (why == SPEECH_SERVER_MISSING) GTEST_SKIP() << why;
-    FAIL() << why;
-  }
+  START_SPEECH_SERVER_OR_SKIP(server, SpeechModule::PACED);
   ScratchDir dir;
   TmuxPane pane(heard_command(server, dir, "line 0 of a message being read aloud"));
   ASSERT_TRUE(pane.started());

@@ -66,11 +66,7 @@ class ViewerSpeech : public testing::Test {
  protected:
   void SetUp() override {
     if (!TmuxPane::available()) GTEST_SKIP() << "tmux is not installed";
-    std::string why;
-    if (!server_.start(&why, SpeechModule::PACED)) {
-      if (why == SPEECH_SERVER_MISSING) GTEST_SKIP() << why;
-      FAIL() << why;
-    }
+    START_SPEECH_SERVER_OR_SKIP(server_, SpeechModule::PACED);
   }
 
   // tanlog on a log of three messages, speaking through `address`; `spawn` is the

@@ -248,11 +248,7 @@ TEST_F(SpeechDispatcher, TheVoiceReachesTheServer) {
 
 TEST(SpeechDispatcherLost, AServerThatGoesAwayStopsNothing) {
   SpeechServer server;
-  std::string why;
-  if (!server.start(&why)) {
-    if (why == SPEECH_SERVER_MISSING) GTEST_SKIP() << why;
-    FAIL() << why;
-  }
+  START_SPEECH_SERVER_OR_SKIP(server, SpeechModule::ESPEAK);
   FreshSpeech fresh;
   ScopedEnv address("SPEECHD_ADDRESS", server.address().c_str());
   ScopedEnv spawn("SPEECHD_CMD", "/nonexistent-tanlog/speech-dispatcher");
@@ -281,11 +277,7 @@ TEST(SpeechDispatcherLost, AServerThatGoesAwayStopsNothing) {
 TEST(SpeechDispatcherLost, AViewerOutlivesAKilledServer) {
   if (!TmuxPane::available()) GTEST_SKIP() << "tmux is not installed";
   SpeechServer server;
-  std::string why;
-  if (!server.start(&why)) {
-    if (why == SPEECH_SERVER_MISSING) GTEST_SKIP() << why;
-    FAIL() << why;
-  }
+  START_SPEECH_SERVER_OR_SKIP(server, SpeechModule::ESPEAK);
   ScratchDir dir;
   const std::string log = dir.file("nifty.log");
   write_bytes(log, read_bytes(sample("nifty_new.log")));
@@ -320,11 +312,7 @@ namespace {
 // connection (BACK) and is heard.
 TEST(SpeechDispatcherLost, TheNextTextAfterARestartIsHeard) {
   SpeechServer server;
-  std::string why;
-  if (!server.start(&why)) {
-    if (why == SPEECH_SERVER_MISSING) GTEST_SKIP() << why;
-    FAIL() << why;
-  }
+  START_SPEECH_SERVER_OR_SKIP(server, SpeechModule::ESPEAK);
   FreshSpeech fresh;
   ScopedEnv address("SPEECHD_ADDRESS", server.address().c_str());
   ScopedEnv spawn("SPEECHD_CMD", "/nonexistent-tanlog/speech-dispatcher");
@@ -345,6 +333,7 @@ TEST(SpeechDispatcherLost, TheNextTextAfterARestartIsHeard) {
   speak("while away", SPEECH_LEVEL_TEXT);  // tries, fails, says nothing more
   std::this_thread::sleep_for(300ms);
   EXPECT_EQ(speech_take_event(), SpeechEvent::NONE);
+  std::string why;
   ASSERT_TRUE(server.start(&why)) << why;
   const size_t from = server.log().size();
   speak("after the restart", SPEECH_LEVEL_TEXT);

@@ -12,6 +12,7 @@
 //   end<TAB>text
 #pragma once
 
+#include <gtest/gtest.h>
 #include <string>
 #include <sys/types.h>
 #include <thread>
@@ -97,3 +98,14 @@ class EventDroppingRelay {
 
 // The message tests skip with rather than fail on.
 inline const char* SPEECH_SERVER_MISSING = "speech-dispatcher is not installed";
+
+// Starts `server` with `module` as its default output module in a test, or ends the test:
+// skipped when speech-dispatcher is not installed, failed with the reason otherwise.
+#define START_SPEECH_SERVER_OR_SKIP(server, module)                      \
+  do {                                                                   \
+    std::string start_why;                                               \
+    if (!(server).start(&start_why, (module))) {                         \
+      if (start_why == SPEECH_SERVER_MISSING) GTEST_SKIP() << start_why; \
+      FAIL() << start_why;                                               \
+    }                                                                    \
+  } while (0)
