@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int RESULT_ROW = 24;
+constexpr int RESULT_ROW = TERMINAL_RESULT_ROW;
 
 // Two messages of three lines, in the Awa-talk form.
 std::string two_messages() {
@@ -61,15 +61,9 @@ class ResultsOnTerminal : public testing::TestWithParam<const char*> {
            " /awa awa.txt; echo \"EXIT=$?\"; sleep 60";
   }
   std::string speech_log() const { return dir_.file("speech.log"); }
-  bool said(const std::string& text) const {
-    return std::filesystem::exists(speech_log()) &&
-           read_bytes(speech_log()).find("say\t" + text + "\n") != std::string::npos;
-  }
-  // Waits for the result row to show `text` (after the blank that opens it).
+  bool said(const std::string& text) const { return speech_log_says(speech_log(), text); }
   bool result_shown(const TmuxPane& pane, const std::string& text) const {
-    return pane.wait_for([&](const std::string&) {
-      return pane.row(RESULT_ROW).find(" " + text) != std::string::npos;
-    });
+    return wait_for_result_row(pane, text);
   }
   // The next key takes the message off: the row is as it was before.
   void expect_taken_off_by(const TmuxPane& pane, const std::string& key,

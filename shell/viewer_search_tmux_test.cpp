@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int RESULT_ROW = 24;
+constexpr int RESULT_ROW = TERMINAL_RESULT_ROW;
 
 // Six messages; 日本語 stands in the body of 1 and 4 and in the title of 3.
 std::string search_log() {
@@ -44,14 +44,9 @@ class SearchOnTerminal : public testing::TestWithParam<const char*> {
            "; echo \"EXIT=$?\"; sleep 60";
   }
   std::string speech_log() const { return dir_.file("speech.log"); }
-  bool said(const std::string& text) const {
-    return std::filesystem::exists(speech_log()) &&
-           read_bytes(speech_log()).find("say\t" + text + "\n") != std::string::npos;
-  }
+  bool said(const std::string& text) const { return speech_log_says(speech_log(), text); }
   bool result_shown(const TmuxPane& pane, const std::string& text) const {
-    return pane.wait_for([&](const std::string&) {
-      return pane.row(RESULT_ROW).find(" " + text) != std::string::npos;
-    });
+    return wait_for_result_row(pane, text);
   }
   // Waits until the speech log holds `text`.
   bool heard(const TmuxPane& pane, const std::string& text) const {

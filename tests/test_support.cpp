@@ -122,3 +122,8 @@ int finish_child(pid_t pid) {
 int run_in_child(const std::function<int()>& body, int uid, long max_file_bytes) {
   return finish_child(start_child(body, uid, max_file_bytes));
 }
+
+bool speech_log_says(const std::string& path, const std::string& text) {
+  return std::filesystem::exists(path) &&
+         read_bytes(path).find("say\t" + text + "\n") != std::string::npos;
+}

@@ -27,6 +27,8 @@ class ScratchDir {
 
 void write_bytes(const std::string& path, const std::string& bytes);
 std::string read_bytes(const std::string& path);
+// True when the speech log a `log:PATH` driver writes holds `text` as a line of its own.
+bool speech_log_says(const std::string& path, const std::string& text);
 
 struct RunResult {
   int status = -1;  // exit status, or 128 + signal

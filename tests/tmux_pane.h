@@ -60,6 +60,15 @@ class TmuxPane {
   bool started_ = false;
 };
 
+// The viewer's result row on a terminal of 25 lines, and a wait for it to show `text`
+// (after the blank that opens a message there).
+constexpr int TERMINAL_RESULT_ROW = 24;
+inline bool wait_for_result_row(const TmuxPane& pane, const std::string& text) {
+  return pane.wait_for([&](const std::string&) {
+    return pane.row(TERMINAL_RESULT_ROW).find(" " + text) != std::string::npos;
+  });
+}
+
 // The terminal descriptions every terminal test runs under, and a test name for each
 // ("tmux-256color" becomes "tmux_256color").
 inline const char* const TEST_TERMINALS[] = {"tmux-256color", "screen-256color", "xterm"};
