@@ -67,11 +67,10 @@ void report(int code, std::string_view detail) {
   std::fprintf(stderr, "%s\n", exit_error_line(code, detail).c_str());
 }
 
-bool index_log(const GrepRequest& r, const std::string& file) {
+bool index_log(const GrepRequest& r, const std::string& file, LogEncoding encoding) {
   g_fileName = file;
   LogOpenNote note;
-  const int e =
-      open_log_file(g_fileName, g_logFile, {}, InputOptions{.encoding = r.encoding}, &note);
+  const int e = open_log_file(g_fileName, g_logFile, {}, InputOptions{.encoding = encoding}, &note);
   if (e == LOG_OPEN_CHOOSE_MEMBER) {
     report_member_needed(file, note.input.members.size());
     return false;
@@ -107,7 +106,9 @@ constexpr size_t RAW_MATCHES_AHEAD = 65536;
 // regular file in Shift-JIS. A copy (a pipe, a .gz, an archive's member) or a log
 // converted from another encoding is searched in the copy alone, whose offsets are not
 // the file's.
-bool read_in_place(const std::string& file, LogEncoding encoding) {
+// `encoding` is the one asked for; for a regular file read where it lies, AUTO becomes the
+// guess, made once here and then handed to the open, which need not read the sample again.
+bool read_in_place(const std::string& file, LogEncoding& encoding) {
   struct stat st;
   if (file == STANDARD_INPUT_NAME || is_gzip_name(file) || is_archive_name(file)) return false;
   if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
@@ -122,10 +123,11 @@ FileResult grep_file(const GrepRequest& r, const SearchText& text, const std::st
   // is made: the search then reads only the messages around what it found.
   RawMatches ahead;
   std::thread sweeper;
-  const bool in_place = read_in_place(file, r.encoding);
+  LogEncoding encoding = r.encoding;
+  const bool in_place = read_in_place(file, encoding);
   if (in_place)
     sweeper = std::thread([&] { ahead = find_raw_matches(text, file, RAW_MATCHES_AHEAD); });
-  const bool indexed = index_log(r, file);
+  const bool indexed = index_log(r, file, encoding);
   if (sweeper.joinable()) sweeper.join();
   if (!indexed) return result;
   const std::string name = shown_name(file);
