@@ -6,21 +6,16 @@
 
 namespace {
 
-bool may_begin_at(const SearchText& text, const unsigned char* p, size_t at, size_t size) {
-  for (int k = 0; k < text.pair_count; ++k) {
-    const SearchText::Pair& pair = text.pairs[k];
-    if (p[at] != pair.first) continue;
-    if (pair.second_count == 0 || at + 1 >= size) return true;
-    for (int s = 0; s < pair.second_count; ++s)
-      if (p[at + 1] == pair.seconds[s]) return true;
-  }
-  return false;
-}
-
+// The same test byte by byte, by the nibble tables: a position too near the end to look
+// at its next byte passes when its own byte does.
 uint64_t mask_bytewise(const SearchText& text, const unsigned char* p, size_t at, size_t size) {
   uint64_t mask = 0;
-  for (size_t k = 0; k < 64 && at + k < size; ++k)
-    if (may_begin_at(text, p, at + k, size)) mask |= uint64_t{1} << k;
+  for (size_t k = 0; k < 64 && at + k < size; ++k) {
+    const unsigned char classes = text.firsts.classes(p[at + k]);
+    if (classes == 0) continue;
+    if (at + k + 1 >= size || (classes & text.seconds.classes(p[at + k + 1])) != 0)
+      mask |= uint64_t{1} << k;
+  }
   return mask;
 }
 
@@ -83,24 +78,13 @@ const bool HAS_AVX2 = __builtin_cpu_supports("avx2");
 
 }  // namespace
 
-SearchSweep::SearchSweep(const SearchText& text) : text_(text) {
-  for (int k = 0; k < text.pair_count; ++k) {
-    const SearchText::Pair& pair = text.pairs[k];
-    const unsigned bit = 1u << k;
-    firsts_.add(pair.first, bit);
-    if (pair.second_count == 0) {
-      for (unsigned b = 0; b < 256; b += 17) seconds_.add(static_cast<unsigned char>(b), bit);
-    }
-    for (int s = 0; s < pair.second_count; ++s) seconds_.add(pair.seconds[s], bit);
-  }
-}
-
 void SearchSweep::load(size_t at) {
   chunk_ = at;
   const auto* p = reinterpret_cast<const unsigned char*>(block_);
 #ifdef __x86_64__
   if (at + 65 <= size_) {
-    mask_ = HAS_AVX2 ? mask_avx2(firsts_.low, firsts_.high, seconds_.low, seconds_.high, p + at)
+    mask_ = HAS_AVX2 ? mask_avx2(text_.firsts.low, text_.firsts.high, text_.seconds.low,
+                                 text_.seconds.high, p + at)
                      : mask_sse2(text_, p + at);
     return;
   }

@@ -14,7 +14,7 @@
 
 class SearchSweep {
  public:
-  explicit SearchSweep(const SearchText& text);
+  explicit SearchSweep(const SearchText& text) : text_(text) {}
 
   // Looks at block[0, size) from now on; the bytes must not change until the next start.
   void start(const char* block, size_t size) {
@@ -41,19 +41,6 @@ class SearchSweep {
  private:
   void load(size_t at);
   const SearchText& text_;
-  // Nibble tables of the pairs, each twice (one copy per half of a 32-byte vector): a
-  // byte b is in the class of bits LOW[b & 15] & HIGH[b >> 4], bit k for pair k.
-  struct NibbleTables {
-    alignas(32) unsigned char low[32] = {};
-    alignas(32) unsigned char high[32] = {};
-    void add(unsigned char b, unsigned bit) {
-      low[b & 15] |= static_cast<unsigned char>(bit);
-      low[16 + (b & 15)] |= static_cast<unsigned char>(bit);
-      high[b >> 4] |= static_cast<unsigned char>(bit);
-      high[16 + (b >> 4)] |= static_cast<unsigned char>(bit);
-    }
-  };
-  NibbleTables firsts_, seconds_;
   const char* block_ = nullptr;
   size_t size_ = 0;
   size_t chunk_ = SIZE_MAX;  // the position of bit 0 of mask_

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "text/search_sweep.h"
 #include "text/sjis_fold.h"
 
 namespace {
@@ -55,6 +56,15 @@ void make_filter(SearchText& t) {
       add_pair(t, first.bytes[k][0], &first.bytes[k][1], 1);
     else
       add_pair(t, first.bytes[k][0], next_firsts, next_count);
+  }
+  for (int k = 0; k < t.pair_count; ++k) {
+    const SearchText::Pair& pair = t.pairs[k];
+    const unsigned bit = 1u << k;
+    t.firsts.add(pair.first, bit);
+    // Any byte after it: every nibble, high and low, is in the class.
+    if (pair.second_count == 0)
+      for (unsigned b = 0; b < 256; b += 17) t.seconds.add(static_cast<unsigned char>(b), bit);
+    for (int s = 0; s < pair.second_count; ++s) t.seconds.add(pair.seconds[s], bit);
   }
 }
 
@@ -140,11 +150,22 @@ size_t match_search_text_at(const SearchText& text, const char* p, size_t left) 
 size_t find_search_text(const SearchText& text, const char* s, size_t length,
                         size_t* match_length) {
   const auto* q = reinterpret_cast<const unsigned char*>(s);
-  // A half-width kana and its voicing mark are one character: no match begins at the mark.
-  for (size_t k = 0; k < length; k += fold_sjis_char(q + k, length - k).length) {
-    if (const size_t n = match_search_text_at(text, s + k, length - k)) {
+  SearchSweep candidates(text);
+  candidates.start(s, length);
+  // A character start at or before every candidate still to come. A half-width kana and
+  // its voicing mark are one character: no match begins at the mark.
+  size_t start = 0;
+  for (size_t c = candidates.next(0); c < length; c = candidates.next(c + 1)) {
+    if (c < start) continue;  // inside the character that ends at start
+    // Characters are counted from the last byte before c after which one always begins.
+    size_t k = c;
+    while (k > start && !is_sjis_sync_byte(q[k - 1])) --k;
+    while (k < c) k += fold_sjis_char(q + k, length - k).length;
+    start = k;
+    if (k != c) continue;
+    if (const size_t n = match_search_text_at(text, s + c, length - c)) {
       if (match_length) *match_length = n;
-      return k;
+      return c;
     }
   }
   return SEARCH_NOT_FOUND;

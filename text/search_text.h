@@ -32,6 +32,21 @@ struct SearchText {
   };
   Pair pairs[8];
   int pair_count = 0;
+  // The pairs as nibble tables, each twice (one copy per half of a 32-byte vector): a
+  // byte b is in the class of bits low[b & 15] & high[b >> 4], bit k for pair k, as the
+  // first byte of a match (firsts) or as the byte after it (seconds).
+  struct NibbleTables {
+    alignas(32) unsigned char low[32] = {};
+    alignas(32) unsigned char high[32] = {};
+    void add(unsigned char b, unsigned bit) {
+      low[b & 15] |= static_cast<unsigned char>(bit);
+      low[16 + (b & 15)] |= static_cast<unsigned char>(bit);
+      high[b >> 4] |= static_cast<unsigned char>(bit);
+      high[16 + (b >> 4)] |= static_cast<unsigned char>(bit);
+    }
+    unsigned char classes(unsigned char b) const { return low[b & 15] & high[b >> 4]; }
+  };
+  NibbleTables firsts, seconds;
 };
 
 enum class SearchTextError {
