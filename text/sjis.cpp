@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #ifdef __SSE2__
@@ -221,7 +223,7 @@ class Utf8Table {
       last_[b] = unit_of(alone, 1);
       if (alone != REPLACEMENT) {
         single_[b] = last_[b];
-        units_[b] = &single_[b];
+        units_[b].store(&single_[b], std::memory_order_relaxed);
       } else {
         next_mask_[b] = 0xFF;
       }
@@ -260,7 +262,7 @@ class Utf8Table {
   static bool is_trail(unsigned t) { return t >= 0x40 && t <= 0xFC && t != 0x7F; }
 
   const Utf8Unit& unit_at(unsigned b, unsigned t) {
-    const Utf8Unit* r = units_[b];
+    const Utf8Unit* r = units_[b].load(std::memory_order_acquire);
     if (r == nullptr) [[unlikely]]
       r = build_row(b);
     return r[t & next_mask_[b]];
@@ -330,7 +332,11 @@ class Utf8Table {
   }
 #endif
 
+  // Rows are made on first use, by one thread at a time; a row is seen by the others
+  // once it is whole.
   const Utf8Unit* build_row(unsigned b) {
+    const std::lock_guard lock(rows_mutex_);
+    if (const Utf8Unit* made = units_[b].load(std::memory_order_acquire)) return made;
     rows_[b] = std::make_unique<Row>();
     Row& row = *rows_[b];
     bool done[256] = {};
@@ -368,8 +374,8 @@ class Utf8Table {
     const bool as_expected = sjis_to_utf8_by_iconv(others) == expected;
     for (unsigned t = 0; t < 256; ++t)
       if (!done[t]) row[t] = as_expected ? unit_of(std::string(REPLACEMENT), 1) : pair_unit(b, t);
-    units_[b] = row.data();
-    return units_[b];
+    units_[b].store(row.data(), std::memory_order_release);
+    return row.data();
   }
 
   static Utf8Unit unit_of(const std::string& utf8, size_t take) {
@@ -407,11 +413,12 @@ class Utf8Table {
   // The units at a byte b followed by t: units_[b][t & next_mask_[b]]. A byte that is a
   // character by itself points at its one unit with a mask of 0; a byte with a row at
   // the row, with a mask of FFh, or at nothing until the row is made.
-  const Utf8Unit* units_[256] = {};
+  std::atomic<const Utf8Unit*> units_[256] = {};
   uint8_t next_mask_[256] = {};
   bool by_class_ = true;  // the byte classes of write() hold
   bool ascii_itself_ = true;
   std::unique_ptr<Row> rows_[256];
+  std::mutex rows_mutex_;
 };
 
 Utf8Table& utf8_table() {

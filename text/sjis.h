@@ -43,7 +43,7 @@ void sjis_to_lower(std::string& s);
 
 // Shift-JIS (CP932, NEC row 13 included) to UTF-8. A byte or pair without a character
 // becomes U+FFFD; nothing is dropped silently and nothing is read past the input.
-// The conversion is a table, built as it is first needed.
+// The conversion is a table, built as it is first needed; any thread may convert.
 std::string sjis_to_utf8(std::string_view sjis);
 // The same, written to out, which has room for UTF8_ROOM(sjis.size()) bytes; returns
 // the end of what was written.
