@@ -75,6 +75,19 @@ bool TextStream::open_descriptor(int fd) {
   return take_descriptor(fd, false);
 }
 
+bool TextStream::open_copy_of(const TextStream& other) {
+  close();
+  if (other.fd_ < 0 || other.writing_) return false;
+  const int fd = ::fcntl(other.fd_, F_DUPFD_CLOEXEC, 0);
+  return fd >= 0 && take_descriptor(fd, false);
+}
+
+uint64_t TextStream::file_size() const {
+  struct stat st;
+  if (fd_ < 0 || fstat(fd_, &st) != 0 || st.st_size < 0) return 0;
+  return static_cast<uint64_t>(st.st_size);
+}
+
 bool TextStream::write_to_descriptor(int fd) {
   close();
   return take_descriptor(fd, true);

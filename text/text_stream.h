@@ -57,6 +57,9 @@ class TextStream {
   // Writes to `fd`, an open descriptor, where its offset stands (at its end when it was
   // opened with O_APPEND); the stream owns it from now on, and closes it also on failure.
   bool write_to_descriptor(int fd);
+  // Reads the file `other` reads (a reading stream) through a descriptor of its own, with
+  // a buffer and position of its own from offset 0: a reader on another thread.
+  bool open_copy_of(const TextStream& other);
   bool is_open() const { return fd_ >= 0; }
   // Flushes what was written and closes; false when a write or the close failed.
   bool close();
@@ -71,6 +74,13 @@ class TextStream {
 
   // A failed read from the file; cleared by the next seek.
   bool error() const { return error_; }
+  // A reader of the same file on a stream of its own (open_copy_of) found a read failing
+  // for this one: error() is true until the next seek.
+  void note_read_error() { error_ = true; }
+  // Raw offset of the first 1Ah met since the file was opened, UINT64_MAX before one.
+  uint64_t end_marker() const { return end_at_; }
+  // The size of the file as it stands, or 0 when it cannot be told.
+  uint64_t file_size() const;
   // Raw offset of the next byte to be read.
   uint64_t tell() const { return buf_start_ + pos_; }
   // Moves the read position to a raw offset and lifts any bound. False when the stream
@@ -105,6 +115,7 @@ class TextStream {
   // else they are dropped and read again; tell() is unchanged. False, with the buffer as
   // it was, when the memory is not there or the stream is not reading.
   bool set_read_size(size_t n);
+  size_t read_size() const { return capacity_; }
 
   // Writes text, each LF as CR LF. False when the text cannot be written.
   bool write(std::string_view text);
