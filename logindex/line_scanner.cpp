@@ -5,15 +5,16 @@
 
 static_assert(TextStream::BUFFER_SIZE <= 65536, "block places are 16-bit");
 
-LineScanner::LineScanner(TextStream& log, WantedStarts wanted, SweepWidth width)
+LineScanner::LineScanner(TextStream& log, WantedStarts wanted, SweepWidth width, SweptBytes* bytes)
     : log_(log),
       wanted_(wanted),
       width_(width),
+      bytes_(bytes),
+      old_read_size_(log.read_size()),
       starts_(new LineStart[TextStream::BUFFER_SIZE + 1]),
       long_lines_(new LongLine[TextStream::BUFFER_SIZE / PIECE_MAX + 1]),
       pieces_(new Piece[TextStream::BUFFER_SIZE + 1]) {
   log_.set_end_search(false);
-  log_.set_read_size(SCAN_READ_SIZE);  // without the memory, reads stay as they were
   load();
 }
 
@@ -28,7 +29,7 @@ LineScanner::~LineScanner() {
   }
   log_.take(taken);
   log_.set_end_search(true);
-  log_.set_read_size(TextStream::BUFFER_SIZE);
+  log_.set_read_size(old_read_size_);
 }
 
 void LineScanner::load() {
@@ -69,6 +70,8 @@ void LineScanner::load() {
   }
   block_lines_ = static_cast<uint32_t>(sweep.line_feeds) + extra;
   whole_ = add_cut_pieces(lines_end);
+  if (bytes_)
+    bytes_->swept(base_, whole_, sweep.end_marker ? size_ : log_.window_size(), base_offset_);
 }
 
 uint32_t LineScanner::add_later_pieces(size_t start, size_t end, uint32_t first_line) {
@@ -115,6 +118,9 @@ bool LineScanner::next_block(LinePiece& piece) {
       load();
       continue;
     }
+    // A scan that reads on past its first read reads in larger blocks (a reader of the
+    // first titles reads no more than it needs); without the memory, reads stay as they were.
+    if (log_.read_size() < SCAN_READ_SIZE) log_.set_read_size(SCAN_READ_SIZE);
     if (log_.read_ahead() || !swept_all_) {
       load();
       continue;
@@ -130,6 +136,7 @@ bool LineScanner::next_block(LinePiece& piece) {
       if (start_is_wanted(base_, 0, size_, wanted_)) add(0, 0, size_, false);
       block_lines_ = 1;
       whole_ = size_;
+      if (bytes_) bytes_->swept(base_, size_, size_, base_offset_);
     }
   }
 }

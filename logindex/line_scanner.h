@@ -17,9 +17,9 @@
 // - `text` stays valid until the next call of next(). next() is false at the end of the
 //   file or after a read error (the stream's error() tells which); lines_read() then
 //   counts every piece of the file.
-// The stream reads in blocks of SCAN_READ_SIZE while the scanner lives (fewer, cheaper
-// copies from the kernel), and each block of BUFFER_SIZE bytes of it is swept once (SIMD
-// where the processor has it), for its line ends, its wanted line starts, a 1Ah and zero
+// From its second read on, the stream reads in blocks of SCAN_READ_SIZE while the scanner
+// lives (fewer, cheaper copies from the kernel), and each block of BUFFER_SIZE bytes of it is swept
+// once (SIMD where the processor has it), for its line ends, its wanted line starts, a 1Ah and zero
 // bytes together; only the part of a line that crosses the end of a read is moved, by
 // the stream.
 #pragma once
@@ -40,17 +40,30 @@ struct LinePiece {
   bool zero_free = false;
 };
 
+// Sees the bytes a scanner sweeps, in file order, each byte once: p[0, size) at the raw
+// offset `offset`, of which p[0, readable) may be read (readable >= size; the bytes past
+// size come again in the next call). Nothing from the first 1Ah on is given.
+class SweptBytes {
+ public:
+  virtual void swept(const char* p, size_t size, size_t readable, uint64_t offset) = 0;
+
+ protected:
+  ~SweptBytes() = default;
+};
+
 // Longest piece: the bytes one read of the log stores.
 constexpr size_t PIECE_MAX = 510;
-// The stream's read size while a scanner reads it.
+// The stream's least read size while a scanner reads it.
 constexpr size_t SCAN_READ_SIZE = 1024 * 1024;
 
 class LineScanner {
  public:
   // The stream's own 1Ah search is off while the scanner reads: the sweep finds the 1Ah.
-  LineScanner(TextStream& log, WantedStarts wanted, SweepWidth width = SweepWidth::WIDEST);
+  // `bytes`, when given, sees every byte swept, as it is swept.
+  LineScanner(TextStream& log, WantedStarts wanted, SweepWidth width = SweepWidth::WIDEST,
+              SweptBytes* bytes = nullptr);
   // Leaves the stream's position after the last piece given (after everything once
-  // next() was false), its 1Ah search on and its reads of BUFFER_SIZE again.
+  // next() was false), its 1Ah search on and its read size as it was.
   ~LineScanner();
   LineScanner(const LineScanner&) = delete;
   LineScanner& operator=(const LineScanner&) = delete;
@@ -103,6 +116,8 @@ class LineScanner {
   TextStream& log_;
   WantedStarts wanted_;
   SweepWidth width_;
+  SweptBytes* bytes_;
+  size_t old_read_size_;
   std::unique_ptr<LineStart[]> starts_;
   std::unique_ptr<LongLine[]> long_lines_;
   std::unique_ptr<Piece[]> pieces_;

@@ -23,8 +23,9 @@ uint64_t message_end(uint32_t i) {
 constexpr uint64_t KZ_RECORD = 240;
 
 // One read of the log at its position that takes no byte at or past the raw offset
-// `end` (a read stores at most as many bytes as it takes). The stream is sought without
-// an end, so that what it has read ahead stays usable.
+// `end` (a read stores at most as many bytes as it takes). The stream is sought with the
+// message's end as its bound, so that reading a message takes its bytes from the file
+// and no more (a search reads a few messages here and there).
 size_t read_before(uint64_t end) {
   TextStream& log = g_logFile;
   if (log.tell() >= end) return 0;
@@ -41,7 +42,7 @@ uint64_t kz_body_line(uint32_t i, uint64_t end) {
   const uint64_t body = std::min(end, title + KZ_RECORD);
   uint64_t reads = 0;
   size_t last = 0;
-  if (log.seek(title)) {
+  if (log.seek(title, end)) {
     while (const size_t n = read_before(body)) {
       ++reads;
       last = n;
@@ -61,7 +62,7 @@ void walk_message_lines(uint32_t i, bool titles_only,
   title[0] = '\0';
   TextStream& log = g_logFile;
   const uint64_t end = message_end(i);
-  if (log.seek(g_titleOffsets[i]) && read_before(end) != 0)
+  if (log.seek(g_titleOffsets[i], end) && read_before(end) != 0)
     extract_title_text(g_lineBuf, title, false);
   MessageLine line;
   line.index = i;
@@ -74,9 +75,9 @@ void walk_message_lines(uint32_t i, bool titles_only,
   uint64_t number;  // line number of the next read
   if (g_kind == LOG_KZ) {
     number = kz_body_line(i, end);
-    if (!log.seek(g_titleOffsets[i] + KZ_RECORD)) return;
+    if (!log.seek(g_titleOffsets[i] + KZ_RECORD, end)) return;
   } else {
-    if (!log.seek(g_titleOffsets[i]) || read_before(end) == 0) return;
+    if (!log.seek(g_titleOffsets[i], end) || read_before(end) == 0) return;
     number = g_titleLineNumbers[i] + 1;
   }
 
@@ -144,15 +145,8 @@ MessageSearch::MessageSearch(const SearchText& text, bool titles_only, uint32_t 
       swept_(from >= to_) {}
 
 bool MessageSearch::next(uint32_t* index, uint64_t* line_number) {
-  for (;;) {
-    if (next_waiting_ == waiting_.size()) {
-      waiting_.clear();
-      next_waiting_ = 0;
-      if (swept_ || failed_) return false;
-      sweep();
-      continue;
-    }
-    const uint32_t i = waiting_[next_waiting_++];
+  uint32_t i = 0;
+  while (next_candidate(&i)) {
     bool found = false;
     search_message(text_, i, titles_only_, [&](const LineMatch& m) {
       *line_number = m.line.line_number;
@@ -164,6 +158,18 @@ bool MessageSearch::next(uint32_t* index, uint64_t* line_number) {
       return true;
     }
   }
+  return false;
+}
+
+bool MessageSearch::next_candidate(uint32_t* index) {
+  while (next_waiting_ == waiting_.size()) {
+    waiting_.clear();
+    next_waiting_ = 0;
+    if (swept_ || failed_) return false;
+    sweep();
+  }
+  *index = waiting_[next_waiting_++];
+  return true;
 }
 
 // Whether the match found at window[at] may begin at a character start: characters are

@@ -56,10 +56,14 @@ class MessageSearch {
   // The next message that holds the text: its index, and its first line that does.
   // False when no message is left, or when the log could not be read (failed()).
   bool next(uint32_t* index, uint64_t* line_number);
+  // The next message the sweep found that may hold the text, not read here: for a caller
+  // that reads its lines itself (search_message, walk_message_lines). False as next()
+  // is; both take from one queue.
+  bool next_candidate(uint32_t* index);
   bool failed() const { return failed_; }
-  // Hands over the raw matches of the log found from its start beforehand (by
-  // find_raw_matches on a stream of its own, beside the scan that made the index): the
-  // sweep then takes them instead of reading the bytes they cover. Before the first next().
+  // Hands over the raw matches of the log found from its start beforehand (by the scan
+  // that made the index, in the same sweep): the sweep then takes them instead of reading
+  // the bytes they cover. Before the first next().
   void use_raw_matches(RawMatches matches);
 
  private:

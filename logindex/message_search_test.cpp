@@ -18,12 +18,24 @@ struct Found {
   bool operator==(const Found&) const = default;
 };
 
+// The raw matches of the open log found by the scan that makes its index, at most `max`
+// of them, by one scan or split into small parts.
+RawMatches raw_matches_of_scan(const SearchText& text, size_t max, bool split) {
+  RawMatches found;
+  TitleScanHooks hooks;
+  hooks.search = &text;
+  hooks.raw_matches = &found;
+  hooks.raw_max = max;
+  const ScanSplit parts{.threads = 3, .part_size = 5000, .min_log_size = 0};
+  EXPECT_EQ(scan_title_index(hooks, SweepWidth::WIDEST, split ? parts : ScanSplit{}),
+            TITLE_SCAN_DONE);
+  return found;
+}
+
 // MessageSearch over [from, to) against search_message on every message of the range;
-// with `ahead`, given the raw matches of the file at `path` found beforehand, at most
-// that many.
+// with `ahead`, given those raw matches found beforehand.
 void expect_search_as_message_by_message(const SearchText& text, bool titles, uint32_t from,
-                                         uint32_t to, size_t ahead = 0,
-                                         const std::string& path = "") {
+                                         uint32_t to, const RawMatches* ahead = nullptr) {
   std::vector<Found> plain, swept;
   for (uint32_t i = from; i < to && i < g_titleCount; ++i) {
     search_message(text, i, titles, [&](const LineMatch& m) {
@@ -32,7 +44,7 @@ void expect_search_as_message_by_message(const SearchText& text, bool titles, ui
     });
   }
   MessageSearch search(text, titles, from, to);
-  if (ahead > 0) search.use_raw_matches(find_raw_matches(text, path, ahead));
+  if (ahead) search.use_raw_matches(*ahead);
   Found f{};
   while (search.next(&f.index, &f.line)) {
     swept.push_back(f);
@@ -67,10 +79,15 @@ TEST(MessageSearch, RangesOfGeneratedLogsAsMessageByMessage) {
         expect_search_as_message_by_message(text, titles, n / 3, n / 2);
         expect_search_as_message_by_message(text, titles, n - 1, n);
         expect_search_as_message_by_message(text, titles, n, n);
-        // Raw matches found beforehand, all of them or the first few.
+        // Raw matches found beforehand, all of them or the first few, by one scan or by
+        // parts (each holding at most that many).
         for (const size_t ahead : {size_t{1}, size_t{7}, size_t{100000}}) {
-          expect_search_as_message_by_message(text, titles, 0, n, ahead, path);
-          expect_search_as_message_by_message(text, titles, n / 3, n / 2, ahead, path);
+          for (const bool split : {false, true}) {
+            const RawMatches raw = raw_matches_of_scan(text, ahead, split);
+            ASSERT_EQ(g_titleCount, n);
+            expect_search_as_message_by_message(text, titles, 0, n, &raw);
+            expect_search_as_message_by_message(text, titles, n / 3, n / 2, &raw);
+          }
         }
       }
     }

@@ -1,21 +1,15 @@
 #include "logindex/raw_matches.h"
 
 #include <algorithm>
-#include <cstring>
 
-#include "text/mapped_file.h"
-#include "text/search_sweep.h"
 #include "text/sjis_fold.h"
 
 namespace {
 
-// The file is looked at WINDOW bytes at a time, each mapped with WINDOW_AFTER more.
-constexpr uint64_t WINDOW = 4 * 1024 * 1024;
-constexpr uint64_t WINDOW_AFTER = MappedFile::WINDOW_ALIGN;
-static_assert(WINDOW % MappedFile::WINDOW_ALIGN == 0 && 2 * SEARCH_TEXT_MAX_CHARS < WINDOW_AFTER);
-
-RawMatch raw_match(const char* window, size_t at, uint64_t base) {
-  const auto* p = reinterpret_cast<const unsigned char*>(window);
+// The match at p[at] of a stretch at raw offset `base`, its character start counted back
+// to the last byte before it after which a character always begins.
+RawMatch raw_match(const char* stretch, size_t at, uint64_t base) {
+  const auto* p = reinterpret_cast<const unsigned char*>(stretch);
   size_t k = at;
   while (k > 0 && !is_sjis_sync_byte(p[k - 1])) --k;
   RawMatch m;
@@ -29,41 +23,42 @@ RawMatch raw_match(const char* window, size_t at, uint64_t base) {
 
 }  // namespace
 
-RawMatches find_raw_matches(const SearchText& text, const std::string& path, size_t max) {
-  RawMatches result;
-  MappedFile file;
-  if (!file.open(path)) {
-    result.failed = true;
-    return result;
-  }
-  SearchSweep candidates(text);
-  uint64_t stop = file.size();  // the first 1Ah, or the end of the file
-  for (uint64_t base = 0; base < stop; base += WINDOW) {
-    // A window and enough bytes after it for a match that begins in it.
-    const size_t length =
-        static_cast<size_t>(std::min<uint64_t>(WINDOW + WINDOW_AFTER, file.size() - base));
-    const char* window = file.map(base, length);
-    if (!window) {
-      result.failed = true;
-      result.until = base;
-      return result;
-    }
-    if (const void* z =
-            std::memchr(window, 0x1A, static_cast<size_t>(std::min<uint64_t>(length, stop - base))))
-      stop = base + static_cast<uint64_t>(static_cast<const char*>(z) - window);
-    const size_t size = static_cast<size_t>(std::min<uint64_t>(length, stop - base));
-    const size_t limit = static_cast<size_t>(std::min<uint64_t>(WINDOW, size));
-    candidates.start(window, size);
-    for (size_t at = candidates.next(0); at < limit; at = candidates.next(at + 1)) {
-      if (match_search_text_at(text, window + at, size - at) == 0) continue;
-      result.found.push_back(raw_match(window, at, base));
-      if (result.found.size() == max) {
-        result.until = base + at + 1;
-        return result;
-      }
+void append_raw_matches(RawMatches& first, const RawMatches& later, uint64_t later_from,
+                        size_t max) {
+  if (first.failed || first.whole || first.until != later_from || first.found.size() >= max) return;
+  for (const RawMatch& m : later.found) {
+    first.found.push_back(m);
+    if (first.found.size() == max) {
+      first.until = m.offset + 1;
+      return;
     }
   }
-  result.until = stop;
-  result.whole = true;
-  return result;
+  first.until = later.until;
+  first.whole = later.whole;
+  first.failed = later.failed;
+}
+
+RawMatchFinder::RawMatchFinder(const SearchText& text, uint64_t from, size_t max)
+    : text_(text), candidates_(text), max_(max) {
+  matches_.until = from;
+}
+
+void RawMatchFinder::swept(const char* p, size_t size, size_t readable, uint64_t offset) {
+  if (matches_.found.size() >= max_) return;
+  candidates_.start(p, readable);
+  for (size_t at = candidates_.next(0); at < size; at = candidates_.next(at + 1)) {
+    const size_t left = readable - at;
+    if (match_search_text_at(text_, p + at, left) != 0)
+      matches_.found.push_back(raw_match(p, at, offset));
+    else if (left < text_.raw_max)
+      // The bytes that would tell are not here yet: a match may begin here.
+      matches_.found.push_back(RawMatch{.offset = offset + at, .counted_from = offset + at});
+    else
+      continue;
+    if (matches_.found.size() == max_) {
+      matches_.until = offset + at + 1;
+      return;
+    }
+  }
+  matches_.until = offset + size;
 }

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include "logindex/line_scanner.h"
 #include "logindex/log_state.h"
+#include "logindex/split_scan.h"
+#include "logindex/title_piece.h"
 
 TitleTable g_titleOffsets;
 TitleTable g_titleLineNumbers;
@@ -123,18 +126,29 @@ struct AbandonPolls {
   }
 };
 
+// Hands a stored title to the title_found hook.
+void tell_found(const TitleScanHooks& hooks, uint64_t offset, uint64_t line_number,
+                const char* text, size_t length, bool cr_lf) {
+  hooks.title_found(hooks.context, FoundTitle{.count = g_titleCount,
+                                              .offset = offset,
+                                              .line_number = line_number,
+                                              .text = text,
+                                              .length = length,
+                                              .cr_lf = cr_lf});
+}
+
 // The scan for one kind: the kind is fixed at compile time, so its tests are inlined
 // into the loop over the lines. The scanner gives only the lines whose deciding byte can
 // begin a title (or, for ABC-NET, a board-list marker); every other line fails the rule.
 template <int KIND>
-ScanEnd scan_kind(const TitleScanHooks& hooks, int old_nifty, SweepWidth width) {
-  LineScanner lines(g_logFile, title_wanted_starts(KIND), width);
+ScanEnd scan_kind(const TitleScanHooks& hooks, int old_nifty, SweepWidth width,
+                  RawMatchFinder* finder) {
+  LineScanner lines(g_logFile, title_wanted_starts(KIND), width, finder);
   LinePiece piece;
   bool in_region = false;
   AbandonPolls polls{.hooks = hooks,
                      .stride = hooks.abandon_stride > 0 ? hooks.abandon_stride : 1,
                      .next = hooks.abandon_stride > 0 ? hooks.abandon_stride : 1};
-  const size_t zero_free_bytes = title_zero_free_bytes(KIND);
   for (;;) {
     if (!lines.next(piece)) {
       // The read that finds the end is asked before too.
@@ -143,41 +157,112 @@ ScanEnd scan_kind(const TitleScanHooks& hooks, int old_nifty, SweepWidth width) 
     }
     if (hooks.abandon && polls.upto(piece.line_number)) return ScanEnd::ABANDONED;
     if (KIND == LOG_ABCNET && !abcnet_region_step(piece.text, piece.length, &in_region)) continue;
-    if (!title_line_may_pass(piece.text, piece.length, KIND)) continue;
-    if (!title_columns_test(piece.text, piece.length, KIND, old_nifty)) continue;
-    if (!piece.zero_free && std::memchr(piece.text, 0, zero_free_bytes)) continue;
+    if (!piece_is_title<KIND>(piece, old_nifty)) continue;
     if (const ScanEnd e = store_title(piece.offset, piece.line_number); e != ScanEnd::END_OF_FILE)
       return e;
-    if (hooks.title_found)
-      hooks.title_found(hooks.context, FoundTitle{.count = g_titleCount,
-                                                  .offset = piece.offset,
-                                                  .line_number = piece.line_number,
-                                                  .text = piece.text,
-                                                  .length = piece.length,
-                                                  .cr_lf = piece.cr_lf});
+    if (hooks.prepare) {
+      char prepared[PREPARED_TITLE_MAX];
+      const size_t n = hooks.prepare(hooks.context, piece.text, piece.length, prepared);
+      tell_found(hooks, piece.offset, piece.line_number, prepared, n, piece.cr_lf);
+    } else if (hooks.title_found) {
+      tell_found(hooks, piece.offset, piece.line_number, piece.text, piece.length, piece.cr_lf);
+    }
     if (g_titleCount >= hooks.stop_after) return ScanEnd::STOPPED;
   }
 }
 
-ScanEnd scan_by_kind(const TitleScanHooks& hooks, SweepWidth width) {
+ScanEnd scan_by_kind(const TitleScanHooks& hooks, SweepWidth width, RawMatchFinder* finder) {
   switch (g_kind) {
-    case LOG_KZ: return scan_kind<LOG_KZ>(hooks, g_oldNifty, width);
-    case LOG_NIFTY: return scan_kind<LOG_NIFTY>(hooks, g_oldNifty, width);
-    case LOG_ABCNET: return scan_kind<LOG_ABCNET>(hooks, g_oldNifty, width);
-    case LOG_AWATALK: return scan_kind<LOG_AWATALK>(hooks, g_oldNifty, width);
-    case LOG_LYRIC: return scan_kind<LOG_LYRIC>(hooks, g_oldNifty, width);
-    default: return scan_kind<LOG_NONE>(hooks, g_oldNifty, width);
+    case LOG_KZ: return scan_kind<LOG_KZ>(hooks, g_oldNifty, width, finder);
+    case LOG_NIFTY: return scan_kind<LOG_NIFTY>(hooks, g_oldNifty, width, finder);
+    case LOG_ABCNET: return scan_kind<LOG_ABCNET>(hooks, g_oldNifty, width, finder);
+    case LOG_AWATALK: return scan_kind<LOG_AWATALK>(hooks, g_oldNifty, width, finder);
+    case LOG_LYRIC: return scan_kind<LOG_LYRIC>(hooks, g_oldNifty, width, finder);
+    default: return scan_kind<LOG_NONE>(hooks, g_oldNifty, width, finder);
   }
+}
+
+ScanEnd scan_whole(const TitleScanHooks& hooks, SweepWidth width) {
+  if (!hooks.search) return scan_by_kind(hooks, width, nullptr);
+  RawMatchFinder finder(*hooks.search, 0, hooks.raw_max);
+  const ScanEnd e = scan_by_kind(hooks, width, &finder);
+  if (e == ScanEnd::END_OF_FILE && !g_logFile.error()) finder.reached_end();
+  *hooks.raw_matches = std::move(finder.matches());
+  hooks.raw_matches->failed = g_logFile.error();
+  return e;
+}
+
+// Stores the titles of one part, the lines of the parts before it counted.
+ScanEnd store_part(const TitleScanHooks& hooks, const ScannedPart& part, uint64_t lines_before,
+                   bool in_region) {
+  const char* text = part.texts.data();
+  for (const PartTitle& t : part.titles) {
+    const char* line = text;
+    text += t.length;
+    if (t.conditional && !in_region) continue;
+    const uint64_t line_number = lines_before + t.line_number;
+    if (const ScanEnd e = store_title(t.offset, line_number); e != ScanEnd::END_OF_FILE) return e;
+    if (hooks.title_found) tell_found(hooks, t.offset, line_number, line, t.length, t.cr_lf);
+    if (g_titleCount >= hooks.stop_after) return ScanEnd::STOPPED;
+  }
+  return ScanEnd::END_OF_FILE;
+}
+
+// The scan of a large log in parts read side by side, joined here in file order; the
+// abandon hook is asked before each part is stored. Nullopt when no thread could start.
+std::optional<ScanEnd> scan_in_parts(const TitleScanHooks& hooks, SweepWidth width,
+                                     const ScanSplit& split, uint64_t size) {
+  SplitScan parts(g_logFile, size,
+                  SplitScanRequest{.kind = g_kind,
+                                   .old_nifty = g_oldNifty,
+                                   .width = width,
+                                   .keep_texts = hooks.title_found != nullptr,
+                                   .prepare = hooks.prepare,
+                                   .context = hooks.context,
+                                   .search = hooks.search,
+                                   .raw_max = hooks.raw_max},
+                  split);
+  if (!parts.started()) return std::nullopt;
+  if (hooks.search) *hooks.raw_matches = RawMatches{};
+  uint64_t lines_before = 0;
+  bool in_region = false;
+  while (const ScannedPart* part = parts.next()) {
+    if (hooks.abandon && hooks.abandon(hooks.context)) return ScanEnd::ABANDONED;
+    if (part->no_memory) return ScanEnd::NO_OFFSETS;
+    if (part->failed) {
+      g_logFile.note_read_error();
+      if (hooks.search) hooks.raw_matches->failed = true;
+      return ScanEnd::END_OF_FILE;
+    }
+    if (part->empty) continue;
+    if (const ScanEnd e = store_part(hooks, *part, lines_before, in_region);
+        e != ScanEnd::END_OF_FILE)
+      return e;
+    lines_before += part->reads;
+    if (part->region_known) in_region = part->region_after;
+    if (hooks.search) append_raw_matches(*hooks.raw_matches, part->raw, part->start, hooks.raw_max);
+    if (hooks.part_stored) hooks.part_stored(hooks.context);
+  }
+  return ScanEnd::END_OF_FILE;
+}
+
+// Whether the scan splits the log: a large one, wholly wanted.
+bool splits(const TitleScanHooks& hooks, const ScanSplit& split, uint64_t size) {
+  return split.threads >= 2 && hooks.stop_after == UINT64_MAX && size >= split.min_log_size;
 }
 
 }  // namespace
 
-int scan_title_index(const TitleScanHooks& hooks, SweepWidth width) {
+int scan_title_index(const TitleScanHooks& hooks, SweepWidth width, const ScanSplit& split) {
   g_titleCount = 0;
   g_titleOffsets.clear();
   g_titleLineNumbers.clear();
   if (!g_logFile.seek(0)) return TITLE_SCAN_NO_TITLES;
-  switch (scan_by_kind(hooks, width)) {
+  std::optional<ScanEnd> end;
+  if (const uint64_t size = g_logFile.file_size(); splits(hooks, split, size))
+    end = scan_in_parts(hooks, width, split, size);
+  if (!end) end = scan_whole(hooks, width);
+  switch (*end) {
     case ScanEnd::ABANDONED: return TITLE_SCAN_ABANDONED;
     case ScanEnd::NO_OFFSETS: return TITLE_SCAN_NO_OFFSETS;
     case ScanEnd::NO_LINES: return TITLE_SCAN_NO_LINES;

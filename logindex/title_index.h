@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "logindex/line_start_sweep.h"
+#include "logindex/raw_matches.h"
 #include "logindex/title_rules.h"
 
 // First capacity of each table, reserved at start-up; the tables grow as a log needs.
@@ -103,6 +104,9 @@ struct FoundTitle {
   bool cr_lf;  // the line ends in CR LF, and text[length - 1] is the CR
 };
 
+// Most bytes a prepare hook makes of one title line.
+constexpr size_t PREPARED_TITLE_MAX = 1024;
+
 struct TitleScanHooks {
   // Polled before a line is read, once every `abandon_stride` reads (the first time
   // before read number `abandon_stride`); true abandons the scan (result -1).
@@ -110,11 +114,38 @@ struct TitleScanHooks {
   uint32_t abandon_stride = 1;
   // Called after each title is stored.
   void (*title_found)(void* context, const FoundTitle& title) = nullptr;
+  // With prepare, title_found is handed, as the title's text, what prepare made of its
+  // line (the line as FoundTitle has it) instead of the line: prepare runs where the line
+  // is read, on any thread (on several at once for a split scan), so it may only read
+  // the context and the globals the scan reads; it writes at most PREPARED_TITLE_MAX
+  // bytes to out and returns how many.
+  size_t (*prepare)(const void* context, const char* line, size_t length, char* out) = nullptr;
   void* context = nullptr;
   // The scan ends, as done, once this many titles are stored: a reader of the first
   // titles needs no more of the log.
   uint64_t stop_after = UINT64_MAX;
+  // With a search text, the scan also finds its raw matches (logindex/raw_matches.h) in
+  // the same sweep, at most raw_max of them, into *raw_matches: the log is read once.
+  const SearchText* search = nullptr;
+  RawMatches* raw_matches = nullptr;
+  size_t raw_max = 0;
+  // Called after each part of a split scan is stored (never by the one scan): the titles
+  // and raw matches stored so far are final, and g_logFile may be read meanwhile (the
+  // parts are read through streams of their own). The hook may take raw matches out of
+  // *raw_matches; at most raw_max are held there at a time.
+  void (*part_stored)(void* context) = nullptr;
 };
+
+// How a scan may split a large log into parts that threads read side by side
+// (logindex/split_scan.h); the index is the same either way.
+struct ScanSplit {
+  unsigned threads = 0;       // threads that read parts; below 2, no split
+  uint64_t part_size = 0;     // bytes from one part's first byte to the next one's
+  uint64_t min_log_size = 0;  // a smaller log is read by the one scan
+};
+// The split for this machine: a thread for each processor this process may run on, at
+// most four (the memory's pace is then the limit), parts of 2 MiB, logs of 8 MiB or more.
+ScanSplit machine_scan_split();
 
 // Results of scan_title_index.
 constexpr int TITLE_SCAN_DONE = 0;        // the file was read (to stop_after); titles found
@@ -130,4 +161,9 @@ constexpr int TITLE_SCAN_NO_LINES = 3;    // the line-number table could not gro
 // the sweep (the widest the processor has; the byte-by-byte one gives the same index).
 // After TITLE_SCAN_ABANDONED, TITLE_SCAN_NO_OFFSETS or TITLE_SCAN_NO_LINES the index
 // holds the titles found before the scan ended.
-int scan_title_index(const TitleScanHooks& hooks, SweepWidth width = SweepWidth::WIDEST);
+// A log of split.min_log_size bytes or more, wanted whole (no stop_after), is read in
+// parts by split.threads threads side by side; the hooks are called on this thread alone,
+// the abandon hook then before each part is stored (a part is about split.part_size bytes)
+// instead of every abandon_stride reads.
+int scan_title_index(const TitleScanHooks& hooks, SweepWidth width = SweepWidth::WIDEST,
+                     const ScanSplit& split = machine_scan_split());

@@ -1,10 +1,12 @@
 #include "logindex/title_index.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "logindex/line_scanner.h"
@@ -24,13 +26,13 @@ struct Scan {
 };
 
 Scan scan_file(const std::string& path, int kind, int old_nifty = 0, TitleScanHooks hooks = {},
-               SweepWidth width = SweepWidth::WIDEST) {
+               SweepWidth width = SweepWidth::WIDEST, const ScanSplit& split = {}) {
   EXPECT_TRUE(alloc_title_index());
   g_kind = kind;
   g_oldNifty = old_nifty;
   EXPECT_TRUE(g_logFile.open(path, StreamMode::Read)) << path;
   Scan s;
-  s.result = scan_title_index(hooks, width);
+  s.result = scan_title_index(hooks, width, split);
   EXPECT_EQ(g_titleOffsets.size(), g_titleCount);
   EXPECT_EQ(g_titleLineNumbers.size(), g_titleCount);
   for (uint32_t i = 0; i < g_titleCount; ++i) {
@@ -219,6 +221,62 @@ TEST(TitleIndex, HooksArePolledOncePerLine) {
   EXPECT_EQ(g_titleCount, 1u);  // asked before line 2: the first title is in
 }
 
+// Read in parts, the hooks run on the calling thread alone: the abandon hook before each
+// part is stored, then the titles of the part, then part_stored. Abandoned, the index
+// holds the titles of the parts stored before, and the threads are stopped.
+TEST(TitleIndex, InPartsTheHooksRunOnTheCallingThread) {
+  std::string log;
+  for (int i = 0; i < 400; ++i) log += SUBJECT + "body " + std::to_string(i) + "\r\n";
+  ScratchDir dir;
+  write_bytes(dir.file("log"), log);
+  struct Calls {
+    std::thread::id caller = std::this_thread::get_id();
+    bool elsewhere = false;
+    int polls = 0, parts = 0, abandon_at = 0;
+    std::vector<uint32_t> counts_at_poll, counts_at_part;
+  } calls;
+  TitleScanHooks hooks;
+  hooks.context = &calls;
+  hooks.abandon = [](void* c) {
+    Calls& k = *static_cast<Calls*>(c);
+    k.elsewhere = k.elsewhere || std::this_thread::get_id() != k.caller;
+    k.counts_at_poll.push_back(g_titleCount);
+    return ++k.polls == k.abandon_at;
+  };
+  hooks.title_found = [](void* c, const FoundTitle& t) {
+    Calls& k = *static_cast<Calls*>(c);
+    k.elsewhere = k.elsewhere || std::this_thread::get_id() != k.caller;
+    EXPECT_EQ(t.count, g_titleCount);
+  };
+  hooks.part_stored = [](void* c) {
+    Calls& k = *static_cast<Calls*>(c);
+    k.elsewhere = k.elsewhere || std::this_thread::get_id() != k.caller;
+    k.counts_at_part.push_back(g_titleCount);
+    ++k.parts;
+  };
+  const ScanSplit split{.threads = 3, .part_size = 1000, .min_log_size = 0};
+  const size_t parts = (log.size() + 999) / 1000;
+  Scan s = scan_file(dir.file("log"), LOG_AWATALK, 0, hooks, SweepWidth::WIDEST, split);
+  EXPECT_EQ(s.result, TITLE_SCAN_DONE);
+  EXPECT_EQ(s.offsets.size(), 400u);
+  EXPECT_FALSE(calls.elsewhere);
+  EXPECT_EQ(calls.polls, static_cast<int>(parts));
+  EXPECT_EQ(calls.parts, static_cast<int>(parts));
+  // Each poll comes before its part is stored: what the part before left.
+  for (size_t k = 1; k < parts; ++k)
+    EXPECT_EQ(calls.counts_at_poll[k], calls.counts_at_part[k - 1]);
+
+  Calls early;
+  early.abandon_at = 5;
+  hooks.context = &early;
+  const Scan whole = s;
+  s = scan_file(dir.file("log"), LOG_AWATALK, 0, hooks, SweepWidth::WIDEST, split);
+  EXPECT_EQ(s.result, TITLE_SCAN_ABANDONED);
+  EXPECT_EQ(s.offsets.size(), early.counts_at_part.back());
+  EXPECT_EQ(early.parts, 4);
+  EXPECT_TRUE(std::equal(s.offsets.begin(), s.offsets.end(), whole.offsets.begin()));
+}
+
 // Values of every size come back exact: steps within a chunk, a chunk whose values lie
 // more than 32 bits apart, values past 32 bits, and a table refilled after a wide chunk.
 TEST(TitleTable, HoldsRisingValuesOfAnySize) {
@@ -341,16 +399,21 @@ TEST(TitleIndex, BinaryDataNeverBreaksTheScan) {
 // The index and each title's line as the scan hands it over, against the line-by-line
 // scan of the reference.
 void expect_same_index_by(const std::string& path, int kind, int old_nifty, const std::string& what,
-                          SweepWidth width);
+                          SweepWidth width, const ScanSplit& split = {});
 
-// By the widest sweep and by the byte-by-byte one.
+// By the widest sweep and by the byte-by-byte one, and split into parts read side by side:
+// parts of a few blocks, and parts shorter than many lines (some of them empty).
 void expect_same_index(const std::string& path, int kind, int old_nifty, const std::string& what) {
   expect_same_index_by(path, kind, old_nifty, what, SweepWidth::WIDEST);
   expect_same_index_by(path, kind, old_nifty, what + ", byte by byte", SweepWidth::SCALAR);
+  expect_same_index_by(path, kind, old_nifty, what + ", in parts", SweepWidth::WIDEST,
+                       ScanSplit{.threads = 3, .part_size = 3 * 65536 + 77, .min_log_size = 0});
+  expect_same_index_by(path, kind, old_nifty, what + ", in small parts", SweepWidth::SCALAR,
+                       ScanSplit{.threads = 4, .part_size = 333, .min_log_size = 0});
 }
 
 void expect_same_index_by(const std::string& path, int kind, int old_nifty, const std::string& what,
-                          SweepWidth width) {
+                          SweepWidth width, const ScanSplit& split) {
   const ReferenceIndex expected = reference_scan(path, kind, old_nifty);
   struct Seen {
     std::vector<std::string> lines;
@@ -371,7 +434,7 @@ void expect_same_index_by(const std::string& path, int kind, int old_nifty, cons
     s.offsets.push_back(title.offset);
     s.line_numbers.push_back(title.line_number);
   };
-  Scan s = scan_file(path, kind, old_nifty, hooks, width);
+  Scan s = scan_file(path, kind, old_nifty, hooks, width, split);
   EXPECT_EQ(s.result, expected.offsets.empty() ? 1 : 0) << what;
   ASSERT_EQ(s.offsets.size(), expected.offsets.size()) << what;
   for (size_t i = 0; i < s.offsets.size(); ++i) {

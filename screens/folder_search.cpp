@@ -30,6 +30,8 @@ constexpr int LAST_COLUMN = 79;
 
 // How often a scan looks for ESC: every this many line reads.
 constexpr uint32_t STOP_STRIDE = 4096;
+// Raw matches of a log found beyond this many are left to the search itself.
+constexpr size_t RAW_MATCHES_AHEAD = 4096;
 
 struct StopCheck {
   bool (*stop)(void*, size_t);
@@ -184,10 +186,16 @@ std::vector<FolderHit> search_folder_logs(const std::vector<FolderLog>& logs,
     hooks.abandon = scan_stopped;
     hooks.abandon_stride = STOP_STRIDE;
     hooks.context = &check;
+    // The text's raw matches are found in the same read of the log as its titles.
+    RawMatches ahead;
+    hooks.search = &search.text;
+    hooks.raw_matches = &ahead;
+    hooks.raw_max = RAW_MATCHES_AHEAD;
     const int scanned = scan_title_index(hooks);
     if (scanned == TITLE_SCAN_ABANDONED) break;
     if (scanned != TITLE_SCAN_DONE) continue;  // no titles: nothing to find
     MessageSearch m(search.text, false, 0, g_titleCount);
+    m.use_raw_matches(std::move(ahead));
     uint32_t i = 0;
     uint64_t line = 0;
     char title[256];

@@ -290,19 +290,27 @@ bool parse_index(const std::string& s, uint64_t& n) {
   return n <= UINT32_MAX;
 }
 
+// The field of --list for a title line, made where the scan reads the line.
+size_t list_field(const void* context, const char* line, size_t length, char* out) {
+  const ListWriter& rows = *static_cast<const ListWriter*>(context);
+  // The text may be blanked in place, in whole steps past its length.
+  char title[256 + 16];
+  size_t n = extract_title_text(line, length, title, false);
+  if (g_kind == LOG_KZ) {
+    // A KZ title is a fixed field of 78 bytes, whatever they hold (bytes it does not fill
+    // count as zero bytes).
+    std::memset(title + n, 0, 78 - n);
+    n = 78;
+  }
+  return static_cast<size_t>(rows.field(out, title, n, sizeof title) - out);
+}
+
 // The row of --list for a title, handed to the writer while the scan goes on, so the
 // list needs one pass over the log.
 void list_row(void* context, const FoundTitle& found) {
   ListWriter& rows = *static_cast<ListWriter*>(context);
-  char* title = rows.text_room();
-  size_t length = extract_title_text(found.text, found.length, title, false);
-  if (g_kind == LOG_KZ) {
-    // A KZ title is a fixed field of 78 bytes, whatever they hold (bytes it does not fill
-    // count as zero bytes).
-    std::memset(title + length, 0, 78 - length);
-    length = 78;
-  }
-  rows.add(found.line_number, found.offset, length);
+  std::memcpy(rows.field_room(), found.text, found.length);
+  rows.add(found.line_number, found.offset, found.length);
 }
 
 // The scan of a list stops once the output has failed.
@@ -343,6 +351,7 @@ int list_titles(bool raw) {
   ListWriter rows(STDOUT_FILENO, raw);
   TitleScanHooks hooks;
   hooks.title_found = list_row;
+  hooks.prepare = list_field;
   hooks.abandon = output_failed;
   hooks.abandon_stride = 65536;
   hooks.context = &rows;

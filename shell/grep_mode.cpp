@@ -6,8 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string_view>
-#include <sys/stat.h>
-#include <thread>
 
 #include "logindex/log_state.h"
 #include "logindex/message_search.h"
@@ -67,10 +65,111 @@ void report(int code, std::string_view detail) {
   std::fprintf(stderr, "%s\n", exit_error_line(code, detail).c_str());
 }
 
-bool index_log(const GrepRequest& r, const std::string& file, LogEncoding encoding) {
+// Raw matches held at a time beyond which the search sweeps the log itself.
+constexpr size_t RAW_MATCHES_AHEAD = 65536;
+
+// The search of one log, made while its index is. After each part of a split scan is
+// stored, the messages whose ends are then known are searched with the raw matches found
+// so far, so that their lines are written while the threads read on; the rest once the
+// scan is over.
+class LogGrep {
+ public:
+  LogGrep(const GrepRequest& r, const SearchText& text, BatchOutput& out, const std::string& file)
+      : r_(r), text_(text), out_(out), name_(shown_name(file)) {}
+
+  TitleScanHooks hooks() {
+    TitleScanHooks h;
+    h.search = &text_;
+    h.raw_matches = &raw_;
+    h.raw_max = RAW_MATCHES_AHEAD;
+    h.part_stored = [](void* context) {
+      auto& grep = *static_cast<LogGrep*>(context);
+      if (g_titleCount > 0) grep.search_up_to(g_titleCount - 1);  // the last may go on
+    };
+    h.context = this;
+    return h;
+  }
+  // Searches the messages up to (not including) `to`.
+  void search_up_to(uint32_t to);
+  uint64_t messages() const { return messages_; }
+  bool failed() const { return failed_; }
+
+ private:
+  // Writes the lines of message i that hold the text; true when there are any.
+  bool write_lines(uint32_t i);
+
+  const GrepRequest& r_;
+  const SearchText& text_;
+  BatchOutput& out_;
+  const std::string name_;
+  RawMatches raw_;         // filled by the scan, in file order
+  size_t next_raw_ = 0;    // the first raw match not yet handed to a search
+  uint32_t searched_ = 0;  // messages searched
+  uint64_t messages_ = 0;  // messages that hold the text
+  bool failed_ = false;
+};
+
+void LogGrep::search_up_to(uint32_t to) {
+  if (to <= searched_ || failed_ || out_.failed()) return;
+  // The raw matches of the messages searched now: all of them when the sweep got past
+  // their end, else those it found, the search sweeping on from where it stopped.
+  const uint64_t end = to < g_titleCount ? uint64_t{g_titleOffsets[to]} : UINT64_MAX;
+  size_t k = next_raw_;
+  while (k < raw_.found.size() && raw_.found[k].offset < end) ++k;
+  RawMatches these;
+  these.found.assign(raw_.found.begin() + static_cast<ptrdiff_t>(next_raw_),
+                     raw_.found.begin() + static_cast<ptrdiff_t>(k));
+  these.until = raw_.until;
+  these.whole = raw_.whole || raw_.until >= end;
+  these.failed = raw_.failed;
+  next_raw_ = k;
+  if (next_raw_ == raw_.found.size()) {
+    raw_.found.clear();
+    next_raw_ = 0;
+  }
+  MessageSearch search(text_, r_.titles_only, searched_, to);
+  search.use_raw_matches(std::move(these));
+  searched_ = to;
+  uint32_t i = 0;
+  uint64_t first_line = 0;
+  if (r_.count) {
+    while (search.next(&i, &first_line)) ++messages_;
+  } else {
+    // Each message that may hold the text is read once, its lines written as they come.
+    while (!out_.failed() && search.next_candidate(&i))
+      if (write_lines(i)) ++messages_;
+  }
+  failed_ = search.failed();
+}
+
+bool LogGrep::write_lines(uint32_t i) {
+  std::string title;
+  bool matched = false;
+  walk_message_lines(i, r_.titles_only, [&](const MessageLine& line) {
+    if (line.is_title) title = std::string(line.text);
+    if (find_search_text(text_, line.text.data(), line.text.size()) == SEARCH_NOT_FOUND)
+      return true;
+    matched = true;
+    put_bytes(out_, name_);
+    put_bytes(out_, "\t");
+    put_number(out_, line.index, '\t');
+    put_number(out_, line.line_number, '\t');
+    put_text(out_, title);
+    put_bytes(out_, "\t");
+    put_text(out_, line.text);
+    put_bytes(out_, "\n");
+    return !out_.failed();
+  });
+  return matched;
+}
+
+// Opens the log and makes its index with the search's hooks; false, the error reported,
+// when it cannot be searched.
+bool index_log(const GrepRequest& r, const std::string& file, const TitleScanHooks& hooks) {
   g_fileName = file;
   LogOpenNote note;
-  const int e = open_log_file(g_fileName, g_logFile, {}, InputOptions{.encoding = encoding}, &note);
+  const int e =
+      open_log_file(g_fileName, g_logFile, {}, InputOptions{.encoding = r.encoding}, &note);
   if (e == LOG_OPEN_CHOOSE_MEMBER) {
     report_member_needed(file, note.input.members.size());
     return false;
@@ -87,7 +186,7 @@ bool index_log(const GrepRequest& r, const std::string& file, LogEncoding encodi
     report(EXIT_ERROR_UNKNOWN_KIND, file);
     return false;
   }
-  switch (scan_title_index(TitleScanHooks{})) {
+  switch (scan_title_index(hooks)) {
     case TITLE_SCAN_DONE: return true;
     case TITLE_SCAN_NO_OFFSETS:
       report(EXIT_ERROR_NO_MEMORY, EXIT_DETAIL_OFFSET_TABLE);
@@ -99,69 +198,21 @@ bool index_log(const GrepRequest& r, const std::string& file, LogEncoding encodi
   }
 }
 
-// Raw matches found beyond this many are left to the search itself.
-constexpr size_t RAW_MATCHES_AHEAD = 65536;
-
-// A log that is read where it lies, which a second stream can read beside the first: a
-// regular file in Shift-JIS. A copy (a pipe, a .gz, an archive's member) or a log
-// converted from another encoding is searched in the copy alone, whose offsets are not
-// the file's.
-// `encoding` is the one asked for; for a regular file read where it lies, AUTO becomes the
-// guess, made once here and then handed to the open, which need not read the sample again.
-bool read_in_place(const std::string& file, LogEncoding& encoding) {
-  struct stat st;
-  if (file == STANDARD_INPUT_NAME || is_gzip_name(file) || is_archive_name(file)) return false;
-  if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  if (encoding == LogEncoding::AUTO) encoding = guess_file_encoding(file);
-  return encoding == LogEncoding::SJIS;
-}
-
 FileResult grep_file(const GrepRequest& r, const SearchText& text, const std::string& file,
                      BatchOutput& out) {
   FileResult result;
-  // The raw bytes are swept for the text on a thread of their own while the title index
-  // is made: the search then reads only the messages around what it found.
-  RawMatches ahead;
-  std::thread sweeper;
-  LogEncoding encoding = r.encoding;
-  const bool in_place = read_in_place(file, encoding);
-  if (in_place)
-    sweeper = std::thread([&] { ahead = find_raw_matches(text, file, RAW_MATCHES_AHEAD); });
-  const bool indexed = index_log(r, file, encoding);
-  if (sweeper.joinable()) sweeper.join();
-  if (!indexed) return result;
-  const std::string name = shown_name(file);
-  MessageSearch search(text, r.titles_only, 0, g_titleCount);
-  if (in_place) search.use_raw_matches(std::move(ahead));
-  uint32_t i = 0;
-  uint64_t first_line = 0;
-  while (!out.failed() && search.next(&i, &first_line)) {
-    ++result.messages;
-    if (r.count) continue;
-    std::string title;
-    walk_message_lines(i, r.titles_only, [&](const MessageLine& line) {
-      if (line.is_title) title = std::string(line.text);
-      if (find_search_text(text, line.text.data(), line.text.size()) == SEARCH_NOT_FOUND)
-        return true;
-      put_bytes(out, name);
-      put_bytes(out, "\t");
-      put_number(out, line.index, '\t');
-      put_number(out, line.line_number, '\t');
-      put_text(out, title);
-      put_bytes(out, "\t");
-      put_text(out, line.text);
-      put_bytes(out, "\n");
-      return !out.failed();
-    });
-  }
-  if (search.failed()) {
+  LogGrep grep(r, text, out, file);
+  if (!index_log(r, file, grep.hooks())) return result;
+  grep.search_up_to(g_titleCount);
+  result.messages = grep.messages();
+  if (grep.failed()) {
     report(EXIT_ERROR_CANNOT_OPEN, file);
     return result;
   }
   result.readable = true;
   if (r.count) {
     if (r.files.size() > 1) {
-      put_bytes(out, name);
+      put_bytes(out, shown_name(file));
       put_bytes(out, "\t");
     }
     put_number(out, result.messages, '\n');

@@ -353,4 +353,36 @@ TEST(GrepReference, GeneratedLogsOfEveryKind) {
   }
 }
 
+// A log large enough to be read in parts side by side is searched while it is read (the
+// lines of the messages whose end is known are written after each part): the same lines,
+// for a text found in many messages of every part and for a rarer one.
+TEST(GrepReference, ALogReadInPartsGivesTheSame) {
+  if (machine_scan_split().threads < 2) GTEST_SKIP() << "one processor: no parts";
+  ScratchDir dir;
+  unsigned seed = 950;
+  for (const int kind : {LOG_ABCNET, LOG_KZ, LOG_NIFTY}) {
+    const KindOptions& k = *std::find_if(every_kind_options().begin(), every_kind_options().end(),
+                                         [&](const KindOptions& o) { return o.kind == kind; });
+    const LogShape shape{.kind = kind,
+                         .seed = seed++,
+                         .bytes = machine_scan_split().min_log_size + 1000000,
+                         .end_marker = kind == LOG_KZ};
+    const std::string path = dir.file("big" + std::to_string(seed));
+    write_bytes(path, generate_log(shape));
+    for (const char* needle : {"abc", "の"}) {
+      std::string expected;
+      for (const ReferenceRow& row : reference_grep(path, kind, 0, sj(needle), false))
+        expected += shown_name(path) + "\t" + std::to_string(row.index) + "\t" +
+                    std::to_string(row.line) + "\t" + as_field(row.title, false) + "\t" +
+                    as_field(row.text, false) + "\n";
+      std::vector<std::string> args = {"--grep", needle};
+      args.insert(args.end(), k.args.begin(), k.args.end());
+      args.push_back(path);
+      const RunResult r = tanlog(args);
+      EXPECT_EQ(r.status, expected.empty() ? 1 : 0);
+      ASSERT_EQ(first_difference(r.out, expected), "") << "kind " << kind << " needle " << needle;
+    }
+  }
+}
+
 }  // namespace

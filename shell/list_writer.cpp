@@ -56,9 +56,6 @@ void ListWriter::write_rows(const Batch& b) {
     std::memcpy(&line_number, h, 8);
     std::memcpy(&offset, h + 8, 8);
     std::memcpy(&length, h + 16, 2);
-    // The field may be blanked in place, in whole steps past its length.
-    char text[TITLE_ROOM + 16];
-    std::memcpy(text, h + HEADER, length);
     char* o = out_.begin_row();
     o = write_decimal(o, index_++);
     *o++ = '\t';
@@ -66,7 +63,8 @@ void ListWriter::write_rows(const Batch& b) {
     *o++ = '\t';
     o = write_decimal(o, offset);
     *o++ = '\t';
-    o = out_.field(o, text, length, sizeof text);
+    std::memcpy(o, h + HEADER, length);
+    o += length;
     *o++ = '\n';
     out_.end_row(o);
     at += HEADER + length;

@@ -1,10 +1,11 @@
-// The rows of --list, made and written while the scan goes on. The scan hands over each
-// title (its line number, its offset and its text, extracted straight into the writer's
-// room) and goes on at once. A thread of the writer's own numbers the rows from 0, turns
-// control bytes into spaces, converts the text to UTF-8 unless the output is raw, and
-// writes the rows out through a BatchOutput, so the scan, the conversion and the output's
-// system calls run side by side. Where no thread can be started, the rows are made on the
-// caller's thread, a batch at a time; the output is the same either way.
+// The rows of --list, made and written while the scan goes on. Each title's field (its
+// text with control bytes as spaces, converted to UTF-8 unless the output is raw) is made
+// by field(), which any thread may call, where the scan reads the line; the scan then
+// hands over the field with the title's line number and offset and goes on at once. A
+// thread of the writer's own numbers the rows from 0 and writes them out through a
+// BatchOutput, so the scan and the output's system calls run side by side. Where no
+// thread can be started, the rows are written on the caller's thread, a batch at a time;
+// the output is the same either way.
 //
 // Titles go over in batches of BATCH bytes, and at most BATCHES exist: an output slower
 // than the scan holds the scan back instead of filling memory.
@@ -25,7 +26,7 @@
 
 class ListWriter {
  public:
-  static constexpr size_t TITLE_ROOM = 256;  // a title text and its terminating zero
+  static constexpr size_t FIELD_ROOM = BatchOutput::TEXT_MAX;  // a title's field
   static constexpr size_t BATCH = 256 * 1024;
   static constexpr size_t BATCHES = 4;
 
@@ -34,12 +35,18 @@ class ListWriter {
   ListWriter(const ListWriter&) = delete;
   ListWriter& operator=(const ListWriter&) = delete;
 
-  // Where the next title's text goes: TITLE_ROOM bytes, of which add() takes `length`.
-  char* text_room() {
-    if (used_ + HEADER + TITLE_ROOM > BATCH) hand_over();
+  // Writes the field of a title's text (`length` bytes of Shift-JIS in a buffer of which
+  // `room` bytes, at most 272, may be changed) at o, which has FIELD_ROOM bytes; returns
+  // its end. Safe on any thread.
+  char* field(char* o, char* sjis, size_t length, size_t room) const {
+    return out_.field(o, sjis, length, room);
+  }
+  // Where the next title's field goes: FIELD_ROOM bytes, of which add() takes `length`.
+  char* field_room() {
+    if (used_ + HEADER + FIELD_ROOM > BATCH) hand_over();
     return current_.get() + used_ + HEADER;
   }
-  // The next row: its title's line number and offset, and the text put in text_room().
+  // The next row: its title's line number and offset, and the field put in field_room().
   void add(uint64_t line_number, uint64_t offset, size_t length) {
     char* h = current_.get() + used_;
     const auto n = static_cast<uint16_t>(length);

@@ -14,6 +14,9 @@
 
 namespace {
 
+// A title text and its terminating zero.
+constexpr size_t TITLE_ROOM = 256;
+
 struct Title {
   uint64_t line_number;
   uint64_t offset;
@@ -31,7 +34,7 @@ std::vector<Title> many_titles() {
   uint64_t line = 1, offset = 0;
   for (int i = 0; i < 25000; ++i) {
     std::string text;
-    const size_t want = random() % ListWriter::TITLE_ROOM;
+    const size_t want = random() % TITLE_ROOM;
     while (text.size() < want) text += pieces[random() % std::size(pieces)];
     text.resize(want);
     line += 1 + random() % 50;
@@ -48,7 +51,7 @@ std::string rows_one_by_one(const std::vector<Title>& titles, bool raw, const st
   {
     BatchOutput out(fd, raw);
     for (size_t i = 0; i < titles.size(); ++i) {
-      char text[ListWriter::TITLE_ROOM + 16];
+      char text[TITLE_ROOM + 16];
       std::memcpy(text, titles[i].text.data(), titles[i].text.size());
       char* o = write_decimal(out.begin_row(), i);
       *o++ = '\t';
@@ -66,10 +69,14 @@ std::string rows_one_by_one(const std::vector<Title>& titles, bool raw, const st
   return read_bytes(path);
 }
 
+// Each field made as the scan makes it, then handed over.
 void hand_over(ListWriter& rows, const std::vector<Title>& titles) {
   for (const Title& t : titles) {
-    std::memcpy(rows.text_room(), t.text.data(), t.text.size());
-    rows.add(t.line_number, t.offset, t.text.size());
+    char text[TITLE_ROOM + 16];
+    std::memcpy(text, t.text.data(), t.text.size());
+    char* room = rows.field_room();
+    rows.add(t.line_number, t.offset,
+             static_cast<size_t>(rows.field(room, text, t.text.size(), sizeof text) - room));
   }
 }
 

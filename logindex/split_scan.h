@@ -1,0 +1,116 @@
+// The title scan of a large log split into parts that threads of their own read side by
+// side, each through a stream of its own, so that reading the log is not bound to the
+// pace of one processor. The caller joins the parts in file order on its own thread.
+//
+// Contract:
+// - Part k holds the lines that begin in bytes [k * part_size, (k + 1) * part_size), each
+//   whole: it runs from the first of them to the first line start at or after the next
+//   part's first byte (the file's end when none comes). A part where no line begins is
+//   empty: it holds nothing, not even reads.
+// - A part holds the titles the one scan (scan_title_index) finds in its bytes, each
+//   with its line number counted from the part's start (1 for its first read), and the
+//   number of reads its lines take: the line numbers of the file are those of the parts
+//   before added. Nothing from the first 1Ah on is looked at.
+// - An ABC-NET part that begins before it knows whether it lies in the board-list region
+//   marks the titles it finds before it knows as conditional: they are titles only when
+//   the part before left the region open. region_known tells whether the part's own lines
+//   decide the region after it (region_after), else it is the one before it.
+// - With a search text, a part holds the raw matches (logindex/raw_matches.h) of its
+//   bytes too, found in the same sweep.
+// - next() gives the parts in order and waits for each; the part given stays valid until
+//   the next call. The threads stop when the object is destroyed, and no part is read past
+//   one that met a 1Ah or failed. Every thread runs with every signal blocked.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "logindex/line_start_sweep.h"
+#include "logindex/raw_matches.h"
+#include "logindex/title_index.h"
+#include "text/search_text.h"
+#include "text/text_stream.h"
+
+struct PartTitle {
+  uint64_t offset = 0;       // raw offset of the title line
+  uint64_t line_number = 0;  // from the part's start
+  uint16_t length = 0;       // the bytes a read of the line stores, or the prepared ones
+  bool cr_lf = false;        // the line ends in CR LF
+  bool conditional = false;  // a title only when the part begins in the board-list region
+};
+
+struct ScannedPart {
+  bool empty = false;  // no line begins in the part's bytes
+  uint64_t start = 0;  // raw offset of the part's first line
+  uint64_t end = 0;    // raw offset where the next part that is not empty begins
+  std::vector<PartTitle> titles;
+  // With keep_texts: each title's line, or what prepare made of it (its length bytes),
+  // in order.
+  std::string texts;
+  uint64_t reads = 0;
+  bool region_known = false;
+  bool region_after = false;
+  bool end_marker = false;  // the log's text ends with a 1Ah in this part
+  bool failed = false;      // a read failed
+  bool no_memory = false;   // the part's lists could not grow
+  RawMatches raw;           // with a search text
+};
+
+struct SplitScanRequest {
+  int kind = 0;
+  int old_nifty = 0;
+  SweepWidth width = SweepWidth::WIDEST;
+  bool keep_texts = false;  // each part keeps its title lines
+  // Makes what a part keeps of each title line instead (TitleScanHooks::prepare).
+  size_t (*prepare)(const void* context, const char* line, size_t length, char* out) = nullptr;
+  const void* context = nullptr;
+  const SearchText* search = nullptr;  // each part finds its raw matches too
+  size_t raw_max = 0;                  // at most this many a part
+};
+
+class SplitScan {
+ public:
+  // Starts the threads on `log` (a reading stream, which is not moved), `size` bytes.
+  SplitScan(const TextStream& log, uint64_t size, const SplitScanRequest& request,
+            const ScanSplit& split);
+  ~SplitScan();
+  SplitScan(const SplitScan&) = delete;
+  SplitScan& operator=(const SplitScan&) = delete;
+
+  // False when no thread could be started: the log is then to be read by the one scan.
+  bool started() const { return !threads_.empty(); }
+  // The next part, or null after the last one (the file's end, a 1Ah, a failed part).
+  const ScannedPart* next();
+
+ private:
+  struct Slot {
+    enum class State { FREE, FILLING, READY } state = State::FREE;
+    uint64_t part = 0;  // the part it holds, or the one that may fill it next (FREE)
+    ScannedPart result;
+  };
+  void read_parts(TextStream stream);
+  void read_part(TextStream& stream, uint64_t k, ScannedPart& out) const;
+
+  const TextStream& log_;
+  uint64_t size_;
+  SplitScanRequest request_;
+  uint64_t part_size_;
+  uint64_t part_count_;
+  std::vector<Slot> slots_;  // two for each thread: part k goes to slot k % slots
+  std::mutex mutex_;
+  std::condition_variable ready_;  // a slot became READY
+  std::condition_variable freed_;  // a slot became FREE, or stopping
+  bool stopping_ = false;
+  uint64_t text_end_ = UINT64_MAX;  // first part that is not to be read: one met the end
+  uint64_t next_to_read_ = 0;       // the part a thread takes next
+  uint64_t next_part_ = 0;          // the part next() gives next
+  bool given_ = false;              // a slot was given out and is to be freed
+  bool over_ = false;
+  std::vector<std::thread> threads_;
+};
