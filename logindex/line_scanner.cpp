@@ -119,8 +119,9 @@ bool LineScanner::next_block(LinePiece& piece) {
       continue;
     }
     // A scan that reads on past its first read reads in larger blocks (a reader of the
-    // first titles reads no more than it needs); without the memory, reads stay as they were.
-    if (log_.read_size() < SCAN_READ_SIZE) log_.set_read_size(SCAN_READ_SIZE);
+    // first titles reads no more than it needs), unless its reader chose a read size;
+    // without the memory, reads stay as they were.
+    if (log_.read_size() == TextStream::BUFFER_SIZE) log_.set_read_size(SCAN_READ_SIZE);
     if (log_.read_ahead() || !swept_all_) {
       load();
       continue;

@@ -18,7 +18,8 @@
 //   file or after a read error (the stream's error() tells which); lines_read() then
 //   counts every piece of the file.
 // From its second read on, the stream reads in blocks of SCAN_READ_SIZE while the scanner
-// lives (fewer, cheaper copies from the kernel), and each block of BUFFER_SIZE bytes of it is swept
+// lives (fewer, cheaper copies from the kernel), unless its reader set a read size of its
+// own, and each block of BUFFER_SIZE bytes of it is swept
 // once (SIMD where the processor has it), for its line ends, its wanted line starts, a 1Ah and zero
 // bytes together; only the part of a line that crosses the end of a read is moved, by
 // the stream.

@@ -25,6 +25,7 @@ ScanSplit machine_scan_split() {
 
 namespace {
 
+constexpr size_t PART_READ_SIZE = 256 * 1024;
 constexpr uint64_t NO_LINE_START = UINT64_MAX;
 
 // The first line start s with at <= s < limit: 0, or a place after an LF. NO_LINE_START
@@ -35,7 +36,8 @@ uint64_t first_line_start(TextStream& log, uint64_t at, uint64_t limit, bool& fa
   static constexpr size_t LOOK = 64 * 1024;
   auto bytes = std::make_unique<char[]>(LOOK);
   for (uint64_t place = at - 1; place + 1 < limit;) {
-    const size_t n = log.read_raw(bytes.get(), static_cast<size_t>(std::min<uint64_t>(LOOK, limit - 1 - place)));
+    const size_t n =
+        log.read_raw(bytes.get(), static_cast<size_t>(std::min<uint64_t>(LOOK, limit - 1 - place)));
     if (n == 0) {
       failed = log.error();
       break;
@@ -120,7 +122,8 @@ SplitScan::SplitScan(const TextStream& log, uint64_t size, const SplitScanReques
   pthread_sigmask(SIG_SETMASK, &all, &before);
   try {
     threads_.reserve(streams.size());
-    for (TextStream& stream : streams) threads_.emplace_back(&SplitScan::read_parts, this, std::move(stream));
+    for (TextStream& stream : streams)
+      threads_.emplace_back(&SplitScan::read_parts, this, std::move(stream));
   } catch (const std::exception&) {
     // Fewer threads read the parts; none, and the caller reads the log by itself.
   }
@@ -156,8 +159,9 @@ const ScannedPart* SplitScan::next() {
 }
 
 void SplitScan::read_parts(TextStream stream) {
-  // The scanner's reads, once for every part.
-  stream.set_read_size(SCAN_READ_SIZE);
+  // Reads of a few blocks, once for every part: each part is read in a few of them, and
+  // eight threads' buffers stay small.
+  stream.set_read_size(PART_READ_SIZE);
   std::unique_lock lock(mutex_);
   while (!stopping_ && next_to_read_ < std::min(part_count_, text_end_)) {
     const uint64_t k = next_to_read_++;

@@ -1,9 +1,11 @@
 #include "logindex/title_index.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <optional>
+#include <sys/mman.h>
 
 #include "logindex/line_scanner.h"
 #include "logindex/log_state.h"
@@ -15,27 +17,53 @@ TitleTable g_titleLineNumbers;
 uint32_t g_titleCount = 0;
 char g_textBuf[256];
 
-bool TitleTable::reserve(uint64_t n) {
-  while (capacity() < n) {
-    uint32_t* steps = new (std::nothrow) uint32_t[CHUNK_ENTRIES];
-    if (!steps) return false;
-    try {
-      chunks_.emplace_back().steps.reset(steps);
-    } catch (const std::bad_alloc&) {
-      delete[] steps;
-      return false;
+void TitleTable::FreeBlock::operator()(void* p) const { std::free(p); }
+
+// A chunk more, its steps in memory of its own or in the current huge block.
+bool TitleTable::add_chunk() {
+  Chunk c;
+  const size_t k = chunks_.size();
+  if (k < SMALL_CHUNKS) {
+    c.own_steps.reset(new (std::nothrow) uint32_t[CHUNK_ENTRIES]);
+    c.steps = c.own_steps.get();
+  } else {
+    const size_t in_block = (k - SMALL_CHUNKS) % CHUNKS_PER_BLOCK;
+    if (in_block == 0) {
+      void* block = std::aligned_alloc(HUGE_BLOCK, HUGE_BLOCK);
+      if (!block) return false;
+      // Only advice: without huge pages the block is ordinary memory.
+      madvise(block, HUGE_BLOCK, MADV_HUGEPAGE);
+      try {
+        blocks_.emplace_back(block);
+      } catch (const std::bad_alloc&) {
+        std::free(block);
+        return false;
+      }
     }
+    c.steps = static_cast<uint32_t*>(blocks_.back().get()) + in_block * CHUNK_ENTRIES;
+  }
+  if (!c.steps) return false;
+  try {
+    chunks_.push_back(std::move(c));
+  } catch (const std::bad_alloc&) {
+    return false;
   }
   return true;
 }
 
+bool TitleTable::reserve(uint64_t n) {
+  while (capacity() < n)
+    if (!add_chunk()) return false;
+  return true;
+}
+
 // Holds chunk c as whole values from now on; its first `filled` entries keep their values.
+// The steps' memory stays for when the chunk holds steps again.
 bool TitleTable::widen(Chunk& c, uint64_t filled) {
   uint64_t* wide = new (std::nothrow) uint64_t[CHUNK_ENTRIES];
   if (!wide) return false;
   for (uint64_t j = 0; j < filled; ++j) wide[j] = c.base + c.steps[j];
   c.wide.reset(wide);
-  c.steps.reset();
   return true;
 }
 
@@ -44,13 +72,8 @@ bool TitleTable::append_to_chunk(uint64_t value) {
   Chunk& c = chunks_[size_ >> CHUNK_BITS];
   const uint64_t j = size_ & (CHUNK_ENTRIES - 1);
   if (j == 0) {
-    // A new chunk starts from its first value, in steps unless it was widened before.
-    if (c.wide) {
-      if (uint32_t* steps = new (std::nothrow) uint32_t[CHUNK_ENTRIES]) {
-        c.steps.reset(steps);
-        c.wide.reset();
-      }
-    }
+    // A new chunk starts from its first value, in steps.
+    c.wide.reset();
     c.base = value;
   }
   if (!c.wide && (value < c.base || value - c.base > UINT32_MAX) && !widen(c, j)) return false;
@@ -59,7 +82,7 @@ bool TitleTable::append_to_chunk(uint64_t value) {
   else
     c.steps[j] = static_cast<uint32_t>(value - c.base);
   ++size_;
-  last_steps_ = c.wide ? nullptr : c.steps.get();
+  last_steps_ = c.wide ? nullptr : c.steps;
   last_base_ = c.base;
   return true;
 }
@@ -72,6 +95,8 @@ void TitleTable::clear() {
 void TitleTable::release() {
   chunks_.clear();
   chunks_.shrink_to_fit();
+  blocks_.clear();
+  blocks_.shrink_to_fit();
   size_ = 0;
   last_steps_ = nullptr;
 }

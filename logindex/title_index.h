@@ -32,10 +32,17 @@ constexpr size_t LINE_READ_SIZE = 511;
 // Contract for writers: append() values in index order; each value is at least the one
 // before (the steps are taken from the chunk's base). clear() empties the table and keeps
 // its memory for the next log.
+//
+// The steps of the chunks after the first SMALL_CHUNKS lie in blocks of 2 MiB that the
+// kernel is asked to back with huge pages: a table of millions of titles then takes a
+// page fault per 2 MiB instead of per 4 KiB, and a small one stays small.
 class TitleTable {
  public:
   static constexpr unsigned CHUNK_BITS = 14;
   static constexpr uint32_t CHUNK_ENTRIES = uint32_t{1} << CHUNK_BITS;
+  static constexpr size_t HUGE_BLOCK = 2 * 1024 * 1024;
+  static constexpr size_t CHUNKS_PER_BLOCK = HUGE_BLOCK / (CHUNK_ENTRIES * sizeof(uint32_t));
+  static constexpr size_t SMALL_CHUNKS = CHUNKS_PER_BLOCK;
 
   // Entry i, for i below size().
   uint64_t operator[](uint64_t i) const {
@@ -68,13 +75,19 @@ class TitleTable {
 
  private:
   struct Chunk {
-    uint64_t base = 0;                  // value of the chunk's first entry
-    std::unique_ptr<uint32_t[]> steps;  // value - base of each entry
-    std::unique_ptr<uint64_t[]> wide;   // instead of steps: each value whole
+    uint64_t base = 0;                      // value of the chunk's first entry
+    uint32_t* steps = nullptr;              // value - base of each entry
+    std::unique_ptr<uint32_t[]> own_steps;  // their memory, unless a huge block holds it
+    std::unique_ptr<uint64_t[]> wide;       // when set, instead of steps: each value whole
   };
+  struct FreeBlock {
+    void operator()(void* p) const;
+  };
+  bool add_chunk();
   bool widen(Chunk& c, uint64_t filled);
   bool append_to_chunk(uint64_t value);
   std::vector<Chunk> chunks_;
+  std::vector<std::unique_ptr<void, FreeBlock>> blocks_;  // the huge blocks, in order
   uint64_t size_ = 0;
   // The steps and base of the chunk of the last entry, when it is held in steps.
   uint32_t* last_steps_ = nullptr;
