@@ -67,17 +67,10 @@ void scan_part_lines(TextStream& log, const SplitScanRequest& r, ScannedPart& ou
       conditional = if_in != if_out;
     }
     if (!piece_is_title<KIND>(piece, r.old_nifty)) continue;
-    size_t length = piece.length;
-    if (r.prepare) {
-      char prepared[PREPARED_TITLE_MAX];
-      length = r.prepare(r.context, piece.text, piece.length, prepared);
-      out.texts.append(prepared, length);
-    } else if (r.keep_texts) {
-      out.texts.append(piece.text, piece.length);
-    }
+    if (r.keep_texts) out.texts.append(piece.text, piece.length);
     out.titles.push_back(PartTitle{.offset = piece.offset,
                                    .line_number = piece.line_number,
-                                   .length = static_cast<uint16_t>(length),
+                                   .length = static_cast<uint16_t>(piece.length),
                                    .cr_lf = piece.cr_lf,
                                    .conditional = conditional});
   }
@@ -139,23 +132,86 @@ SplitScan::~SplitScan() {
   for (std::thread& t : threads_) t.join();
 }
 
-const ScannedPart* SplitScan::next() {
+void SplitScan::free_slot(uint64_t k) {
+  Slot& done = slot(k);
+  done.state = Slot::State::FREE;
+  done.part = k + slots_.size();
+  freed_.notify_all();
+}
+
+SplitScan::Step SplitScan::next() {
   std::unique_lock lock(mutex_);
-  if (given_) {
-    Slot& done = slots_[(next_part_ - 1) % slots_.size()];
-    done.state = Slot::State::FREE;
-    done.part = next_part_ - 1 + slots_.size();
-    given_ = false;
-    freed_.notify_all();
+  if (given_) free_slot(next_part_ - 1);
+  if (rows_given_) free_slot(next_rows_ - 1);
+  given_ = rows_given_ = false;
+  const bool rows = request_.make_row != nullptr;
+  for (;;) {
+    if (rows && next_rows_ < next_part_) {
+      Slot& r = slot(next_rows_);
+      if (r.state == Slot::State::ROWS_READY && r.part == next_rows_) {
+        ++next_rows_;
+        rows_given_ = true;
+        return Step{.part = &r.result, .rows = true};
+      }
+    }
+    if (!over_ && next_part_ < part_count_) {
+      Slot& s = slot(next_part_);
+      if (s.state == Slot::State::READY && s.part == next_part_) {
+        ++next_part_;
+        given_ = !rows;
+        const ScannedPart& part = s.result;
+        if (part.end_marker || part.failed || part.no_memory) over_ = true;
+        // A part that is stored no row of is done with at once.
+        if (rows && (part.empty || part.failed || part.no_memory)) {
+          s.state = Slot::State::ROWS_READY;
+          s.result.rows.clear();
+          s.result.row_count = 0;
+        }
+        return Step{.part = &part};
+      }
+    } else if (!rows || next_rows_ == next_part_) {
+      return Step{};
+    }
+    ready_.wait(lock);
   }
-  if (over_ || next_part_ >= part_count_) return nullptr;
-  Slot& s = slots_[next_part_ % slots_.size()];
-  ready_.wait(lock, [&] { return s.state == Slot::State::READY && s.part == next_part_; });
-  ++next_part_;
-  given_ = true;
-  const ScannedPart& part = s.result;
-  if (part.end_marker || part.failed || part.no_memory) over_ = true;
-  return &part;
+}
+
+void SplitScan::make_rows(const PartBases& bases) {
+  std::lock_guard lock(mutex_);
+  Slot& s = slot(next_part_ - 1);
+  if (s.state != Slot::State::READY) return;  // done with already
+  s.bases = bases;
+  s.state = Slot::State::ROWS_WANTED;
+  freed_.notify_all();
+}
+
+SplitScan::Slot* SplitScan::rows_wanted() {
+  Slot* first = nullptr;
+  for (Slot& s : slots_)
+    if (s.state == Slot::State::ROWS_WANTED && (!first || s.part < first->part)) first = &s;
+  return first;
+}
+
+void SplitScan::make_part_rows(Slot& s) const {
+  ScannedPart& part = s.result;
+  part.rows.clear();
+  part.row_count = 0;
+  char row[TITLE_ROW_MAX];
+  const char* text = part.texts.data();
+  uint32_t count = s.bases.first_count;
+  for (const PartTitle& t : part.titles) {
+    const char* line = text;
+    text += t.length;
+    if (t.conditional && !s.bases.in_region) continue;
+    const FoundTitle title{.count = ++count,
+                           .offset = t.offset,
+                           .line_number = s.bases.lines_before + t.line_number,
+                           .text = line,
+                           .length = t.length,
+                           .cr_lf = t.cr_lf};
+    part.rows.append(row, request_.make_row(request_.context, title, row));
+    ++part.row_count;
+  }
 }
 
 void SplitScan::read_parts(TextStream stream) {
@@ -163,20 +219,46 @@ void SplitScan::read_parts(TextStream stream) {
   // eight threads' buffers stay small.
   stream.set_read_size(PART_READ_SIZE);
   std::unique_lock lock(mutex_);
-  while (!stopping_ && next_to_read_ < std::min(part_count_, text_end_)) {
-    const uint64_t k = next_to_read_++;
-    Slot& s = slots_[k % slots_.size()];
-    freed_.wait(lock, [&] { return stopping_ || (s.state == Slot::State::FREE && s.part == k); });
-    if (stopping_) return;
-    s.state = Slot::State::FILLING;
-    lock.unlock();
-    read_part(stream, k, s.result);
-    lock.lock();
-    s.state = Slot::State::READY;
-    const ScannedPart& part = s.result;
-    // Nothing after a part that ends the text, or cannot, needs reading.
-    if (part.end_marker || part.failed || part.no_memory) text_end_ = std::min(text_end_, k + 1);
-    ready_.notify_one();
+  uint64_t claimed = UINT64_MAX;  // the part this thread is to read next
+  while (!stopping_) {
+    // Rows first: the caller waits for them, and their parts hold slots.
+    if (Slot* r = rows_wanted()) {
+      r->state = Slot::State::MAKING_ROWS;
+      lock.unlock();
+      try {
+        make_part_rows(*r);
+      } catch (const std::bad_alloc&) {
+        r->result.rows.clear();
+        r->result.row_count = 0;
+        r->result.no_memory = true;
+      }
+      lock.lock();
+      r->state = Slot::State::ROWS_READY;
+      ready_.notify_one();
+      continue;
+    }
+    if (claimed == UINT64_MAX && next_to_read_ < std::min(part_count_, text_end_))
+      claimed = next_to_read_++;
+    if (claimed != UINT64_MAX) {
+      Slot& s = slot(claimed);
+      if (s.state == Slot::State::FREE && s.part == claimed) {
+        s.state = Slot::State::FILLING;
+        lock.unlock();
+        read_part(stream, claimed, s.result);
+        lock.lock();
+        s.state = Slot::State::READY;
+        const ScannedPart& part = s.result;
+        // Nothing after a part that ends the text, or cannot, needs reading.
+        if (part.end_marker || part.failed || part.no_memory)
+          text_end_ = std::min(text_end_, claimed + 1);
+        claimed = UINT64_MAX;
+        ready_.notify_one();
+        continue;
+      }
+    } else if (!request_.make_row) {
+      return;  // nothing left to read, and no rows to make
+    }
+    freed_.wait(lock);
   }
 }
 

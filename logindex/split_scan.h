@@ -17,9 +17,12 @@
 //   decide the region after it (region_after), else it is the one before it.
 // - With a search text, a part holds the raw matches (logindex/raw_matches.h) of its
 //   bytes too, found in the same sweep.
-// - next() gives the parts in order and waits for each; the part given stays valid until
-//   the next call. The threads stop when the object is destroyed, and no part is read past
-//   one that met a 1Ah or failed. Every thread runs with every signal blocked.
+// - next() gives the parts in order and waits for each. Without make_row, the part given
+//   stays valid until the next call. With it, the caller stores each part and hands it
+//   back with its bases (make_rows); the threads make its rows, and next() gives the part
+//   again, in the same order, with them (Step::rows), valid until the next call.
+// - The threads stop when the object is destroyed, and no part is read past one that met
+//   a 1Ah or failed. Every thread runs with every signal blocked.
 #pragma once
 
 #include <condition_variable>
@@ -40,7 +43,7 @@
 struct PartTitle {
   uint64_t offset = 0;       // raw offset of the title line
   uint64_t line_number = 0;  // from the part's start
-  uint16_t length = 0;       // the bytes a read of the line stores, or the prepared ones
+  uint16_t length = 0;       // the bytes a read of the line stores
   bool cr_lf = false;        // the line ends in CR LF
   bool conditional = false;  // a title only when the part begins in the board-list region
 };
@@ -50,8 +53,7 @@ struct ScannedPart {
   uint64_t start = 0;  // raw offset of the part's first line
   uint64_t end = 0;    // raw offset where the next part that is not empty begins
   std::vector<PartTitle> titles;
-  // With keep_texts: each title's line, or what prepare made of it (its length bytes),
-  // in order.
+  // With keep_texts: each title's line (its length bytes), in order.
   std::string texts;
   uint64_t reads = 0;
   bool region_known = false;
@@ -60,6 +62,15 @@ struct ScannedPart {
   bool failed = false;      // a read failed
   bool no_memory = false;   // the part's lists could not grow
   RawMatches raw;           // with a search text
+  std::string rows;         // with make_row: the rows of the titles stored
+  uint64_t row_count = 0;
+};
+
+// What the caller stored before a part: the rows of its titles follow from these.
+struct PartBases {
+  uint32_t first_count = 0;   // titles stored before the part
+  uint64_t lines_before = 0;  // reads of the parts before
+  bool in_region = false;     // the part begins in the board-list region
 };
 
 struct SplitScanRequest {
@@ -67,8 +78,8 @@ struct SplitScanRequest {
   int old_nifty = 0;
   SweepWidth width = SweepWidth::WIDEST;
   bool keep_texts = false;  // each part keeps its title lines
-  // Makes what a part keeps of each title line instead (TitleScanHooks::prepare).
-  size_t (*prepare)(const void* context, const char* line, size_t length, char* out) = nullptr;
+  // Makes the row of each title once its part is stored (TitleScanHooks::make_row).
+  size_t (*make_row)(const void* context, const FoundTitle& title, char* out) = nullptr;
   const void* context = nullptr;
   const SearchText* search = nullptr;  // each part finds its raw matches too
   size_t raw_max = 0;                  // at most this many a part
@@ -85,17 +96,32 @@ class SplitScan {
 
   // False when no thread could be started: the log is then to be read by the one scan.
   bool started() const { return !threads_.empty(); }
-  // The next part, or null after the last one (the file's end, a 1Ah, a failed part).
-  const ScannedPart* next();
+  // The next part to store, or the next part whose rows are made (rows); no part after
+  // the last one (the file's end, a 1Ah, a failed part) and its rows.
+  struct Step {
+    const ScannedPart* part = nullptr;
+    bool rows = false;
+  };
+  Step next();
+  // Hands the part next() gave last to the threads, to make its rows (with make_row).
+  void make_rows(const PartBases& bases);
 
  private:
   struct Slot {
-    enum class State { FREE, FILLING, READY } state = State::FREE;
+    enum class State { FREE, FILLING, READY, ROWS_WANTED, MAKING_ROWS, ROWS_READY };
+    State state = State::FREE;
     uint64_t part = 0;  // the part it holds, or the one that may fill it next (FREE)
+    PartBases bases;
     ScannedPart result;
   };
+  Slot& slot(uint64_t k) { return slots_[k % slots_.size()]; }
+  // Frees the slot of a part the caller is done with.
+  void free_slot(uint64_t k);
+  // The slot of the earliest part whose rows are wanted, or null.
+  Slot* rows_wanted();
   void read_parts(TextStream stream);
   void read_part(TextStream& stream, uint64_t k, ScannedPart& out) const;
+  void make_part_rows(Slot& s) const;
 
   const TextStream& log_;
   uint64_t size_;
@@ -104,13 +130,15 @@ class SplitScan {
   uint64_t part_count_;
   std::vector<Slot> slots_;  // two for each thread: part k goes to slot k % slots
   std::mutex mutex_;
-  std::condition_variable ready_;  // a slot became READY
-  std::condition_variable freed_;  // a slot became FREE, or stopping
+  std::condition_variable ready_;  // a slot became READY or ROWS_READY
+  std::condition_variable freed_;  // a slot became FREE or ROWS_WANTED, or stopping
   bool stopping_ = false;
   uint64_t text_end_ = UINT64_MAX;  // first part that is not to be read: one met the end
   uint64_t next_to_read_ = 0;       // the part a thread takes next
-  uint64_t next_part_ = 0;          // the part next() gives next
-  bool given_ = false;              // a slot was given out and is to be freed
+  uint64_t next_part_ = 0;          // the part next() gives next to store
+  uint64_t next_rows_ = 0;          // the part next() gives next with its rows
+  bool given_ = false;              // a part given to store is to be freed (no make_row)
+  bool rows_given_ = false;         // a part given with its rows is to be freed
   bool over_ = false;
   std::vector<std::thread> threads_;
 };

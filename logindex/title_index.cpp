@@ -185,12 +185,17 @@ ScanEnd scan_kind(const TitleScanHooks& hooks, int old_nifty, SweepWidth width,
     if (!piece_is_title<KIND>(piece, old_nifty)) continue;
     if (const ScanEnd e = store_title(piece.offset, piece.line_number); e != ScanEnd::END_OF_FILE)
       return e;
-    if (hooks.prepare) {
-      char prepared[PREPARED_TITLE_MAX];
-      const size_t n = hooks.prepare(hooks.context, piece.text, piece.length, prepared);
-      tell_found(hooks, piece.offset, piece.line_number, prepared, n, piece.cr_lf);
-    } else if (hooks.title_found) {
+    if (hooks.title_found)
       tell_found(hooks, piece.offset, piece.line_number, piece.text, piece.length, piece.cr_lf);
+    if (hooks.make_row) {
+      char row[TITLE_ROW_MAX];
+      const FoundTitle title{.count = g_titleCount,
+                             .offset = piece.offset,
+                             .line_number = piece.line_number,
+                             .text = piece.text,
+                             .length = piece.length,
+                             .cr_lf = piece.cr_lf};
+      hooks.take_rows(hooks.context, row, hooks.make_row(hooks.context, title, row), 1);
     }
     if (g_titleCount >= hooks.stop_after) return ScanEnd::STOPPED;
   }
@@ -241,8 +246,8 @@ std::optional<ScanEnd> scan_in_parts(const TitleScanHooks& hooks, SweepWidth wid
                   SplitScanRequest{.kind = g_kind,
                                    .old_nifty = g_oldNifty,
                                    .width = width,
-                                   .keep_texts = hooks.title_found != nullptr,
-                                   .prepare = hooks.prepare,
+                                   .keep_texts = hooks.title_found || hooks.make_row,
+                                   .make_row = hooks.make_row,
                                    .context = hooks.context,
                                    .search = hooks.search,
                                    .raw_max = hooks.raw_max},
@@ -251,7 +256,15 @@ std::optional<ScanEnd> scan_in_parts(const TitleScanHooks& hooks, SweepWidth wid
   if (hooks.search) *hooks.raw_matches = RawMatches{};
   uint64_t lines_before = 0;
   bool in_region = false;
-  while (const ScannedPart* part = parts.next()) {
+  for (;;) {
+    const SplitScan::Step step = parts.next();
+    if (!step.part) break;
+    const ScannedPart* part = step.part;
+    if (step.rows) {
+      if (part->no_memory) return ScanEnd::NO_OFFSETS;
+      hooks.take_rows(hooks.context, part->rows.data(), part->rows.size(), part->row_count);
+      continue;
+    }
     if (hooks.abandon && hooks.abandon(hooks.context)) return ScanEnd::ABANDONED;
     if (part->no_memory) return ScanEnd::NO_OFFSETS;
     if (part->failed) {
@@ -260,9 +273,12 @@ std::optional<ScanEnd> scan_in_parts(const TitleScanHooks& hooks, SweepWidth wid
       return ScanEnd::END_OF_FILE;
     }
     if (part->empty) continue;
+    const PartBases bases{
+        .first_count = g_titleCount, .lines_before = lines_before, .in_region = in_region};
     if (const ScanEnd e = store_part(hooks, *part, lines_before, in_region);
         e != ScanEnd::END_OF_FILE)
       return e;
+    if (hooks.make_row) parts.make_rows(bases);
     lines_before += part->reads;
     if (part->region_known) in_region = part->region_after;
     if (hooks.search) append_raw_matches(*hooks.raw_matches, part->raw, part->start, hooks.raw_max);

@@ -117,8 +117,8 @@ struct FoundTitle {
   bool cr_lf;  // the line ends in CR LF, and text[length - 1] is the CR
 };
 
-// Most bytes a prepare hook makes of one title line.
-constexpr size_t PREPARED_TITLE_MAX = 1024;
+// Most bytes make_row makes of one title.
+constexpr size_t TITLE_ROW_MAX = 2048;
 
 struct TitleScanHooks {
   // Polled before a line is read, once every `abandon_stride` reads (the first time
@@ -127,12 +127,13 @@ struct TitleScanHooks {
   uint32_t abandon_stride = 1;
   // Called after each title is stored.
   void (*title_found)(void* context, const FoundTitle& title) = nullptr;
-  // With prepare, title_found is handed, as the title's text, what prepare made of its
-  // line (the line as FoundTitle has it) instead of the line: prepare runs where the line
-  // is read, on any thread (on several at once for a split scan), so it may only read
-  // the context and the globals the scan reads; it writes at most PREPARED_TITLE_MAX
-  // bytes to out and returns how many.
-  size_t (*prepare)(const void* context, const char* line, size_t length, char* out) = nullptr;
+  // With make_row, each stored title is made into bytes (at most TITLE_ROW_MAX, written
+  // to out) by make_row, which runs on any thread (for a split scan, on the threads that
+  // read the parts, once a part is stored) and may only read the context and the globals
+  // the scan reads; take_rows is handed the bytes in file order on this thread, the rows
+  // of one title or of a part's titles at a time, with their count.
+  size_t (*make_row)(const void* context, const FoundTitle& title, char* out) = nullptr;
+  void (*take_rows)(void* context, const char* rows, size_t length, uint64_t count) = nullptr;
   void* context = nullptr;
   // The scan ends, as done, once this many titles are stored: a reader of the first
   // titles needs no more of the log.

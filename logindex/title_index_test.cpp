@@ -418,6 +418,8 @@ void expect_same_index_by(const std::string& path, int kind, int old_nifty, cons
   struct Seen {
     std::vector<std::string> lines;
     std::vector<uint64_t> offsets, line_numbers;
+    std::string rows;
+    uint64_t row_count = 0;
   } seen;
   TitleScanHooks hooks;
   hooks.context = &seen;
@@ -434,6 +436,19 @@ void expect_same_index_by(const std::string& path, int kind, int old_nifty, cons
     s.offsets.push_back(title.offset);
     s.line_numbers.push_back(title.line_number);
   };
+  // Rows made of the titles where the scan makes them, handed over in order.
+  hooks.make_row = [](const void*, const FoundTitle& title, char* out) {
+    const std::string row = std::to_string(title.count - 1) + " " +
+                            std::to_string(title.line_number) + " " + std::to_string(title.offset) +
+                            " " + std::to_string(title.length) + "\n";
+    std::memcpy(out, row.data(), row.size());
+    return row.size();
+  };
+  hooks.take_rows = [](void* context, const char* rows, size_t length, uint64_t count) {
+    Seen& s = *static_cast<Seen*>(context);
+    s.rows.append(rows, length);
+    s.row_count += count;
+  };
   Scan s = scan_file(path, kind, old_nifty, hooks, width, split);
   EXPECT_EQ(s.result, expected.offsets.empty() ? 1 : 0) << what;
   ASSERT_EQ(s.offsets.size(), expected.offsets.size()) << what;
@@ -447,6 +462,13 @@ void expect_same_index_by(const std::string& path, int kind, int old_nifty, cons
     const std::string& line = expected.title_lines[i];
     ASSERT_EQ(seen.lines[i], line.substr(0, line.find('\0'))) << what << ", title " << i;
   }
+  std::string rows;
+  for (size_t i = 0; i < expected.offsets.size(); ++i)
+    rows += std::to_string(i) + " " + std::to_string(expected.lines[i]) + " " +
+            std::to_string(expected.offsets[i]) + " " +
+            std::to_string(expected.title_lines[i].size()) + "\n";
+  EXPECT_EQ(seen.row_count, expected.offsets.size()) << what;
+  EXPECT_TRUE(seen.rows == rows) << what;
 }
 
 TEST(TitleIndex, EveryKindMatchesTheLineByLineScan) {

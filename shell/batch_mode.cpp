@@ -290,27 +290,28 @@ bool parse_index(const std::string& s, uint64_t& n) {
   return n <= UINT32_MAX;
 }
 
-// The field of --list for a title line, made where the scan reads the line.
-size_t list_field(const void* context, const char* line, size_t length, char* out) {
+// The row of --list for a title, made where the scan makes it (on any thread).
+size_t list_row(const void* context, const FoundTitle& found, char* out) {
   const ListWriter& rows = *static_cast<const ListWriter*>(context);
   // The text may be blanked in place, in whole steps past its length.
   char title[256 + 16];
-  size_t n = extract_title_text(line, length, title, false);
+  size_t n = extract_title_text(found.text, found.length, title, false);
   if (g_kind == LOG_KZ) {
     // A KZ title is a fixed field of 78 bytes, whatever they hold (bytes it does not fill
     // count as zero bytes).
     std::memset(title + n, 0, 78 - n);
     n = 78;
   }
-  return static_cast<size_t>(rows.field(out, title, n, sizeof title) - out);
+  static_assert(ListWriter::ROW_MAX <= TITLE_ROW_MAX);
+  return static_cast<size_t>(
+      rows.make_row(out, found.count - 1, found.line_number, found.offset, title, n, sizeof title) -
+      out);
 }
 
-// The row of --list for a title, handed to the writer while the scan goes on, so the
-// list needs one pass over the log.
-void list_row(void* context, const FoundTitle& found) {
-  ListWriter& rows = *static_cast<ListWriter*>(context);
-  std::memcpy(rows.field_room(), found.text, found.length);
-  rows.add(found.line_number, found.offset, found.length);
+// The rows, in file order, go to the writer while the scan goes on, so the list needs one
+// pass over the log.
+void take_list_rows(void* context, const char* rows, size_t length, uint64_t) {
+  static_cast<ListWriter*>(context)->add(rows, length);
 }
 
 // The scan of a list stops once the output has failed.
@@ -350,8 +351,8 @@ int scan_failure(int result) {
 int list_titles(bool raw) {
   ListWriter rows(STDOUT_FILENO, raw);
   TitleScanHooks hooks;
-  hooks.title_found = list_row;
-  hooks.prepare = list_field;
+  hooks.make_row = list_row;
+  hooks.take_rows = take_list_rows;
   hooks.abandon = output_failed;
   hooks.abandon_stride = 65536;
   hooks.context = &rows;

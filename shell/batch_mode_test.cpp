@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "logindex/log_state.h"
+#include "logindex/title_index.h"
 #include "tests/reference_scan.h"
 #include "tests/test_support.h"
 #include "text/sjis.h"
@@ -626,6 +627,25 @@ TEST(BatchOutput, GeneratedLogsAsTheLineByLineWay) {
       write_bytes(path, generate_log(shape));
       expect_batch_as_reference({path, k.kind, k.old_nifty, k.args});
     }
+  }
+}
+
+// A log large enough to be read in parts side by side, its rows made on the threads that
+// read them: the same output, for every kind (the ABC-NET board-list region carried
+// across parts) and with a 1Ah in the middle.
+TEST(BatchOutput, LogsReadInPartsAsTheLineByLineWay) {
+  if (machine_scan_split().threads < 2) GTEST_SKIP() << "one processor: no parts";
+  ScratchDir dir;
+  unsigned seed = 700;
+  for (const KindOptions& k : every_kind_options()) {
+    const LogShape shape{.kind = k.kind,
+                         .old_nifty = k.old_nifty,
+                         .seed = seed++,
+                         .bytes = machine_scan_split().min_log_size + 3000000,
+                         .end_marker = k.kind == LOG_ABCNET || k.kind == LOG_LYRIC};
+    const std::string path = dir.file("big" + std::to_string(seed));
+    write_bytes(path, generate_log(shape));
+    expect_batch_as_reference({path, k.kind, k.old_nifty, k.args});
   }
 }
 

@@ -118,11 +118,17 @@ class BatchOutput {
   // `room` bytes (at least `length`, at most TEXT_MAX) may be read and written; it may be
   // changed there.
   char* field(char* o, char* sjis, size_t length, size_t room) const {
-    if (raw_) {
+    return field(o, sjis, length, room, raw_, ascii_is_utf8_);
+  }
+  // The same for an output that is raw or not, on any thread: ascii_is_utf8 tells that
+  // a text of ASCII alone goes out as it stands (sjis_ascii_is_utf8()).
+  static char* field(char* o, char* sjis, size_t length, size_t room, bool raw,
+                     bool ascii_is_utf8) {
+    if (raw) {
       blank_controls(o, sjis, length, room, true);
       return o + length;
     }
-    if (!blank_controls(sjis, sjis, length, room, false) && ascii_is_utf8_) {
+    if (!blank_controls(sjis, sjis, length, room, false) && ascii_is_utf8) {
       std::memcpy(o, sjis, length);
       return o + length;
     }

@@ -1,10 +1,16 @@
 #include "shell/list_writer.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
 
-ListWriter::ListWriter(int fd, bool raw) : out_(fd, raw), current_(new char[BATCH]) {
+#include "text/sjis.h"
+
+ListWriter::ListWriter(int fd, bool raw)
+    : fd_(fd), raw_(raw), ascii_is_utf8_(!raw && sjis_ascii_is_utf8()), current_(new char[BATCH]) {
   for (size_t k = 1; k < BATCHES; ++k) free_.emplace_back(new char[BATCH]);
   try {
     thread_ = std::thread(&ListWriter::run, this);
@@ -13,11 +19,22 @@ ListWriter::ListWriter(int fd, bool raw) : out_(fd, raw), current_(new char[BATC
   }
 }
 
+void ListWriter::add(const char* rows, size_t length) {
+  while (length > 0) {
+    if (used_ == BATCH) hand_over();
+    const size_t n = std::min(length, BATCH - used_);
+    std::memcpy(current_.get() + used_, rows, n);
+    used_ += n;
+    rows += n;
+    length -= n;
+  }
+}
+
 void ListWriter::hand_over() {
   Batch b{.bytes = std::move(current_), .used = used_};
   used_ = 0;
   if (!thread_.joinable()) {
-    write_rows(b);
+    write_batch(b);
     current_ = std::move(b.bytes);
     return;
   }
@@ -39,37 +56,27 @@ void ListWriter::run() {
       b = std::move(full_.front());
       full_.pop_front();
     }
-    write_rows(b);
+    write_batch(b);
     std::lock_guard<std::mutex> lock(mutex_);
     free_.push_back(std::move(b.bytes));
     changed_.notify_all();
   }
 }
 
-void ListWriter::write_rows(const Batch& b) {
-  if (failed()) return;
-  for (size_t at = 0; at < b.used;) {
-    const char* h = b.bytes.get() + at;
-    uint64_t line_number;
-    uint64_t offset;
-    uint16_t length;
-    std::memcpy(&line_number, h, 8);
-    std::memcpy(&offset, h + 8, 8);
-    std::memcpy(&length, h + 16, 2);
-    char* o = out_.begin_row();
-    o = write_decimal(o, index_++);
-    *o++ = '\t';
-    o = write_decimal(o, line_number);
-    *o++ = '\t';
-    o = write_decimal(o, offset);
-    *o++ = '\t';
-    std::memcpy(o, h + HEADER, length);
-    o += length;
-    *o++ = '\n';
-    out_.end_row(o);
-    at += HEADER + length;
+void ListWriter::write_batch(const Batch& b) {
+  const char* p = b.bytes.get();
+  size_t left = b.used;
+  while (left > 0 && !failed()) {
+    const ssize_t n = ::write(fd_, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      write_error_.store(errno, std::memory_order_relaxed);
+      failed_.store(true, std::memory_order_relaxed);
+      return;
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
   }
-  if (out_.failed()) failed_.store(true, std::memory_order_relaxed);
 }
 
 bool ListWriter::finish() {
@@ -87,7 +94,8 @@ bool ListWriter::finish() {
     changed_.notify_all();
     thread_.join();
   }
-  ok_ = out_.finish();
-  error_ = errno;
+  ok_ = !failed();
+  error_ = write_error_.load(std::memory_order_relaxed);
+  if (!ok_) errno = error_;
   return ok_;
 }

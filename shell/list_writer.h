@@ -1,21 +1,17 @@
-// The rows of --list, made and written while the scan goes on. Each title's field (its
-// text with control bytes as spaces, converted to UTF-8 unless the output is raw) is made
-// by field(), which any thread may call, where the scan reads the line; the scan then
-// hands over the field with the title's line number and offset and goes on at once. A
-// thread of the writer's own numbers the rows from 0 and writes them out through a
-// BatchOutput, so the scan and the output's system calls run side by side. Where no
-// thread can be started, the rows are written on the caller's thread, a batch at a time;
-// the output is the same either way.
+// The output of --list, written while the scan goes on. The rows are made where the scan
+// makes them (on the threads that read a large log's parts, a part at a time) and handed
+// over in file order; a thread of the writer's own writes them out in batches, so that
+// the scan and the output's system calls run side by side. Where no thread can be
+// started, the batches are written on the caller's thread; the output is the same.
 //
-// Titles go over in batches of BATCH bytes, and at most BATCHES exist: an output slower
-// than the scan holds the scan back instead of filling memory.
+// Rows go over in batches of about BATCH bytes, and at most BATCHES exist: an output
+// slower than the scan holds the scan back instead of filling memory.
 #pragma once
 
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -26,44 +22,42 @@
 
 class ListWriter {
  public:
-  static constexpr size_t FIELD_ROOM = BatchOutput::TEXT_MAX;  // a title's field
   static constexpr size_t BATCH = 256 * 1024;
   static constexpr size_t BATCHES = 4;
+  // Room make_row() needs: three numbers, a title's field, tabs and the LF.
+  static constexpr size_t ROW_MAX = 3 * 24 + BatchOutput::TEXT_MAX + 4;
 
   ListWriter(int fd, bool raw);
   ~ListWriter() { finish(); }
   ListWriter(const ListWriter&) = delete;
   ListWriter& operator=(const ListWriter&) = delete;
 
-  // Writes the field of a title's text (`length` bytes of Shift-JIS in a buffer of which
-  // `room` bytes, at most 272, may be changed) at o, which has FIELD_ROOM bytes; returns
-  // its end. Safe on any thread.
-  char* field(char* o, char* sjis, size_t length, size_t room) const {
-    return out_.field(o, sjis, length, room);
+  // Makes at o (ROW_MAX bytes of room) the row of title `index`: the index, the line
+  // number, the offset and the field of the title's text (`length` bytes of Shift-JIS in
+  // a buffer of which `room` bytes, at most 272, may be changed). Returns its end. Safe
+  // on any thread.
+  char* make_row(char* o, uint64_t index, uint64_t line_number, uint64_t offset, char* sjis,
+                 size_t length, size_t room) const {
+    o = write_decimal(o, index);
+    *o++ = '\t';
+    o = write_decimal(o, line_number);
+    *o++ = '\t';
+    o = write_decimal(o, offset);
+    *o++ = '\t';
+    o = BatchOutput::field(o, sjis, length, room, raw_, ascii_is_utf8_);
+    *o++ = '\n';
+    return o;
   }
-  // Where the next title's field goes: FIELD_ROOM bytes, of which add() takes `length`.
-  char* field_room() {
-    if (used_ + HEADER + FIELD_ROOM > BATCH) hand_over();
-    return current_.get() + used_ + HEADER;
-  }
-  // The next row: its title's line number and offset, and the field put in field_room().
-  void add(uint64_t line_number, uint64_t offset, size_t length) {
-    char* h = current_.get() + used_;
-    const auto n = static_cast<uint16_t>(length);
-    std::memcpy(h, &line_number, 8);
-    std::memcpy(h + 8, &offset, 8);
-    std::memcpy(h + 16, &n, 2);
-    used_ += HEADER + length;
-  }
+  // The next rows, as make_row made them.
+  void add(const char* rows, size_t length);
 
   // The output has failed: the rows still to come would be lost too.
   bool failed() const { return failed_.load(std::memory_order_relaxed); }
-  // Writes every row handed over and ends the thread; false when the output did not take
-  // everything (errno tells why). Later calls return the same.
+  // Writes every row and ends the thread; false when the output did not take everything
+  // (errno tells why). Later calls return the same.
   bool finish();
 
  private:
-  static constexpr size_t HEADER = 18;  // line number, offset (8 bytes each), length (2)
   using Bytes = std::unique_ptr<char[]>;
   struct Batch {
     Bytes bytes;
@@ -72,13 +66,13 @@ class ListWriter {
 
   void hand_over();
   void run();
-  void write_rows(const Batch& b);
+  void write_batch(const Batch& b);
 
-  // Each side's fields on cache lines of their own: the two threads write them for
-  // every row, and a shared line would pass between the processors each time.
-  // The thread's (or the caller's when there is no thread):
-  alignas(64) BatchOutput out_;
-  uint64_t index_ = 0;
+  const int fd_;
+  const bool raw_;
+  const bool ascii_is_utf8_;  // a text of ASCII alone goes out as it stands
+  // Each side's fields on cache lines of their own: the two threads write them often,
+  // and a shared line would pass between the processors each time.
   // The caller's:
   alignas(64) Bytes current_;  // the batch being filled
   size_t used_ = 0;
@@ -87,6 +81,7 @@ class ListWriter {
   int error_ = 0;
   // Both sides':
   alignas(64) std::atomic<bool> failed_{false};
+  std::atomic<int> write_error_{0};
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<Batch> full_;   // handed over, not yet written

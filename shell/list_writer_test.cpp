@@ -69,15 +69,23 @@ std::string rows_one_by_one(const std::vector<Title>& titles, bool raw, const st
   return read_bytes(path);
 }
 
-// Each field made as the scan makes it, then handed over.
+// Each row made as the scan makes it, then handed over, a few rows at a time.
 void hand_over(ListWriter& rows, const std::vector<Title>& titles) {
-  for (const Title& t : titles) {
+  std::string some;
+  for (size_t i = 0; i < titles.size(); ++i) {
+    const Title& t = titles[i];
     char text[TITLE_ROOM + 16];
     std::memcpy(text, t.text.data(), t.text.size());
-    char* room = rows.field_room();
-    rows.add(t.line_number, t.offset,
-             static_cast<size_t>(rows.field(room, text, t.text.size(), sizeof text) - room));
+    char row[ListWriter::ROW_MAX];
+    const char* end =
+        rows.make_row(row, i, t.line_number, t.offset, text, t.text.size(), sizeof text);
+    some.append(row, static_cast<size_t>(end - row));
+    if (i % 7 == 0) {
+      rows.add(some.data(), some.size());
+      some.clear();
+    }
   }
+  rows.add(some.data(), some.size());
 }
 
 TEST(ListWriter, RowsAsMadeOneByOne) {
