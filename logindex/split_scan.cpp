@@ -107,7 +107,7 @@ SplitScan::SplitScan(const TextStream& log, uint64_t size, const SplitScanReques
     streams.push_back(std::move(stream));
   }
   if (streams.size() < 2) return;
-  slots_.resize(2 * streams.size());
+  slots_.resize(streams.size() + streams.size() / 2);
   for (size_t i = 0; i < slots_.size(); ++i) slots_[i].part = i;
   // The threads take no signal: the program's handlers run where they always have.
   sigset_t all, before;
@@ -159,7 +159,7 @@ SplitScan::Step SplitScan::next() {
       if (s.state == Slot::State::READY && s.part == next_part_) {
         ++next_part_;
         given_ = !rows;
-        const ScannedPart& part = s.result;
+        ScannedPart& part = s.result;
         if (part.end_marker || part.failed || part.no_memory) over_ = true;
         // A part that is stored no row of is done with at once.
         if (rows && (part.empty || part.failed || part.no_memory)) {
@@ -182,7 +182,7 @@ void SplitScan::make_rows(const PartBases& bases) {
   if (s.state != Slot::State::READY) return;  // done with already
   s.bases = bases;
   s.state = Slot::State::ROWS_WANTED;
-  freed_.notify_all();
+  freed_.notify_one();  // any thread makes rows
 }
 
 SplitScan::Slot* SplitScan::rows_wanted() {

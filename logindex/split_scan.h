@@ -99,7 +99,7 @@ class SplitScan {
   // The next part to store, or the next part whose rows are made (rows); no part after
   // the last one (the file's end, a 1Ah, a failed part) and its rows.
   struct Step {
-    const ScannedPart* part = nullptr;
+    ScannedPart* part = nullptr;  // the caller may take its rows
     bool rows = false;
   };
   Step next();

@@ -162,12 +162,30 @@ void tell_found(const TitleScanHooks& hooks, uint64_t offset, uint64_t line_numb
                                               .cr_lf = cr_lf});
 }
 
+// The rows the one scan makes, handed over many at a time.
+struct Rows {
+  static constexpr size_t HAND_OVER = 64 * 1024;
+  std::string bytes;
+  uint64_t count = 0;
+
+  void add(const TitleScanHooks& hooks, const char* row, size_t length) {
+    bytes.append(row, length);
+    ++count;
+    if (bytes.size() >= HAND_OVER) hand_over(hooks);
+  }
+  void hand_over(const TitleScanHooks& hooks) {
+    if (count > 0) hooks.take_rows(hooks.context, bytes, count);
+    bytes.clear();
+    count = 0;
+  }
+};
+
 // The scan for one kind: the kind is fixed at compile time, so its tests are inlined
 // into the loop over the lines. The scanner gives only the lines whose deciding byte can
 // begin a title (or, for ABC-NET, a board-list marker); every other line fails the rule.
 template <int KIND>
 ScanEnd scan_kind(const TitleScanHooks& hooks, int old_nifty, SweepWidth width,
-                  RawMatchFinder* finder) {
+                  RawMatchFinder* finder, Rows* rows) {
   LineScanner lines(g_logFile, title_wanted_starts(KIND), width, finder);
   LinePiece piece;
   bool in_region = false;
@@ -187,7 +205,7 @@ ScanEnd scan_kind(const TitleScanHooks& hooks, int old_nifty, SweepWidth width,
       return e;
     if (hooks.title_found)
       tell_found(hooks, piece.offset, piece.line_number, piece.text, piece.length, piece.cr_lf);
-    if (hooks.make_row) {
+    if (rows) {
       char row[TITLE_ROW_MAX];
       const FoundTitle title{.count = g_titleCount,
                              .offset = piece.offset,
@@ -195,21 +213,26 @@ ScanEnd scan_kind(const TitleScanHooks& hooks, int old_nifty, SweepWidth width,
                              .text = piece.text,
                              .length = piece.length,
                              .cr_lf = piece.cr_lf};
-      hooks.take_rows(hooks.context, row, hooks.make_row(hooks.context, title, row), 1);
+      rows->add(hooks, row, hooks.make_row(hooks.context, title, row));
     }
     if (g_titleCount >= hooks.stop_after) return ScanEnd::STOPPED;
   }
 }
 
 ScanEnd scan_by_kind(const TitleScanHooks& hooks, SweepWidth width, RawMatchFinder* finder) {
+  Rows made;
+  Rows* rows = hooks.make_row ? &made : nullptr;
+  ScanEnd e;
   switch (g_kind) {
-    case LOG_KZ: return scan_kind<LOG_KZ>(hooks, g_oldNifty, width, finder);
-    case LOG_NIFTY: return scan_kind<LOG_NIFTY>(hooks, g_oldNifty, width, finder);
-    case LOG_ABCNET: return scan_kind<LOG_ABCNET>(hooks, g_oldNifty, width, finder);
-    case LOG_AWATALK: return scan_kind<LOG_AWATALK>(hooks, g_oldNifty, width, finder);
-    case LOG_LYRIC: return scan_kind<LOG_LYRIC>(hooks, g_oldNifty, width, finder);
-    default: return scan_kind<LOG_NONE>(hooks, g_oldNifty, width, finder);
+    case LOG_KZ: e = scan_kind<LOG_KZ>(hooks, g_oldNifty, width, finder, rows); break;
+    case LOG_NIFTY: e = scan_kind<LOG_NIFTY>(hooks, g_oldNifty, width, finder, rows); break;
+    case LOG_ABCNET: e = scan_kind<LOG_ABCNET>(hooks, g_oldNifty, width, finder, rows); break;
+    case LOG_AWATALK: e = scan_kind<LOG_AWATALK>(hooks, g_oldNifty, width, finder, rows); break;
+    case LOG_LYRIC: e = scan_kind<LOG_LYRIC>(hooks, g_oldNifty, width, finder, rows); break;
+    default: e = scan_kind<LOG_NONE>(hooks, g_oldNifty, width, finder, rows);
   }
+  if (rows) rows->hand_over(hooks);
+  return e;
 }
 
 ScanEnd scan_whole(const TitleScanHooks& hooks, SweepWidth width) {
@@ -259,10 +282,10 @@ std::optional<ScanEnd> scan_in_parts(const TitleScanHooks& hooks, SweepWidth wid
   for (;;) {
     const SplitScan::Step step = parts.next();
     if (!step.part) break;
-    const ScannedPart* part = step.part;
+    ScannedPart* part = step.part;
     if (step.rows) {
       if (part->no_memory) return ScanEnd::NO_OFFSETS;
-      hooks.take_rows(hooks.context, part->rows.data(), part->rows.size(), part->row_count);
+      if (part->row_count > 0) hooks.take_rows(hooks.context, part->rows, part->row_count);
       continue;
     }
     if (hooks.abandon && hooks.abandon(hooks.context)) return ScanEnd::ABANDONED;

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "logindex/line_start_sweep.h"
@@ -42,7 +43,7 @@ class TitleTable {
   static constexpr uint32_t CHUNK_ENTRIES = uint32_t{1} << CHUNK_BITS;
   static constexpr size_t HUGE_BLOCK = 2 * 1024 * 1024;
   static constexpr size_t CHUNKS_PER_BLOCK = HUGE_BLOCK / (CHUNK_ENTRIES * sizeof(uint32_t));
-  static constexpr size_t SMALL_CHUNKS = CHUNKS_PER_BLOCK;
+  static constexpr size_t SMALL_CHUNKS = 2 * CHUNKS_PER_BLOCK;
 
   // Entry i, for i below size().
   uint64_t operator[](uint64_t i) const {
@@ -130,10 +131,11 @@ struct TitleScanHooks {
   // With make_row, each stored title is made into bytes (at most TITLE_ROW_MAX, written
   // to out) by make_row, which runs on any thread (for a split scan, on the threads that
   // read the parts, once a part is stored) and may only read the context and the globals
-  // the scan reads; take_rows is handed the bytes in file order on this thread, the rows
-  // of one title or of a part's titles at a time, with their count.
+  // the scan reads. take_rows is handed the bytes in file order on this thread, the rows
+  // of many titles at a time with their count; it may keep them, swapping a string of
+  // its own (empty, its memory to be used again) into `rows`.
   size_t (*make_row)(const void* context, const FoundTitle& title, char* out) = nullptr;
-  void (*take_rows)(void* context, const char* rows, size_t length, uint64_t count) = nullptr;
+  void (*take_rows)(void* context, std::string& rows, uint64_t count) = nullptr;
   void* context = nullptr;
   // The scan ends, as done, once this many titles are stored: a reader of the first
   // titles needs no more of the log.

@@ -444,9 +444,9 @@ void expect_same_index_by(const std::string& path, int kind, int old_nifty, cons
     std::memcpy(out, row.data(), row.size());
     return row.size();
   };
-  hooks.take_rows = [](void* context, const char* rows, size_t length, uint64_t count) {
+  hooks.take_rows = [](void* context, std::string& rows, uint64_t count) {
     Seen& s = *static_cast<Seen*>(context);
-    s.rows.append(rows, length);
+    s.rows += rows;
     s.row_count += count;
   };
   Scan s = scan_file(path, kind, old_nifty, hooks, width, split);

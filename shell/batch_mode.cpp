@@ -310,8 +310,8 @@ size_t list_row(const void* context, const FoundTitle& found, char* out) {
 
 // The rows, in file order, go to the writer while the scan goes on, so the list needs one
 // pass over the log.
-void take_list_rows(void* context, const char* rows, size_t length, uint64_t) {
-  static_cast<ListWriter*>(context)->add(rows, length);
+void take_list_rows(void* context, std::string& rows, uint64_t) {
+  static_cast<ListWriter*>(context)->add(rows);
 }
 
 // The scan of a list stops once the output has failed.

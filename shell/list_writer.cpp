@@ -10,8 +10,9 @@
 #include "text/sjis.h"
 
 ListWriter::ListWriter(int fd, bool raw)
-    : fd_(fd), raw_(raw), ascii_is_utf8_(!raw && sjis_ascii_is_utf8()), current_(new char[BATCH]) {
-  for (size_t k = 1; k < BATCHES; ++k) free_.emplace_back(new char[BATCH]);
+    : fd_(fd), raw_(raw), ascii_is_utf8_(!raw && sjis_ascii_is_utf8()) {
+  current_.reserve(BATCH);
+  for (size_t k = 1; k < BATCHES; ++k) free_.emplace_back().reserve(BATCH);
   try {
     thread_ = std::thread(&ListWriter::run, this);
   } catch (const std::system_error&) {
@@ -19,36 +20,36 @@ ListWriter::ListWriter(int fd, bool raw)
   }
 }
 
-void ListWriter::add(const char* rows, size_t length) {
-  while (length > 0) {
-    if (used_ == BATCH) hand_over();
-    const size_t n = std::min(length, BATCH - used_);
-    std::memcpy(current_.get() + used_, rows, n);
-    used_ += n;
-    rows += n;
-    length -= n;
+void ListWriter::add(std::string& rows) {
+  if (rows.size() >= BATCH / 4) {
+    // A batch of its own, taken as it is.
+    if (!current_.empty()) hand_over(current_);
+    hand_over(rows);
+    return;
   }
+  current_.append(rows);
+  rows.clear();
+  if (current_.size() >= BATCH) hand_over(current_);
 }
 
-void ListWriter::hand_over() {
-  Batch b{.bytes = std::move(current_), .used = used_};
-  used_ = 0;
+void ListWriter::hand_over(std::string& b) {
   if (!thread_.joinable()) {
     write_batch(b);
-    current_ = std::move(b.bytes);
+    b.clear();
     return;
   }
   std::unique_lock<std::mutex> lock(mutex_);
   full_.push_back(std::move(b));
   changed_.notify_all();
   changed_.wait(lock, [this] { return !free_.empty(); });
-  current_ = std::move(free_.back());
+  b = std::move(free_.back());
   free_.pop_back();
+  b.clear();
 }
 
 void ListWriter::run() {
   for (;;) {
-    Batch b;
+    std::string b;
     {
       std::unique_lock<std::mutex> lock(mutex_);
       changed_.wait(lock, [this] { return !full_.empty() || closing_; });
@@ -58,14 +59,14 @@ void ListWriter::run() {
     }
     write_batch(b);
     std::lock_guard<std::mutex> lock(mutex_);
-    free_.push_back(std::move(b.bytes));
+    free_.push_back(std::move(b));
     changed_.notify_all();
   }
 }
 
-void ListWriter::write_batch(const Batch& b) {
-  const char* p = b.bytes.get();
-  size_t left = b.used;
+void ListWriter::write_batch(const std::string& b) {
+  const char* p = b.data();
+  size_t left = b.size();
   while (left > 0 && !failed()) {
     const ssize_t n = ::write(fd_, p, left);
     if (n < 0) {
@@ -85,7 +86,7 @@ bool ListWriter::finish() {
     return ok_;
   }
   finished_ = true;
-  if (used_ > 0) hand_over();
+  if (!current_.empty()) hand_over(current_);
   if (thread_.joinable()) {
     {
       std::lock_guard<std::mutex> lock(mutex_);

@@ -15,6 +15,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -48,8 +49,9 @@ class ListWriter {
     *o++ = '\n';
     return o;
   }
-  // The next rows, as make_row made them.
-  void add(const char* rows, size_t length);
+  // The next rows, as make_row made them. Many at once are taken whole: `rows` is left
+  // empty, with memory of a batch written before.
+  void add(std::string& rows);
 
   // The output has failed: the rows still to come would be lost too.
   bool failed() const { return failed_.load(std::memory_order_relaxed); }
@@ -58,15 +60,10 @@ class ListWriter {
   bool finish();
 
  private:
-  using Bytes = std::unique_ptr<char[]>;
-  struct Batch {
-    Bytes bytes;
-    size_t used;
-  };
-
-  void hand_over();
+  // Hands `b` to the thread (or writes it) and leaves in it a batch written before.
+  void hand_over(std::string& b);
   void run();
-  void write_batch(const Batch& b);
+  void write_batch(const std::string& b);
 
   const int fd_;
   const bool raw_;
@@ -74,8 +71,7 @@ class ListWriter {
   // Each side's fields on cache lines of their own: the two threads write them often,
   // and a shared line would pass between the processors each time.
   // The caller's:
-  alignas(64) Bytes current_;  // the batch being filled
-  size_t used_ = 0;
+  alignas(64) std::string current_;  // the batch being filled
   bool finished_ = false;
   bool ok_ = true;
   int error_ = 0;
@@ -84,8 +80,8 @@ class ListWriter {
   std::atomic<int> write_error_{0};
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::deque<Batch> full_;   // handed over, not yet written
-  std::vector<Bytes> free_;  // written, to be filled again
+  std::deque<std::string> full_;   // handed over, not yet written
+  std::vector<std::string> free_;  // written, to be filled again
   bool closing_ = false;
   std::thread thread_;
 };

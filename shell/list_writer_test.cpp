@@ -80,12 +80,14 @@ void hand_over(ListWriter& rows, const std::vector<Title>& titles) {
     const char* end =
         rows.make_row(row, i, t.line_number, t.offset, text, t.text.size(), sizeof text);
     some.append(row, static_cast<size_t>(end - row));
-    if (i % 7 == 0) {
-      rows.add(some.data(), some.size());
-      some.clear();
+    // A few rows at a time, then many (taken whole).
+    const bool many = i > titles.size() / 2;
+    if ((!many && i % 7 == 0) || (many && some.size() >= ListWriter::BATCH / 4)) {
+      rows.add(some);
+      EXPECT_TRUE(some.empty());
     }
   }
-  rows.add(some.data(), some.size());
+  rows.add(some);
 }
 
 TEST(ListWriter, RowsAsMadeOneByOne) {
