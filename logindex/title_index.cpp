@@ -261,6 +261,13 @@ ScanEnd store_part(const TitleScanHooks& hooks, const ScannedPart& part, uint64_
   return ScanEnd::END_OF_FILE;
 }
 
+// A part waiting for its rows to be taken holds its lines and its rows: with rows to
+// make, parts of half the size keep the memory of the parts in flight as it is without.
+ScanSplit rows_split(const TitleScanHooks& hooks, ScanSplit split) {
+  if (hooks.make_row) split.part_size = std::max<uint64_t>(split.part_size / 2, 1);
+  return split;
+}
+
 // The scan of a large log in parts read side by side, joined here in file order; the
 // abandon hook is asked before each part is stored. Nullopt when no thread could start.
 std::optional<ScanEnd> scan_in_parts(const TitleScanHooks& hooks, SweepWidth width,
@@ -274,7 +281,7 @@ std::optional<ScanEnd> scan_in_parts(const TitleScanHooks& hooks, SweepWidth wid
                                    .context = hooks.context,
                                    .search = hooks.search,
                                    .raw_max = hooks.raw_max},
-                  split);
+                  rows_split(hooks, split));
   if (!parts.started()) return std::nullopt;
   if (hooks.search) *hooks.raw_matches = RawMatches{};
   uint64_t lines_before = 0;
