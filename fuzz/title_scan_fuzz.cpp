@@ -1,6 +1,7 @@
-// The title index of any bytes, by the widest sweep and by the byte-by-byte one, against
-// one read_line per line: the same titles at the same offsets and line numbers, the same
-// result, and the abandon hook asked before every stride-th read. The first byte chooses
+// The title index of any bytes, by the widest sweep and by the byte-by-byte one, and split
+// into small parts read by threads side by side, against one read_line per line: the
+// same titles at the same offsets and line numbers, the same result, and (by one scan)
+// the abandon hook asked before every stride-th read. The first byte chooses
 // the kind (and the old NIFTY layout), the second the stride; the rest is the log.
 #include <cstring>
 #include <vector>
@@ -40,7 +41,7 @@ Index line_by_line(int fd, int kind, int old_nifty) {
 
 uint64_t g_polls = 0;
 
-Index scanned(int fd, uint32_t stride, SweepWidth width) {
+Index scanned(int fd, uint32_t stride, SweepWidth width, const ScanSplit& split = {}) {
   fuzz_check(g_logFile.open_descriptor(fd));
   TitleScanHooks hooks;
   hooks.abandon = [](void*) {
@@ -50,7 +51,7 @@ Index scanned(int fd, uint32_t stride, SweepWidth width) {
   hooks.abandon_stride = stride;
   g_polls = 0;
   Index index;
-  index.result = scan_title_index(hooks, width);
+  index.result = scan_title_index(hooks, width, split);
   for (uint32_t i = 0; i < g_titleCount; ++i) {
     index.offsets.push_back(g_titleOffsets[i]);
     index.lines.push_back(g_titleLineNumbers[i]);
@@ -78,5 +79,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz_check(got.lines == expected.lines);
     fuzz_check(g_polls == expected.reads / stride);
   }
+  // Parts of 1 to 256 bytes: lines across many parts, parts where no line begins.
+  const ScanSplit split{.threads = 3, .part_size = 1u + data[1], .min_log_size = 0};
+  const Index parts = scanned(log.reopen(), stride, SweepWidth::WIDEST, split);
+  fuzz_check(parts.result == expected.result);
+  fuzz_check(parts.offsets == expected.offsets);
+  fuzz_check(parts.lines == expected.lines);
   return 0;
 }

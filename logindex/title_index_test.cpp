@@ -403,13 +403,15 @@ void expect_same_index_by(const std::string& path, int kind, int old_nifty, cons
 
 // By the widest sweep and by the byte-by-byte one, and split into parts read side by side:
 // parts of a few blocks, and parts shorter than many lines (some of them empty).
-void expect_same_index(const std::string& path, int kind, int old_nifty, const std::string& what) {
+void expect_same_index(const std::string& path, int kind, int old_nifty, const std::string& what,
+                       bool small_parts = true) {
   expect_same_index_by(path, kind, old_nifty, what, SweepWidth::WIDEST);
   expect_same_index_by(path, kind, old_nifty, what + ", byte by byte", SweepWidth::SCALAR);
   expect_same_index_by(path, kind, old_nifty, what + ", in parts", SweepWidth::WIDEST,
                        ScanSplit{.threads = 3, .part_size = 3 * 65536 + 77, .min_log_size = 0});
-  expect_same_index_by(path, kind, old_nifty, what + ", in small parts", SweepWidth::SCALAR,
-                       ScanSplit{.threads = 4, .part_size = 333, .min_log_size = 0});
+  if (small_parts)
+    expect_same_index_by(path, kind, old_nifty, what + ", in small parts", SweepWidth::SCALAR,
+                         ScanSplit{.threads = 4, .part_size = 333, .min_log_size = 0});
 }
 
 void expect_same_index_by(const std::string& path, int kind, int old_nifty, const std::string& what,
@@ -510,8 +512,9 @@ TEST(TitleIndex, TitleLinesAcrossTheBlockEndAtEveryOffset) {
       log += std::string(BLOCK - s - log.size() - 2, 'c') + "\r\n";
       log += title + title_line_of(k.kind, k.old_nifty, 8);
       write_bytes(dir.file("log"), log);
+      // Small parts (hundreds of them) at every eighth offset: enough for the slower builds.
       expect_same_index(dir.file("log"), k.kind, k.old_nifty,
-                        "kind " + std::to_string(k.kind) + " at " + std::to_string(s));
+                        "kind " + std::to_string(k.kind) + " at " + std::to_string(s), s % 8 == 1);
     }
   }
 }
