@@ -89,8 +89,10 @@ class ViewerSpeech : public testing::Test {
       return ::testing::AssertionFailure() << pane.screen();
     const size_t from = server_.paced_log().size();
     pane.key("Enter");
+    // The first body line begins to be read (with TNL_SPEAK_LIST a title may be read
+    // before it).
     if (server_.wait_for_paced("start\t", from) == NPOS ||
-        server_.paced_log().find(body_line('a', 0, line_length), from) == NPOS)
+        server_.wait_for_paced(body_line('a', 0, line_length), from) == NPOS)
       return ::testing::AssertionFailure() << server_.paced_log();
     return ::testing::AssertionSuccess();
   }
