@@ -16,7 +16,7 @@ ScanSplit machine_scan_split() {
     cpu_set_t cpus;
     CPU_ZERO(&cpus);
     const int n = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
-    return ScanSplit{.threads = static_cast<unsigned>(std::clamp(n, 1, 8)),
+    return ScanSplit{.threads = static_cast<unsigned>(std::clamp(n, 1, 6)),
                      .part_size = 2 * 1024 * 1024,
                      .min_log_size = 8 * 1024 * 1024};
   }();
@@ -216,7 +216,7 @@ void SplitScan::make_part_rows(Slot& s) const {
 
 void SplitScan::read_parts(TextStream stream) {
   // Reads of a few blocks, once for every part: each part is read in a few of them, and
-  // eight threads' buffers stay small.
+  // the threads' buffers stay small.
   stream.set_read_size(PART_READ_SIZE);
   std::unique_lock lock(mutex_);
   uint64_t claimed = UINT64_MAX;  // the part this thread is to read next

@@ -160,7 +160,8 @@ struct ScanSplit {
   uint64_t min_log_size = 0;  // a smaller log is read by the one scan
 };
 // The split for this machine: a thread for each processor this process may run on, at
-// most four (the memory's pace is then the limit), parts of 2 MiB, logs of 8 MiB or more.
+// most six (more gain nothing: the memory's pace is then the limit), parts of 2 MiB, logs of
+// 8 MiB or more.
 ScanSplit machine_scan_split();
 
 // Results of scan_title_index.
