@@ -1,4 +1,5 @@
-// The conversion of UTF-8, EUC-JP and ISO-2022-JP logs to Shift-JIS over any bytes:
+// The guess and the conversion of UTF-8, EUC-JP and ISO-2022-JP logs to Shift-JIS over
+// any bytes: a prefix that settles the guess as Shift-JIS settles it for the whole text;
 // cut into pieces anywhere it gives the same text and count as in one piece, and UTF-8
 // converts as a model does it character by character with the C library's decoder
 // (mbrtowc in C.UTF-8) and iconv for each character: a byte that begins no character is
@@ -74,6 +75,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!locale_set || size == 0) return 0;
   const size_t piece = 1 + data[0] % 7;
   const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
+  // A prefix that settles the guess settles it for every longer sample.
+  const size_t lf = text.substr(0, text.size() / 2).rfind('\n');
+  if (lf != std::string_view::npos && prefix_settles_sjis(text.substr(0, lf + 1)) &&
+      guess_log_encoding(text) != LogEncoding::SJIS)
+    std::abort();
   for (LogEncoding from : {LogEncoding::UTF8, LogEncoding::EUCJP, LogEncoding::JIS}) {
     uint64_t whole_count = 0, piece_count = 0;
     const std::string whole = convert(from, text, text.size() + 1, whole_count);

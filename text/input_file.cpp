@@ -166,33 +166,12 @@ InputOpen copy_source(int from, int to, bool gzip, const InputCopyHooks& hooks) 
   return InputOpen::OPENED;
 }
 
-// The first ENCODING_SAMPLE_SIZE bytes of the regular file `fd` (fewer when it is
-// shorter or a read fails). The buffer is only as long as the file: clearing a whole
-// megabyte would be most of the time a small log takes.
-std::string read_sample(int fd) {
-  struct stat st;
-  size_t size = ENCODING_SAMPLE_SIZE;
-  if (fstat(fd, &st) == 0 && st.st_size >= 0 && static_cast<size_t>(st.st_size) < size)
-    size = static_cast<size_t>(st.st_size);
-  std::string sample(size, '\0');
-  size_t have = 0;
-  while (have < sample.size()) {
-    const ssize_t got =
-        ::pread(fd, sample.data() + have, sample.size() - have, static_cast<off_t>(have));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    have += static_cast<size_t>(got);
-  }
-  sample.resize(have);
-  return sample;
-}
-
 // Reads the regular file `fd` (the log itself or its copy) as Shift-JIS, or through a
 // converted copy when it is in another encoding.
 InputOpen open_in_encoding(Fd fd, TextStream& stream, const InputCopyHooks& hooks,
                            const InputOptions& options, InputInfo& info) {
   info.read_as = options.encoding != LogEncoding::AUTO ? options.encoding
-                                                       : guess_log_encoding(read_sample(fd.get()));
+                                                       : guess_descriptor_encoding(fd.get());
   if (info.read_as == LogEncoding::SJIS)
     return stream.open_descriptor(fd.release()) ? InputOpen::OPENED : InputOpen::CANNOT_OPEN;
   Fd converted(open_spool_file());

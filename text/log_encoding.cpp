@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -178,20 +179,50 @@ LogEncoding guess_log_encoding(std::string_view sample) {
   return LogEncoding::SJIS;
 }
 
+bool prefix_settles_sjis(std::string_view prefix) {
+  // Each check stops at the first byte that rules its encoding out; as the prefix ends
+  // with an LF, no character is cut there, so a longer sample is ruled out the same way.
+  if (prefix.empty() || prefix.back() != '\n' || utf8_bom_length(prefix) != 0) return false;
+  bool eight_bit = false;
+  for (const char c : prefix) eight_bit = eight_bit || static_cast<unsigned char>(c) >= 0x80;
+  return eight_bit && !looks_utf8(prefix) && !count_euc(prefix).valid;
+}
+
+namespace {
+
+// Up to `size` bytes of the file from `offset`; fewer at its end or when a read fails.
+size_t read_at(int fd, char* out, size_t size, size_t offset) {
+  size_t have = 0;
+  while (have < size) {
+    const ssize_t got = ::pread(fd, out + have, size - have, static_cast<off_t>(offset + have));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    have += static_cast<size_t>(got);
+  }
+  return have;
+}
+
+}  // namespace
+
+LogEncoding guess_descriptor_encoding(int fd) {
+  // Not cleared first: clearing a megabyte would be much of the time a small log takes.
+  std::unique_ptr<char[]> sample(new char[ENCODING_SAMPLE_SIZE]);
+  size_t have = read_at(fd, sample.get(), ENCODING_PREFIX_SIZE, 0);
+  const std::string_view prefix(sample.get(), have);
+  const size_t last_lf = prefix.rfind('\n');
+  if (last_lf != std::string_view::npos && prefix_settles_sjis(prefix.substr(0, last_lf + 1)))
+    return LogEncoding::SJIS;
+  if (have == ENCODING_PREFIX_SIZE)
+    have += read_at(fd, sample.get() + have, ENCODING_SAMPLE_SIZE - have, have);
+  return guess_log_encoding(std::string_view(sample.get(), have));
+}
+
 LogEncoding guess_file_encoding(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return LogEncoding::SJIS;
-  std::string sample(ENCODING_SAMPLE_SIZE, '\0');
-  size_t got = 0;
-  while (got < sample.size()) {
-    const ssize_t n = ::read(fd, sample.data() + got, sample.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
-  }
+  const LogEncoding guess = guess_descriptor_encoding(fd);
   ::close(fd);
-  sample.resize(got);
-  return guess_log_encoding(sample);
+  return guess;
 }
 
 LogTranscoder::LogTranscoder(LogEncoding from)

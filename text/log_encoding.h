@@ -35,6 +35,16 @@ LogEncoding guess_log_encoding(std::string_view sample);
 // Shift-JIS for a file that is missing, empty or cannot be read. Opened without waiting
 // (a FIFO in its place reads as empty).
 LogEncoding guess_file_encoding(const std::string& path);
+// The same for the regular file open as `fd` (read from offset 0, whatever its position).
+// Its first PREFIX_SIZE bytes are read first: when, up to their last LF, they already
+// rule out every encoding but Shift-JIS (as ordinary Shift-JIS text does at once), the
+// rest of the sample cannot change the guess and is not read.
+inline constexpr size_t ENCODING_PREFIX_SIZE = 64 * 1024;
+LogEncoding guess_descriptor_encoding(int fd);
+// Whether every sample that begins with `prefix` (which ends with an LF) is guessed to be
+// Shift-JIS: it holds an 8-bit byte (no JIS), no byte-order mark, and bytes that are
+// neither UTF-8 nor EUC-JP.
+bool prefix_settles_sjis(std::string_view prefix);
 
 // The length of a UTF-8 byte-order mark at the start of `text` (0 or 3).
 size_t utf8_bom_length(std::string_view text);

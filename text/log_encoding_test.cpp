@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
+#include "tests/test_support.h"
 #include "text/sjis.h"
 
 namespace {
@@ -41,6 +42,44 @@ TEST(LogEncoding, GuessFromTheBytes) {
       {"broken UTF-8 after good", HIRAGANA_UTF8 + "\x82\xa0", LogEncoding::SJIS},
   };
   for (const Case& c : cases) EXPECT_EQ(guess_log_encoding(c.sample), c.expected) << c.what;
+}
+
+// The guess of a file, which reads its first 64 KiB first and the rest of the sample
+// only when they do not settle it, is the guess of its whole first megabyte: the bytes
+// that tell lie before the prefix's end, at it, or far past it.
+TEST(LogEncoding, TheGuessOfAFileIsTheGuessOfItsFirstMegabyte) {
+  const std::string sjis = sj("00001 あいう 漢字の件名\r\n");
+  const auto filled = [](const std::string& line, size_t size) {
+    std::string s;
+    while (s.size() < size) s += line;
+    return s;
+  };
+  const std::string ascii = filled("00001 plain text\r\n", ENCODING_PREFIX_SIZE);
+  struct Case {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"Shift-JIS from the start", filled(sjis, 3 * ENCODING_PREFIX_SIZE)},
+      {"ASCII, then EUC-JP", ascii + filled(HIRAGANA_EUC, 200000)},
+      {"ASCII, then UTF-8", ascii + filled(HIRAGANA_UTF8, 200000)},
+      {"ASCII, then JIS", ascii + filled(HIRAGANA_JIS, 200000)},
+      {"EUC-JP, then Shift-JIS", filled(HIRAGANA_EUC, 80000) + filled(sjis, 80000)},
+      {"UTF-8, then broken", filled(HIRAGANA_UTF8, 100000) + "\x82\xa0\r\n"},
+      {"Shift-JIS cut at the prefix's end", std::string(ENCODING_PREFIX_SIZE - 1, 'a') + sjis},
+      {"short", sjis},
+      {"empty", ""},
+  };
+  ScratchDir dir;
+  for (const Case& c : cases) {
+    write_bytes(dir.file("log"), c.bytes);
+    const LogEncoding whole =
+        guess_log_encoding(std::string_view(c.bytes).substr(0, ENCODING_SAMPLE_SIZE));
+    EXPECT_EQ(guess_file_encoding(dir.file("log")), whole) << c.what;
+  }
+  EXPECT_TRUE(prefix_settles_sjis(sjis.substr(0, sjis.size() - 1) + "\n"));
+  EXPECT_FALSE(prefix_settles_sjis("plain\n"));
+  EXPECT_FALSE(prefix_settles_sjis(HIRAGANA_EUC.substr(0, HIRAGANA_EUC.size() - 1) + "\n"));
+  EXPECT_FALSE(prefix_settles_sjis(sj("あ")));  // no LF at its end
 }
 
 TEST(LogEncoding, NamesOfTheOption) {
