@@ -107,7 +107,7 @@ SplitScan::SplitScan(const TextStream& log, uint64_t size, const SplitScanReques
     streams.push_back(std::move(stream));
   }
   if (streams.size() < 2) return;
-  slots_.resize(2 * streams.size());
+  slots_.resize((request.make_row ? 2 : 4) * streams.size());
   for (size_t i = 0; i < slots_.size(); ++i) slots_[i].part = i;
   // The threads take no signal: the program's handlers run where they always have.
   sigset_t all, before;

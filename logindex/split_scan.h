@@ -128,7 +128,10 @@ class SplitScan {
   SplitScanRequest request_;
   uint64_t part_size_;
   uint64_t part_count_;
-  std::vector<Slot> slots_;  // two for each thread: part k goes to slot k % slots
+  // Four for each thread (two with rows to make, which take more memory): part k goes to
+  // slot k % slots. Threads that have read parts the caller has not yet stored go on
+  // with later ones, so one thread slowed down holds the others back less.
+  std::vector<Slot> slots_;
   std::mutex mutex_;
   std::condition_variable ready_;  // a slot became READY or ROWS_READY
   std::condition_variable freed_;  // a slot became FREE or ROWS_WANTED, or stopping
