@@ -100,14 +100,20 @@ SplitScan::SplitScan(const TextStream& log, uint64_t size, const SplitScanReques
       request_(request),
       part_size_(std::max<uint64_t>(split.part_size, 1)),
       part_count_(std::max<uint64_t>(1, (size + part_size_ - 1) / part_size_)) {
+  // Without the descriptors or the memory, no thread starts and the log is read by the
+  // one scan.
   std::vector<TextStream> streams;
-  for (unsigned t = 0; t < split.threads; ++t) {
-    TextStream stream;
-    if (!stream.open_copy_of(log)) break;
-    streams.push_back(std::move(stream));
+  try {
+    for (unsigned t = 0; t < split.threads; ++t) {
+      TextStream stream;
+      if (!stream.open_copy_of(log)) break;
+      streams.push_back(std::move(stream));
+    }
+    if (streams.size() < 2) return;
+    slots_.resize((request.make_row ? 2 : 4) * streams.size());
+  } catch (const std::bad_alloc&) {
+    return;
   }
-  if (streams.size() < 2) return;
-  slots_.resize((request.make_row ? 2 : 4) * streams.size());
   for (size_t i = 0; i < slots_.size(); ++i) slots_[i].part = i;
   // The threads take no signal: the program's handlers run where they always have.
   sigset_t all, before;
