@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <optional>
 
 #include "logindex/log_state.h"
@@ -33,17 +32,18 @@ constexpr uint64_t NO_LINE_START = UINT64_MAX;
 uint64_t first_line_start(TextStream& log, uint64_t at, uint64_t limit, bool& failed) {
   if (at == 0) return 0;
   if (at >= limit || !log.seek(at - 1)) return NO_LINE_START;
+  // On the reading thread's stack: this runs twice for every part.
   static constexpr size_t LOOK = 64 * 1024;
-  auto bytes = std::make_unique<char[]>(LOOK);
+  char bytes[LOOK];
   for (uint64_t place = at - 1; place + 1 < limit;) {
     const size_t n =
-        log.read_raw(bytes.get(), static_cast<size_t>(std::min<uint64_t>(LOOK, limit - 1 - place)));
+        log.read_raw(bytes, static_cast<size_t>(std::min<uint64_t>(LOOK, limit - 1 - place)));
     if (n == 0) {
       failed = log.error();
       break;
     }
-    if (const void* lf = std::memchr(bytes.get(), '\n', n))
-      return place + static_cast<uint64_t>(static_cast<const char*>(lf) - bytes.get()) + 1;
+    if (const void* lf = std::memchr(bytes, '\n', n))
+      return place + static_cast<uint64_t>(static_cast<const char*>(lf) - bytes) + 1;
     place += n;
   }
   return NO_LINE_START;
@@ -203,12 +203,8 @@ void SplitScan::make_part_rows(Slot& s) const {
   part.rows.clear();
   part.row_count = 0;
   char row[TITLE_ROW_MAX];
-  const char* text = part.texts.data();
   uint32_t count = s.bases.first_count;
-  for (const PartTitle& t : part.titles) {
-    const char* line = text;
-    text += t.length;
-    if (t.conditional && !s.bases.in_region) continue;
+  for_each_kept_title(part, s.bases.in_region, [&](const PartTitle& t, const char* line) {
     const FoundTitle title{.count = ++count,
                            .offset = t.offset,
                            .line_number = s.bases.lines_before + t.line_number,
@@ -217,7 +213,8 @@ void SplitScan::make_part_rows(Slot& s) const {
                            .cr_lf = t.cr_lf};
     part.rows.append(row, request_.make_row(request_.context, title, row));
     ++part.row_count;
-  }
+    return true;
+  });
 }
 
 void SplitScan::read_parts(TextStream stream) {

@@ -73,6 +73,21 @@ struct PartBases {
   bool in_region = false;     // the part begins in the board-list region
 };
 
+// Calls each(title, line) for the titles of `part` in order, leaving out the conditional
+// ones unless the part begins in the board-list region (in_region), until it returns
+// false; false then. `line` is the title's line, or null when the part keeps no texts.
+template <typename Each>
+bool for_each_kept_title(const ScannedPart& part, bool in_region, Each each) {
+  const char* text = part.texts.empty() ? nullptr : part.texts.data();
+  for (const PartTitle& t : part.titles) {
+    const char* line = text;
+    if (text) text += t.length;
+    if (t.conditional && !in_region) continue;
+    if (!each(t, line)) return false;
+  }
+  return true;
+}
+
 struct SplitScanRequest {
   int kind = 0;
   int old_nifty = 0;

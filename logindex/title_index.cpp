@@ -248,17 +248,17 @@ ScanEnd scan_whole(const TitleScanHooks& hooks, SweepWidth width) {
 // Stores the titles of one part, the lines of the parts before it counted.
 ScanEnd store_part(const TitleScanHooks& hooks, const ScannedPart& part, uint64_t lines_before,
                    bool in_region) {
-  const char* text = part.texts.data();
-  for (const PartTitle& t : part.titles) {
-    const char* line = text;
-    text += t.length;
-    if (t.conditional && !in_region) continue;
+  ScanEnd end = ScanEnd::END_OF_FILE;
+  for_each_kept_title(part, in_region, [&](const PartTitle& t, const char* line) {
     const uint64_t line_number = lines_before + t.line_number;
-    if (const ScanEnd e = store_title(t.offset, line_number); e != ScanEnd::END_OF_FILE) return e;
+    end = store_title(t.offset, line_number);
+    if (end != ScanEnd::END_OF_FILE) return false;
     if (hooks.title_found) tell_found(hooks, t.offset, line_number, line, t.length, t.cr_lf);
-    if (g_titleCount >= hooks.stop_after) return ScanEnd::STOPPED;
-  }
-  return ScanEnd::END_OF_FILE;
+    if (g_titleCount < hooks.stop_after) return true;
+    end = ScanEnd::STOPPED;
+    return false;
+  });
+  return end;
 }
 
 // A part waiting for its rows to be taken holds its lines and its rows: with rows to
