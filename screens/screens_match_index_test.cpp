@@ -307,6 +307,10 @@ TEST(ScreensMatchIndex, GeneratedLogsOfEveryKind) {
       {"titles a byte before 4 KiB boundaries, final 1Ah", 4096, -1, true, false, 45},
       {"titles on 64 KiB boundaries, final 1Ah", 65536, 0, true, false, 5},
       {"titles a byte past 64 KiB boundaries", 65536, 1, false, false, 5},
+      // A log large enough to be indexed in parts read side by side, a title a byte past
+      // each part's first byte.
+      {"titles a byte past 2 MiB boundaries, read in parts, final 1Ah", 2 * 1024 * 1024, 1, true,
+       false, 6},
   };
   ScratchDir dir;
   unsigned seed = 3;
