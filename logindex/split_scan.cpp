@@ -67,6 +67,7 @@ void scan_part_lines(TextStream& log, const SplitScanRequest& r, ScannedPart& ou
       conditional = if_in != if_out;
     }
     if (!piece_is_title<KIND>(piece, r.old_nifty)) continue;
+    out.conditional_titles += conditional;
     if (r.keep_texts) out.texts.append(piece.text, piece.length);
     out.titles.push_back(PartTitle{.offset = piece.offset,
                                    .line_number = piece.line_number,
@@ -145,69 +146,81 @@ void SplitScan::free_slot(uint64_t k) {
   freed_.notify_all();
 }
 
-SplitScan::Step SplitScan::next() {
+SplitScan::Step SplitScan::next(bool finished_only) {
   std::unique_lock lock(mutex_);
-  if (given_) free_slot(next_part_ - 1);
-  if (rows_given_) free_slot(next_rows_ - 1);
-  given_ = rows_given_ = false;
-  const bool rows = request_.make_row != nullptr;
+  // The part given last stays while the caller takes in those handed back before it.
+  if (given_ != NONE && !finished_only) {
+    free_slot(given_);
+    given_ = NONE;
+  }
+  if (finished_given_ != NONE) free_slot(finished_given_);
+  finished_given_ = NONE;
   for (;;) {
-    if (rows && next_rows_ < next_part_) {
-      Slot& r = slot(next_rows_);
-      if (r.state == Slot::State::ROWS_READY && r.part == next_rows_) {
-        ++next_rows_;
-        rows_given_ = true;
-        return Step{.part = &r.result, .rows = true};
+    if (!in_flight_.empty()) {
+      Slot& f = slot(in_flight_.front());
+      if (f.state == Slot::State::FINISHED) {
+        finished_given_ = in_flight_.front();
+        in_flight_.pop_front();
+        return Step{.part = &f.result, .finished = true, .bases = &f.bases};
       }
     }
-    if (!over_ && next_part_ < part_count_) {
+    if (!finished_only && !over_ && next_part_ < part_count_) {
       Slot& s = slot(next_part_);
       if (s.state == Slot::State::READY && s.part == next_part_) {
-        ++next_part_;
-        given_ = !rows;
+        given_ = next_part_++;
         ScannedPart& part = s.result;
         if (part.end_marker || part.failed || part.no_memory) over_ = true;
-        // A part that is stored no row of is done with at once.
-        if (rows && (part.empty || part.failed || part.no_memory)) {
-          s.state = Slot::State::ROWS_READY;
-          s.result.rows.clear();
-          s.result.row_count = 0;
-        }
         return Step{.part = &part};
       }
-    } else if (!rows || next_rows_ == next_part_) {
+    } else if (in_flight_.empty()) {
       return Step{};
     }
     ready_.wait(lock);
   }
 }
 
-void SplitScan::make_rows(const PartBases& bases) {
+void SplitScan::finish(PartBases& bases) {
   std::lock_guard lock(mutex_);
-  Slot& s = slot(next_part_ - 1);
-  if (s.state != Slot::State::READY) return;  // done with already
-  s.bases = bases;
-  s.state = Slot::State::ROWS_WANTED;
-  freed_.notify_one();  // any thread makes rows
+  if (given_ == NONE) return;
+  Slot& s = slot(given_);
+  std::swap(s.bases, bases);
+  s.state = Slot::State::FINISH_WANTED;
+  in_flight_.push_back(given_);
+  given_ = NONE;
+  freed_.notify_one();  // any thread finishes it
 }
 
-SplitScan::Slot* SplitScan::rows_wanted() {
+SplitScan::Slot* SplitScan::finish_wanted() {
   Slot* first = nullptr;
   for (Slot& s : slots_)
-    if (s.state == Slot::State::ROWS_WANTED && (!first || s.part < first->part)) first = &s;
+    if (s.state == Slot::State::FINISH_WANTED && (!first || s.part < first->part)) first = &s;
   return first;
 }
 
-void SplitScan::make_part_rows(Slot& s) const {
+void SplitScan::finish_part(Slot& s) const {
   ScannedPart& part = s.result;
+  const PartBases& b = s.bases;
+  if (b.store) {
+    // Every title of the part is kept: title k of the part is entry first_count + k.
+    const PartTitle* t = part.titles.data();
+    for (size_t r = 0; r < b.offset_runs.size(); ++r) {
+      const TitleTable::Run& offsets = b.offset_runs[r];
+      const TitleTable::Run& lines = b.line_runs[r];
+      for (uint64_t j = 0; j < offsets.count; ++j, ++t) {
+        offsets.steps[j] = static_cast<uint32_t>(t->offset - offsets.base);
+        lines.steps[j] = static_cast<uint32_t>(b.lines_before + t->line_number - lines.base);
+      }
+    }
+  }
   part.rows.clear();
   part.row_count = 0;
+  if (!request_.make_row) return;
   char row[TITLE_ROW_MAX];
-  uint32_t count = s.bases.first_count;
-  for_each_kept_title(part, s.bases.in_region, [&](const PartTitle& t, const char* line) {
+  uint32_t count = b.first_count;
+  for_each_kept_title(part, b.in_region, [&](const PartTitle& t, const char* line) {
     const FoundTitle title{.count = ++count,
                            .offset = t.offset,
-                           .line_number = s.bases.lines_before + t.line_number,
+                           .line_number = b.lines_before + t.line_number,
                            .text = line,
                            .length = t.length,
                            .cr_lf = t.cr_lf};
@@ -224,19 +237,19 @@ void SplitScan::read_parts(TextStream stream) {
   std::unique_lock lock(mutex_);
   uint64_t claimed = UINT64_MAX;  // the part this thread is to read next
   while (!stopping_) {
-    // Rows first: the caller waits for them, and their parts hold slots.
-    if (Slot* r = rows_wanted()) {
-      r->state = Slot::State::MAKING_ROWS;
+    // Parts handed back first: the caller waits for them, and they hold slots.
+    if (Slot* f = finish_wanted()) {
+      f->state = Slot::State::FINISHING;
       lock.unlock();
       try {
-        make_part_rows(*r);
+        finish_part(*f);
       } catch (const std::bad_alloc&) {
-        r->result.rows.clear();
-        r->result.row_count = 0;
-        r->result.no_memory = true;
+        f->result.rows.clear();
+        f->result.row_count = 0;
+        f->result.no_memory = true;
       }
       lock.lock();
-      r->state = Slot::State::ROWS_READY;
+      f->state = Slot::State::FINISHED;
       ready_.notify_one();
       continue;
     }
@@ -258,15 +271,15 @@ void SplitScan::read_parts(TextStream stream) {
         ready_.notify_one();
         continue;
       }
-    } else if (!request_.make_row) {
-      return;  // nothing left to read, and no rows to make
     }
+    // Nothing to read now; parts may still be handed back to finish.
     freed_.wait(lock);
   }
 }
 
 void SplitScan::read_part(TextStream& stream, uint64_t k, ScannedPart& out) const {
   out.titles.clear();
+  out.conditional_titles = 0;
   out.texts.clear();
   out.reads = 0;
   out.region_known = false;

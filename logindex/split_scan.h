@@ -17,10 +17,10 @@
 //   decide the region after it (region_after), else it is the one before it.
 // - With a search text, a part holds the raw matches (logindex/raw_matches.h) of its
 //   bytes too, found in the same sweep.
-// - next() gives the parts in order and waits for each. Without make_row, the part given
-//   stays valid until the next call. With it, the caller stores each part and hands it
-//   back with its bases (make_rows); the threads make its rows, and next() gives the part
-//   again, in the same order, with them (Step::rows), valid until the next call.
+// - next() gives the parts in order and waits for each, valid until the next call. The
+//   caller may hand the part back with its bases (finish): the threads then write its
+//   titles into the runs the caller placed in the tables, and make its rows (with
+//   make_row), and next() gives the part again, in the order handed back, as finished.
 // - The threads stop when the object is destroyed, and no part is read past one that met
 //   a 1Ah or failed. Every thread runs with every signal blocked.
 #pragma once
@@ -28,6 +28,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -58,19 +59,27 @@ struct ScannedPart {
   uint64_t reads = 0;
   bool region_known = false;
   bool region_after = false;
-  bool end_marker = false;  // the log's text ends with a 1Ah in this part
-  bool failed = false;      // a read failed
-  bool no_memory = false;   // the part's lists could not grow
-  RawMatches raw;           // with a search text
-  std::string rows;         // with make_row: the rows of the titles stored
+  uint64_t conditional_titles = 0;  // of the titles, those marked conditional
+  bool end_marker = false;          // the log's text ends with a 1Ah in this part
+  bool failed = false;              // a read failed
+  bool no_memory = false;           // the part's lists could not grow
+  RawMatches raw;                   // with a search text
+  std::string rows;                 // with make_row: the rows of the titles stored
   uint64_t row_count = 0;
 };
 
-// What the caller stored before a part: the rows of its titles follow from these.
+// What the caller stored before a part, and what the threads are to do with it: its
+// titles' indexes and line numbers follow from these.
 struct PartBases {
   uint32_t first_count = 0;   // titles stored before the part
+  uint32_t end_count = 0;     // titles stored with it
   uint64_t lines_before = 0;  // reads of the parts before
   bool in_region = false;     // the part begins in the board-list region
+  // The threads write every title of the part into these runs of the offset and the
+  // line-number tables (TitleTable::place), which cover the same indexes.
+  bool store = false;
+  std::vector<TitleTable::Run> offset_runs;
+  std::vector<TitleTable::Run> line_runs;
 };
 
 // Calls each(title, line) for the titles of `part` in order, leaving out the conditional
@@ -111,19 +120,23 @@ class SplitScan {
 
   // False when no thread could be started: the log is then to be read by the one scan.
   bool started() const { return !threads_.empty(); }
-  // The next part to store, or the next part whose rows are made (rows); no part after
-  // the last one (the file's end, a 1Ah, a failed part) and its rows.
+  // The next part read, or the next part handed back and finished (the caller may take
+  // its rows); no part after the last one (the file's end, a 1Ah, a failed part) and the
+  // parts handed back. With finished_only, only the parts handed back are given, and the
+  // part given last as read stays valid.
   struct Step {
-    ScannedPart* part = nullptr;  // the caller may take its rows
-    bool rows = false;
+    ScannedPart* part = nullptr;
+    bool finished = false;
+    const PartBases* bases = nullptr;  // as handed back, when finished
   };
-  Step next();
-  // Hands the part next() gave last to the threads, to make its rows (with make_row).
-  void make_rows(const PartBases& bases);
+  Step next(bool finished_only = false);
+  // Hands the part next() gave last, not yet finished, back to the threads, with its
+  // bases (swapped with what the part held before, so their memory serves again).
+  void finish(PartBases& bases);
 
  private:
   struct Slot {
-    enum class State { FREE, FILLING, READY, ROWS_WANTED, MAKING_ROWS, ROWS_READY };
+    enum class State { FREE, FILLING, READY, FINISH_WANTED, FINISHING, FINISHED };
     State state = State::FREE;
     uint64_t part = 0;  // the part it holds, or the one that may fill it next (FREE)
     PartBases bases;
@@ -132,11 +145,11 @@ class SplitScan {
   Slot& slot(uint64_t k) { return slots_[k % slots_.size()]; }
   // Frees the slot of a part the caller is done with.
   void free_slot(uint64_t k);
-  // The slot of the earliest part whose rows are wanted, or null.
-  Slot* rows_wanted();
+  // The slot of the earliest part handed back to finish, or null.
+  Slot* finish_wanted();
   void read_parts(TextStream stream);
   void read_part(TextStream& stream, uint64_t k, ScannedPart& out) const;
-  void make_part_rows(Slot& s) const;
+  void finish_part(Slot& s) const;
 
   const TextStream& log_;
   uint64_t size_;
@@ -153,10 +166,11 @@ class SplitScan {
   bool stopping_ = false;
   uint64_t text_end_ = UINT64_MAX;  // first part that is not to be read: one met the end
   uint64_t next_to_read_ = 0;       // the part a thread takes next
-  uint64_t next_part_ = 0;          // the part next() gives next to store
-  uint64_t next_rows_ = 0;          // the part next() gives next with its rows
-  bool given_ = false;              // a part given to store is to be freed (no make_row)
-  bool rows_given_ = false;         // a part given with its rows is to be freed
+  uint64_t next_part_ = 0;          // the part next() gives next as read
+  static constexpr uint64_t NONE = UINT64_MAX;
+  uint64_t given_ = NONE;           // the part given last, to be freed unless handed back
+  uint64_t finished_given_ = NONE;  // the part given last as finished, to be freed
+  std::deque<uint64_t> in_flight_;  // the parts handed back, in order
   bool over_ = false;
   std::vector<std::thread> threads_;
 };

@@ -87,6 +87,15 @@ bool TitleTable::append_to_chunk(uint64_t value) {
   return true;
 }
 
+void TitleTable::commit(uint64_t size) {
+  size_ = size;
+  last_steps_ = nullptr;
+  if (size == 0) return;
+  const Chunk& c = chunks_[(size - 1) >> CHUNK_BITS];
+  if (!c.wide) last_steps_ = c.steps;
+  last_base_ = c.base;
+}
+
 void TitleTable::clear() {
   size_ = 0;
   last_steps_ = nullptr;
@@ -245,22 +254,6 @@ ScanEnd scan_whole(const TitleScanHooks& hooks, SweepWidth width) {
   return e;
 }
 
-// Stores the titles of one part, the lines of the parts before it counted.
-ScanEnd store_part(const TitleScanHooks& hooks, const ScannedPart& part, uint64_t lines_before,
-                   bool in_region) {
-  ScanEnd end = ScanEnd::END_OF_FILE;
-  for_each_kept_title(part, in_region, [&](const PartTitle& t, const char* line) {
-    const uint64_t line_number = lines_before + t.line_number;
-    end = store_title(t.offset, line_number);
-    if (end != ScanEnd::END_OF_FILE) return false;
-    if (hooks.title_found) tell_found(hooks, t.offset, line_number, line, t.length, t.cr_lf);
-    if (g_titleCount < hooks.stop_after) return true;
-    end = ScanEnd::STOPPED;
-    return false;
-  });
-  return end;
-}
-
 // A part waiting for its rows to be taken holds its lines and its rows: with rows to
 // make, parts of half the size keep the memory of the parts in flight as it is without.
 ScanSplit rows_split(const TitleScanHooks& hooks, ScanSplit split) {
@@ -268,8 +261,130 @@ ScanSplit rows_split(const TitleScanHooks& hooks, ScanSplit split) {
   return split;
 }
 
+// Joins the parts of a split scan in file order. A part's titles are placed in the
+// tables here, and written there by the threads, side by side with the reading of later
+// parts; a part is stored here, title by title, when it cannot be placed (the title_found
+// hook wants each title, conditional titles are left out, memory runs out, a chunk is
+// held whole), once every part before it is in.
+class PartJoin {
+ public:
+  PartJoin(const TitleScanHooks& hooks, SplitScan& parts) : hooks_(hooks), parts_(parts) {}
+
+  // Joins the part next() gave, not finished; END_OF_FILE to go on.
+  ScanEnd join(ScannedPart& part) {
+    if (hooks_.abandon && hooks_.abandon(hooks_.context)) return ended(ScanEnd::ABANDONED);
+    if (part.no_memory) return ended(ScanEnd::NO_OFFSETS);
+    if (part.failed) {
+      const ScanEnd e = ended(ScanEnd::END_OF_FILE);
+      g_logFile.note_read_error();
+      if (hooks_.search) hooks_.raw_matches->failed = true;
+      return e;
+    }
+    if (part.empty) return ScanEnd::END_OF_FILE;
+    bases_.first_count = placed_;
+    bases_.lines_before = lines_before_;
+    bases_.in_region = in_region_;
+    bases_.store = place(part);
+    if (!bases_.store) {
+      // Every part before it in first, then its titles one by one.
+      if (const ScanEnd e = take_in(); e != ScanEnd::END_OF_FILE) return e;
+      if (const ScanEnd e = store_part(part); e != ScanEnd::END_OF_FILE) return e;
+    }
+    bases_.end_count = placed_;
+    lines_before_ += part.reads;
+    if (part.region_known) in_region_ = part.region_after;
+    if (bases_.store || hooks_.make_row) {
+      parts_.finish(bases_);
+      return ScanEnd::END_OF_FILE;
+    }
+    return stored(part);
+  }
+
+  // Takes in a part handed back and finished.
+  ScanEnd take_finished(ScannedPart& part, const PartBases& bases) {
+    if (bases.store) {
+      g_titleOffsets.commit(bases.end_count);
+      g_titleLineNumbers.commit(bases.end_count);
+      g_titleCount = bases.end_count;
+    }
+    if (part.no_memory) return ScanEnd::NO_OFFSETS;
+    if (part.row_count > 0) hooks_.take_rows(hooks_.context, part.rows, part.row_count);
+    return stored(part);
+  }
+
+  // Takes in every part handed back.
+  ScanEnd take_in() {
+    for (SplitScan::Step step; (step = parts_.next(true)).part;)
+      if (const ScanEnd e = take_finished(*step.part, *step.bases); e != ScanEnd::END_OF_FILE)
+        return e;
+    return ScanEnd::END_OF_FILE;
+  }
+
+ private:
+  // The scan ends with `e`, with the parts before in the index.
+  ScanEnd ended(ScanEnd e) {
+    const ScanEnd in = take_in();
+    return in != ScanEnd::END_OF_FILE ? in : e;
+  }
+
+  // Places every title of the part after those placed before, when it can.
+  bool place(const ScannedPart& part) {
+    const std::vector<PartTitle>& titles = part.titles;
+    if (hooks_.title_found || (part.conditional_titles > 0 && !in_region_)) return false;
+    if (titles.size() > UINT32_MAX - placed_) return false;
+    const auto offset_at = [&](uint64_t i) { return titles[i - placed_].offset; };
+    const auto line_at = [&](uint64_t i) {
+      return lines_before_ + titles[i - placed_].line_number;
+    };
+    try {
+      if (!titles.empty() &&
+          (!g_titleOffsets.place(placed_, titles.size(), titles.back().offset, offset_at,
+                                 bases_.offset_runs) ||
+           !g_titleLineNumbers.place(placed_, titles.size(), line_at(placed_ + titles.size() - 1),
+                                     line_at, bases_.line_runs)))
+        return false;
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    if (titles.empty()) bases_.offset_runs.clear(), bases_.line_runs.clear();
+    placed_ += static_cast<uint32_t>(titles.size());
+    return true;
+  }
+
+  // Stores the titles of the part one by one, every part before it taken in.
+  ScanEnd store_part(const ScannedPart& part) {
+    ScanEnd end = ScanEnd::END_OF_FILE;
+    for_each_kept_title(part, in_region_, [&](const PartTitle& t, const char* line) {
+      const uint64_t line_number = lines_before_ + t.line_number;
+      end = store_title(t.offset, line_number);
+      if (end != ScanEnd::END_OF_FILE) return false;
+      if (hooks_.title_found) tell_found(hooks_, t.offset, line_number, line, t.length, t.cr_lf);
+      if (g_titleCount < hooks_.stop_after) return true;
+      end = ScanEnd::STOPPED;
+      return false;
+    });
+    placed_ = g_titleCount;
+    return end;
+  }
+
+  // The part's titles are in: its raw matches and the part_stored hook.
+  ScanEnd stored(const ScannedPart& part) {
+    if (hooks_.search)
+      append_raw_matches(*hooks_.raw_matches, part.raw, part.start, hooks_.raw_max);
+    if (hooks_.part_stored) hooks_.part_stored(hooks_.context);
+    return ScanEnd::END_OF_FILE;
+  }
+
+  const TitleScanHooks& hooks_;
+  SplitScan& parts_;
+  uint32_t placed_ = 0;  // titles stored or placed
+  uint64_t lines_before_ = 0;
+  bool in_region_ = false;
+  PartBases bases_;  // of the part being joined; its memory serves each part
+};
+
 // The scan of a large log in parts read side by side, joined here in file order; the
-// abandon hook is asked before each part is stored. Nullopt when no thread could start.
+// abandon hook is asked before each part is joined. Nullopt when no thread could start.
 std::optional<ScanEnd> scan_in_parts(const TitleScanHooks& hooks, SweepWidth width,
                                      const ScanSplit& split, uint64_t size) {
   SplitScan parts(g_logFile, size,
@@ -284,35 +399,11 @@ std::optional<ScanEnd> scan_in_parts(const TitleScanHooks& hooks, SweepWidth wid
                   rows_split(hooks, split));
   if (!parts.started()) return std::nullopt;
   if (hooks.search) *hooks.raw_matches = RawMatches{};
-  uint64_t lines_before = 0;
-  bool in_region = false;
-  for (;;) {
-    const SplitScan::Step step = parts.next();
-    if (!step.part) break;
-    ScannedPart* part = step.part;
-    if (step.rows) {
-      if (part->no_memory) return ScanEnd::NO_OFFSETS;
-      if (part->row_count > 0) hooks.take_rows(hooks.context, part->rows, part->row_count);
-      continue;
-    }
-    if (hooks.abandon && hooks.abandon(hooks.context)) return ScanEnd::ABANDONED;
-    if (part->no_memory) return ScanEnd::NO_OFFSETS;
-    if (part->failed) {
-      g_logFile.note_read_error();
-      if (hooks.search) hooks.raw_matches->failed = true;
-      return ScanEnd::END_OF_FILE;
-    }
-    if (part->empty) continue;
-    const PartBases bases{
-        .first_count = g_titleCount, .lines_before = lines_before, .in_region = in_region};
-    if (const ScanEnd e = store_part(hooks, *part, lines_before, in_region);
-        e != ScanEnd::END_OF_FILE)
-      return e;
-    if (hooks.make_row) parts.make_rows(bases);
-    lines_before += part->reads;
-    if (part->region_known) in_region = part->region_after;
-    if (hooks.search) append_raw_matches(*hooks.raw_matches, part->raw, part->start, hooks.raw_max);
-    if (hooks.part_stored) hooks.part_stored(hooks.context);
+  PartJoin join(hooks, parts);
+  for (SplitScan::Step step; (step = parts.next()).part;) {
+    const ScanEnd e =
+        step.finished ? join.take_finished(*step.part, *step.bases) : join.join(*step.part);
+    if (e != ScanEnd::END_OF_FILE) return e;
   }
   return ScanEnd::END_OF_FILE;
 }

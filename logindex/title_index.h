@@ -6,6 +6,7 @@
 // once per piece), from 1 for the first line. The log itself is never held in memory.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -67,6 +68,27 @@ class TitleTable {
   }
   // Makes room for at least n entries; false when memory runs out (nothing is lost).
   bool reserve(uint64_t n);
+
+  // Entries that other threads write, placed first here: a run is a stretch of entries
+  // within one chunk held in steps, with its steps' memory and the chunk's base.
+  struct Run {
+    uint64_t first = 0;  // index of the run's first entry
+    uint64_t count = 0;
+    uint32_t* steps = nullptr;  // steps[0] is entry `first`
+    uint64_t base = 0;
+    void put(uint64_t i, uint64_t value) const {
+      steps[i - first] = static_cast<uint32_t>(value - base);
+    }
+  };
+  // Places entries [from, from + n), whose values rise from value_at(from) to `last`,
+  // into `runs` (in index order): room is made and the bases of the chunks that begin
+  // there are set, so that each entry can be written by put() on any thread. The entries
+  // up to `from` are appended, committed or placed already; none is added yet. False
+  // when memory runs out or a value would not fit in steps: append them then, one by one.
+  template <typename ValueAt>
+  bool place(uint64_t from, uint64_t n, uint64_t last, ValueAt value_at, std::vector<Run>& runs);
+  // The placed entries below `size` are written: they are the table's now.
+  void commit(uint64_t size);
   // Removes the last entry (there must be one).
   void drop_last() { --size_; }
   // No entries; the chunks stay for the next log.
@@ -94,6 +116,33 @@ class TitleTable {
   uint32_t* last_steps_ = nullptr;
   uint64_t last_base_ = 0;
 };
+
+template <typename ValueAt>
+bool TitleTable::place(uint64_t from, uint64_t n, uint64_t last, ValueAt value_at,
+                       std::vector<Run>& runs) {
+  runs.clear();
+  if (n == 0) return true;
+  if (from + n < from || !reserve(from + n)) return false;
+  const Chunk& head = chunks_[from >> CHUNK_BITS];
+  const bool starts_chunk = (from & (CHUNK_ENTRIES - 1)) == 0;
+  const uint64_t first = value_at(from);
+  const uint64_t base = starts_chunk ? first : head.base;
+  // The values rise, so the last one is the farthest from any base they are stepped from.
+  if ((!starts_chunk && head.wide) || first < base || last < first || last - base > UINT32_MAX)
+    return false;
+  for (uint64_t i = from; i < from + n;) {
+    Chunk& c = chunks_[i >> CHUNK_BITS];
+    const uint64_t j = i & (CHUNK_ENTRIES - 1);
+    if (j == 0) {
+      c.wide.reset();
+      c.base = value_at(i);
+    }
+    const uint64_t count = std::min<uint64_t>(CHUNK_ENTRIES - j, from + n - i);
+    runs.push_back(Run{.first = i, .count = count, .steps = c.steps + j, .base = c.base});
+    i += count;
+  }
+  return true;
+}
 
 extern TitleTable g_titleOffsets;      // raw byte offset of the first byte of title line i
 extern TitleTable g_titleLineNumbers;  // line number of title line i

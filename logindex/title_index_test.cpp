@@ -311,6 +311,48 @@ TEST(TitleTable, HoldsRisingValuesOfAnySize) {
   EXPECT_EQ(t.capacity(), 0u);
 }
 
+// Entries placed, written through their runs on another thread and committed, read back
+// as appended ones do, and appending goes on after them. A stretch that would not fit in
+// steps is refused, and appended instead.
+TEST(TitleTable, PlacedEntriesReadBackAsAppendedOnes) {
+  const uint64_t G4 = uint64_t{1} << 32;
+  const uint64_t CHUNK = TitleTable::CHUNK_ENTRIES;
+  TitleTable t;
+  std::vector<uint64_t> values;
+  enum How { PLACED, APPENDED, REFUSED };  // refused: then appended
+  // Adds `n` values from `first`, `step` apart.
+  const auto add = [&](uint64_t n, uint64_t first, uint64_t step, How how) {
+    SCOPED_TRACE(values.size());
+    const uint64_t from = values.size();
+    for (uint64_t k = 0; k < n; ++k) values.push_back(first + k * step);
+    std::vector<TitleTable::Run> runs;
+    const auto at = [&](uint64_t i) { return values[i]; };
+    if (how != APPENDED) {
+      ASSERT_EQ(t.place(from, n, values.back(), at, runs), how == PLACED);
+    }
+    if (how != PLACED) {
+      for (uint64_t i = from; i < values.size(); ++i) ASSERT_TRUE(t.append(values[i]));
+      return;
+    }
+    std::thread writer([&] {
+      for (const TitleTable::Run& r : runs)
+        for (uint64_t i = r.first; i < r.first + r.count; ++i) r.put(i, values[i]);
+    });
+    writer.join();
+    t.commit(values.size());
+  };
+  add(5, 100, 3, PLACED);                 // from the start
+  add(CHUNK, 200, 7, PLACED);             // from mid-chunk across a chunk's end
+  add(3, 200 + 7 * CHUNK, 1, APPENDED);   // after placed ones
+  add(2 * CHUNK + 9, 900000, 2, PLACED);  // over whole chunks
+  add(4, 2 * G4, 1, REFUSED);             // too far from the chunk's base: held whole
+  add(6, 2 * G4 + 10, 1, REFUSED);        // the chunk is held whole
+  add(CHUNK, 3 * G4, 5, APPENDED);        // to the chunk's end, then steps again from there
+  add(10, 3 * G4 + 5 * CHUNK, 1, PLACED);
+  ASSERT_EQ(t.size(), values.size());
+  for (size_t i = 0; i < values.size(); ++i) ASSERT_EQ(t[i], values[i]) << i;
+}
+
 // A sparse log past 4 GiB: a title on either side of the 4 GiB line is indexed, at its
 // true offset, and leads back to its line.
 TEST(TitleIndex, ASparseLogPastFourGibIndexesWhole) {
@@ -471,6 +513,21 @@ void expect_same_index_by(const std::string& path, int kind, int old_nifty, cons
             std::to_string(expected.title_lines[i].size()) + "\n";
   EXPECT_EQ(seen.row_count, expected.offsets.size()) << what;
   EXPECT_TRUE(seen.rows == rows) << what;
+  if (split.threads < 2) return;
+
+  // Without a hook that wants each title, the reading threads write the tables: with
+  // rows to make, and with nothing else to do.
+  for (const bool with_rows : {true, false}) {
+    const std::string how = what + (with_rows ? ", tables and rows" : ", tables alone");
+    seen = Seen{};
+    hooks.title_found = nullptr;
+    if (!with_rows) hooks.make_row = nullptr, hooks.take_rows = nullptr;
+    s = scan_file(path, kind, old_nifty, hooks, width, split);
+    EXPECT_EQ(s.result, expected.offsets.empty() ? 1 : 0) << how;
+    EXPECT_TRUE(s.offsets == expected.offsets) << how;
+    EXPECT_TRUE(s.lines == expected.lines) << how;
+    EXPECT_TRUE(seen.rows == (with_rows ? rows : std::string())) << how;
+  }
 }
 
 TEST(TitleIndex, EveryKindMatchesTheLineByLineScan) {
