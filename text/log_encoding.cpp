@@ -169,7 +169,28 @@ size_t utf8_bom_length(std::string_view text) {
   return text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
 }
 
+namespace {
+
+// No byte of 80h or above and no ESC: text that no check below can take for anything but
+// Shift-JIS. Looked at eight bytes at a time, as a megabyte of ASCII is common.
+bool plain_seven_bit(std::string_view s) {
+  constexpr uint64_t ONES = 0x0101010101010101u, HIGH = 0x8080808080808080u;
+  size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    uint64_t w;
+    std::memcpy(&w, s.data() + i, 8);
+    const uint64_t esc = w ^ (ONES * 0x1B);  // a zero byte where w has an ESC
+    if ((w & HIGH) != 0 || ((esc - ONES) & ~esc & HIGH) != 0) return false;
+  }
+  for (; i < s.size(); ++i)
+    if (byte_at(s, i) >= 0x80 || byte_at(s, i) == 0x1B) return false;
+  return true;
+}
+
+}  // namespace
+
 LogEncoding guess_log_encoding(std::string_view sample) {
+  if (plain_seven_bit(sample)) return LogEncoding::SJIS;
   if (utf8_bom_length(sample) != 0) return LogEncoding::UTF8;
   if (looks_jis(sample)) return LogEncoding::JIS;
   if (looks_utf8(sample)) return LogEncoding::UTF8;

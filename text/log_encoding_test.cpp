@@ -40,6 +40,10 @@ TEST(LogEncoding, GuessFromTheBytes) {
       {"ISO-2022-JP", HIRAGANA_JIS, LogEncoding::JIS},
       {"an ESC sequence of a terminal in Shift-JIS", sj("\x1b[1mあ\x1b[m\r\n"), LogEncoding::SJIS},
       {"broken UTF-8 after good", HIRAGANA_UTF8 + "\x82\xa0", LogEncoding::SJIS},
+      // Long runs of ASCII are passed over eight bytes at a time: what follows still tells.
+      {"a JIS designation after a long ASCII run", std::string(1001, 'a') + HIRAGANA_JIS,
+       LogEncoding::JIS},
+      {"UTF-8 after a long ASCII run", std::string(1003, 'a') + HIRAGANA_UTF8, LogEncoding::UTF8},
   };
   for (const Case& c : cases) EXPECT_EQ(guess_log_encoding(c.sample), c.expected) << c.what;
 }
