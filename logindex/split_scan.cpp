@@ -69,9 +69,24 @@ void scan_part_lines(TextStream& log, const SplitScanRequest& r, ScannedPart& ou
     if (!piece_is_title<KIND>(piece, r.old_nifty)) continue;
     out.conditional_titles += conditional;
     if (r.keep_texts) out.texts.append(piece.text, piece.length);
+    size_t tail = 0;
+    if (r.row_tail) {
+      // Made while the line is at hand; the index and the line number come later.
+      char row[TITLE_ROW_MAX];
+      tail = r.row_tail(r.context,
+                        FoundTitle{.count = 0,
+                                   .offset = piece.offset,
+                                   .line_number = 0,
+                                   .text = piece.text,
+                                   .length = piece.length,
+                                   .cr_lf = piece.cr_lf},
+                        row);
+      out.tails.append(row, tail);
+    }
     out.titles.push_back(PartTitle{.offset = piece.offset,
                                    .line_number = piece.line_number,
                                    .length = static_cast<uint16_t>(piece.length),
+                                   .tail_length = static_cast<uint16_t>(tail),
                                    .cr_lf = piece.cr_lf,
                                    .conditional = conditional});
   }
@@ -111,7 +126,7 @@ SplitScan::SplitScan(const TextStream& log, uint64_t size, const SplitScanReques
       streams.push_back(std::move(stream));
     }
     if (streams.size() < 2) return;
-    slots_.resize((request.make_row ? 2 : 4) * streams.size());
+    slots_.resize((request.row_tail ? 2 : 4) * streams.size());
   } catch (const std::bad_alloc&) {
     return;
   }
@@ -214,20 +229,18 @@ void SplitScan::finish_part(Slot& s) const {
   }
   part.rows.clear();
   part.row_count = 0;
-  if (!request_.make_row) return;
-  char row[TITLE_ROW_MAX];
-  uint32_t count = b.first_count;
-  for_each_kept_title(part, b.in_region, [&](const PartTitle& t, const char* line) {
-    const FoundTitle title{.count = ++count,
-                           .offset = t.offset,
-                           .line_number = b.lines_before + t.line_number,
-                           .text = line,
-                           .length = t.length,
-                           .cr_lf = t.cr_lf};
-    part.rows.append(row, request_.make_row(request_.context, title, row));
-    ++part.row_count;
+  if (!request_.row_tail) return;
+  // Each kept title's head, then its tail as the scan made it.
+  part.rows.reserve(part.tails.size() + part.titles.size() * ROW_HEAD_MAX);
+  uint64_t index = b.first_count;
+  for_each_kept_title(part, b.in_region, [&](const PartTitle& t, const char*, const char* tail) {
+    char head[ROW_HEAD_MAX];
+    part.rows.append(
+        head, request_.row_head(request_.context, index++, b.lines_before + t.line_number, head));
+    if (t.tail_length > 0) part.rows.append(tail, t.tail_length);
     return true;
   });
+  part.row_count = index - b.first_count;
 }
 
 void SplitScan::read_parts(TextStream stream) {
@@ -281,6 +294,7 @@ void SplitScan::read_part(TextStream& stream, uint64_t k, ScannedPart& out) cons
   out.titles.clear();
   out.conditional_titles = 0;
   out.texts.clear();
+  out.tails.clear();
   out.reads = 0;
   out.region_known = false;
   out.region_after = false;
@@ -303,6 +317,12 @@ void SplitScan::read_part(TextStream& stream, uint64_t k, ScannedPart& out) cons
   }
   if (out.empty) return;
   try {
+    // Room for as many titles as lines of the shortest title can begin in the part, so
+    // that a part of many titles never grows its list by copying it. Memory that no
+    // title fills is never touched, and costs nothing.
+    const size_t shortest = std::max<size_t>(title_zero_free_bytes(request_.kind), 9);
+    out.titles.reserve(static_cast<size_t>(std::min(out.end - out.start, part_size_)) / shortest +
+                       1);
     std::optional<RawMatchFinder> finder;
     if (request_.search) finder.emplace(*request_.search, out.start, request_.raw_max);
     if (!stream.seek(out.start, out.end)) {

@@ -20,7 +20,7 @@
 // - next() gives the parts in order and waits for each, valid until the next call. The
 //   caller may hand the part back with its bases (finish): the threads then write its
 //   titles into the runs the caller placed in the tables, and make its rows (with
-//   make_row), and next() gives the part again, in the order handed back, as finished.
+//   row_tail), and next() gives the part again, in the order handed back, as finished.
 // - The threads stop when the object is destroyed, and no part is read past one that met
 //   a 1Ah or failed. Every thread runs with every signal blocked.
 #pragma once
@@ -45,6 +45,7 @@ struct PartTitle {
   uint64_t offset = 0;       // raw offset of the title line
   uint64_t line_number = 0;  // from the part's start
   uint16_t length = 0;       // the bytes a read of the line stores
+  uint16_t tail_length = 0;  // the bytes of its row's tail, with row_tail
   bool cr_lf = false;        // the line ends in CR LF
   bool conditional = false;  // a title only when the part begins in the board-list region
 };
@@ -64,7 +65,9 @@ struct ScannedPart {
   bool failed = false;              // a read failed
   bool no_memory = false;           // the part's lists could not grow
   RawMatches raw;                   // with a search text
-  std::string rows;                 // with make_row: the rows of the titles stored
+  // With row_tail: each title's row tail (its tail_length bytes), in order.
+  std::string tails;
+  std::string rows;  // with row_tail: the rows of the titles stored
   uint64_t row_count = 0;
 };
 
@@ -82,17 +85,21 @@ struct PartBases {
   std::vector<TitleTable::Run> line_runs;
 };
 
-// Calls each(title, line) for the titles of `part` in order, leaving out the conditional
-// ones unless the part begins in the board-list region (in_region), until it returns
-// false; false then. `line` is the title's line, or null when the part keeps no texts.
+// Calls each(title, line, tail) for the titles of `part` in order, leaving out the
+// conditional ones unless the part begins in the board-list region (in_region), until it
+// returns false; false then. `line` is the title's line, or null when the part keeps no
+// texts; `tail` its row's tail, or null when the part keeps none.
 template <typename Each>
 bool for_each_kept_title(const ScannedPart& part, bool in_region, Each each) {
   const char* text = part.texts.empty() ? nullptr : part.texts.data();
+  const char* tails = part.tails.empty() ? nullptr : part.tails.data();
   for (const PartTitle& t : part.titles) {
     const char* line = text;
+    const char* tail = tails;
     if (text) text += t.length;
+    if (tails) tails += t.tail_length;
     if (t.conditional && !in_region) continue;
-    if (!each(t, line)) return false;
+    if (!each(t, line, tail)) return false;
   }
   return true;
 }
@@ -102,8 +109,11 @@ struct SplitScanRequest {
   int old_nifty = 0;
   SweepWidth width = SweepWidth::WIDEST;
   bool keep_texts = false;  // each part keeps its title lines
-  // Makes the row of each title once its part is stored (TitleScanHooks::make_row).
-  size_t (*make_row)(const void* context, const FoundTitle& title, char* out) = nullptr;
+  // Make each title's row: its tail as it is found, its head and the whole row once
+  // the part is stored (TitleScanHooks::row_head and row_tail).
+  size_t (*row_head)(const void* context, uint64_t index, uint64_t line_number,
+                     char* out) = nullptr;
+  size_t (*row_tail)(const void* context, const FoundTitle& title, char* out) = nullptr;
   const void* context = nullptr;
   const SearchText* search = nullptr;  // each part finds its raw matches too
   size_t raw_max = 0;                  // at most this many a part

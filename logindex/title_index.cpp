@@ -215,14 +215,15 @@ ScanEnd scan_kind(const TitleScanHooks& hooks, int old_nifty, SweepWidth width,
     if (hooks.title_found)
       tell_found(hooks, piece.offset, piece.line_number, piece.text, piece.length, piece.cr_lf);
     if (rows) {
-      char row[TITLE_ROW_MAX];
+      char row[ROW_HEAD_MAX + TITLE_ROW_MAX];
       const FoundTitle title{.count = g_titleCount,
                              .offset = piece.offset,
                              .line_number = piece.line_number,
                              .text = piece.text,
                              .length = piece.length,
                              .cr_lf = piece.cr_lf};
-      rows->add(hooks, row, hooks.make_row(hooks.context, title, row));
+      const size_t head = hooks.row_head(hooks.context, g_titleCount - 1, piece.line_number, row);
+      rows->add(hooks, row, head + hooks.row_tail(hooks.context, title, row + head));
     }
     if (g_titleCount >= hooks.stop_after) return ScanEnd::STOPPED;
   }
@@ -230,7 +231,7 @@ ScanEnd scan_kind(const TitleScanHooks& hooks, int old_nifty, SweepWidth width,
 
 ScanEnd scan_by_kind(const TitleScanHooks& hooks, SweepWidth width, RawMatchFinder* finder) {
   Rows made;
-  Rows* rows = hooks.make_row ? &made : nullptr;
+  Rows* rows = hooks.row_tail ? &made : nullptr;
   ScanEnd e;
   switch (g_kind) {
     case LOG_KZ: e = scan_kind<LOG_KZ>(hooks, g_oldNifty, width, finder, rows); break;
@@ -257,7 +258,7 @@ ScanEnd scan_whole(const TitleScanHooks& hooks, SweepWidth width) {
 // A part waiting for its rows to be taken holds its lines and its rows: with rows to
 // make, parts of half the size keep the memory of the parts in flight as it is without.
 ScanSplit rows_split(const TitleScanHooks& hooks, ScanSplit split) {
-  if (hooks.make_row) split.part_size = std::max<uint64_t>(split.part_size / 2, 1);
+  if (hooks.row_tail) split.part_size = std::max<uint64_t>(split.part_size / 2, 1);
   return split;
 }
 
@@ -293,7 +294,7 @@ class PartJoin {
     bases_.end_count = placed_;
     lines_before_ += part.reads;
     if (part.region_known) in_region_ = part.region_after;
-    if (bases_.store || hooks_.make_row) {
+    if (bases_.store || hooks_.row_tail) {
       parts_.finish(bases_);
       return ScanEnd::END_OF_FILE;
     }
@@ -354,11 +355,12 @@ class PartJoin {
   // Stores the titles of the part one by one, every part before it taken in.
   ScanEnd store_part(const ScannedPart& part) {
     ScanEnd end = ScanEnd::END_OF_FILE;
-    for_each_kept_title(part, in_region_, [&](const PartTitle& t, const char* line) {
+    for_each_kept_title(part, in_region_, [&](const PartTitle& t, const char* line, const char*) {
       const uint64_t line_number = lines_before_ + t.line_number;
-      end = store_title(t.offset, line_number);
+      const uint64_t offset = t.offset;
+      end = store_title(offset, line_number);
       if (end != ScanEnd::END_OF_FILE) return false;
-      if (hooks_.title_found) tell_found(hooks_, t.offset, line_number, line, t.length, t.cr_lf);
+      if (hooks_.title_found) tell_found(hooks_, offset, line_number, line, t.length, t.cr_lf);
       if (g_titleCount < hooks_.stop_after) return true;
       end = ScanEnd::STOPPED;
       return false;
@@ -391,8 +393,9 @@ std::optional<ScanEnd> scan_in_parts(const TitleScanHooks& hooks, SweepWidth wid
                   SplitScanRequest{.kind = g_kind,
                                    .old_nifty = g_oldNifty,
                                    .width = width,
-                                   .keep_texts = hooks.title_found || hooks.make_row,
-                                   .make_row = hooks.make_row,
+                                   .keep_texts = hooks.title_found != nullptr,
+                                   .row_head = hooks.row_head,
+                                   .row_tail = hooks.row_tail,
                                    .context = hooks.context,
                                    .search = hooks.search,
                                    .raw_max = hooks.raw_max},

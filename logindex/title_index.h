@@ -167,8 +167,9 @@ struct FoundTitle {
   bool cr_lf;  // the line ends in CR LF, and text[length - 1] is the CR
 };
 
-// Most bytes make_row makes of one title.
+// Most bytes row_tail makes of one title, and row_head of its index and line number.
 constexpr size_t TITLE_ROW_MAX = 2048;
+constexpr size_t ROW_HEAD_MAX = 64;
 
 struct TitleScanHooks {
   // Polled before a line is read, once every `abandon_stride` reads (the first time
@@ -177,13 +178,17 @@ struct TitleScanHooks {
   uint32_t abandon_stride = 1;
   // Called after each title is stored.
   void (*title_found)(void* context, const FoundTitle& title) = nullptr;
-  // With make_row, each stored title is made into bytes (at most TITLE_ROW_MAX, written
-  // to out) by make_row, which runs on any thread (for a split scan, on the threads that
-  // read the parts, once a part is stored) and may only read the context and the globals
-  // the scan reads. take_rows is handed the bytes in file order on this thread, the rows
-  // of many titles at a time with their count; it may keep them, swapping a string of
-  // its own (empty, its memory to be used again) into `rows`.
-  size_t (*make_row)(const void* context, const FoundTitle& title, char* out) = nullptr;
+  // With row_tail, each stored title is made into a row of bytes: row_head's of its index
+  // (count - 1) and line number, then row_tail's of the rest of it, written to out. Both
+  // run on any thread and may only read the context and the globals the scan reads.
+  // row_tail runs as the title is found (in a split scan, on the thread that reads its
+  // part, where count and line_number are not known yet: they are 0), and row_head once
+  // they are. take_rows is handed the rows in file order on this thread, those of many
+  // titles at a time with their count; it may keep them, swapping a string of its own
+  // (empty, its memory to be used again) into `rows`.
+  size_t (*row_head)(const void* context, uint64_t index, uint64_t line_number,
+                     char* out) = nullptr;
+  size_t (*row_tail)(const void* context, const FoundTitle& title, char* out) = nullptr;
   void (*take_rows)(void* context, std::string& rows, uint64_t count) = nullptr;
   void* context = nullptr;
   // The scan ends, as done, once this many titles are stored: a reader of the first

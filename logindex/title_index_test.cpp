@@ -481,12 +481,16 @@ void expect_same_index_by(const std::string& path, int kind, int old_nifty, cons
     s.line_numbers.push_back(title.line_number);
   };
   // Rows made of the titles where the scan makes them, handed over in order.
-  hooks.make_row = [](const void*, const FoundTitle& title, char* out) {
-    const std::string row = std::to_string(title.count - 1) + " " +
-                            std::to_string(title.line_number) + " " + std::to_string(title.offset) +
-                            " " + std::to_string(title.length) + "\n";
-    std::memcpy(out, row.data(), row.size());
-    return row.size();
+  hooks.row_head = [](const void*, uint64_t index, uint64_t line_number, char* out) {
+    const std::string head = std::to_string(index) + " " + std::to_string(line_number) + " ";
+    std::memcpy(out, head.data(), head.size());
+    return head.size();
+  };
+  hooks.row_tail = [](const void*, const FoundTitle& title, char* out) {
+    const std::string tail =
+        std::to_string(title.offset) + " " + std::to_string(title.length) + "\n";
+    std::memcpy(out, tail.data(), tail.size());
+    return tail.size();
   };
   hooks.take_rows = [](void* context, std::string& rows, uint64_t count) {
     Seen& s = *static_cast<Seen*>(context);
@@ -521,7 +525,7 @@ void expect_same_index_by(const std::string& path, int kind, int old_nifty, cons
     const std::string how = what + (with_rows ? ", tables and rows" : ", tables alone");
     seen = Seen{};
     hooks.title_found = nullptr;
-    if (!with_rows) hooks.make_row = nullptr, hooks.take_rows = nullptr;
+    if (!with_rows) hooks.row_head = nullptr, hooks.row_tail = nullptr, hooks.take_rows = nullptr;
     s = scan_file(path, kind, old_nifty, hooks, width, split);
     EXPECT_EQ(s.result, expected.offsets.empty() ? 1 : 0) << how;
     EXPECT_TRUE(s.offsets == expected.offsets) << how;

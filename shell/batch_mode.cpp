@@ -290,22 +290,28 @@ bool parse_index(const std::string& s, uint64_t& n) {
   return n <= UINT32_MAX;
 }
 
-// The row of --list for a title, made where the scan makes it (on any thread).
-size_t list_row(const void* context, const FoundTitle& found, char* out) {
+// The head of a --list row: the title's index and line number (on any thread).
+size_t list_row_head(const void*, uint64_t index, uint64_t line_number, char* out) {
+  static_assert(ListWriter::HEAD_MAX <= ROW_HEAD_MAX);
+  return static_cast<size_t>(ListWriter::make_head(out, index, line_number) - out);
+}
+
+// The rest of a --list row, made where the scan finds the title (on any thread).
+size_t list_row_tail(const void* context, const FoundTitle& found, char* out) {
   const ListWriter& rows = *static_cast<const ListWriter*>(context);
-  // The text may be blanked in place, in whole steps past its length.
-  char title[256 + 16];
-  size_t n = extract_title_text(found.text, found.length, title, false);
-  if (g_kind == LOG_KZ) {
-    // A KZ title is a fixed field of 78 bytes, whatever they hold (bytes it does not fill
-    // count as zero bytes).
-    std::memset(title + n, 0, 78 - n);
-    n = 78;
-  }
-  static_assert(ListWriter::ROW_MAX <= TITLE_ROW_MAX);
-  return static_cast<size_t>(
-      rows.make_row(out, found.count - 1, found.line_number, found.offset, title, n, sizeof title) -
-      out);
+  static_assert(ListWriter::TAIL_MAX <= TITLE_ROW_MAX);
+  const char* end = rows.make_tail(out, found.offset, [&found](char* text, size_t room) {
+    size_t n = extract_title_text(found.text, found.length, text, false);
+    if (g_kind == LOG_KZ) {
+      // A KZ title is a fixed field of 78 bytes, whatever they hold (bytes it does not
+      // fill count as zero bytes).
+      std::memset(text + n, 0, 78 - n);
+      n = 78;
+    }
+    (void)room;  // every title text fits: at most 255 bytes and a zero
+    return n;
+  });
+  return static_cast<size_t>(end - out);
 }
 
 // The rows, in file order, go to the writer while the scan goes on, so the list needs one
@@ -351,7 +357,8 @@ int scan_failure(int result) {
 int list_titles(bool raw) {
   ListWriter rows(STDOUT_FILENO, raw);
   TitleScanHooks hooks;
-  hooks.make_row = list_row;
+  hooks.row_head = list_row_head;
+  hooks.row_tail = list_row_tail;
   hooks.take_rows = take_list_rows;
   hooks.abandon = output_failed;
   hooks.abandon_stride = 65536;

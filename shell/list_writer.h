@@ -25,32 +25,50 @@ class ListWriter {
  public:
   static constexpr size_t BATCH = 256 * 1024;
   static constexpr size_t BATCHES = 4;
-  // Room make_row() needs: three numbers, a title's field, tabs and the LF.
-  static constexpr size_t ROW_MAX = 3 * 24 + BatchOutput::TEXT_MAX + 4;
+  // Room make_head() and make_tail() need: two numbers and their tabs; a number, a
+  // title's field, a tab and the LF.
+  static constexpr size_t HEAD_MAX = 2 * 24 + 2;
+  static constexpr size_t TAIL_MAX = 24 + BatchOutput::TEXT_MAX + 2;
+  static_assert(TAIL_MAX >= 24 + 272 + 1);
 
   ListWriter(int fd, bool raw);
   ~ListWriter() { finish(); }
   ListWriter(const ListWriter&) = delete;
   ListWriter& operator=(const ListWriter&) = delete;
 
-  // Makes at o (ROW_MAX bytes of room) the row of title `index`: the index, the line
-  // number, the offset and the field of the title's text (`length` bytes of Shift-JIS in
-  // a buffer of which `room` bytes, at most 272, may be changed). Returns its end. Safe
-  // on any thread.
-  char* make_row(char* o, uint64_t index, uint64_t line_number, uint64_t offset, char* sjis,
-                 size_t length, size_t room) const {
+  // A row of title `index` is its head, then its tail. The head, at o (HEAD_MAX bytes of
+  // room): the index and the line number. Returns its end. Safe on any thread.
+  static char* make_head(char* o, uint64_t index, uint64_t line_number) {
     o = write_decimal(o, index);
     *o++ = '\t';
     o = write_decimal(o, line_number);
     *o++ = '\t';
+    return o;
+  }
+  // The tail, at o (TAIL_MAX bytes of room): the offset and the field of the title's
+  // text, which text(char* at, size_t room) puts at `at` (Shift-JIS, at most TEXT_ROOM - 16
+  // bytes in a room of TEXT_ROOM that may be changed), returning its length. Returns the
+  // tail's end. Safe on any thread.
+  static constexpr size_t TEXT_ROOM = 256 + 16;
+  template <typename Text>
+  char* make_tail(char* o, uint64_t offset, Text text) const {
     o = write_decimal(o, offset);
     *o++ = '\t';
-    o = BatchOutput::field(o, sjis, length, room, raw_, ascii_is_utf8_);
+    if (raw_) {
+      // Raw, the text is put where it goes out and blanked there.
+      const size_t n = text(o, TEXT_ROOM);
+      BatchOutput::blank_controls(o, o, n, TEXT_ROOM, true);
+      o += n;
+    } else {
+      char sjis[TEXT_ROOM];
+      const size_t n = text(sjis, sizeof sjis);
+      o = BatchOutput::field(o, sjis, n, sizeof sjis, false, ascii_is_utf8_);
+    }
     *o++ = '\n';
     return o;
   }
-  // The next rows, as make_row made them. Many at once are taken whole: `rows` is left
-  // empty, with memory of a batch written before.
+  // The next rows, as made by make_head() and make_tail(). Many at once are taken whole: `rows` is
+  // left empty, with memory of a batch written before.
   void add(std::string& rows);
 
   // The output has failed: the rows still to come would be lost too.

@@ -74,11 +74,13 @@ void hand_over(ListWriter& rows, const std::vector<Title>& titles) {
   std::string some;
   for (size_t i = 0; i < titles.size(); ++i) {
     const Title& t = titles[i];
-    char text[TITLE_ROOM + 16];
-    std::memcpy(text, t.text.data(), t.text.size());
-    char row[ListWriter::ROW_MAX];
-    const char* end =
-        rows.make_row(row, i, t.line_number, t.offset, text, t.text.size(), sizeof text);
+    char row[ListWriter::HEAD_MAX + ListWriter::TAIL_MAX];
+    const char* end = rows.make_tail(ListWriter::make_head(row, i, t.line_number), t.offset,
+                                     [&t](char* text, size_t room) {
+                                       EXPECT_GE(room, t.text.size() + 16);
+                                       std::memcpy(text, t.text.data(), t.text.size());
+                                       return t.text.size();
+                                     });
     some.append(row, static_cast<size_t>(end - row));
     // A few rows at a time, then many (taken whole).
     const bool many = i > titles.size() / 2;
