@@ -71,8 +71,10 @@ void scan_part_lines(TextStream& log, const SplitScanRequest& r, ScannedPart& ou
     if (r.keep_texts) out.texts.append(piece.text, piece.length);
     size_t tail = 0;
     if (r.row_tail) {
-      // Made while the line is at hand; the index and the line number come later.
-      char row[TITLE_ROW_MAX];
+      // Made while the line is at hand, where it is kept; the index and the line number
+      // come later.
+      if (out.tails.size() - out.tails_length < TITLE_ROW_MAX)
+        out.tails.resize(std::max(2 * out.tails.size(), out.tails_length + 64 * TITLE_ROW_MAX));
       tail = r.row_tail(r.context,
                         FoundTitle{.count = 0,
                                    .offset = piece.offset,
@@ -80,8 +82,8 @@ void scan_part_lines(TextStream& log, const SplitScanRequest& r, ScannedPart& ou
                                    .text = piece.text,
                                    .length = piece.length,
                                    .cr_lf = piece.cr_lf},
-                        row);
-      out.tails.append(row, tail);
+                        out.tails.data() + out.tails_length);
+      out.tails_length += tail;
     }
     out.titles.push_back(PartTitle{.offset = piece.offset,
                                    .line_number = piece.line_number,
@@ -231,7 +233,7 @@ void SplitScan::finish_part(Slot& s) const {
   part.row_count = 0;
   if (!request_.row_tail) return;
   // Each kept title's head, then its tail as the scan made it.
-  part.rows.reserve(part.tails.size() + part.titles.size() * ROW_HEAD_MAX);
+  part.rows.reserve(part.tails_length + part.titles.size() * ROW_HEAD_MAX);
   uint64_t index = b.first_count;
   for_each_kept_title(part, b.in_region, [&](const PartTitle& t, const char*, const char* tail) {
     char head[ROW_HEAD_MAX];
@@ -294,7 +296,7 @@ void SplitScan::read_part(TextStream& stream, uint64_t k, ScannedPart& out) cons
   out.titles.clear();
   out.conditional_titles = 0;
   out.texts.clear();
-  out.tails.clear();
+  out.tails_length = 0;  // the room stays for the next part
   out.reads = 0;
   out.region_known = false;
   out.region_after = false;

@@ -65,8 +65,10 @@ struct ScannedPart {
   bool failed = false;              // a read failed
   bool no_memory = false;           // the part's lists could not grow
   RawMatches raw;                   // with a search text
-  // With row_tail: each title's row tail (its tail_length bytes), in order.
+  // With row_tail: each title's row tail (its tail_length bytes), in order, in the first
+  // tails_length bytes (the tails are made in place, in room made ahead).
   std::string tails;
+  size_t tails_length = 0;
   std::string rows;  // with row_tail: the rows of the titles stored
   uint64_t row_count = 0;
 };
@@ -92,7 +94,7 @@ struct PartBases {
 template <typename Each>
 bool for_each_kept_title(const ScannedPart& part, bool in_region, Each each) {
   const char* text = part.texts.empty() ? nullptr : part.texts.data();
-  const char* tails = part.tails.empty() ? nullptr : part.tails.data();
+  const char* tails = part.tails_length == 0 ? nullptr : part.tails.data();
   for (const PartTitle& t : part.titles) {
     const char* line = text;
     const char* tail = tails;

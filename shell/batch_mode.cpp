@@ -300,7 +300,9 @@ size_t list_row_head(const void*, uint64_t index, uint64_t line_number, char* ou
 size_t list_row_tail(const void* context, const FoundTitle& found, char* out) {
   const ListWriter& rows = *static_cast<const ListWriter*>(context);
   static_assert(ListWriter::TAIL_MAX <= TITLE_ROW_MAX);
-  const char* end = rows.make_tail(out, found.offset, [&found](char* text, size_t room) {
+  // A title text stops before its first byte below 20h, but for the fixed KZ field.
+  const bool controls = g_kind == LOG_KZ;
+  const char* end = rows.make_tail(out, found.offset, controls, [&found](char* text, size_t room) {
     size_t n = extract_title_text(found.text, found.length, text, false);
     if (g_kind == LOG_KZ) {
       // A KZ title is a fixed field of 78 bytes, whatever they hold (bytes it does not

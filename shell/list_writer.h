@@ -47,17 +47,18 @@ class ListWriter {
   }
   // The tail, at o (TAIL_MAX bytes of room): the offset and the field of the title's
   // text, which text(char* at, size_t room) puts at `at` (Shift-JIS, at most TEXT_ROOM - 16
-  // bytes in a room of TEXT_ROOM that may be changed), returning its length. Returns the
-  // tail's end. Safe on any thread.
+  // bytes in a room of TEXT_ROOM that may be changed), returning its length. Without
+  // `controls`, the caller knows the text holds no byte below 20h. Returns the tail's
+  // end. Safe on any thread.
   static constexpr size_t TEXT_ROOM = 256 + 16;
   template <typename Text>
-  char* make_tail(char* o, uint64_t offset, Text text) const {
+  char* make_tail(char* o, uint64_t offset, bool controls, Text text) const {
     o = write_decimal(o, offset);
     *o++ = '\t';
     if (raw_) {
-      // Raw, the text is put where it goes out and blanked there.
+      // Raw, the text is put where it goes out, and blanked there if it needs it.
       const size_t n = text(o, TEXT_ROOM);
-      BatchOutput::blank_controls(o, o, n, TEXT_ROOM, true);
+      if (controls) BatchOutput::blank_controls(o, o, n, TEXT_ROOM, true);
       o += n;
     } else {
       char sjis[TEXT_ROOM];

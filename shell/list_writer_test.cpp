@@ -75,7 +75,7 @@ void hand_over(ListWriter& rows, const std::vector<Title>& titles) {
   for (size_t i = 0; i < titles.size(); ++i) {
     const Title& t = titles[i];
     char row[ListWriter::HEAD_MAX + ListWriter::TAIL_MAX];
-    const char* end = rows.make_tail(ListWriter::make_head(row, i, t.line_number), t.offset,
+    const char* end = rows.make_tail(ListWriter::make_head(row, i, t.line_number), t.offset, true,
                                      [&t](char* text, size_t room) {
                                        EXPECT_GE(room, t.text.size() + 16);
                                        std::memcpy(text, t.text.data(), t.text.size());
