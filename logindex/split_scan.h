@@ -173,8 +173,8 @@ class SplitScan {
   // with later ones, so one thread slowed down holds the others back less.
   std::vector<Slot> slots_;
   std::mutex mutex_;
-  std::condition_variable ready_;  // a slot became READY or ROWS_READY
-  std::condition_variable freed_;  // a slot became FREE or ROWS_WANTED, or stopping
+  std::condition_variable ready_;  // a slot became READY or FINISHED
+  std::condition_variable freed_;  // a slot became FREE or FINISH_WANTED, or stopping
   bool stopping_ = false;
   uint64_t text_end_ = UINT64_MAX;  // first part that is not to be read: one met the end
   uint64_t next_to_read_ = 0;       // the part a thread takes next
