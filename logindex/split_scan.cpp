@@ -223,9 +223,9 @@ void SplitScan::finish_part(Slot& s) const {
     for (size_t r = 0; r < b.offset_runs.size(); ++r) {
       const TitleTable::Run& offsets = b.offset_runs[r];
       const TitleTable::Run& lines = b.line_runs[r];
-      for (uint64_t j = 0; j < offsets.count; ++j, ++t) {
-        offsets.steps[j] = static_cast<uint32_t>(t->offset - offsets.base);
-        lines.steps[j] = static_cast<uint32_t>(b.lines_before + t->line_number - lines.base);
+      for (uint64_t i = offsets.first; i < offsets.first + offsets.count; ++i, ++t) {
+        offsets.put(i, t->offset);
+        lines.put(i, b.lines_before + t->line_number);
       }
     }
   }

@@ -337,17 +337,20 @@ class PartJoin {
     const auto line_at = [&](uint64_t i) {
       return lines_before_ + titles[i - placed_].line_number;
     };
+    if (titles.empty()) {
+      bases_.offset_runs.clear();
+      bases_.line_runs.clear();
+      return true;
+    }
     try {
-      if (!titles.empty() &&
-          (!g_titleOffsets.place(placed_, titles.size(), titles.back().offset, offset_at,
-                                 bases_.offset_runs) ||
-           !g_titleLineNumbers.place(placed_, titles.size(), line_at(placed_ + titles.size() - 1),
-                                     line_at, bases_.line_runs)))
+      if (!g_titleOffsets.place(placed_, titles.size(), titles.back().offset, offset_at,
+                                bases_.offset_runs) ||
+          !g_titleLineNumbers.place(placed_, titles.size(), line_at(placed_ + titles.size() - 1),
+                                    line_at, bases_.line_runs))
         return false;
     } catch (const std::bad_alloc&) {
       return false;
     }
-    if (titles.empty()) bases_.offset_runs.clear(), bases_.line_runs.clear();
     placed_ += static_cast<uint32_t>(titles.size());
     return true;
   }
