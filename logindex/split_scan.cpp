@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <optional>
 
@@ -26,6 +27,19 @@ namespace {
 
 constexpr size_t PART_READ_SIZE = 256 * 1024;
 constexpr uint64_t NO_LINE_START = UINT64_MAX;
+
+// Spins until `counter` moves past `seen`, for some tens of microseconds at most.
+void spin_past(const std::atomic<uint64_t>& counter, uint64_t seen) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+  do {
+    for (int k = 0; k < 64; ++k) {
+      if (counter.load(std::memory_order_acquire) != seen) return;
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#endif
+    }
+  } while (std::chrono::steady_clock::now() < until);
+}
 
 // The first line start s with at <= s < limit: 0, or a place after an LF. NO_LINE_START
 // when there is none; `failed` is set when a read failed.
@@ -192,8 +206,19 @@ SplitScan::Step SplitScan::next(bool finished_only) {
     } else if (in_flight_.empty()) {
       return Step{};
     }
-    ready_.wait(lock);
+    wait_for_event(lock);
   }
+}
+
+void SplitScan::wait_for_event(std::unique_lock<std::mutex>& lock) {
+  // Parts come every few tens of microseconds: a moment's spin saves the sleep and the
+  // wake-up, which take longer. Events are counted under the lock, so one that comes
+  // after the spin is seen here before the wait.
+  const uint64_t seen = events_.load(std::memory_order_relaxed);
+  lock.unlock();
+  spin_past(events_, seen);
+  lock.lock();
+  if (events_.load(std::memory_order_relaxed) == seen) ready_.wait(lock);
 }
 
 void SplitScan::finish(PartBases& bases) {
@@ -204,10 +229,13 @@ void SplitScan::finish(PartBases& bases) {
   s.state = Slot::State::FINISH_WANTED;
   in_flight_.push_back(given_);
   given_ = NONE;
+  handed_back_.fetch_add(1, std::memory_order_release);
   freed_.notify_one();  // any thread finishes it
 }
 
-SplitScan::Slot* SplitScan::finish_wanted() {
+SplitScan::Slot* SplitScan::finish_wanted(uint64_t own) {
+  if (own != NONE && slot(own).state == Slot::State::FINISH_WANTED && slot(own).part == own)
+    return &slot(own);
   Slot* first = nullptr;
   for (Slot& s : slots_)
     if (s.state == Slot::State::FINISH_WANTED && (!first || s.part < first->part)) first = &s;
@@ -251,9 +279,13 @@ void SplitScan::read_parts(TextStream stream) {
   stream.set_read_size(PART_READ_SIZE);
   std::unique_lock lock(mutex_);
   uint64_t claimed = UINT64_MAX;  // the part this thread is to read next
+  uint64_t read_last = NONE;      // the part it read last, if the caller is at it
   while (!stopping_) {
-    // Parts handed back first: the caller waits for them, and they hold slots.
-    if (Slot* f = finish_wanted()) {
+    // Parts handed back first, its own first: the caller waits for them, and they hold
+    // slots.
+    Slot* f = finish_wanted(read_last);
+    read_last = NONE;
+    if (f) {
       f->state = Slot::State::FINISHING;
       lock.unlock();
       try {
@@ -265,6 +297,7 @@ void SplitScan::read_parts(TextStream stream) {
       }
       lock.lock();
       f->state = Slot::State::FINISHED;
+      events_.fetch_add(1, std::memory_order_relaxed);
       ready_.notify_one();
       continue;
     }
@@ -282,8 +315,18 @@ void SplitScan::read_parts(TextStream stream) {
         // Nothing after a part that ends the text, or cannot, needs reading.
         if (part.end_marker || part.failed || part.no_memory)
           text_end_ = std::min(text_end_, claimed + 1);
-        claimed = UINT64_MAX;
+        events_.fetch_add(1, std::memory_order_relaxed);
         ready_.notify_one();
+        // When the caller takes this part next, it is soon handed back: finished at once,
+        // its titles and tails are still in this processor's cache.
+        if (request_.parts_come_back && claimed == next_part_) {
+          const uint64_t seen = handed_back_.load(std::memory_order_relaxed);
+          lock.unlock();
+          spin_past(handed_back_, seen);
+          lock.lock();
+          read_last = claimed;
+        }
+        claimed = UINT64_MAX;
         continue;
       }
     }

@@ -25,6 +25,7 @@
 //   a 1Ah or failed. Every thread runs with every signal blocked.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -117,6 +118,8 @@ struct SplitScanRequest {
                      char* out) = nullptr;
   size_t (*row_tail)(const void* context, const FoundTitle& title, char* out) = nullptr;
   const void* context = nullptr;
+  // The caller hands most parts back to finish (TitleScanHooks: no title_found, or rows).
+  bool parts_come_back = false;
   const SearchText* search = nullptr;  // each part finds its raw matches too
   size_t raw_max = 0;                  // at most this many a part
 };
@@ -157,8 +160,11 @@ class SplitScan {
   Slot& slot(uint64_t k) { return slots_[k % slots_.size()]; }
   // Frees the slot of a part the caller is done with.
   void free_slot(uint64_t k);
-  // The slot of the earliest part handed back to finish, or null.
-  Slot* finish_wanted();
+  // The slot of the part handed back to finish: part `own` if it is, else the earliest;
+  // null when none is.
+  Slot* finish_wanted(uint64_t own);
+  // Waits under `lock` for a slot to become READY or FINISHED.
+  void wait_for_event(std::unique_lock<std::mutex>& lock);
   void read_parts(TextStream stream);
   void read_part(TextStream& stream, uint64_t k, ScannedPart& out) const;
   void finish_part(Slot& s) const;
@@ -175,6 +181,10 @@ class SplitScan {
   std::mutex mutex_;
   std::condition_variable ready_;  // a slot became READY or FINISHED
   std::condition_variable freed_;  // a slot became FREE or FINISH_WANTED, or stopping
+  // Counted under the lock, read without it by threads that spin a moment instead of
+  // sleeping: slots that became READY or FINISHED, and parts handed back.
+  std::atomic<uint64_t> events_{0};
+  std::atomic<uint64_t> handed_back_{0};
   bool stopping_ = false;
   uint64_t text_end_ = UINT64_MAX;  // first part that is not to be read: one met the end
   uint64_t next_to_read_ = 0;       // the part a thread takes next

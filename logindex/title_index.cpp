@@ -400,6 +400,7 @@ std::optional<ScanEnd> scan_in_parts(const TitleScanHooks& hooks, SweepWidth wid
                                    .row_head = hooks.row_head,
                                    .row_tail = hooks.row_tail,
                                    .context = hooks.context,
+                                   .parts_come_back = !hooks.title_found || hooks.row_tail,
                                    .search = hooks.search,
                                    .raw_max = hooks.raw_max},
                   rows_split(hooks, split));

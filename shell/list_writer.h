@@ -24,7 +24,7 @@
 class ListWriter {
  public:
   static constexpr size_t BATCH = 256 * 1024;
-  static constexpr size_t BATCHES = 4;
+  static constexpr size_t BATCHES = 16;
   // Room make_head() and make_tail() need: two numbers and their tabs; a number, a
   // title's field, a tab and the LF.
   static constexpr size_t HEAD_MAX = 2 * 24 + 2;

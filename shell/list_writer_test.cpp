@@ -32,7 +32,7 @@ std::vector<Title> many_titles() {
   const std::string pieces[] = {"a", " ", "\t", "\x7F", "\x1B", std::string(1, '\0'), kanji};
   std::vector<Title> titles;
   uint64_t line = 1, offset = 0;
-  for (int i = 0; i < 25000; ++i) {
+  for (int i = 0; i < 70000; ++i) {
     std::string text;
     const size_t want = random() % TITLE_ROOM;
     while (text.size() < want) text += pieces[random() % std::size(pieces)];
