@@ -87,8 +87,10 @@ void scan_part_lines(TextStream& log, const SplitScanRequest& r, ScannedPart& ou
     if (r.row_tail) {
       // Made while the line is at hand, where it is kept; the index and the line number
       // come later.
-      if (out.tails.size() - out.tails_length < TITLE_ROW_MAX)
-        out.tails.resize(std::max(2 * out.tails.size(), out.tails_length + 64 * TITLE_ROW_MAX));
+      const size_t room = out.head_room + TITLE_ROW_MAX;
+      if (out.tails.size() - out.tails_length < room)
+        out.tails.resize(std::max(2 * out.tails.size(), out.tails_length + 64 * room));
+      out.tails_length += out.head_room;  // where the head goes
       tail = r.row_tail(r.context,
                         FoundTitle{.count = 0,
                                    .offset = piece.offset,
@@ -226,6 +228,8 @@ void SplitScan::finish(PartBases& bases) {
   if (given_ == NONE) return;
   Slot& s = slot(given_);
   std::swap(s.bases, bases);
+  count_guess_.store(s.bases.first_count, std::memory_order_relaxed);
+  lines_guess_.store(s.bases.lines_before, std::memory_order_relaxed);
   s.state = Slot::State::FINISH_WANTED;
   in_flight_.push_back(given_);
   given_ = NONE;
@@ -259,7 +263,7 @@ void SplitScan::finish_part(Slot& s) const {
   }
   part.rows.clear();
   part.row_count = 0;
-  if (!request_.row_tail) return;
+  if (!request_.row_tail || fill_head_room(part, b)) return;
   // Each kept title's head, then its tail as the scan made it.
   part.rows.reserve(part.tails_length + part.titles.size() * ROW_HEAD_MAX);
   uint64_t index = b.first_count;
@@ -271,6 +275,25 @@ void SplitScan::finish_part(Slot& s) const {
     return true;
   });
   part.row_count = index - b.first_count;
+}
+
+bool SplitScan::fill_head_room(ScannedPart& part, const PartBases& b) const {
+  if (part.head_room == 0 || (part.conditional_titles > 0 && !b.in_region)) return false;
+  char* at = part.tails.data();
+  uint64_t index = b.first_count;
+  for (const PartTitle& t : part.titles) {
+    // A head is made where it may run past its end, then put in its room.
+    char head[ROW_HEAD_MAX];
+    if (request_.row_head(request_.context, index++, b.lines_before + t.line_number, head) !=
+        part.head_room)
+      return false;
+    std::memcpy(at, head, part.head_room);
+    at += part.head_room + t.tail_length;
+  }
+  part.tails.resize(part.tails_length);
+  part.rows.swap(part.tails);
+  part.row_count = part.titles.size();
+  return true;
 }
 
 void SplitScan::read_parts(TextStream stream) {
@@ -340,6 +363,13 @@ void SplitScan::read_part(TextStream& stream, uint64_t k, ScannedPart& out) cons
   out.conditional_titles = 0;
   out.texts.clear();
   out.tails_length = 0;  // the room stays for the next part
+  out.head_room = 0;
+  if (request_.row_tail) {
+    char head[ROW_HEAD_MAX];
+    out.head_room =
+        request_.row_head(request_.context, count_guess_.load(std::memory_order_relaxed),
+                          lines_guess_.load(std::memory_order_relaxed) + 1, head);
+  }
   out.reads = 0;
   out.region_known = false;
   out.region_after = false;

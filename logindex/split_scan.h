@@ -67,9 +67,11 @@ struct ScannedPart {
   bool no_memory = false;           // the part's lists could not grow
   RawMatches raw;                   // with a search text
   // With row_tail: each title's row tail (its tail_length bytes), in order, in the first
-  // tails_length bytes (the tails are made in place, in room made ahead).
+  // tails_length bytes (the tails are made in place, in room made ahead), each after
+  // head_room bytes left for its row's head.
   std::string tails;
   size_t tails_length = 0;
+  size_t head_room = 0;
   std::string rows;  // with row_tail: the rows of the titles stored
   uint64_t row_count = 0;
 };
@@ -98,9 +100,9 @@ bool for_each_kept_title(const ScannedPart& part, bool in_region, Each each) {
   const char* tails = part.tails_length == 0 ? nullptr : part.tails.data();
   for (const PartTitle& t : part.titles) {
     const char* line = text;
-    const char* tail = tails;
+    const char* tail = tails ? tails + part.head_room : nullptr;
     if (text) text += t.length;
-    if (tails) tails += t.tail_length;
+    if (tails) tails += part.head_room + t.tail_length;
     if (t.conditional && !in_region) continue;
     if (!each(t, line, tail)) return false;
   }
@@ -168,6 +170,9 @@ class SplitScan {
   void read_parts(TextStream stream);
   void read_part(TextStream& stream, uint64_t k, ScannedPart& out) const;
   void finish_part(Slot& s) const;
+  // Puts each row's head in the room left before its tail, when every head fills it
+  // exactly: the tails are then the rows, moved to part.rows. False when they are not.
+  bool fill_head_room(ScannedPart& part, const PartBases& b) const;
 
   const TextStream& log_;
   uint64_t size_;
@@ -185,6 +190,10 @@ class SplitScan {
   // sleeping: slots that became READY or FINISHED, and parts handed back.
   std::atomic<uint64_t> events_{0};
   std::atomic<uint64_t> handed_back_{0};
+  // The index and line number before the part handed back last: the heads of later
+  // parts' rows are most often as long as a head of these.
+  std::atomic<uint64_t> count_guess_{0};
+  std::atomic<uint64_t> lines_guess_{0};
   bool stopping_ = false;
   uint64_t text_end_ = UINT64_MAX;  // first part that is not to be read: one met the end
   uint64_t next_to_read_ = 0;       // the part a thread takes next
