@@ -88,8 +88,10 @@ void scan_part_lines(TextStream& log, const SplitScanRequest& r, ScannedPart& ou
       // Made while the line is at hand, where it is kept; the index and the line number
       // come later.
       const size_t room = out.head_room + TITLE_ROW_MAX;
+      // Grown a little at a time: what is made ready here is written to, and it may go
+      // to the output as it is (the string's own capacity still grows by doubling).
       if (out.tails.size() - out.tails_length < room)
-        out.tails.resize(std::max(2 * out.tails.size(), out.tails_length + 64 * room));
+        out.tails.resize(out.tails_length + 16 * room);
       out.tails_length += out.head_room;  // where the head goes
       tail = r.row_tail(r.context,
                         FoundTitle{.count = 0,
@@ -362,14 +364,18 @@ void SplitScan::read_part(TextStream& stream, uint64_t k, ScannedPart& out) cons
   out.titles.clear();
   out.conditional_titles = 0;
   out.texts.clear();
-  out.tails_length = 0;  // the room stays for the next part
   out.head_room = 0;
   if (request_.row_tail) {
+    // Room for as much as the part read last in this slot made, and an eighth more, set
+    // aside (not written to) so that the tails are not moved as they grow.
+    out.tails.clear();
+    out.tails.reserve(out.tails_length + out.tails_length / 8);
     char head[ROW_HEAD_MAX];
     out.head_room =
         request_.row_head(request_.context, count_guess_.load(std::memory_order_relaxed),
                           lines_guess_.load(std::memory_order_relaxed) + 1, head);
   }
+  out.tails_length = 0;
   out.reads = 0;
   out.region_known = false;
   out.region_after = false;
