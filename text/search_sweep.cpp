@@ -7,46 +7,58 @@
 namespace {
 
 // The same test byte by byte, by the nibble tables: a position too near the end to look
-// at its next byte passes when its own byte does.
+// at a byte after it passes when the bytes it has do.
 uint64_t mask_bytewise(const SearchText& text, const unsigned char* p, size_t at, size_t size) {
+  const SearchText::NibbleTables* tables[4] = {&text.firsts, &text.seconds, &text.thirds,
+                                               &text.fourths};
   uint64_t mask = 0;
   for (size_t k = 0; k < 64 && at + k < size; ++k) {
-    const unsigned char classes = text.firsts.classes(p[at + k]);
-    if (classes == 0) continue;
-    if (at + k + 1 >= size || (classes & text.seconds.classes(p[at + k + 1])) != 0)
-      mask |= uint64_t{1} << k;
+    unsigned char classes = 0xFF;
+    for (size_t b = 0; b < 4 && at + k + b < size && classes != 0; ++b)
+      classes &= tables[b]->classes(p[at + k + b]);
+    if (classes != 0) mask |= uint64_t{1} << k;
   }
   return mask;
 }
 
 #ifdef __x86_64__
-// The 64 positions from p, of which 65 bytes may be read: each byte's class of pairs as
-// a first byte and the next byte's as a second byte, two table look-ups per nibble.
-__attribute__((target("avx2"))) uint64_t mask_avx2(const unsigned char* firsts_low,
-                                                   const unsigned char* firsts_high,
-                                                   const unsigned char* seconds_low,
-                                                   const unsigned char* seconds_high,
-                                                   const unsigned char* p) {
-  const __m256i fl = _mm256_load_si256(reinterpret_cast<const __m256i*>(firsts_low));
-  const __m256i fh = _mm256_load_si256(reinterpret_cast<const __m256i*>(firsts_high));
-  const __m256i sl = _mm256_load_si256(reinterpret_cast<const __m256i*>(seconds_low));
-  const __m256i sh = _mm256_load_si256(reinterpret_cast<const __m256i*>(seconds_high));
+// From position `at` on, 64 positions at a time while 67 bytes from the first can be
+// read: the first such chunk with positions that pass, its mask in *mask; else the
+// position after the last chunk looked at, *mask zero. Each byte's class of pairs as a
+// first byte, the next byte's as a second byte and the two after those by thirds and
+// fourths, two table look-ups per nibble.
+__attribute__((target("avx2"))) size_t sweep_avx2(const SearchText& t, const unsigned char* p,
+                                                  size_t at, size_t size, uint64_t* mask) {
   const __m256i nibble = _mm256_set1_epi8(0x0F);
-  uint64_t mask = 0;
-  for (int half = 0; half < 2; ++half) {
-    const unsigned char* q = p + 32 * half;
-    const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
-    const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 1));
-    const __m256i first = _mm256_and_si256(
-        _mm256_shuffle_epi8(fl, _mm256_and_si256(here, nibble)),
-        _mm256_shuffle_epi8(fh, _mm256_and_si256(_mm256_srli_epi16(here, 4), nibble)));
-    const __m256i second = _mm256_and_si256(
-        _mm256_shuffle_epi8(sl, _mm256_and_si256(next, nibble)),
-        _mm256_shuffle_epi8(sh, _mm256_and_si256(_mm256_srli_epi16(next, 4), nibble)));
-    const __m256i none = _mm256_cmpeq_epi8(_mm256_and_si256(first, second), _mm256_setzero_si256());
-    mask |= uint64_t{~static_cast<uint32_t>(_mm256_movemask_epi8(none))} << (32 * half);
+  const SearchText::NibbleTables* tables[4] = {&t.firsts, &t.seconds, &t.thirds, &t.fourths};
+  __m256i low[4], high[4];
+  for (int b = 0; b < 4; ++b) {
+    low[b] = _mm256_load_si256(reinterpret_cast<const __m256i*>(tables[b]->low));
+    high[b] = _mm256_load_si256(reinterpret_cast<const __m256i*>(tables[b]->high));
   }
-  return mask;
+  for (; at + 67 <= size; at += 64) {
+    uint64_t m = 0;
+    for (int half = 0; half < 2; ++half) {
+      const unsigned char* q = p + at + 32 * half;
+      __m256i classes = _mm256_set1_epi8(-1);
+      for (int b = 0; b < 4; ++b) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + b));
+        classes = _mm256_and_si256(
+            classes,
+            _mm256_and_si256(
+                _mm256_shuffle_epi8(low[b], _mm256_and_si256(v, nibble)),
+                _mm256_shuffle_epi8(high[b], _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble))));
+      }
+      const __m256i none = _mm256_cmpeq_epi8(classes, _mm256_setzero_si256());
+      m |= uint64_t{~static_cast<uint32_t>(_mm256_movemask_epi8(none))} << (32 * half);
+    }
+    if (m != 0) {
+      *mask = m;
+      return at;
+    }
+  }
+  *mask = 0;
+  return at;
 }
 
 uint64_t mask_sse2(const SearchText& text, const unsigned char* p) {
@@ -79,15 +91,19 @@ const bool HAS_AVX2 = __builtin_cpu_supports("avx2");
 }  // namespace
 
 void SearchSweep::load(size_t at) {
-  chunk_ = at;
   const auto* p = reinterpret_cast<const unsigned char*>(block_);
 #ifdef __x86_64__
-  if (at + 65 <= size_) {
-    mask_ = HAS_AVX2 ? mask_avx2(text_.firsts.low, text_.firsts.high, text_.seconds.low,
-                                 text_.seconds.high, p + at)
-                     : mask_sse2(text_, p + at);
+  if (HAS_AVX2) {
+    // Chunks without a position that passes are passed over here.
+    at = sweep_avx2(text_, p, at, size_, &mask_);
+    chunk_ = at;
+    if (mask_ != 0 || at >= size_) return;
+  } else if (at + 65 <= size_) {
+    chunk_ = at;
+    mask_ = mask_sse2(text_, p + at);
     return;
   }
 #endif
+  chunk_ = at;
   mask_ = mask_bytewise(text_, p, at, size_);
 }

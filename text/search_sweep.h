@@ -2,9 +2,10 @@
 // bytes may begin a match, 64 positions at a time (the widest vectors the processor has).
 //
 // A position passes when its byte and the one after it may be the first bytes of a form
-// of the text's first characters (SearchText::pairs); every match begins at such a
-// position, and a few other positions pass too. Whether a match begins there, and at a
-// character start, is left to the caller.
+// of the text's first characters (SearchText::pairs) and, with AVX2 or byte by byte, the
+// two after those may follow them (SearchText::thirds, fourths); every match begins at
+// such a position, and a few other positions pass too. Whether a match begins there, and
+// at a character start, is left to the caller.
 #pragma once
 
 #include <cstddef>
@@ -39,6 +40,8 @@ class SearchSweep {
   }
 
  private:
+  // Sets chunk_ and mask_ to the 64 positions from `at`, or to a later chunk when none
+  // of those between passes.
   void load(size_t at);
   const SearchText& text_;
   const char* block_ = nullptr;

@@ -37,6 +37,37 @@ void add_pair(SearchText& t, unsigned char first, const unsigned char* seconds, 
   for (int s = 0; s < count; ++s) p.seconds[s] = seconds[s];
 }
 
+// Puts every byte the forms of the characters from units[i] on may put at offsets 2 and
+// 3 of a match, `at` bytes of which are made (bytes[0, at)), into the classes of the pair
+// the match begins with. Past the text's end any byte may follow.
+void add_later_bytes(SearchText& t, size_t i, unsigned char bytes[4], size_t at) {
+  if (at >= 4) {
+    for (int k = 0; k < t.pair_count; ++k) {
+      if (t.pairs[k].first != bytes[0]) continue;
+      t.thirds.add(bytes[2], 1u << k);
+      t.fourths.add(bytes[3], 1u << k);
+    }
+    return;
+  }
+  if (i == t.units.size()) {
+    // Every nibble, high and low, at the offsets the text does not reach.
+    for (int k = 0; k < t.pair_count; ++k) {
+      if (t.pairs[k].first != bytes[0]) continue;
+      for (unsigned b = 0; b < 256; b += 17) {
+        if (at <= 2) t.thirds.add(static_cast<unsigned char>(b), 1u << k);
+        t.fourths.add(static_cast<unsigned char>(b), 1u << k);
+      }
+      if (at == 3) t.thirds.add(bytes[2], 1u << k);
+    }
+    return;
+  }
+  const UnitForms forms = unit_forms(t.units[i]);
+  for (int f = 0; f < forms.count; ++f) {
+    for (size_t b = 0; b < forms.length[f] && at + b < 4; ++b) bytes[at + b] = forms.bytes[f][b];
+    add_later_bytes(t, i + 1, bytes, at + forms.length[f]);
+  }
+}
+
 // The pairs of bytes a match may begin with: a two-byte form of the first character, or
 // a one-byte form followed by the first byte of a form of the second.
 void make_filter(SearchText& t) {
@@ -66,6 +97,8 @@ void make_filter(SearchText& t) {
       for (unsigned b = 0; b < 256; b += 17) t.seconds.add(static_cast<unsigned char>(b), bit);
     for (int s = 0; s < pair.second_count; ++s) t.seconds.add(pair.seconds[s], bit);
   }
+  unsigned char bytes[4] = {};
+  add_later_bytes(t, 0, bytes, 0);
 }
 
 }  // namespace

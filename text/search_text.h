@@ -24,7 +24,8 @@ struct SearchText {
   size_t raw_max = 0;           // most bytes a match can take in a text
 
   // The filter of SearchSweep (text/search_sweep.h): a match begins with `first`, followed by one
-  // of `seconds` (any byte when there are none).
+  // of `seconds` (any byte when there are none), then bytes of the classes of `thirds`
+  // and `fourths` below.
   struct Pair {
     unsigned char first = 0;
     unsigned char seconds[8] = {};
@@ -47,6 +48,10 @@ struct SearchText {
     unsigned char classes(unsigned char b) const { return low[b & 15] & high[b >> 4]; }
   };
   NibbleTables firsts, seconds;
+  // The same for the two bytes after those, by the pair the first two bytes are of:
+  // every byte the forms of the following characters may put there (any byte past the
+  // end of the text).
+  NibbleTables thirds, fourths;
 };
 
 enum class SearchTextError {

@@ -104,9 +104,9 @@ TEST(SearchText, TypedTextIsConvertedOrRefused) {
 // long enough for the vector path and short enough for the byte-by-byte one.
 TEST(SearchSweep, EveryMatchBeginsAtACandidate) {
   std::mt19937 rng(7);
-  const std::string pieces[] = {"m",        "M",     "o",    "dem",    sj("ｍ"),
-                                sj("Ｏ"),   sj("ｶ"), "\xDE", sj("ガ"), sj("モ"),
-                                sj("デム"), "\x82",  "\x83", " ",      "\n"};
+  const std::string pieces[] = {"m",    "M",      "o",      "dem",      sj("ｍ"), sj("Ｏ"), sj("ｶ"),
+                                "\xDE", sj("ガ"), sj("モ"), sj("デム"), "\x82",   "\x83",   " ",
+                                "\n",   sj("Ｄ"), "e",      sj("ｅ"),   sj("Ｍ"), sj("Ｓ")};
   const std::string needles[] = {"modem", "mo", "m", sj("ガ"), sj("ｶﾞ"), sj("モデム"), sj("ﾓ")};
   for (int round = 0; round < 300; ++round) {
     std::string block;
@@ -124,6 +124,21 @@ TEST(SearchSweep, EveryMatchBeginsAtACandidate) {
         }
     }
   }
+}
+
+// A word whose first letter is one of the text's, in another form, but whose second is
+// not lets no position through where the vectors look at four bytes: the sweep passes
+// over ＭＳ－ＤＯＳ, which is common in these logs, when it looks for modem.
+TEST(SearchSweep, AnotherWordWithTheFirstLetterDoesNotPass) {
+  std::string block;
+  for (int k = 0; k < 40; ++k) block += sj("ＭＳ－ＤＯＳ ");
+  const size_t word = block.size();
+  block += sj("ｍｏ") + "dem" + std::string(80, ' ');
+  const SearchText t = made("modem");
+  SearchSweep sweep(t);
+  sweep.start(block.data(), block.size());
+  EXPECT_EQ(sweep.next(0), word);
+  EXPECT_EQ(find_search_text(t, block.data(), block.size()), word);
 }
 
 }  // namespace
