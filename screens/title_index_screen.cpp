@@ -13,11 +13,13 @@
 
 namespace {
 
-// The keyboard is looked at once every POLL_STRIDE lines: ESC is still seen within
-// microseconds, and a scan of millions of lines is not slowed by the looks.
+// The keyboard is looked at once every POLL_STRIDE lines (once a part, for a large log
+// read in parts): ESC is still seen within microseconds, and a scan of millions of lines
+// is not slowed by the looks.
 constexpr uint32_t POLL_STRIDE = 64;
-// The counter is written every COUNT_STRIDE titles, and once more at the end. The
-// screen is shown at most about 30 times a second, so the count on it is as current.
+// The counter is written at those looks, once the count has passed another COUNT_STRIDE
+// titles (and at the first title), and once more at the end. The screen is shown at most
+// about 30 times a second, so the count on it is as current.
 constexpr uint32_t COUNT_STRIDE = 64;
 
 // Takes every key waiting; true when one of them is ESC (the others are dropped).
@@ -27,15 +29,20 @@ bool take_keys_for_esc() {
   return esc;
 }
 
-bool esc_pressed(void*) { return take_keys_for_esc(); }
-
 void show_count_now(uint32_t count) {
   std::snprintf(g_textBuf, sizeof g_textBuf, "%6lu", static_cast<unsigned long>(count));
   put_text_at(39, 12, g_textBuf);
 }
 
-void show_count(void*, const FoundTitle& title) {
-  if (title.count % COUNT_STRIDE == 0 || title.count == 1) show_count_now(title.count);
+// The abandon hook: the counter, then the keys. The count is not shown title by title,
+// so that a large log is read in parts with no title handed to this thread.
+bool show_count_and_poll(void* context) {
+  uint32_t& shown = *static_cast<uint32_t*>(context);
+  if (g_titleCount > 0 && (shown == 0 || g_titleCount / COUNT_STRIDE != shown / COUNT_STRIDE)) {
+    show_count_now(g_titleCount);
+    shown = g_titleCount;
+  }
+  return take_keys_for_esc();
 }
 
 }  // namespace
@@ -55,10 +62,11 @@ void draw_title_search_box() {
 int build_title_index() {
   draw_title_search_box();
 
+  uint32_t shown = 0;  // the count on the screen
   TitleScanHooks hooks;
-  hooks.abandon = esc_pressed;
+  hooks.abandon = show_count_and_poll;
   hooks.abandon_stride = POLL_STRIDE;
-  hooks.title_found = show_count;
+  hooks.context = &shown;
   int result = scan_title_index(hooks);
   if (g_titleCount > 0) show_count_now(g_titleCount);
   // Keys that came after the last look, up to the end of the file, count as well.
