@@ -1,7 +1,5 @@
 #include "shell/batch_output.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <string>
@@ -9,6 +7,8 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+
+#include "text/write_whole.h"
 
 char* write_wide_decimal(char* o, uint64_t n) {
   // The digits above the last eight first, then the eight.
@@ -85,18 +85,11 @@ bool BatchOutput::finish() {
 }
 
 void BatchOutput::write_out() {
-  const char* p = buf_.get();
-  size_t left = used_;
+  const size_t n = used_;
   used_ = 0;
-  while (left > 0 && !failed_) {
-    const ssize_t n = ::write(fd_, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      failed_ = true;
-      error_ = errno;
-      return;
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
+  if (failed_ || n == 0) return;
+  if (const int e = write_whole(fd_, buf_.get(), n)) {
+    failed_ = true;
+    error_ = e;
   }
 }

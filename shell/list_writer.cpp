@@ -1,13 +1,12 @@
 #include "shell/list_writer.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
 
 #include "text/sjis.h"
+#include "text/write_whole.h"
 
 ListWriter::ListWriter(int fd, bool raw)
     : fd_(fd), raw_(raw), ascii_is_utf8_(!raw && sjis_ascii_is_utf8()) {
@@ -65,18 +64,10 @@ void ListWriter::run() {
 }
 
 void ListWriter::write_batch(const std::string& b) {
-  const char* p = b.data();
-  size_t left = b.size();
-  while (left > 0 && !failed()) {
-    const ssize_t n = ::write(fd_, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      write_error_.store(errno, std::memory_order_relaxed);
-      failed_.store(true, std::memory_order_relaxed);
-      return;
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
+  if (failed()) return;
+  if (const int e = write_whole(fd_, b.data(), b.size())) {
+    write_error_.store(e, std::memory_order_relaxed);
+    failed_.store(true, std::memory_order_relaxed);
   }
 }
 

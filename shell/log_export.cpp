@@ -1,7 +1,5 @@
 #include "shell/log_export.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -12,22 +10,16 @@
 #include "logindex/title_line_fields.h"
 #include "logindex/title_rules.h"
 #include "shell/export_records.h"
+#include "text/write_whole.h"
 
 namespace {
 
 constexpr size_t BLOCK = 256 * 1024;
 
 bool write_all(int fd, const std::string& s) {
-  const char* p = s.data();
-  size_t n = s.size();
-  while (n > 0) {
-    const ssize_t put = ::write(fd, p, n);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    p += put;
-    n -= static_cast<size_t>(put);
-  }
-  return true;
+  const int e = write_whole(fd, s.data(), s.size());
+  if (e != 0) errno = e;
+  return e == 0;
 }
 
 // Message i as a record: its title line read again from the log, and its body.

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "text/writable_file.h"
+#include "text/write_whole.h"
 
 TextStream::~TextStream() { close(); }
 
@@ -297,16 +298,11 @@ bool TextStream::write(std::string_view text) {
 
 bool TextStream::flush() {
   if (fd_ < 0 || !writing_) return false;
-  size_t done = 0;
-  while (done < len_) {
-    ssize_t put = ::write(fd_, buf_ + done, len_ - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) {
-      error_ = true;
-      len_ = 0;
-      return false;
-    }
-    done += static_cast<size_t>(put);
+  if (const int e = write_whole(fd_, buf_, len_)) {
+    errno = e;
+    error_ = true;
+    len_ = 0;
+    return false;
   }
   buf_start_ += len_;
   len_ = 0;
