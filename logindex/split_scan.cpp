@@ -303,8 +303,8 @@ void SplitScan::read_parts(TextStream stream) {
   // the threads' buffers stay small.
   stream.set_read_size(PART_READ_SIZE);
   std::unique_lock lock(mutex_);
-  uint64_t claimed = UINT64_MAX;  // the part this thread is to read next
-  uint64_t read_last = NONE;      // the part it read last, if the caller is at it
+  uint64_t claimed = NONE;    // the part this thread is to read next
+  uint64_t read_last = NONE;  // the part it read last, if the caller is at it
   while (!stopping_) {
     // Parts handed back first, its own first: the caller waits for them, and they hold
     // slots.
@@ -326,9 +326,9 @@ void SplitScan::read_parts(TextStream stream) {
       ready_.notify_one();
       continue;
     }
-    if (claimed == UINT64_MAX && next_to_read_ < std::min(part_count_, text_end_))
+    if (claimed == NONE && next_to_read_ < std::min(part_count_, text_end_))
       claimed = next_to_read_++;
-    if (claimed != UINT64_MAX) {
+    if (claimed != NONE) {
       Slot& s = slot(claimed);
       if (s.state == Slot::State::FREE && s.part == claimed) {
         s.state = Slot::State::FILLING;
@@ -351,7 +351,7 @@ void SplitScan::read_parts(TextStream stream) {
           lock.lock();
           read_last = claimed;
         }
-        claimed = UINT64_MAX;
+        claimed = NONE;
         continue;
       }
     }
