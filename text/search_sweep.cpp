@@ -1,5 +1,7 @@
 #include "text/search_sweep.h"
 
+#include <cstring>
+
 #ifdef __x86_64__
 #include <immintrin.h>
 #endif
@@ -61,6 +63,40 @@ __attribute__((target("avx2"))) size_t sweep_avx2(const SearchText& t, const uns
   return at;
 }
 
+// The same test for the last positions of a block, fewer than 67 bytes from `at` on:
+// the bytes are copied where the vectors may read past them, and a byte past the end
+// passes every table.
+__attribute__((target("avx2"))) uint64_t tail_avx2(const SearchText& t, const unsigned char* p,
+                                                   size_t at, size_t size) {
+  const size_t n = size - at;
+  alignas(32) unsigned char bytes[128] = {};
+  std::memcpy(bytes, p + at, n);
+  const __m256i nibble = _mm256_set1_epi8(0x0F);
+  const __m256i index =
+      _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
+                       22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+  const SearchText::NibbleTables* tables[4] = {&t.firsts, &t.seconds, &t.thirds, &t.fourths};
+  uint64_t m = 0;
+  for (int half = 0; half < 2; ++half) {
+    __m256i classes = _mm256_set1_epi8(-1);
+    for (int b = 0; b < 4; ++b) {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 32 * half + b));
+      const __m256i low = _mm256_load_si256(reinterpret_cast<const __m256i*>(tables[b]->low));
+      const __m256i high = _mm256_load_si256(reinterpret_cast<const __m256i*>(tables[b]->high));
+      const __m256i in_class = _mm256_and_si256(
+          _mm256_shuffle_epi8(low, _mm256_and_si256(v, nibble)),
+          _mm256_shuffle_epi8(high, _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble)));
+      // Lanes whose byte lies past the end: 32 * half + k + b >= n.
+      const __m256i past = _mm256_cmpgt_epi8(
+          index, _mm256_set1_epi8(static_cast<char>(static_cast<int>(n) - 1 - b - 32 * half)));
+      classes = _mm256_and_si256(classes, _mm256_or_si256(in_class, past));
+    }
+    const __m256i none = _mm256_cmpeq_epi8(classes, _mm256_setzero_si256());
+    m |= uint64_t{~static_cast<uint32_t>(_mm256_movemask_epi8(none))} << (32 * half);
+  }
+  return n >= 64 ? m : m & ((uint64_t{1} << n) - 1);
+}
+
 uint64_t mask_sse2(const SearchText& text, const unsigned char* p) {
   uint64_t mask = 0;
   for (int quarter = 0; quarter < 4; ++quarter) {
@@ -97,7 +133,8 @@ void SearchSweep::load(size_t at) {
     // Chunks without a position that passes are passed over here.
     at = sweep_avx2(text_, p, at, size_, &mask_);
     chunk_ = at;
-    if (mask_ != 0 || at >= size_) return;
+    if (mask_ == 0 && at < size_) mask_ = tail_avx2(text_, p, at, size_);
+    return;
   } else if (at + 65 <= size_) {
     chunk_ = at;
     mask_ = mask_sse2(text_, p + at);

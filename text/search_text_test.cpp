@@ -126,6 +126,42 @@ TEST(SearchSweep, EveryMatchBeginsAtACandidate) {
   }
 }
 
+// The positions near a block's end, where fewer than four bytes are left, pass as the
+// nibble tables say, with a byte past the end passing every table: with AVX2 exactly
+// those, else (two bytes looked at) at least those. Blocks of every length up to past
+// two vectors, so that every position is once among the last ones.
+TEST(SearchSweep, TheLastPositionsPassAsTheTablesSay) {
+  std::mt19937 rng(11);
+  const std::string pieces[] = {"m", "o", "d", "e", sj("ｍ"), sj("Ｍ"), sj("ｏ"), "x", "\x82"};
+  const SearchText t = made("modem");
+  const SearchText::NibbleTables* tables[4] = {&t.firsts, &t.seconds, &t.thirds, &t.fourths};
+#ifdef __x86_64__
+  const bool exact = __builtin_cpu_supports("avx2");
+#else
+  const bool exact = false;
+#endif
+  for (size_t size = 0; size <= 140; ++size) {
+    std::string block;
+    while (block.size() < size) block += pieces[rng() % std::size(pieces)];
+    block.resize(size);
+    SearchSweep sweep(t);
+    sweep.start(block.data(), block.size());
+    std::vector<bool> passes(size, false);
+    for (size_t at = sweep.next(0); at < size; at = sweep.next(at + 1)) passes[at] = true;
+    for (size_t k = 0; k < size; ++k) {
+      unsigned char classes = 0xFF;
+      for (size_t b = 0; b < 4 && k + b < size; ++b)
+        classes &= tables[b]->classes(static_cast<unsigned char>(block[k + b]));
+      const bool model = classes != 0;
+      if (exact) {
+        EXPECT_EQ(passes[k], model) << "at " << k << " of " << size;
+      } else if (model) {
+        EXPECT_TRUE(passes[k]) << "at " << k << " of " << size;
+      }
+    }
+  }
+}
+
 // A word whose first letter is one of the text's, in another form, but whose second is
 // not lets no position through where the vectors look at four bytes: the sweep passes
 // over ＭＳ－ＤＯＳ, which is common in these logs, when it looks for modem.
