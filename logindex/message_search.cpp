@@ -26,31 +26,28 @@ constexpr uint64_t KZ_RECORD = 240;
 // `end` (a read stores at most as many bytes as it takes). The stream is sought with the
 // message's end as its bound, so that reading a message takes its bytes from the file
 // and no more (a search reads a few messages here and there).
-size_t read_before(uint64_t end) {
-  TextStream& log = g_logFile;
+size_t read_before(TextStream& log, char* buf, uint64_t end) {
   if (log.tell() >= end) return 0;
   const uint64_t left = end - log.tell();
   const size_t room = left < LINE_READ_SIZE - 1 ? static_cast<size_t>(left) + 1 : LINE_READ_SIZE;
-  return log.read_line(g_lineBuf, room);
+  return log.read_line(buf, room);
 }
 
 // Reads from the title line to the start of a KZ body; the line number of the read that
 // holds the body's first byte.
-uint64_t kz_body_line(uint32_t i, uint64_t end) {
-  TextStream& log = g_logFile;
-  const uint64_t title = g_titleOffsets[i];
-  const uint64_t body = std::min(end, title + KZ_RECORD);
+uint64_t kz_body_line(TextStream& log, char* buf, const MessagePlace& m) {
+  const uint64_t body = std::min(m.end, m.offset + KZ_RECORD);
   uint64_t reads = 0;
   size_t last = 0;
-  if (log.seek(title, end)) {
-    while (const size_t n = read_before(body)) {
+  if (log.seek(m.offset, m.end)) {
+    while (const size_t n = read_before(log, buf, body)) {
       ++reads;
       last = n;
     }
   }
   // The body begins with the next read when the record ends a line, else inside the last.
-  const bool at_line_start = reads > 0 && log.tell() == body && g_lineBuf[last - 1] == '\n';
-  return g_titleLineNumbers[i] + reads - (at_line_start || reads == 0 ? 0 : 1);
+  const bool at_line_start = reads > 0 && log.tell() == body && buf[last - 1] == '\n';
+  return m.line_number + reads - (at_line_start || reads == 0 ? 0 : 1);
 }
 
 }  // namespace
@@ -58,15 +55,23 @@ uint64_t kz_body_line(uint32_t i, uint64_t end) {
 void walk_message_lines(uint32_t i, bool titles_only,
                         const std::function<bool(const MessageLine&)>& on_line) {
   if (i >= g_titleCount) return;
+  const MessagePlace m{.index = i,
+                       .offset = g_titleOffsets[i],
+                       .end = message_end(i),
+                       .line_number = g_titleLineNumbers[i]};
+  walk_message_lines(g_logFile, g_lineBuf, m, titles_only, on_line);
+}
+
+void walk_message_lines(TextStream& log, char* buf, const MessagePlace& m, bool titles_only,
+                        const std::function<bool(const MessageLine&)>& on_line) {
   char title[256];
   title[0] = '\0';
-  TextStream& log = g_logFile;
-  const uint64_t end = message_end(i);
-  if (log.seek(g_titleOffsets[i], end) && read_before(end) != 0)
-    extract_title_text(g_lineBuf, title, false);
+  const uint64_t end = m.end;
+  if (log.seek(m.offset, end) && read_before(log, buf, end) != 0)
+    extract_title_text(buf, title, false);
   MessageLine line;
-  line.index = i;
-  line.line_number = g_titleLineNumbers[i];
+  line.index = m.index;
+  line.line_number = m.line_number;
   line.text = std::string_view(title, std::strlen(title));
   line.is_title = true;
   if (!on_line(line) || titles_only) return;
@@ -74,11 +79,11 @@ void walk_message_lines(uint32_t i, bool titles_only,
 
   uint64_t number;  // line number of the next read
   if (g_kind == LOG_KZ) {
-    number = kz_body_line(i, end);
-    if (!log.seek(g_titleOffsets[i] + KZ_RECORD, end)) return;
+    number = kz_body_line(log, buf, m);
+    if (!log.seek(m.offset + KZ_RECORD, end)) return;
   } else {
-    if (!log.seek(g_titleOffsets[i], end) || read_before(end) == 0) return;
-    number = g_titleLineNumbers[i] + 1;
+    if (!log.seek(m.offset, end) || read_before(log, buf, end) == 0) return;
+    number = m.line_number + 1;
   }
 
   // Reads of one line are joined; a read the rules leave out ends the line before it.
@@ -95,21 +100,28 @@ void walk_message_lines(uint32_t i, bool titles_only,
   };
   bool more_prompt = false;
   for (;;) {
-    const size_t length = read_before(end);
+    const size_t length = read_before(log, buf, end);
     if (length == 0) break;
     const uint64_t this_read = number++;
-    const Rule rule = body_rule(g_lineBuf, &more_prompt);
+    const Rule rule = body_rule(buf, &more_prompt);
     if (rule == Rule::Stop) break;
     if (rule == Rule::Skip) {
       if (!give()) return;
       continue;
     }
-    const bool line_end = g_lineBuf[length - 1] == '\n';
+    const bool line_end = buf[length - 1] == '\n';
     if (joined_number == 0) joined_number = this_read;
-    joined.append(g_lineBuf, line_end ? length - 1 : length);
+    joined.append(buf, line_end ? length - 1 : length);
     if ((line_end || joined.size() >= MESSAGE_LINE_MAX) && !give()) return;
   }
   give();
+}
+
+bool raw_match_may_begin(const RawMatch& m, uint64_t title_offset) {
+  uint64_t region = title_offset;
+  if (g_kind == LOG_KZ && m.offset >= region + KZ_RECORD) region += KZ_RECORD;
+  // Counted from a place before the message's text began, the count may not hold.
+  return !m.counted || m.counted_from < region || m.at_char_start;
 }
 
 size_t search_message(const SearchText& text, uint32_t i, bool titles_only,
@@ -220,11 +232,7 @@ bool MessageSearch::take_raw_matches() {
     if (m.offset < sweep_from_) continue;
     if (m.offset >= sweep_end_) break;
     move_to_message_of(m.offset);
-    uint64_t region = g_titleOffsets[message_];
-    if (g_kind == LOG_KZ && m.offset >= region + KZ_RECORD) region += KZ_RECORD;
-    // Counted from a place before the message's text began, the count may not hold.
-    const bool may = !m.counted || m.counted_from < region || m.at_char_start;
-    if (!may) continue;
+    if (!raw_match_may_begin(m, g_titleOffsets[message_])) continue;
     if (queue_message()) {
       if (!swept_) ++next_raw_;
       return true;

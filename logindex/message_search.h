@@ -35,6 +35,25 @@ constexpr size_t MESSAGE_LINE_MAX = 64 * 1024;
 void walk_message_lines(uint32_t i, bool titles_only,
                         const std::function<bool(const MessageLine&)>& on_line);
 
+// Where a message lies: its title line's raw offset and line number, and the raw offset
+// where it ends (the next title's first byte; UINT64_MAX for the last).
+struct MessagePlace {
+  uint32_t index = 0;
+  uint64_t offset = 0;
+  uint64_t end = 0;
+  uint64_t line_number = 0;
+};
+// The same walk of a message given by its place, read through `log` into `buf` (of
+// LINE_READ_SIZE bytes), on any thread whose stream and buffer these are: the index
+// tables are not read.
+void walk_message_lines(TextStream& log, char* buf, const MessagePlace& m, bool titles_only,
+                        const std::function<bool(const MessageLine&)>& on_line);
+
+// Whether a raw match may begin a match in the message whose title line is at
+// title_offset: its character start was counted from inside the message's text, or
+// could not be.
+bool raw_match_may_begin(const RawMatch& m, uint64_t title_offset);
+
 struct LineMatch {
   MessageLine line;
   size_t at = 0;      // the first match in line.text

@@ -146,7 +146,7 @@ SplitScan::SplitScan(const TextStream& log, uint64_t size, const SplitScanReques
       streams.push_back(std::move(stream));
     }
     if (streams.size() < 2) return;
-    slots_.resize((request.row_tail ? 2 : 4) * streams.size());
+    slots_.resize((request.row_tail || request.search ? 2 : 4) * streams.size());
   } catch (const std::bad_alloc&) {
     return;
   }
@@ -381,6 +381,7 @@ void SplitScan::read_part(TextStream& stream, uint64_t k, ScannedPart& out) cons
   out.region_after = false;
   out.end_marker = out.failed = out.no_memory = out.empty = false;
   out.raw = RawMatches{};
+  out.finds.searched = false;
   // The part holds the lines that begin in its bytes, each to its end: none when no line
   // begins there (a line that began before runs through them).
   const uint64_t first = k * part_size_;
@@ -419,6 +420,9 @@ void SplitScan::read_part(TextStream& stream, uint64_t k, ScannedPart& out) cons
       out.raw = std::move(finder->matches());
       out.raw.failed = out.failed;
     }
+    if (request_.part_search && !out.failed)
+      search_part(stream, *request_.search, *request_.part_search, out.titles, out.raw,
+                  request_.raw_max, out.finds);
   } catch (const std::bad_alloc&) {
     out.no_memory = true;
   }

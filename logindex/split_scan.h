@@ -16,7 +16,9 @@
 //   the part before left the region open. region_known tells whether the part's own lines
 //   decide the region after it (region_after), else it is the one before it.
 // - With a search text, a part holds the raw matches (logindex/raw_matches.h) of its
-//   bytes too, found in the same sweep.
+//   bytes too, found in the same sweep; with part_search, the thread then searches the
+//   part's inner messages (logindex/part_search.h), and the part holds the raw matches
+//   of the others alone.
 // - next() gives the parts in order and waits for each, valid until the next call. The
 //   caller may hand the part back with its bases (finish): the threads then write its
 //   titles into the runs the caller placed in the tables, and make its rows (with
@@ -37,6 +39,7 @@
 #include <vector>
 
 #include "logindex/line_start_sweep.h"
+#include "logindex/part_search.h"
 #include "logindex/raw_matches.h"
 #include "logindex/title_index.h"
 #include "text/search_text.h"
@@ -66,6 +69,7 @@ struct ScannedPart {
   bool failed = false;              // a read failed
   bool no_memory = false;           // the part's lists could not grow
   RawMatches raw;                   // with a search text
+  PartFinds finds;                  // with part_search: its inner messages searched
   // With row_tail: each title's row tail (its tail_length bytes), in order, in the first
   // tails_length bytes (the tails are made in place, in room made ahead), each after
   // head_room bytes left for its row's head.
@@ -122,8 +126,9 @@ struct SplitScanRequest {
   const void* context = nullptr;
   // The caller hands most parts back to finish (TitleScanHooks: no title_found, or rows).
   bool parts_come_back = false;
-  const SearchText* search = nullptr;  // each part finds its raw matches too
-  size_t raw_max = 0;                  // at most this many a part
+  const SearchText* search = nullptr;       // each part finds its raw matches too
+  size_t raw_max = 0;                       // at most this many a part
+  const PartSearch* part_search = nullptr;  // and searches its inner messages
 };
 
 class SplitScan {
@@ -179,9 +184,10 @@ class SplitScan {
   SplitScanRequest request_;
   uint64_t part_size_;
   uint64_t part_count_;
-  // Four for each thread (two with rows to make, which take more memory): part k goes to
-  // slot k % slots. Threads that have read parts the caller has not yet stored go on
-  // with later ones, so one thread slowed down holds the others back less.
+  // Four for each thread (two with rows to make or a search, whose parts take more
+  // memory, and which run on more threads): part k goes to slot k % slots. Threads that have read
+  // parts the caller has not yet stored go on with later ones, so one thread slowed down holds the
+  // others back less.
   std::vector<Slot> slots_;
   std::mutex mutex_;
   std::condition_variable ready_;  // a slot became READY or FINISHED

@@ -255,10 +255,15 @@ ScanEnd scan_whole(const TitleScanHooks& hooks, SweepWidth width) {
   return e;
 }
 
+// Whether the parts make rows of bytes: the titles' rows, or the lines a search finds.
+bool makes_rows(const TitleScanHooks& hooks) {
+  return hooks.row_tail || (hooks.search && hooks.part_search && hooks.part_search->lines);
+}
+
 // A part waiting for its rows to be taken holds its lines and its rows: with rows to
 // make, parts of half the size keep the memory of the parts in flight as it is without.
 ScanSplit rows_split(const TitleScanHooks& hooks, ScanSplit split) {
-  if (hooks.row_tail) split.part_size = std::max<uint64_t>(split.part_size / 2, 1);
+  if (makes_rows(hooks)) split.part_size = std::max<uint64_t>(split.part_size / 2, 1);
   return split;
 }
 
@@ -298,7 +303,7 @@ class PartJoin {
       parts_.finish(bases_);
       return ScanEnd::END_OF_FILE;
     }
-    return stored(part);
+    return stored(part, bases_);
   }
 
   // Takes in a part handed back and finished.
@@ -310,7 +315,7 @@ class PartJoin {
     }
     if (part.no_memory) return ScanEnd::NO_OFFSETS;
     if (part.row_count > 0) hooks_.take_rows(hooks_.context, part.rows, part.row_count);
-    return stored(part);
+    return stored(part, bases);
   }
 
   // Takes in every part handed back.
@@ -373,10 +378,14 @@ class PartJoin {
   }
 
   // The part's titles are in: its raw matches and the part_stored hook.
-  ScanEnd stored(const ScannedPart& part) {
+  ScanEnd stored(ScannedPart& part, const PartBases& bases) {
     if (hooks_.search)
       append_raw_matches(*hooks_.raw_matches, part.raw, part.start, hooks_.raw_max);
-    if (hooks_.part_stored) hooks_.part_stored(hooks_.context);
+    if (hooks_.part_stored) {
+      part.finds.first_index = bases.first_count;
+      part.finds.lines_before = bases.lines_before;
+      hooks_.part_stored(hooks_.context, part.finds);
+    }
     return ScanEnd::END_OF_FILE;
   }
 
@@ -402,7 +411,8 @@ std::optional<ScanEnd> scan_in_parts(const TitleScanHooks& hooks, SweepWidth wid
                                    .context = hooks.context,
                                    .parts_come_back = !hooks.title_found || hooks.row_tail,
                                    .search = hooks.search,
-                                   .raw_max = hooks.raw_max},
+                                   .raw_max = hooks.raw_max,
+                                   .part_search = hooks.search ? hooks.part_search : nullptr},
                   rows_split(hooks, split));
   if (!parts.started()) return std::nullopt;
   if (hooks.search) *hooks.raw_matches = RawMatches{};

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "logindex/line_start_sweep.h"
+#include "logindex/part_search.h"
 #include "logindex/raw_matches.h"
 #include "logindex/title_rules.h"
 
@@ -199,19 +200,24 @@ struct TitleScanHooks {
   const SearchText* search = nullptr;
   RawMatches* raw_matches = nullptr;
   size_t raw_max = 0;
+  // With a search text, a split scan may search the inner messages of each part on the
+  // thread that reads it (logindex/part_search.h); their raw matches are then not
+  // stored.
+  const PartSearch* part_search = nullptr;
   // Called after each part of a split scan is stored (never by the one scan): the titles
   // and raw matches stored so far are final, and g_logFile may be read meanwhile (the
   // parts are read through streams of their own). The hook may take raw matches out of
-  // *raw_matches; at most raw_max are held there at a time.
-  void (*part_stored)(void* context) = nullptr;
+  // *raw_matches; at most raw_max are held there at a time. `finds` is what the part's
+  // thread found in its inner messages, its first_index and lines_before set.
+  void (*part_stored)(void* context, const PartFinds& finds) = nullptr;
 };
 
 // How a scan may split a large log into parts that threads read side by side
 // (logindex/split_scan.h); the index is the same either way.
 struct ScanSplit {
   unsigned threads = 0;       // threads that read parts; below 2, no split
-  uint64_t part_size = 0;     // bytes from one part's first byte to the next one's
-  uint64_t min_log_size = 0;  // a smaller log is read by the one scan
+  uint64_t part_size = 0;       // bytes from one part's first byte to the next one's
+  uint64_t min_log_size = 0;    // a smaller log is read by the one scan
 };
 // The split for this machine: a thread for each processor this process may run on, at
 // most six (more gain nothing: the memory's pace is then the limit), parts of 2 MiB, logs of

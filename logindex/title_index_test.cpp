@@ -248,7 +248,7 @@ TEST(TitleIndex, InPartsTheHooksRunOnTheCallingThread) {
     k.elsewhere = k.elsewhere || std::this_thread::get_id() != k.caller;
     EXPECT_EQ(t.count, g_titleCount);
   };
-  hooks.part_stored = [](void* c) {
+  hooks.part_stored = [](void* c, const PartFinds&) {
     Calls& k = *static_cast<Calls*>(c);
     k.elsewhere = k.elsewhere || std::this_thread::get_id() != k.caller;
     k.counts_at_part.push_back(g_titleCount);

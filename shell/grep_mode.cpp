@@ -25,18 +25,37 @@ namespace {
 // Bytes of text turned into one piece of a row at a time.
 constexpr size_t PIECE = 1000;
 
-// Writes the Shift-JIS text as a field, in pieces cut between characters.
-void put_text(BatchOutput& out, std::string_view sjis) {
+// Hands the Shift-JIS text to put(piece, length) in pieces cut between characters, each
+// in a buffer of TEXT_MAX bytes that put may change.
+template <typename Put>
+void for_each_piece(std::string_view sjis, Put put) {
   const auto* p = reinterpret_cast<const unsigned char*>(sjis.data());
   for (size_t k = 0; k < sjis.size();) {
     size_t n = 0;
     while (k + n < sjis.size() && n < PIECE) n += sjis_char_length(p + k + n, sjis.size() - k - n);
     char piece[BatchOutput::TEXT_MAX];
     std::memcpy(piece, sjis.data() + k, n);
-    char* o = out.begin_row();
-    out.end_row(out.field(o, piece, n, sizeof piece));
+    put(piece, n);
     k += n;
   }
+}
+
+// Writes the Shift-JIS text as a field.
+void put_text(BatchOutput& out, std::string_view sjis) {
+  for_each_piece(sjis, [&](char* piece, size_t n) {
+    char* o = out.begin_row();
+    out.end_row(out.field(o, piece, n, BatchOutput::TEXT_MAX));
+  });
+}
+
+// Appends the Shift-JIS text to `out` as put_text writes it, on any thread.
+void append_text(std::string& out, std::string_view sjis, bool raw, bool ascii_is_utf8) {
+  for_each_piece(sjis, [&](char* piece, size_t n) {
+    char field[BatchOutput::ROW_ROOM];
+    const char* end =
+        BatchOutput::field(field, piece, n, BatchOutput::TEXT_MAX, raw, ascii_is_utf8);
+    out.append(field, static_cast<size_t>(end - field));
+  });
 }
 
 // Writes bytes that are already what goes out (the file name, numbers).
@@ -75,15 +94,25 @@ constexpr size_t RAW_MATCHES_AHEAD = 65536;
 class LogGrep {
  public:
   LogGrep(const GrepRequest& r, const SearchText& text, BatchOutput& out, const std::string& file)
-      : r_(r), text_(text), out_(out), name_(shown_name(file)) {}
+      : r_(r),
+        text_(text),
+        out_(out),
+        name_(shown_name(file)),
+        ascii_is_utf8_(!r.raw && sjis_ascii_is_utf8()),
+        part_search_{.titles_only = r.titles_only,
+                     .lines = !r.count,
+                     .line_tail = &LogGrep::line_tail,
+                     .context = this} {}
 
   TitleScanHooks hooks() {
     TitleScanHooks h;
     h.search = &text_;
     h.raw_matches = &raw_;
     h.raw_max = RAW_MATCHES_AHEAD;
-    h.part_stored = [](void* context) {
+    h.part_search = &part_search_;
+    h.part_stored = [](void* context, const PartFinds& finds) {
       auto& grep = *static_cast<LogGrep*>(context);
+      if (finds.searched) grep.take_finds(finds);
       if (g_titleCount > 0) grep.search_up_to(g_titleCount - 1);  // the last may go on
     };
     h.context = this;
@@ -97,11 +126,24 @@ class LogGrep {
  private:
   // Writes the lines of message i that hold the text; true when there are any.
   bool write_lines(uint32_t i);
+  // The messages before a part's first title, then what its thread found in the part.
+  void take_finds(const PartFinds& finds);
+  // The tail of a line a part's thread found: the title and the line as fields.
+  static void line_tail(const void* context, std::string_view title, std::string_view line,
+                        std::string& out) {
+    const auto& grep = *static_cast<const LogGrep*>(context);
+    append_text(out, title, grep.r_.raw, grep.ascii_is_utf8_);
+    out += '\t';
+    append_text(out, line, grep.r_.raw, grep.ascii_is_utf8_);
+    out += '\n';
+  }
 
   const GrepRequest& r_;
   const SearchText& text_;
   BatchOutput& out_;
   const std::string name_;
+  const bool ascii_is_utf8_;
+  const PartSearch part_search_;
   RawMatches raw_;         // filled by the scan, in file order
   size_t next_raw_ = 0;    // the first raw match not yet handed to a search
   uint32_t searched_ = 0;  // messages searched
@@ -140,6 +182,23 @@ void LogGrep::search_up_to(uint32_t to) {
       if (write_lines(i)) ++messages_;
   }
   failed_ = search.failed();
+}
+
+void LogGrep::take_finds(const PartFinds& finds) {
+  search_up_to(finds.first_index);
+  if (searched_ != finds.first_index || failed_) return;
+  size_t from = 0;
+  for (const PartFinds::Line& line : finds.lines) {
+    if (out_.failed()) return;
+    put_bytes(out_, name_);
+    put_bytes(out_, "\t");
+    put_number(out_, uint64_t{finds.first_index} + line.message, '\t');
+    put_number(out_, finds.lines_before + line.line_number, '\t');
+    put_bytes(out_, std::string_view(finds.tails).substr(from, line.tail_end - from));
+    from = line.tail_end;
+  }
+  messages_ += finds.messages;
+  searched_ = finds.first_index + finds.inner;
 }
 
 bool LogGrep::write_lines(uint32_t i) {

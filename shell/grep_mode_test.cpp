@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -353,9 +354,12 @@ TEST(GrepReference, GeneratedLogsOfEveryKind) {
   }
 }
 
-// A log large enough to be read in parts side by side is searched while it is read (the
-// lines of the messages whose end is known are written after each part): the same lines,
-// for a text found in many messages of every part and for a rarer one.
+// A log large enough to be read in parts side by side is searched while it is read: the
+// threads that read the parts search the messages that begin and end in them, and the
+// lines of the others are written after each part. The same lines and counts, for a
+// rarer text, one found in many messages of every part, and a space, found in nearly
+// every line (the lines found in a part then outgrow what its thread may hold, and the
+// rest of the part is left to the joining thread).
 TEST(GrepReference, ALogReadInPartsGivesTheSame) {
   if (machine_scan_split().threads < 2) GTEST_SKIP() << "one processor: no parts";
   ScratchDir dir;
@@ -369,18 +373,28 @@ TEST(GrepReference, ALogReadInPartsGivesTheSame) {
                          .end_marker = kind == LOG_KZ};
     const std::string path = dir.file("big" + std::to_string(seed));
     write_bytes(path, generate_log(shape));
-    for (const char* needle : {"abc", "の"}) {
-      std::string expected;
-      for (const ReferenceRow& row : reference_grep(path, kind, 0, sj(needle), false))
-        expected += shown_name(path) + "\t" + std::to_string(row.index) + "\t" +
-                    std::to_string(row.line) + "\t" + as_field(row.title, false) + "\t" +
-                    as_field(row.text, false) + "\n";
-      std::vector<std::string> args = {"--grep", needle};
-      args.insert(args.end(), k.args.begin(), k.args.end());
-      args.push_back(path);
-      const RunResult r = tanlog(args);
-      EXPECT_EQ(r.status, expected.empty() ? 1 : 0);
-      ASSERT_EQ(first_difference(r.out, expected), "") << "kind " << kind << " needle " << needle;
+    for (const char* needle : {"abc", "の", " "}) {
+      for (const bool titles : {false, true}) {
+        std::string expected;
+        std::set<uint32_t> messages;
+        for (const ReferenceRow& row : reference_grep(path, kind, 0, sj(needle), titles)) {
+          expected += shown_name(path) + "\t" + std::to_string(row.index) + "\t" +
+                      std::to_string(row.line) + "\t" + as_field(row.title, false) + "\t" +
+                      as_field(row.text, false) + "\n";
+          messages.insert(row.index);
+        }
+        std::vector<std::string> args = {"--grep", needle};
+        if (titles) args.push_back("--titles");
+        args.insert(args.end(), k.args.begin(), k.args.end());
+        args.push_back(path);
+        const RunResult r = tanlog(args);
+        EXPECT_EQ(r.status, expected.empty() ? 1 : 0);
+        ASSERT_EQ(first_difference(r.out, expected), "")
+            << "kind " << kind << " needle '" << needle << "'" << (titles ? " titles" : "");
+        args.insert(args.begin(), "--count");
+        EXPECT_EQ(tanlog(args).out, std::to_string(messages.size()) + "\n")
+            << "kind " << kind << " needle '" << needle << "'" << (titles ? " titles" : "");
+      }
     }
   }
 }
