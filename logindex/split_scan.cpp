@@ -17,6 +17,7 @@ ScanSplit machine_scan_split() {
     CPU_ZERO(&cpus);
     const int n = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
     return ScanSplit{.threads = static_cast<unsigned>(std::clamp(n, 1, 6)),
+                     .search_threads = static_cast<unsigned>(std::clamp(n, 1, 12)),
                      .part_size = 2 * 1024 * 1024,
                      .min_log_size = 8 * 1024 * 1024};
   }();

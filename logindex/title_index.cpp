@@ -267,6 +267,12 @@ ScanSplit rows_split(const TitleScanHooks& hooks, ScanSplit split) {
   return split;
 }
 
+// A scan that searches too runs on more threads, when the machine has them.
+ScanSplit search_split(const TitleScanHooks& hooks, ScanSplit split) {
+  if (hooks.search && split.search_threads > 0) split.threads = split.search_threads;
+  return split;
+}
+
 // Joins the parts of a split scan in file order. A part's titles are placed in the
 // tables here, and written there by the threads, side by side with the reading of later
 // parts; a part is stored here, title by title, when it cannot be placed (the title_found
@@ -413,7 +419,7 @@ std::optional<ScanEnd> scan_in_parts(const TitleScanHooks& hooks, SweepWidth wid
                                    .search = hooks.search,
                                    .raw_max = hooks.raw_max,
                                    .part_search = hooks.search ? hooks.part_search : nullptr},
-                  rows_split(hooks, split));
+                  rows_split(hooks, search_split(hooks, split)));
   if (!parts.started()) return std::nullopt;
   if (hooks.search) *hooks.raw_matches = RawMatches{};
   PartJoin join(hooks, parts);

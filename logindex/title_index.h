@@ -215,13 +215,15 @@ struct TitleScanHooks {
 // How a scan may split a large log into parts that threads read side by side
 // (logindex/split_scan.h); the index is the same either way.
 struct ScanSplit {
-  unsigned threads = 0;       // threads that read parts; below 2, no split
+  unsigned threads = 0;         // threads that read parts; below 2, no split
+  unsigned search_threads = 0;  // the same for a scan with a search text (0: threads)
   uint64_t part_size = 0;       // bytes from one part's first byte to the next one's
   uint64_t min_log_size = 0;    // a smaller log is read by the one scan
 };
 // The split for this machine: a thread for each processor this process may run on, at
-// most six (more gain nothing: the memory's pace is then the limit), parts of 2 MiB, logs of
-// 8 MiB or more.
+// most six (more gain nothing: the memory's pace is then the limit), or twelve for a scan
+// that also searches (which does twice the work of a byte), parts of 2 MiB, logs of 8 MiB
+// or more.
 ScanSplit machine_scan_split();
 
 // Results of scan_title_index.
