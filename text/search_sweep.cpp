@@ -63,6 +63,41 @@ __attribute__((target("avx2"))) size_t sweep_avx2(const SearchText& t, const uns
   return at;
 }
 
+// The same as sweep_avx2 with 64-byte vectors: a chunk in one step.
+__attribute__((target("avx512f,avx512bw"))) size_t sweep_avx512(const SearchText& t,
+                                                                const unsigned char* p, size_t at,
+                                                                size_t size, uint64_t* mask) {
+  const __m512i nibble = _mm512_set1_epi8(0x0F);
+  const SearchText::NibbleTables* tables[4] = {&t.firsts, &t.seconds, &t.thirds, &t.fourths};
+  __m512i low[4], high[4];
+  // Each table's 32 bytes twice (the zeroing form: the plain one warns of an undefined
+  // vector it starts from).
+  for (int b = 0; b < 4; ++b) {
+    low[b] = _mm512_maskz_broadcast_i64x4(
+        0xFF, _mm256_load_si256(reinterpret_cast<const __m256i*>(tables[b]->low)));
+    high[b] = _mm512_maskz_broadcast_i64x4(
+        0xFF, _mm256_load_si256(reinterpret_cast<const __m256i*>(tables[b]->high)));
+  }
+  for (; at + 67 <= size; at += 64) {
+    __m512i classes = _mm512_set1_epi8(-1);
+    for (int b = 0; b < 4; ++b) {
+      const __m512i v = _mm512_loadu_si512(reinterpret_cast<const __m512i*>(p + at + b));
+      classes = _mm512_and_si512(
+          classes,
+          _mm512_and_si512(
+              _mm512_shuffle_epi8(low[b], _mm512_and_si512(v, nibble)),
+              _mm512_shuffle_epi8(high[b], _mm512_and_si512(_mm512_srli_epi16(v, 4), nibble))));
+    }
+    const uint64_t m = _mm512_test_epi8_mask(classes, classes);
+    if (m != 0) {
+      *mask = m;
+      return at;
+    }
+  }
+  *mask = 0;
+  return at;
+}
+
 // The same test for the last positions of a block, fewer than 67 bytes from `at` on:
 // the bytes are copied where the vectors may read past them, and a byte past the end
 // passes every table.
@@ -122,6 +157,7 @@ uint64_t mask_sse2(const SearchText& text, const unsigned char* p) {
 }
 
 const bool HAS_AVX2 = __builtin_cpu_supports("avx2");
+const bool HAS_AVX512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
 #endif
 
 }  // namespace
@@ -129,13 +165,16 @@ const bool HAS_AVX2 = __builtin_cpu_supports("avx2");
 void SearchSweep::load(size_t at) {
   const auto* p = reinterpret_cast<const unsigned char*>(block_);
 #ifdef __x86_64__
-  if (HAS_AVX2) {
-    // Chunks without a position that passes are passed over here.
-    at = sweep_avx2(text_, p, at, size_, &mask_);
+  if (widest_ >= 32 && HAS_AVX2) {
+    // Chunks without a position that passes are passed over here, 64 bytes in one step
+    // where the processor has 64-byte vectors.
+    at = widest_ >= 64 && HAS_AVX512 ? sweep_avx512(text_, p, at, size_, &mask_)
+                                     : sweep_avx2(text_, p, at, size_, &mask_);
     chunk_ = at;
     if (mask_ == 0 && at < size_) mask_ = tail_avx2(text_, p, at, size_);
     return;
-  } else if (at + 65 <= size_) {
+  }
+  if (widest_ >= 16 && at + 65 <= size_) {
     chunk_ = at;
     mask_ = mask_sse2(text_, p + at);
     return;

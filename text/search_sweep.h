@@ -2,9 +2,9 @@
 // bytes may begin a match, 64 positions at a time (the widest vectors the processor has).
 //
 // A position passes when its byte and the one after it may be the first bytes of a form
-// of the text's first characters (SearchText::pairs) and, with AVX2 or byte by byte, the
-// two after those may follow them (SearchText::thirds, fourths); every match begins at
-// such a position, and a few other positions pass too. Whether a match begins there, and
+// of the text's first characters (SearchText::pairs) and, with AVX2, AVX-512 or byte by
+// byte, the two after those may follow them (SearchText::thirds, fourths); every match
+// begins at such a position, and a few other positions pass too. Whether a match begins there, and
 // at a character start, is left to the caller.
 #pragma once
 
@@ -15,7 +15,10 @@
 
 class SearchSweep {
  public:
-  explicit SearchSweep(const SearchText& text) : text_(text) {}
+  // `widest` caps the vectors used, in bytes (64, 32, 16; 1 byte by byte): the processor's
+  // widest below it serve.
+  explicit SearchSweep(const SearchText& text, unsigned widest = 64)
+      : text_(text), widest_(widest) {}
 
   // Looks at block[0, size) from now on; the bytes must not change until the next start.
   void start(const char* block, size_t size) {
@@ -44,6 +47,7 @@ class SearchSweep {
   // of those between passes.
   void load(size_t at);
   const SearchText& text_;
+  unsigned widest_;
   const char* block_ = nullptr;
   size_t size_ = 0;
   size_t chunk_ = SIZE_MAX;  // the position of bit 0 of mask_

@@ -102,6 +102,20 @@ TEST(SearchText, TypedTextIsConvertedOrRefused) {
 
 // Every match the model finds begins at a position the sweep lets through, in blocks
 // long enough for the vector path and short enough for the byte-by-byte one.
+// The widths of vector a sweep may be held to: every one the processor has is tested.
+constexpr unsigned SWEEP_WIDTHS[] = {64, 32, 16, 1};
+
+// Whether the sweep held to `width` looks at four bytes, as the nibble tables say: all
+// but SSE2, which looks at two (where the processor has no AVX2, 64 and 32 come to it).
+bool looks_at_four_bytes(unsigned width) {
+  if (width == 1) return true;
+#ifdef __x86_64__
+  return width >= 32 && __builtin_cpu_supports("avx2");
+#else
+  return false;
+#endif
+}
+
 TEST(SearchSweep, EveryMatchBeginsAtACandidate) {
   std::mt19937 rng(7);
   const std::string pieces[] = {"m",    "M",      "o",      "dem",      sj("ｍ"), sj("Ｏ"), sj("ｶ"),
@@ -114,56 +128,53 @@ TEST(SearchSweep, EveryMatchBeginsAtACandidate) {
     while (block.size() < size) block += pieces[rng() % std::size(pieces)];
     for (const std::string& n : needles) {
       const SearchText t = made(n);
-      SearchSweep sweep(t);
-      sweep.start(block.data(), block.size());
-      std::vector<bool> passes(block.size(), false);
-      for (size_t at = sweep.next(0); at < block.size(); at = sweep.next(at + 1)) passes[at] = true;
-      for (size_t k = 0; k < block.size(); ++k)
-        if (match_search_text_at(t, block.data() + k, block.size() - k) != 0) {
-          EXPECT_TRUE(passes[k]) << "needle " << n << " at " << k << " of " << block.size();
-        }
+      for (const unsigned width : SWEEP_WIDTHS) {
+        SearchSweep sweep(t, width);
+        sweep.start(block.data(), block.size());
+        std::vector<bool> passes(block.size(), false);
+        for (size_t at = sweep.next(0); at < block.size(); at = sweep.next(at + 1))
+          passes[at] = true;
+        for (size_t k = 0; k < block.size(); ++k)
+          if (match_search_text_at(t, block.data() + k, block.size() - k) != 0) {
+            EXPECT_TRUE(passes[k])
+                << "needle " << n << " at " << k << " of " << block.size() << " width " << width;
+          }
+      }
     }
   }
 }
 
-// The positions near a block's end, where fewer than four bytes are left, pass as the
-// nibble tables say, with a byte past the end passing every table: with AVX2 exactly
-// those, else (two bytes looked at) at least those. Blocks of every length up to past
-// two vectors, so that every position is once among the last ones.
-TEST(SearchSweep, TheLastPositionsPassAsTheTablesSay) {
+// Where the sweep looks at four bytes, a position passes as the nibble tables say, with a
+// byte past the block's end passing every table (SSE2 tests the pairs themselves). Blocks
+// of every length up to past two vectors, so that every position is once among the last
+// ones.
+TEST(SearchSweep, PositionsPassAsTheTablesSay) {
   std::mt19937 rng(11);
   const std::string pieces[] = {"m", "o", "d", "e", sj("ｍ"), sj("Ｍ"), sj("ｏ"), "x", "\x82"};
   const SearchText t = made("modem");
   const SearchText::NibbleTables* tables[4] = {&t.firsts, &t.seconds, &t.thirds, &t.fourths};
-#ifdef __x86_64__
-  const bool exact = __builtin_cpu_supports("avx2");
-#else
-  const bool exact = false;
-#endif
   for (size_t size = 0; size <= 140; ++size) {
     std::string block;
     while (block.size() < size) block += pieces[rng() % std::size(pieces)];
     block.resize(size);
-    SearchSweep sweep(t);
-    sweep.start(block.data(), block.size());
-    std::vector<bool> passes(size, false);
-    for (size_t at = sweep.next(0); at < size; at = sweep.next(at + 1)) passes[at] = true;
-    for (size_t k = 0; k < size; ++k) {
-      unsigned char classes = 0xFF;
-      for (size_t b = 0; b < 4 && k + b < size; ++b)
-        classes &= tables[b]->classes(static_cast<unsigned char>(block[k + b]));
-      const bool model = classes != 0;
-      if (exact) {
-        EXPECT_EQ(passes[k], model) << "at " << k << " of " << size;
-      } else if (model) {
-        EXPECT_TRUE(passes[k]) << "at " << k << " of " << size;
+    for (const unsigned width : SWEEP_WIDTHS) {
+      if (!looks_at_four_bytes(width)) continue;
+      SearchSweep sweep(t, width);
+      sweep.start(block.data(), block.size());
+      std::vector<bool> passes(size, false);
+      for (size_t at = sweep.next(0); at < size; at = sweep.next(at + 1)) passes[at] = true;
+      for (size_t k = 0; k < size; ++k) {
+        unsigned char classes = 0xFF;
+        for (size_t b = 0; b < 4 && k + b < size; ++b)
+          classes &= tables[b]->classes(static_cast<unsigned char>(block[k + b]));
+        EXPECT_EQ(passes[k], classes != 0) << "at " << k << " of " << size << " width " << width;
       }
     }
   }
 }
 
 // A word whose first letter is one of the text's, in another form, but whose second is
-// not lets no position through where the vectors look at four bytes: the sweep passes
+// not lets no position through where the sweep looks at four bytes: the sweep passes
 // over ＭＳ－ＤＯＳ, which is common in these logs, when it looks for modem.
 TEST(SearchSweep, AnotherWordWithTheFirstLetterDoesNotPass) {
   std::string block;
@@ -171,9 +182,12 @@ TEST(SearchSweep, AnotherWordWithTheFirstLetterDoesNotPass) {
   const size_t word = block.size();
   block += sj("ｍｏ") + "dem" + std::string(80, ' ');
   const SearchText t = made("modem");
-  SearchSweep sweep(t);
-  sweep.start(block.data(), block.size());
-  EXPECT_EQ(sweep.next(0), word);
+  for (const unsigned width : SWEEP_WIDTHS) {
+    if (!looks_at_four_bytes(width)) continue;
+    SearchSweep sweep(t, width);
+    sweep.start(block.data(), block.size());
+    EXPECT_EQ(sweep.next(0), word) << "width " << width;
+  }
   EXPECT_EQ(find_search_text(t, block.data(), block.size()), word);
 }
 
