@@ -298,6 +298,12 @@ std::string as_field(std::string s, bool raw) {
   return raw ? s : reference_utf8(s);
 }
 
+// The output line --grep writes for a row of the reference.
+std::string grep_line(const std::string& path, const ReferenceRow& row, bool raw) {
+  return shown_name(path) + "\t" + std::to_string(row.index) + "\t" + std::to_string(row.line) +
+         "\t" + as_field(row.title, raw) + "\t" + as_field(row.text, raw) + "\n";
+}
+
 // The first line where two outputs differ, both ways, or nothing when they are equal.
 std::string first_difference(const std::string& got, const std::string& expected) {
   size_t k = 0;
@@ -333,10 +339,7 @@ TEST(GrepReference, GeneratedLogsOfEveryKind) {
             const std::vector<ReferenceRow> rows =
                 reference_grep(path, k.kind, k.old_nifty, sj(needle), titles);
             std::string expected;
-            for (const ReferenceRow& row : rows)
-              expected += shown_name(path) + "\t" + std::to_string(row.index) + "\t" +
-                          std::to_string(row.line) + "\t" + as_field(row.title, raw) + "\t" +
-                          as_field(row.text, raw) + "\n";
+            for (const ReferenceRow& row : rows) expected += grep_line(path, row, raw);
             std::vector<std::string> args = {"--grep", needle};
             if (titles) args.push_back("--titles");
             if (raw) args.push_back("--raw");
@@ -378,9 +381,7 @@ TEST(GrepReference, ALogReadInPartsGivesTheSame) {
         std::string expected;
         std::set<uint32_t> messages;
         for (const ReferenceRow& row : reference_grep(path, kind, 0, sj(needle), titles)) {
-          expected += shown_name(path) + "\t" + std::to_string(row.index) + "\t" +
-                      std::to_string(row.line) + "\t" + as_field(row.title, false) + "\t" +
-                      as_field(row.text, false) + "\n";
+          expected += grep_line(path, row, false);
           messages.insert(row.index);
         }
         std::vector<std::string> args = {"--grep", needle};
