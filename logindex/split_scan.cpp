@@ -147,7 +147,7 @@ SplitScan::SplitScan(const TextStream& log, uint64_t size, const SplitScanReques
       streams.push_back(std::move(stream));
     }
     if (streams.size() < 2) return;
-    slots_.resize((request.row_tail || request.search ? 2 : 4) * streams.size());
+    slots_.resize((request.row_tail ? 2 : 4) * streams.size());
   } catch (const std::bad_alloc&) {
     return;
   }
