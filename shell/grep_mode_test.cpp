@@ -298,6 +298,17 @@ std::string as_field(std::string s, bool raw) {
   return raw ? s : reference_utf8(s);
 }
 
+// The command line that greps one log of a kind for the needle.
+std::vector<std::string> grep_args(const char* needle, bool titles, bool raw, const KindOptions& k,
+                                   const std::string& path) {
+  std::vector<std::string> args = {"--grep", needle};
+  if (titles) args.push_back("--titles");
+  if (raw) args.push_back("--raw");
+  args.insert(args.end(), k.args.begin(), k.args.end());
+  args.push_back(path);
+  return args;
+}
+
 // The output line --grep writes for a row of the reference.
 std::string grep_line(const std::string& path, const ReferenceRow& row, bool raw) {
   return shown_name(path) + "\t" + std::to_string(row.index) + "\t" + std::to_string(row.line) +
@@ -340,12 +351,7 @@ TEST(GrepReference, GeneratedLogsOfEveryKind) {
                 reference_grep(path, k.kind, k.old_nifty, sj(needle), titles);
             std::string expected;
             for (const ReferenceRow& row : rows) expected += grep_line(path, row, raw);
-            std::vector<std::string> args = {"--grep", needle};
-            if (titles) args.push_back("--titles");
-            if (raw) args.push_back("--raw");
-            args.insert(args.end(), k.args.begin(), k.args.end());
-            args.push_back(path);
-            const RunResult r = tanlog(args);
+            const RunResult r = tanlog(grep_args(needle, titles, raw, k, path));
             EXPECT_EQ(r.status, rows.empty() ? 1 : 0);
             ASSERT_EQ(first_difference(r.out, expected), "")
                 << "kind " << k.kind << " seed " << shape.seed << " needle " << needle
@@ -384,10 +390,7 @@ TEST(GrepReference, ALogReadInPartsGivesTheSame) {
           expected += grep_line(path, row, false);
           messages.insert(row.index);
         }
-        std::vector<std::string> args = {"--grep", needle};
-        if (titles) args.push_back("--titles");
-        args.insert(args.end(), k.args.begin(), k.args.end());
-        args.push_back(path);
+        std::vector<std::string> args = grep_args(needle, titles, false, k, path);
         const RunResult r = tanlog(args);
         EXPECT_EQ(r.status, expected.empty() ? 1 : 0);
         ASSERT_EQ(first_difference(r.out, expected), "")
