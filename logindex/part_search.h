@@ -24,7 +24,7 @@
 
 struct PartTitle;
 
-constexpr size_t PART_TAILS_MAX = 1024 * 1024;
+constexpr size_t PART_TAILS_MAX = 512 * 1024;
 
 // What a caller asks of the search of each part.
 struct PartSearch {
