@@ -14,9 +14,11 @@ namespace {
 // tanlog with its arguments, the speech log and the state of the terminal after it.
 std::string viewer_command(const ScratchDir& dir, const std::string& args,
                            const std::string& vqdef = "/nonexistent") {
+  // Clips (SHIFT+F9 appends one) go to the scratch directory, not where the tests run.
   return "printf 'before the viewer\\n'; TANLOG_SPEECH=log:" + shell_quote(dir.file("speech.log")) +
-         " TNL_HIST= VQDEF=" + shell_quote(vqdef) + " " + shell_quote(TANLOG_BIN) + " " + args +
-         "; echo \"EXIT=$?\"; stty -a > " + shell_quote(dir.file("stty")) + "; sleep 60";
+         " VQ_CLIP=" + shell_quote(dir.file("tanlog")) + " TNL_HIST= VQDEF=" + shell_quote(vqdef) +
+         " " + shell_quote(TANLOG_BIN) + " " + args + "; echo \"EXIT=$?\"; stty -a > " +
+         shell_quote(dir.file("stty")) + "; sleep 60";
 }
 
 class ViewerOnTerminal : public testing::Test {
