@@ -124,18 +124,41 @@ bool raw_match_may_begin(const RawMatch& m, uint64_t title_offset) {
   return !m.counted || m.counted_from < region || m.at_char_start;
 }
 
-size_t search_message(const SearchText& text, uint32_t i, bool titles_only,
+namespace {
+
+// The lines a walk of one message gives (walk(on_line)) that hold the text, each with the
+// message's title, which the walk gives first and keeps while it goes on.
+template <typename Walk>
+size_t matching_lines(const SearchText& text, Walk walk,
                       const std::function<bool(const LineMatch&)>& on_match) {
   size_t count = 0;
-  walk_message_lines(i, titles_only, [&](const MessageLine& line) {
+  std::string_view title;
+  walk([&](const MessageLine& line) {
+    if (line.is_title) title = line.text;
     LineMatch m;
     m.at = find_search_text(text, line.text.data(), line.text.size(), &m.length);
     if (m.at == SEARCH_NOT_FOUND) return true;
     m.line = line;
+    m.title = title;
     ++count;
     return on_match(m);
   });
   return count;
+}
+
+}  // namespace
+
+size_t search_message(const SearchText& text, uint32_t i, bool titles_only,
+                      const std::function<bool(const LineMatch&)>& on_match) {
+  return matching_lines(
+      text, [&](const auto& on_line) { walk_message_lines(i, titles_only, on_line); }, on_match);
+}
+
+size_t search_message(TextStream& log, char* buf, const MessagePlace& m, const SearchText& text,
+                      bool titles_only, const std::function<bool(const LineMatch&)>& on_match) {
+  return matching_lines(
+      text, [&](const auto& on_line) { walk_message_lines(log, buf, m, titles_only, on_line); },
+      on_match);
 }
 
 namespace {

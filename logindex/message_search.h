@@ -56,14 +56,18 @@ bool raw_match_may_begin(const RawMatch& m, uint64_t title_offset);
 
 struct LineMatch {
   MessageLine line;
-  size_t at = 0;      // the first match in line.text
-  size_t length = 0;  // its byte length
+  size_t at = 0;           // the first match in line.text
+  size_t length = 0;       // its byte length
+  std::string_view title;  // the message's title text; valid during the call
 };
 
 // Calls on_match for each line of message i (its title only, when titles_only) that holds
 // the text, until it returns false; returns the number of such lines it was called for.
 size_t search_message(const SearchText& text, uint32_t i, bool titles_only,
                       const std::function<bool(const LineMatch&)>& on_match);
+// The same for a message given by its place, read as walk_message_lines reads it there.
+size_t search_message(TextStream& log, char* buf, const MessagePlace& m, const SearchText& text,
+                      bool titles_only, const std::function<bool(const LineMatch&)>& on_match);
 
 // The messages from `from` up to (not including) `to` that hold a search text, one after
 // the other. A sweep over the raw bytes of the log finds the places that may hold it

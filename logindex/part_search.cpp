@@ -15,19 +15,13 @@ bool search_message_at(TextStream& log, char* buf, const SearchText& text, const
                            .offset = titles[k].offset,
                            .end = titles[k + 1].offset,
                            .line_number = titles[k].line_number};
-  std::string title;
-  bool found = false;
-  walk_message_lines(log, buf, place, how.titles_only, [&](const MessageLine& line) {
-    if (line.is_title) title = line.text;
-    if (find_search_text(text, line.text.data(), line.text.size()) == SEARCH_NOT_FOUND) return true;
-    found = true;
-    if (!how.lines) return false;
-    how.line_tail(how.context, title, line.text, finds.tails);
-    finds.lines.push_back(
-        {.message = k, .line_number = line.line_number, .tail_end = finds.tails.size()});
-    return true;
-  });
-  return found;
+  return search_message(log, buf, place, text, how.titles_only, [&](const LineMatch& m) {
+           if (!how.lines) return false;
+           how.line_tail(how.context, m.title, m.line.text, finds.tails);
+           finds.lines.push_back(
+               {.message = k, .line_number = m.line.line_number, .tail_end = finds.tails.size()});
+           return true;
+         }) > 0;
 }
 
 }  // namespace

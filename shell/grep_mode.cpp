@@ -202,24 +202,17 @@ void LogGrep::take_finds(const PartFinds& finds) {
 }
 
 bool LogGrep::write_lines(uint32_t i) {
-  std::string title;
-  bool matched = false;
-  walk_message_lines(i, r_.titles_only, [&](const MessageLine& line) {
-    if (line.is_title) title = std::string(line.text);
-    if (find_search_text(text_, line.text.data(), line.text.size()) == SEARCH_NOT_FOUND)
-      return true;
-    matched = true;
-    put_bytes(out_, name_);
-    put_bytes(out_, "\t");
-    put_number(out_, line.index, '\t');
-    put_number(out_, line.line_number, '\t');
-    put_text(out_, title);
-    put_bytes(out_, "\t");
-    put_text(out_, line.text);
-    put_bytes(out_, "\n");
-    return !out_.failed();
-  });
-  return matched;
+  return search_message(text_, i, r_.titles_only, [&](const LineMatch& m) {
+           put_bytes(out_, name_);
+           put_bytes(out_, "\t");
+           put_number(out_, m.line.index, '\t');
+           put_number(out_, m.line.line_number, '\t');
+           put_text(out_, m.title);
+           put_bytes(out_, "\t");
+           put_text(out_, m.line.text);
+           put_bytes(out_, "\n");
+           return !out_.failed();
+         }) > 0;
 }
 
 // Opens the log and makes its index with the search's hooks; false, the error reported,
