@@ -255,9 +255,15 @@ ScanEnd scan_whole(const TitleScanHooks& hooks, SweepWidth width) {
   return e;
 }
 
+// The search of each part's messages on its thread, when the scan has a text for it.
+const PartSearch* part_search_of(const TitleScanHooks& hooks) {
+  return hooks.search ? hooks.part_search : nullptr;
+}
+
 // Whether the parts make rows of bytes: the titles' rows, or the lines a search finds.
 bool makes_rows(const TitleScanHooks& hooks) {
-  return hooks.row_tail || (hooks.search && hooks.part_search && hooks.part_search->lines);
+  const PartSearch* search = part_search_of(hooks);
+  return hooks.row_tail || (search && search->lines);
 }
 
 // A part waiting for its rows to be taken holds its lines and its rows: with rows to
@@ -418,7 +424,7 @@ std::optional<ScanEnd> scan_in_parts(const TitleScanHooks& hooks, SweepWidth wid
                                    .parts_come_back = !hooks.title_found || hooks.row_tail,
                                    .search = hooks.search,
                                    .raw_max = hooks.raw_max,
-                                   .part_search = hooks.search ? hooks.part_search : nullptr},
+                                   .part_search = part_search_of(hooks)},
                   rows_split(hooks, search_split(hooks, split)));
   if (!parts.started()) return std::nullopt;
   if (hooks.search) *hooks.raw_matches = RawMatches{};
