@@ -177,6 +177,11 @@ void apply_speech_definitions(BlockHandle block) {
   find_trimmed(block, "TNL_SPEECH_LANG", g_speechVoice.language);
   if (g_speechVoice.language.empty()) g_speechVoice.language = "ja";
   g_speechVoice.priority = speech_priority(block);
+  std::string value;
+  if (find_trimmed(block, "TNL_SPEECH_READINGS", value))
+    g_speechVoice.readings = readings_mode_from(value);
+  // Described unless switched off: a 0, as the other switches are written.
+  if (find_trimmed(block, "TNL_CHAR_DETAIL", value)) g_speechVoice.char_detail = value != "0";
 }
 
 }  // namespace

@@ -54,7 +54,11 @@ extern int g_typeAhead;
 // that is no number leaves the server's own), TNL_SPEECH_VOICE, TNL_SPEECH_MODULE and
 // TNL_SPEECH_LANG (default ja): how speech-dispatcher speaks. TNL_SPEECH_PRIORITY text,
 // message (the default) or important: the priority of the viewer's texts on the server,
-// so that a screen reader and the viewer can share it.
+// so that a screen reader and the viewer can share it. TNL_SPEECH_READINGS auto (the
+// default), kana or off: whether texts reach the voice with their kanji read as kana (auto:
+// for the output modules that read no kanji). TNL_CHAR_DETAIL 1 (the default) or 0: the
+// character mode describes each character so that homophones can be told apart, or says
+// it plainly.
 extern SpeechVoice g_speechVoice;
 
 constexpr int REPLY_COMMANDS = 3;

@@ -143,6 +143,27 @@ TEST_F(SettingsTest, ListeningSettings) {
   }
 }
 
+// Readings for a voice that reads no kanji: auto unless kana or off is written (in any
+// case); the character mode describes characters unless TNL_CHAR_DETAIL is 0.
+TEST_F(SettingsTest, ReadingsAndCharacterDetail) {
+  const struct {
+    const char* lines;
+    ReadingsMode readings;
+    bool detail;
+  } cases[] = {
+      {"G-\r\n", ReadingsMode::AUTO, true},
+      {"TNL_SPEECH_READINGS\tkana\r\nTNL_CHAR_DETAIL\t0\r\n", ReadingsMode::KANA, false},
+      {"TNL_SPEECH_READINGS\t OFF ; a voice that reads kanji\r\n", ReadingsMode::OFF, true},
+      {"TNL_SPEECH_READINGS\tmaybe\r\nTNL_CHAR_DETAIL\t1\r\n", ReadingsMode::AUTO, true},
+      {"TNL_CHAR_DETAIL\tno\r\n", ReadingsMode::AUTO, true},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(read_from(c.lines), 0);
+    EXPECT_EQ(g_speechVoice.readings, c.readings) << c.lines;
+    EXPECT_EQ(g_speechVoice.char_detail, c.detail) << c.lines;
+  }
+}
+
 // The listening switches: 1 is on; another value, a value not in the colour form, or no
 // line at all is off.
 TEST_F(SettingsTest, SpeakKeysAndTypeAheadAreSwitches) {
