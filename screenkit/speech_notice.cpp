@@ -32,6 +32,7 @@ const char* speech_notice_text(SpeechEvent event) {
     case SpeechEvent::ABSENT: return SJ("音声サーバに接続できません").c_str();
     case SpeechEvent::LOST: return SJ("音声サーバとの接続が切れました").c_str();
     case SpeechEvent::BACK: return SJ("音声サーバに接続しました").c_str();
+    case SpeechEvent::NO_READINGS: return SJ(READINGS_MISSING_NOTICE).c_str();
     case SpeechEvent::NONE: break;
   }
   return "";
@@ -48,7 +49,10 @@ void speech_server_away() {
 void follow_speech_server() {
   for (SpeechEvent e = speech_take_event(); e != SpeechEvent::NONE; e = speech_take_event()) {
     const char* text = speech_notice_text(e);
-    if (e == SpeechEvent::BACK) {
+    if (e == SpeechEvent::NO_READINGS) {
+      // Spoken in kana, which the voice says without the readings it lacks.
+      speak_queued(text, SPEECH_LEVEL_TEXT);
+    } else if (e == SpeechEvent::BACK) {
       if (notice().forced_off && panel_pressed(PANEL_SPEECH)) switch_speech_field(false);
       notice().forced_off = false;
       // After the line whose key found the server, not over it.

@@ -134,3 +134,11 @@ SPDPriority spd_priority(SpeechPriority priority) {
   }
   return SPD_MESSAGE;
 }
+
+std::string spd_output_module(SPDConnection* conn, const SpeechVoice& voice) {
+  if (!voice.module.empty()) return voice.module;
+  char* module = spd_library().get_output_module(conn);
+  std::string name = module ? module : "";
+  std::free(module);
+  return name;
+}

@@ -28,3 +28,7 @@ SPDConnection* open_spd_connection(const SpeechVoice& voice, SPDCallback on_fini
 void apply_spd_voice(SPDConnection* conn, const SpeechVoice& voice);
 
 SPDPriority spd_priority(SpeechPriority priority);
+
+// The output module that speaks on the connection: the voice's own when it names one, else
+// the one the server uses for it; "" when the server does not tell.
+std::string spd_output_module(SPDConnection* conn, const SpeechVoice& voice);

@@ -19,6 +19,7 @@ struct Loaded {
          l.find(t.close, "spd_close") && l.find(t.get_client_id, "spd_get_client_id") &&
          l.find(t.set_notification_on, "spd_set_notification_on") &&
          l.find(t.set_output_module, "spd_set_output_module") &&
+         l.find(t.get_output_module, "spd_get_output_module") &&
          l.find(t.set_language, "spd_set_language") &&
          l.find(t.set_synthesis_voice, "spd_set_synthesis_voice") &&
          l.find(t.set_voice_rate, "spd_set_voice_rate") &&

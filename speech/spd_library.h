@@ -17,6 +17,7 @@ struct SpdLibrary {
   decltype(&::spd_get_client_id) get_client_id;
   decltype(&::spd_set_notification_on) set_notification_on;
   decltype(&::spd_set_output_module) set_output_module;
+  decltype(&::spd_get_output_module) get_output_module;
   decltype(&::spd_set_language) set_language;
   decltype(&::spd_set_synthesis_voice) set_synthesis_voice;
   decltype(&::spd_set_voice_rate) set_voice_rate;

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "readings/speech_readings.h"
 #include "speech/spd_connection.h"
 #include "speech/spd_library.h"
 #include "speech/speech_line_file.h"
@@ -97,16 +98,48 @@ std::optional<Round> next_round(SpdLink& link) {
   return r;
 }
 
-// Hands one text over; the server's message id, 0 for a character, -1 on failure.
-int hand_over(SPDConnection* conn, const SpdText& text, SPDPriority priority) {
-  if (text.single_char) {
-    // One character is spoken by its name, so that a space or a comma is heard too; the
-    // protocol names the space "space".
-    const bool space = text.utf8 == " " || text.utf8 == "\xE3\x80\x80";
-    return spd_library().speak_char(conn, priority, space ? "space" : text.utf8.c_str()) == 0 ? 0
-                                                                                              : -1;
+// How the texts of a connection reach its voice.
+struct Voicing {
+  SPDPriority priority = SPD_MESSAGE;
+  bool read_kanji = false;   // the voice reads no kanji: texts go with their readings
+  bool char_detail = false;  // a character of the character mode is described
+};
+
+// Asks the server which module speaks, unless readings are set on or off whatever it is.
+Voicing voicing_of(SPDConnection* conn, const SpeechVoice& voice) {
+  Voicing v;
+  v.priority = spd_priority(voice.priority);
+  v.char_detail = voice.char_detail;
+  if (voice.readings == ReadingsMode::AUTO)
+    v.read_kanji = readings_apply(voice.readings, spd_output_module(conn, voice));
+  else
+    v.read_kanji = voice.readings == ReadingsMode::KANA;
+  return v;
+}
+
+bool only_blanks(const std::string& utf8) {
+  return utf8.find_first_not_of(' ') == std::string::npos;
+}
+
+// One character: by its description or reading where the voice needs one, else by its
+// name as the server says it; a blank in words, never the English word for it.
+int hand_over_char(SPDConnection* conn, const std::string& utf8, const Voicing& v) {
+  if (v.read_kanji || v.char_detail) {
+    const std::string said = reading_of_char(utf8, v.char_detail);
+    return said.empty() ? 0 : spd_library().say(conn, v.priority, said.c_str());
   }
-  return spd_library().say(conn, priority, text.utf8.c_str());
+  if (utf8 == " ") return spd_library().say(conn, v.priority, "スペース");
+  if (utf8 == "\xE3\x80\x80") return spd_library().say(conn, v.priority, "ぜんかくスペース");
+  return spd_library().speak_char(conn, v.priority, utf8.c_str()) == 0 ? 0 : -1;
+}
+
+// Hands one text over; the server's message id, 0 when nothing of it is to be waited
+// for (a character the server speaks by name, a text with nothing to say), -1 on failure.
+int hand_over(SPDConnection* conn, const SpdText& text, const Voicing& v) {
+  if (text.single_char) return hand_over_char(conn, text.utf8, v);
+  if (!v.read_kanji) return spd_library().say(conn, v.priority, text.utf8.c_str());
+  const std::string said = reading_of_text(text.utf8);
+  return only_blanks(said) ? 0 : spd_library().say(conn, v.priority, said.c_str());
 }
 
 void finish(SpdLink& link, LinkState state) {
@@ -144,7 +177,9 @@ void serve_link(std::shared_ptr<SpdLink> link, SpeechVoice voice) {
   register_link(link);
   link->changed.notify_all();
 
-  SPDPriority priority = spd_priority(voice.priority);
+  Voicing voicing = voicing_of(conn, voice);
+  // The dictionary is loaded now, before the first text needs it.
+  if (voicing.read_kanji) prepare_readings();
   bool lost = false;
   while (!lost) {
     std::optional<Round> r = next_round(*link);
@@ -153,10 +188,10 @@ void serve_link(std::shared_ptr<SpdLink> link, SpeechVoice voice) {
     if (r->cancel) ok = spd_library().cancel(conn) == 0;
     if (r->voice) {
       apply_spd_voice(conn, *r->voice);
-      priority = spd_priority(r->voice->priority);
+      voicing = voicing_of(conn, *r->voice);
     }
     if (r->text) {
-      const int id = hand_over(conn, *r->text, priority);
+      const int id = hand_over(conn, *r->text, voicing);
       ok = ok && id >= 0;
       {
         std::lock_guard<std::mutex> lock(link->mutex);

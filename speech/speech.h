@@ -19,6 +19,8 @@
 #include <optional>
 #include <string>
 
+#include "readings/speech_readings.h"  // ReadingsMode
+
 using SpeechLevel = uint16_t;  // bits 0-3 priority, bits 4-15 category bits
 
 constexpr int SPEECH_MIN_PRIORITY = 1;
@@ -89,6 +91,8 @@ enum class SpeechEvent {
   LOST,    // the server went away (stopped answering by closing the connection)
   BACK,    // a server answers again: the next text handed over after ABSENT or LOST,
            // or one started on demand, opened a new connection
+  NO_READINGS,  // the voice reads no kanji, and MeCab, its dictionary or kanjidic is
+                // missing: texts go on without readings (told once a run)
 };
 // Takes the oldest change not yet taken; cheap enough to call on every look at the
 // keyboard. While the server is away, every text handed over tries a new connection.
@@ -100,8 +104,10 @@ enum class SpeechPriority { TEXT, MESSAGE, IMPORTANT };
 
 // How speech-dispatcher is to speak: rate, pitch and volume from -100 to 100 (unset: the
 // server's own), a voice name and an output module ("" : the server's), the language and
-// the priority. The settings layer reads them from the definition file and passes them
-// here.
+// the priority; whether texts are given their kana readings for a voice that reads no
+// kanji (readings/speech_readings.h), and whether a character of the character mode is
+// described or said plainly. The settings layer reads them from the definition file and
+// passes them here.
 struct SpeechVoice {
   std::optional<int> rate;
   std::optional<int> pitch;
@@ -110,6 +116,8 @@ struct SpeechVoice {
   std::string module;
   std::string language = "ja";
   SpeechPriority priority = SpeechPriority::MESSAGE;
+  ReadingsMode readings = ReadingsMode::AUTO;
+  bool char_detail = true;
 };
 // Takes the voice for the driver: now when it is connected, else when it connects.
 void speech_set_voice(const SpeechVoice& voice);

@@ -6,6 +6,7 @@
 #include <deque>
 #include <mutex>
 
+#include "readings/speech_readings.h"
 #include "speech/spd_link.h"
 
 namespace {
@@ -143,6 +144,7 @@ class SpdDriver : public SpeechDriver {
 
   SpeechEvent take_event() override {
     refresh();
+    if (readings_missing(nullptr)) events_.push_back(SpeechEvent::NO_READINGS);
     if (events_.empty()) return SpeechEvent::NONE;
     const SpeechEvent e = events_.front();
     events_.pop_front();
