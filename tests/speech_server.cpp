@@ -51,6 +51,39 @@ std::string paced_script(const std::string& log, const std::string& pace) {
          log + "'\n";
 }
 
+// The phonemes module's command: what espeak-ng's Japanese voice would say for the text.
+std::string phonemes_script(const std::string& log) {
+  return "#!/bin/sh\n"
+         "text=\"$1\"\n"
+         "ph=$(printf %s \"$text\" | espeak-ng -v ja -x -q 2>&1 | tr '\\n' ' ')\n"
+         "printf '%s\\t%s\\n' \"$text\" \"$ph\" >> '" +
+         log + "'\n";
+}
+
+const char* module_name(SpeechModule module) {
+  switch (module) {
+    case SpeechModule::PACED: return "paced";
+    case SpeechModule::PHONEMES: return "phonemes";
+    case SpeechModule::ESPEAK: break;
+  }
+  return "espeak-ng";
+}
+
+// A generic module's configuration: `script` is run with the text and the voice's values.
+std::string generic_module_conf(const std::string& script) {
+  return "GenericExecuteSynth \"" + script +
+         " \\'$DATA\\' $RATE $PITCH $VOLUME $VOICE $LANGUAGE\"\n"
+         "GenericLanguage \"ja\" \"ja\" \"utf-8\"\n"
+         "GenericLanguage \"en\" \"en\" \"utf-8\"\n"
+         "AddVoice \"ja\" \"FEMALE1\" \"hanako\"\n"
+         "AddVoice \"ja\" \"MALE1\" \"taro\"\n"
+         "AddVoice \"en\" \"MALE1\" \"bob\"\n"
+         "DefaultVoice \"hanako\"\n"
+         "GenericRateAdd 0\nGenericRateMultiply 1\n"
+         "GenericPitchAdd 0\nGenericPitchMultiply 1\n"
+         "GenericVolumeAdd 0\nGenericVolumeMultiply 1\n";
+}
+
 }  // namespace
 
 bool SpeechServer::start(std::string* why, SpeechModule default_module) {
@@ -66,27 +99,21 @@ bool SpeechServer::start(std::string* why, SpeechModule default_module) {
   const std::string script = dir_.file("paced.sh");
   write_bytes(script, paced_script(dir_.file("paced.log"), dir_.file("pace")));
   std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  const std::string phonemes = dir_.file("phonemes.sh");
+  write_bytes(phonemes, phonemes_script(dir_.file("phonemes.log")));
+  std::filesystem::permissions(phonemes, std::filesystem::perms::owner_all);
   write_bytes(dir_.file("conf/speechd.conf"),
               std::string("LogLevel 5\n"
                           "AddModule \"espeak-ng\" \"sd_espeak-ng\" \"espeak-ng.conf\"\n"
                           "AddModule \"paced\" \"sd_generic\" \"paced.conf\"\n"
+                          "AddModule \"phonemes\" \"sd_generic\" \"phonemes.conf\"\n"
                           "DefaultModule ") +
-                  (default_module == SpeechModule::PACED ? "paced" : "espeak-ng") +
+                  module_name(default_module) +
                   "\n"
                   "AudioOutputMethod \"alsa\"\n");
   write_bytes(dir_.file("conf/modules/espeak-ng.conf"), "");
-  write_bytes(dir_.file("conf/modules/paced.conf"),
-              "GenericExecuteSynth \"" + script +
-                  " \\'$DATA\\' $RATE $PITCH $VOLUME $VOICE $LANGUAGE\"\n"
-                  "GenericLanguage \"ja\" \"ja\" \"utf-8\"\n"
-                  "GenericLanguage \"en\" \"en\" \"utf-8\"\n"
-                  "AddVoice \"ja\" \"FEMALE1\" \"hanako\"\n"
-                  "AddVoice \"ja\" \"MALE1\" \"taro\"\n"
-                  "AddVoice \"en\" \"MALE1\" \"bob\"\n"
-                  "DefaultVoice \"hanako\"\n"
-                  "GenericRateAdd 0\nGenericRateMultiply 1\n"
-                  "GenericPitchAdd 0\nGenericPitchMultiply 1\n"
-                  "GenericVolumeAdd 0\nGenericVolumeMultiply 1\n");
+  write_bytes(dir_.file("conf/modules/paced.conf"), generic_module_conf(script));
+  write_bytes(dir_.file("conf/modules/phonemes.conf"), generic_module_conf(phonemes));
   write_bytes(dir_.file("home/.asoundrc"), "pcm.!default { type null }\n");
   socket_ = dir_.file("run/speechd.sock");
   // Started again after an end: readiness is judged from a fresh log and socket.
@@ -246,6 +273,17 @@ size_t SpeechServer::wait_for(const std::string& needle, size_t from) const {
 }
 
 std::string SpeechServer::paced_log() const { return read_bytes(dir_.file("paced.log")); }
+
+std::string SpeechServer::phoneme_log() const { return read_bytes(dir_.file("phonemes.log")); }
+
+size_t SpeechServer::wait_for_phonemes(const std::string& needle, size_t from) const {
+  auto deadline = std::chrono::steady_clock::now() + 20s;
+  for (;;) {
+    size_t at = phoneme_log().find(needle, from);
+    if (at != std::string::npos || std::chrono::steady_clock::now() > deadline) return at;
+    std::this_thread::sleep_for(20ms);
+  }
+}
 
 size_t SpeechServer::wait_for_paced(const std::string& needle, size_t from, int timeout_ms) const {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);

@@ -3,7 +3,10 @@
 // logging at its most detailed so that every command and text it receives is in its log.
 // It runs in its own process group, which is ended with it.
 //
-// Two output modules: espeak-ng, and "paced", a generic module whose command takes time
+// Three output modules: espeak-ng; "phonemes", a generic module that hands each text to
+// the stock voice as `espeak-ng -v ja -x -q` and writes what it would say, one line a text
+// (text<TAB>phonemes), so that a test hears what espeak makes of a text; and "paced", a
+// generic module whose command takes time
 // in proportion to the text, as a real voice does (PACED_MS_PER_CHARACTER unless
 // set_pace() chose another), and writes
 // one line when it starts and one when it has spoken to the end, so that a test sees what
@@ -22,7 +25,7 @@
 
 constexpr int PACED_MS_PER_CHARACTER = 150;
 
-enum class SpeechModule { ESPEAK, PACED };
+enum class SpeechModule { ESPEAK, PACED, PHONEMES };
 
 class SpeechServer {
  public:
@@ -58,6 +61,10 @@ class SpeechServer {
 
   // What the paced module has spoken, and a wait for `needle` in it (as wait_for).
   std::string paced_log() const;
+  // What the phonemes module was handed and what espeak-ng made of it, one
+  // text<TAB>phonemes line each.
+  std::string phoneme_log() const;
+  size_t wait_for_phonemes(const std::string& needle, size_t from = 0) const;
   size_t wait_for_paced(const std::string& needle, size_t from = 0, int timeout_ms = 20000) const;
 
  private:
