@@ -2,7 +2,15 @@
 
 #include <strings.h>
 
+#include <memory>
+#include <mutex>
 #include <string>
+
+#include "readings/char_description.h"
+#include "readings/kana_readings.h"
+#include "readings/kanji_dictionary.h"
+#include "readings/spoken_form.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -28,4 +36,106 @@ bool readings_apply(ReadingsMode mode, std::string_view module) {
   for (const char* m : MODULES_WITHOUT_KANJI)
     if (same_word(module, m)) return true;
   return false;
+}
+
+namespace {
+
+// The readers, loaded by the first text that needs each; `mutex` guards every field and
+// the readers' use, which is one text at a time.
+struct Readers {
+  std::mutex mutex;
+  bool kana_tried = false;
+  std::unique_ptr<KanaReader> kana;
+  bool kanji_tried = false;
+  std::unique_ptr<KanjiDictionary> kanji;
+  std::string missing;  // what a load found missing, until readings_missing() tells it
+  bool missing_told = false;
+};
+
+Readers& readers() {
+  // Never destroyed: a speech thread may read while the program ends.
+  static Readers* r = new Readers;
+  return *r;
+}
+
+void note_missing(Readers& r, const std::string& what) {
+  if (!r.missing_told && r.missing.empty()) r.missing = what;
+}
+
+KanaReader* kana_reader(Readers& r) {
+  if (!r.kana_tried) {
+    r.kana_tried = true;
+    std::string error;
+    r.kana = open_kana_reader(&error);
+    if (!r.kana) note_missing(r, error);
+  }
+  return r.kana.get();
+}
+
+const KanjiDictionary* kanji_dictionary(Readers& r) {
+  if (!r.kanji_tried) {
+    r.kanji_tried = true;
+    std::string error;
+    r.kanji = load_kanji_dictionary(&error);
+    if (!r.kanji) note_missing(r, error);
+  }
+  return r.kanji.get();
+}
+
+// At most `most` bytes, cut before a character that would cross the limit.
+std::string_view bounded(std::string_view utf8, size_t most) {
+  if (utf8.size() <= most) return utf8;
+  size_t end = most;
+  while (end > 0 && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) --end;
+  return utf8.substr(0, end);
+}
+
+std::string bounded_output(std::string text) {
+  text.resize(bounded(text, READINGS_MAX_OUTPUT).size());
+  return text;
+}
+
+bool is_kanji(char32_t c) {
+  return (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF) ||
+         (c >= 0xF900 && c <= 0xFAFF) || (c >= 0x20000 && c <= 0x2FFFF) || c == 0x3005;
+}
+
+}  // namespace
+
+std::string reading_of_text(std::string_view utf8) {
+  std::string form = spoken_form(bounded(utf8, READINGS_MAX_INPUT));
+  Readers& r = readers();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  KanaReader* kana = kana_reader(r);
+  return bounded_output(kana ? kana->read(form) : std::move(form));
+}
+
+std::string reading_of_char(std::string_view utf8, bool detail) {
+  if (utf8.empty()) return "";
+  size_t pos = 0;
+  const char32_t c = utf8_decode(utf8, &pos);
+  if (c == UTF8_BROKEN) return "";
+  Readers& r = readers();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  const KanjiDictionary* kanji = is_kanji(c) ? kanji_dictionary(r) : nullptr;
+  std::string said = described_char(c, detail, kanji);
+  // A kanji kanjidic lacks is still read, as a word of its own.
+  if (said.empty() && is_kanji(c))
+    if (KanaReader* kana = kana_reader(r)) said = kana->read(utf8.substr(0, pos));
+  return bounded_output(std::move(said));
+}
+
+void prepare_readings() {
+  Readers& r = readers();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  kana_reader(r);
+}
+
+bool readings_missing(std::string* why) {
+  Readers& r = readers();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  if (r.missing_told || r.missing.empty()) return false;
+  r.missing_told = true;
+  if (why) *why = r.missing;
+  return true;
 }

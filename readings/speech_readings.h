@@ -28,6 +28,8 @@ bool readings_apply(ReadingsMode mode, std::string_view module);
 // The longest text the stage reads (bytes of UTF-8); the rest of a longer text is dropped,
 // as no voice would get to it before the next key.
 constexpr size_t READINGS_MAX_INPUT = 8192;
+// The longest text the stage gives, in bytes: a reading never grows past it.
+constexpr size_t READINGS_MAX_OUTPUT = 16 * READINGS_MAX_INPUT;
 
 // A text as the voice is to hear it: valid UTF-8, at most a bounded multiple of the
 // input's length. Without MeCab or its dictionary, the text with only spoken_form()'s
@@ -37,6 +39,10 @@ std::string reading_of_text(std::string_view utf8);
 // One character of the character mode (UTF-8, one code point) as the voice is to hear it:
 // described when `detail`, else plainly (readings/char_description.h).
 std::string reading_of_char(std::string_view utf8, bool detail);
+
+// Loads MeCab and its dictionary now, if no call has yet: for a speech thread that has just
+// connected, so that the first text is not the one that waits for the load.
+void prepare_readings();
 
 // True, once, after a call found MeCab, its dictionary or kanjidic missing; `why` (may be
 // null) tells what. Later calls give false: the notice is given once a run.
