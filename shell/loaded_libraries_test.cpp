@@ -1,6 +1,6 @@
 // What the dynamic loader maps for each kind of run, as LD_DEBUG=libs reports it: batch
-// mode maps neither SDL2 (the window module) nor libspeechd, nor libarchive for a log
-// that is no archive; the viewer on a terminal not SDL2. A library loaded later by
+// mode maps neither SDL2 (the window module) nor libspeechd nor MeCab, nor libarchive for
+// a log that is no archive; the viewer on a terminal not SDL2. A library loaded later by
 // dlopen is reported there too.
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -19,16 +19,18 @@ bool mentions(const std::string& report, const char* library) {
 
 TEST(LoadedLibraries, BatchModesMapNeitherSdlNorLibspeechd) {
   const std::vector<std::vector<std::string>> runs = {
-      {"--count"}, {"--list"}, {"--show", "0"}, {"--export", "jsonl"}, {"--export", "mbox"}};
+      {"--count"},         {"--list"},          {"--show", "0"},        {"--export", "jsonl"},
+      {"--export", "mbox"}, {"--grep", "山田"}, {"--grep", "x", "--count"}};
   for (std::vector<std::string> argv : runs) {
     argv.insert(argv.begin(), TANLOG_BIN);
     argv.push_back(sample("nifty_new.log"));
     const RunResult r = run_program(argv, {"LD_DEBUG=libs", "TNL_HIST=", "VQDEF=/nonexistent"});
     SCOPED_TRACE(argv[1]);
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_LE(r.status, 1) << r.err;  // a --grep that finds nothing ends with 1
     ASSERT_TRUE(mentions(r.err, "libc.so")) << "no report of the loader";
     EXPECT_FALSE(mentions(r.err, "libSDL2"));
     EXPECT_FALSE(mentions(r.err, "libspeechd"));
+    EXPECT_FALSE(mentions(r.err, "libmecab"));
     EXPECT_FALSE(mentions(r.err, "libarchive"));
   }
 }
