@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <memory>
@@ -377,6 +378,31 @@ TEST_F(ViewerSpeech, ABurstOfMovesIsNotHeldUp) {
   std::cout << "[ measured ] three Down at once to the bar on line 3 in " << ms << " ms\n";
   EXPECT_LT(ms, KEY_TO_SCREEN_BOUND_MS);
   EXPECT_NE(server_.wait_for_paced(body_line('a', 3), from), NPOS) << server_.paced_log();
+  pane.key("q");
+  EXPECT_TRUE(pane.wait_for_text("EXIT=0", 5000)) << pane.screen();
+}
+
+// A server started on demand that takes seconds to answer, and prints as it starts: the
+// screen drawn meanwhile stays whole (no thread points the viewer's output elsewhere), and
+// nothing the server prints reaches it.
+TEST_F(ViewerSpeech, ASlowStartLeavesTheScreenWhole) {
+  server_.kill_now();
+  const std::string slow = dir_.file("slow-start.sh");
+  write_bytes(slow, "#!/bin/sh\necho SERVER-NOISE; echo SERVER-NOISE >&2\nsleep 3\nexec " +
+                        shell_quote(server_.on_demand_command()) + "\n");
+  std::filesystem::permissions(slow, std::filesystem::perms::owner_all);
+  TmuxPane pane(command(server_.address(), 30, "", slow));
+  ASSERT_TRUE(pane.started());
+  ASSERT_TRUE(pane.wait_for_text("Subject: title c")) << pane.screen();
+  // Moves while the server starts.
+  for (int i = 0; i < 5; ++i) pane.type(i % 2 ? "Up" : "Down");
+  std::this_thread::sleep_for(4000ms);
+  const std::string screen = pane.screen();
+  EXPECT_NE(screen.find("Subject: title a"), NPOS) << screen;
+  EXPECT_NE(screen.find("Subject: title c"), NPOS) << screen;
+  EXPECT_NE(screen.find("FileName:"), NPOS) << screen;
+  EXPECT_NE(pane.row(25).find("Quit"), NPOS) << screen;
+  EXPECT_EQ(screen.find("SERVER-NOISE"), NPOS) << screen;
   pane.key("q");
   EXPECT_TRUE(pane.wait_for_text("EXIT=0", 5000)) << pane.screen();
 }

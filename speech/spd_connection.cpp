@@ -1,6 +1,9 @@
 #include "speech/spd_connection.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,40 +16,15 @@
 
 namespace {
 
-// Points standard output and standard error at /dev/null while it lives, so that nothing
-// libspeechd or a server it starts might print reaches the terminal.
-class QuietStdio {
- public:
-  QuietStdio() {
-    std::fflush(stdout);
-    std::fflush(stderr);
-    int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (null_fd < 0) return;
-    saved_out_ = fcntl(1, F_DUPFD_CLOEXEC, 3);
-    saved_err_ = fcntl(2, F_DUPFD_CLOEXEC, 3);
-    if (saved_out_ >= 0) dup2(null_fd, 1);
-    if (saved_err_ >= 0) dup2(null_fd, 2);
-    close(null_fd);
-  }
-  ~QuietStdio() {
-    std::fflush(stdout);
-    std::fflush(stderr);
-    if (saved_out_ >= 0) {
-      dup2(saved_out_, 1);
-      close(saved_out_);
-    }
-    if (saved_err_ >= 0) {
-      dup2(saved_err_, 2);
-      close(saved_err_);
-    }
-  }
-  QuietStdio(const QuietStdio&) = delete;
-  QuietStdio& operator=(const QuietStdio&) = delete;
+// How long starting a server may take: the start command to end, then its socket to
+// accept a connection.
+constexpr int SPAWN_WAIT_MS = 10000;
+constexpr int SPAWN_POLL_MS = 20;
 
- private:
-  int saved_out_ = -1;
-  int saved_err_ = -1;
-};
+const char* server_command() {
+  const char* command = std::getenv("SPEECHD_CMD");
+  return command && *command ? command : "/usr/bin/speech-dispatcher";
+}
 
 int speech_range(int value) { return std::clamp(value, -100, 100); }
 
@@ -59,6 +37,49 @@ bool socket_accepts(const char* path) {
   const bool accepted = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
   close(fd);
   return accepted;
+}
+
+// Starts a server as libspeechd would (the command with --spawn), with its standard
+// streams on /dev/null: the child's own descriptors are set when it starts, so nothing of
+// the viewer's, whose screen another thread is drawing, is ever pointed elsewhere. Waits
+// for the command to end (a server that goes to the background does so once it is set
+// up) and then for the socket to accept, each within SPAWN_WAIT_MS.
+bool start_server(const char* socket_path, std::string* error) {
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  // The server starts with no signal blocked, whatever this thread blocks.
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
+  const std::string command = server_command();
+  char spawn_flag[] = "--spawn";
+  char* argv[] = {const_cast<char*>(command.c_str()), spawn_flag, nullptr};
+  pid_t pid = -1;
+  const int failed = posix_spawn(&pid, command.c_str(), &files, &attr, argv, environ);
+  posix_spawn_file_actions_destroy(&files);
+  posix_spawnattr_destroy(&attr);
+  if (failed != 0) {
+    *error = "cannot start " + command;
+    return false;
+  }
+  int waited = 0;
+  int status = 0;
+  while (waited < SPAWN_WAIT_MS && waitpid(pid, &status, WNOHANG) == 0) {
+    usleep(SPAWN_POLL_MS * 1000);
+    waited += SPAWN_POLL_MS;
+  }
+  for (waited = 0; waited < SPAWN_WAIT_MS; waited += SPAWN_POLL_MS) {
+    if (socket_accepts(socket_path)) return true;
+    usleep(SPAWN_POLL_MS * 1000);
+  }
+  *error = command + " started no server at " + socket_path;
+  return false;
 }
 
 }  // namespace
@@ -75,8 +96,7 @@ bool spd_server_may_answer(std::string* error) {
   bool may = true;
   if (address->method == SPD_METHOD_UNIX_SOCKET && address->unix_socket_name &&
       !socket_accepts(address->unix_socket_name)) {
-    const char* command = std::getenv("SPEECHD_CMD");
-    if (!command || !*command) command = "/usr/bin/speech-dispatcher";
+    const char* command = server_command();
     if (access(command, X_OK) != 0) {
       may = false;
       if (error)
@@ -97,11 +117,16 @@ SPDConnection* open_spd_connection(const SpeechVoice& voice, SPDCallback on_fini
     std::free(err);
     return nullptr;
   }
-  SPDConnection* conn;
-  {
-    QuietStdio quiet;
-    conn = spd_library().open2("tanlog", "main", nullptr, SPD_MODE_THREADED, address, 1, &err);
+  // A server that is not running is started here rather than by libspeechd, so that what
+  // it prints goes nowhere without the viewer's own output being redirected meanwhile.
+  if (address->method == SPD_METHOD_UNIX_SOCKET && address->unix_socket_name &&
+      !socket_accepts(address->unix_socket_name) &&
+      !start_server(address->unix_socket_name, error)) {
+    spd_library().free_address(address);
+    return nullptr;
   }
+  SPDConnection* conn =
+      spd_library().open2("tanlog", "main", nullptr, SPD_MODE_THREADED, address, 0, &err);
   spd_library().free_address(address);
   if (!conn) {
     *error = err ? err : "cannot connect";
