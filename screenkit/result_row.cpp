@@ -49,10 +49,17 @@ bool row_holds_message(const ResultRow& r) {
   return r.row > 0 && !r.shown.empty() && same_cells(cells_of_row(r.row), r.shown);
 }
 
+// Every cell that still shows the message gets back what lay under it; a cell drawn over
+// since keeps what was drawn, so that no piece of an old message is left standing.
 void put_back_row(ResultRow& r) {
-  if (row_holds_message(r)) {
-    for (int column = 1; column <= TEXT_COLUMNS; ++column)
-      *text_cell(column, r.row) = r.under[static_cast<size_t>(column - 1)];
+  if (r.row > 0 && r.shown.size() == r.under.size()) {
+    for (int column = 1; column <= TEXT_COLUMNS; ++column) {
+      TextCell* cell = text_cell(column, r.row);
+      const size_t i = static_cast<size_t>(column - 1);
+      if (cell && i < r.shown.size() && cell->code == r.shown[i].code &&
+          cell->attr == r.shown[i].attr)
+        *cell = r.under[i];
+    }
   }
   r.row = 0;
   r.under.clear();
@@ -84,7 +91,7 @@ void show_result(const std::string& sjis, ResultVoice voice) {
   r.text = sjis;
   if (r.text.empty()) return;
   put_on_row(r);
-  if (voice == ResultVoice::CUT) speak(r.text.c_str(), SPEECH_LEVEL_TEXT);
+  if (voice == ResultVoice::CUT) speak_result(r.text.c_str(), SPEECH_LEVEL_TEXT);
   if (voice == ResultVoice::FOLLOW) speak_after(r.text.c_str(), SPEECH_LEVEL_TEXT);
 }
 

@@ -65,6 +65,21 @@ TEST_F(ResultRowTest, ANewMessageReplacesTheOne) {
   EXPECT_EQ(f_.row(24), BORDER);
 }
 
+// A message partly drawn over (the screen below it redrawn in part) leaves no piece of
+// itself behind when a shorter one replaces it, nor when the key takes that one off.
+TEST_F(ResultRowTest, APartlyCoveredMessageLeavesNoTail) {
+  show_result(SJ("音声サーバとの接続が切れました"));
+  put_string_at(3, 24, "xx");  // two cells of it drawn over
+  show_result(SJ("音声サーバに接続しました"));
+  std::string row = f_.row(24);
+  EXPECT_NE(row.find(" 音声サーバに接続しました ─"), std::string::npos) << row;
+  EXPECT_EQ(row.find("した ─"), row.find("しました ─") + std::string("しま").size()) << row;
+  take_result_off();
+  row = f_.row(24);
+  EXPECT_EQ(row.find("切れ"), std::string::npos) << row;
+  EXPECT_EQ(row.find("した"), std::string::npos) << row;
+}
+
 // A text longer than the row is cut before the frame's last corner cells, never inside a
 // double-byte character.
 TEST_F(ResultRowTest, LongTextIsCutToTheRow) {
