@@ -247,7 +247,10 @@ KeyCode read_key(int autoFilter, int context) {
   // A result shown since the last key stands until the next one.
   keep_result_shown();
   KeyCode key = wait_for_key(reading);
-  if (key != 0) take_result_off();
+  if (key != 0) {
+    take_result_off();
+    speech_key_came();
+  }
   const ShiftState shift = key != 0 ? read_shift_state() : 0;
 
   if (key >= KEY_SHIFT_F1 && key <= KEY_SHIFT_F10) key = (key & 0x0FFF) | 0x6000;

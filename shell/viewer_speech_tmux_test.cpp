@@ -174,4 +174,74 @@ TEST_F(ViewerHeard, LeavingAndQuittingCutTheLine) {
   EXPECT_TRUE(cut_short(body_line('a', 0), from)) << server_.paced_log();
 }
 
+// Searching again while a result is spoken: each N and SHIFT+N cuts what is playing and
+// its own result begins at once, so that three quick presses leave nothing stale queued.
+// The same for the file selection window's hit list, and for the text of a search that
+// ran to the end, which is heard before what the screen says next.
+struct SearchKeyCase {
+  const char* name;
+  std::vector<std::string> keys;  // after the first search from the list (a found, in b)
+  std::string last_heard;         // the first text started after the last key
+};
+
+void PrintTo(const SearchKeyCase& c, std::ostream* os) { *os << c.name; }
+
+class SearchKeysCutFirst : public ViewerHeard, public testing::WithParamInterface<SearchKeyCase> {
+};
+
+TEST_P(SearchKeysCutFirst, TheLastResultIsHeardAtOnce) {
+  const SearchKeyCase& c = GetParam();
+  TmuxPane pane(command("TNL_VDM_STOP\t1\r\n"));
+  ASSERT_TRUE(pane.started());
+  ASSERT_TRUE(pane.wait_for_text("Subject: title c")) << pane.screen();
+  pane.type("/");
+  pane.key("is a line");
+  const size_t before_search = server_.paced_log().size();
+  pane.key("Enter");
+  ASSERT_FALSE(wait_started(before_search, 1).empty()) << server_.paced_log();
+  size_t before_last = 0;
+  for (const std::string& k : c.keys) {
+    before_last = server_.paced_log().size();
+    pane.key(k);
+    std::this_thread::sleep_for(100ms);
+  }
+  std::vector<std::string> heard = wait_started(before_last, 1);
+  ASSERT_FALSE(heard.empty()) << server_.paced_log();
+  EXPECT_EQ(heard[0], c.last_heard) << server_.paced_log();
+  // Nothing said for an earlier key starts after the last one: each result was cut.
+  std::this_thread::sleep_for(3000ms);
+  heard = started(server_.paced_log(), before_last);
+  for (const std::string& h : heard) EXPECT_EQ(h.find("3件中2件目"), std::string::npos) << h;
+  pane.key("q");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, SearchKeysCutFirst,
+    testing::Values(
+        // c, then the end of the log, then round to a.
+        SearchKeyCase{"N", {"n", "n", "n"}, "先頭から検索 3件中1件目"},
+        // a, then the start of the log.
+        SearchKeyCase{"ShiftN", {"N", "N"}, "ログの先頭まで見つかりません"}),
+    [](const testing::TestParamInfo<SearchKeyCase>& p) { return std::string(p.param.name); });
+
+// A folder search that finds nothing says so, and the entry the window then speaks
+// follows it instead of cutting it.
+TEST_F(ViewerHeard, AFolderSearchThatFindsNothingIsHeard) {
+  write_bytes(dir_.file("VQ.DEF"), "TNL_SPEAK_LIST\t1\r\n");
+  TmuxPane pane("SPEECHD_ADDRESS=" + shell_quote(server_.address()) +
+                " SPEECHD_CMD=/nonexistent-tanlog/speech-dispatcher TANLOG_SPEECH=spd TNL_HIST="
+                " VQDEF=" +
+                shell_quote(dir_.file("VQ.DEF")) + " " + shell_quote(TANLOG_BIN) + " " +
+                shell_quote(dir_.path() + "/") + "; echo \"EXIT=$?\"; sleep 60");
+  ASSERT_TRUE(pane.started());
+  ASSERT_TRUE(pane.wait_for_text("Page:")) << pane.screen();
+  pane.type("/");
+  pane.key("nowhere-to-be-found");
+  const size_t from = server_.paced_log().size();
+  pane.key("Enter");
+  EXPECT_NE(server_.wait_for_paced("end\t見つかりません\n", from), std::string::npos)
+      << server_.paced_log();
+  pane.key("Escape");
+}
+
 }  // namespace

@@ -27,6 +27,8 @@ struct SpeechRun {
   // An announcement (a title after its label) was just handed over: the next text, the
   // first line of the message it announces, follows it instead of cutting it off.
   bool announcing = false;
+  // A result was handed over since the last key: later texts follow it.
+  bool result_standing = false;
 };
 
 SpeechRun& run() {
@@ -80,9 +82,22 @@ void speak_queued(const char* text, SpeechLevel level) {
 void vdm_say(const char* text) {
   if (!vdm_present() || !run().driver) return;
   SpeechRun& r = run();
-  const bool interrupt = !r.announcing;
+  const bool interrupt = !r.announcing && !r.result_standing;
   r.announcing = false;
   r.driver->say(text ? text : "", interrupt);
+}
+
+void speak_result(const char* text, SpeechLevel level) {
+  if (!speech_wanted(level)) return;
+  run().announcing = false;
+  run().result_standing = false;
+  speak(text, level);
+  run().result_standing = true;
+}
+
+void speech_key_came() {
+  run().announcing = false;
+  run().result_standing = false;
 }
 
 void speech_broadcast(const char* text, SpeechLevel level) {
@@ -119,6 +134,7 @@ SpeechEvent speech_take_event() {
 
 void speech_silence() {
   run().announcing = false;
+  run().result_standing = false;
   if (run().driver) run().driver->silence();
 }
 

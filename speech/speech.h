@@ -59,6 +59,13 @@ void speak_after(const char* text, SpeechLevel level);
 // nothing for the next text, which interrupts as usual: for a notice that must not cut
 // the line the user just asked for.
 void speak_queued(const char* text, SpeechLevel level);
+// Like speak(), for what an action came to: it cuts what is being spoken, and every text
+// handed over after it until the next key follows it instead of cutting it, so that a
+// result is heard once even when the screen speaks again (the entry under the bar).
+void speak_result(const char* text, SpeechLevel level);
+// A key has come: the next text cuts whatever is spoken or queued, an announcement or a
+// result included. read_key calls it for every key it returns.
+void speech_key_came();
 // Stops the text being spoken and drops what is queued.
 void speech_silence();
 
