@@ -1,13 +1,25 @@
 // Kanji read as kana: a text's words that hold kanji become their readings (katakana),
 // chosen in context by morphological analysis with MeCab and its IPA dictionary
-// (会議室 → カイギシツ, 東京都 → トウキョウト), with a space left at each word boundary
-// where a pause belongs. Kana, Latin words, digits and symbols pass as they are.
+// (会議室 → カイギシツ, 東京都 → トウキョウト); the reading, not the pronunciation
+// (公民館 → コウミンカン). Kana, Latin words, digits and symbols pass as they are, but
+// for the particles は and へ, given as they are said (わ, え). The text's own spaces,
+// tabs and line ends are kept, and a space is added at each word boundary where a pause
+// belongs: before a word of content that follows a Japanese word, not before particles,
+// auxiliaries and suffixes, not after a prefix, not inside a compound of nouns (感嘆符 →
+// カンタンフ) nor between a noun and the する it takes.
 //
-// Numbers with a counter after them are read with the counter's own readings and sound
-// changes (5月 → 5ガツ, 10日 → トオカ, 1件 → イッケン, 3行目 → 3ギョウメ), and a short table
-// of the viewer's own words that the dictionary reads otherwise in them (上矢印 → ウエヤジルシ,
-// 前の行 → マエノギョウ) goes before the analysis. A kanji the analysis leaves without a
-// reading is read alone; one that has none even so is dropped.
+// A number (ASCII digits, kanji numerals, or digits with 万, 億, 兆) with a counter after
+// it is said wholly in katakana, with the counter's own readings and sound changes
+// (counter_readings.h: 5月 → ゴガツ, 10日 → トオカ, 1件 → イッケン, 3行目 → サンギョウメ,
+// 一人 → ヒトリ), since the stock voice says the digit 4 as シ. A short table of the
+// viewer's own words and the logs' that the dictionary reads otherwise (上矢印 →
+// ウエヤジルシ, 前の行 → マエノギョウ, 行 → ギョウ; phrase_readings.h) is taken where its
+// phrases are whole words of the analysis. A kanji the analysis leaves without a reading
+// is read alone; one that has none even so is dropped.
+//
+// A text is analysed in pieces of a few KiB, cut after a space or a punctuation mark
+// where there is one, else between two characters, so that any text is read in a time in
+// proportion to its length.
 //
 // MeCab (libmecab.so.2) is loaded by name when a reader is opened, never before, so that
 // a run that never speaks never maps it. A reader is not safe to share between threads:
@@ -21,13 +33,14 @@
 class KanaReader {
  public:
   virtual ~KanaReader() = default;
-  // The text (valid UTF-8, as spoken_form() gives it) with its kanji read. Valid UTF-8,
-  // with no kanji left in it.
+  // The text (valid UTF-8, as spoken_form() gives it; broken sequences are dropped) with
+  // its kanji read. Valid UTF-8, with no kanji left in it (readings/kanji_chars.h).
   virtual std::string read(std::string_view utf8) = 0;
 };
 
 // Loads MeCab and opens its dictionary: the IPA dictionary in UTF-8
 // (/var/lib/mecab/dic/ipadic-utf8) unless MECABRC names the set-up to use, else the
-// system's default. Null, with a one-line reason in `error`, when the library or a UTF-8
-// dictionary is missing.
+// system's default. Null, with a one-line reason in `error`, when the library is missing,
+// the dictionary cannot be opened, is not in UTF-8, or does not give its words' readings
+// where the IPA dictionary does (the 8th field of a word's features).
 std::unique_ptr<KanaReader> open_kana_reader(std::string* error);
