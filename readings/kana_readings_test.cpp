@@ -112,6 +112,8 @@ TEST_F(KanaReadings, TheViewersWordsAreReadAsTheViewerMeansThem) {
        .said = "ゲンザイイチ (バンゴウ/ケンスウ ギョウ/ギョウスウ)"},
       {.text = "１文字読み/行読み切替", .said = "１モジ ヨミ/ギョウ ヨミ キリカエ"},
       {.text = "何行目", .said = "ナンギョウメ"},
+      {.text = "一行目のテキスト", .said = "イチギョウメの テキスト"},
+      {.text = "一行ずつ読ませる", .said = "イチギョウずつ ヨマせる"},
       {.text = "絞込:", .said = "シボリコミ:"},
       {.text = "右角かっこ", .said = "ミギカクカッコ"},
       {.text = "左中かっこ", .said = "ヒダリナカカッコ"},

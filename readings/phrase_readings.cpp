@@ -14,6 +14,7 @@ constexpr PhraseReading PHRASES[] = {
     {.text = "行", .misread = "クダリ", .kana = "ギョウ"},
     {.text = "行数", .misread = nullptr, .kana = "ギョウスウ"},
     {.text = "何行", .misread = nullptr, .kana = "ナンギョウ"},
+    {.text = "一行", .misread = "イッコウ", .kana = "イチギョウ"},
     // The names of brackets.
     {.text = "右角かっこ", .misread = nullptr, .kana = "ミギカクカッコ"},
     {.text = "左角かっこ", .misread = nullptr, .kana = "ヒダリカクカッコ"},

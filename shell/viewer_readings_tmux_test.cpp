@@ -105,9 +105,9 @@ class ViewerHeardInJapanese : public testing::Test {
   // A title list walked as a listener walks it: titles, a message line by line and
   // character by character, the position, the help window.
   static void walk_title_list(const TmuxPane& pane) {
-    for (const char* k : {"Down", "Down", "Down", "Up", "I", "Enter", "Down", "Down", "I", "Tab",
-                          "Right", "Right", "Right", "Right", "Right", "Right", "Escape", "Escape",
-                          "F11", "Escape", "Down", "Enter", "Right", "Escape"})
+    for (const char* k : {"Down", "Down", "Down", "Up",    "I",     "Enter", "Down",  "Down",
+                          "I",    "Tab",  "Right", "Right", "Right", "Right", "Right", "Right",
+                          "Tab",  "Enter", "F11",  "Escape", "Down", "Enter", "Right", "Enter"})
       pane.type(k);
   }
 

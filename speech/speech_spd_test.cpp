@@ -88,6 +88,25 @@ std::string SpeechDispatcher::why_;
 
 constexpr size_t NPOS = std::string::npos;
 
+// The logged text of the server's last DATA line after `from` that holds `needle`.
+std::string data_line(const std::string& log, size_t from, const std::string& needle) {
+  const size_t at = log.find(needle, from);
+  if (at == std::string::npos) return "";
+  const size_t start = log.rfind("DATA:|", at);
+  const size_t end = log.find('\n', at);
+  return start == std::string::npos ? "" : log.substr(start, end - start);
+}
+
+bool holds_kanji(const std::string& utf8) {
+  for (size_t i = 0; i + 2 < utf8.size(); ++i) {
+    const auto b = static_cast<unsigned char>(utf8[i]);
+    if (b >= 0xE4 && b <= 0xE9) return true;  // U+4E00 to U+9FFF
+  }
+  return false;
+}
+
+// The server's default module, espeak-ng, reads no kanji: texts reach it in UTF-8 with
+// their readings, and a character of the character mode described in kana.
 TEST_F(SpeechDispatcher, TheTextReachesTheServerInUtf8) {
   for (const char* choice : {"spd", "auto"}) {
     FreshSpeech fresh;
@@ -97,15 +116,40 @@ TEST_F(SpeechDispatcher, TheTextReachesTheServerInUtf8) {
     EXPECT_EQ(g_vdmSavedMode, 0x01);
     std::string text = SJ("一行目のテキスト ") + choice;
     speak(text.c_str(), SPEECH_LEVEL_TEXT);
-    EXPECT_NE(wait_logged("DATA:|" + sjis_to_utf8(text)), NPOS) << choice;
+    const std::string marker = std::string("テキスト ") + choice;
+    ASSERT_NE(wait_logged(marker), NPOS) << choice;
+    const std::string line = data_line(server_->log(), log_start_, marker);
+    EXPECT_NE(line.find("イチギョウメ"), NPOS) << line;
+    EXPECT_FALSE(holds_kanji(line)) << line;
     vdm_detach();
   }
-  // A single character goes out as a character, the space by its name.
   ScopedEnv speech("TANLOG_SPEECH", "spd");
+  speak(SJ("字").c_str(), SPEECH_LEVEL_TEXT);
+  ASSERT_NE(wait_logged("』の『"), NPOS);
+  EXPECT_FALSE(holds_kanji(data_line(server_->log(), log_start_, "』の『")));
+  speak(" ", SPEECH_LEVEL_TEXT);
+  EXPECT_NE(wait_logged("DATA:|スペース"), NPOS);
+}
+
+// Readings off (a voice that reads kanji) and characters said plainly: the text as it
+// stands, a character by its name as the server says it, the space in words all the same.
+TEST_F(SpeechDispatcher, WithReadingsOffTheTextGoesAsItIs) {
+  SpeechVoice voice;
+  voice.readings = ReadingsMode::OFF;
+  voice.char_detail = false;
+  speech_set_voice(voice);
+  ScopedEnv speech("TANLOG_SPEECH", "spd");
+  vdm_attach();
+  ASSERT_EQ(vdm_present(), 1);
+  const std::string text = SJ("二行目のテキスト");
+  speak(text.c_str(), SPEECH_LEVEL_TEXT);
+  EXPECT_NE(wait_logged("DATA:|" + sjis_to_utf8(text)), NPOS);
   speak(SJ("字").c_str(), SPEECH_LEVEL_TEXT);
   EXPECT_NE(wait_logged("DATA:|CHAR 字"), NPOS);
   speak(" ", SPEECH_LEVEL_TEXT);
-  EXPECT_NE(wait_logged("DATA:|CHAR space"), NPOS);
+  EXPECT_NE(wait_logged("DATA:|スペース"), NPOS);
+  EXPECT_EQ(logged("CHAR space"), NPOS);
+  vdm_detach();
 }
 
 TEST_F(SpeechDispatcher, WithoutADriverNothingIsSaidButTheBroadcastGetsIt) {
@@ -294,9 +338,14 @@ TEST(SpeechDispatcherLost, AViewerOutlivesAKilledServer) {
       << pane.screen();
   ASSERT_TRUE(pane.press("Escape", "FileName:")) << pane.screen();  // the reading has stopped
 
-  ASSERT_TRUE(pane.press("Enter", "先週から新しいエディタ")) << pane.screen();
+  // Whichever message reading aloud had reached, the one opened now stays open.
+  pane.key("Enter");
+  ASSERT_TRUE(pane.wait_for([](const std::string& s) { return s.find("FileName:") == NPOS; }))
+      << pane.screen();
+  std::this_thread::sleep_for(300ms);
+  const std::string opened = without_clock(pane.screen());
   std::this_thread::sleep_for(1500ms);
-  EXPECT_NE(pane.screen().find("先週から新しいエディタ"), NPOS) << pane.screen();
+  EXPECT_EQ(without_clock(pane.screen()), opened);
   EXPECT_NE(pane.screen().find("VDM Of"), NPOS) << pane.screen();
   ASSERT_TRUE(pane.press("Escape", "FileName:")) << pane.screen();
   pane.key("q");
