@@ -1,11 +1,17 @@
 // The reading stage's cost, side by side with the text spoken as it is (converted to UTF-8
 // and nothing more): an 80-column body line (target: under 1 ms), a body of 500 such lines
 // (under 50 ms), a title, and a character described. The lines are the bundled samples'
-// own, every kind, cut to 80 columns as the reading screen shows them.
+// own, every kind, cut to 80 columns as the reading screen shows them. Before the timings it
+// prints how much the process grew by loading the stage and reading every sample line and
+// character (resident memory, VmRSS), beside the size of the dictionary files MeCab maps:
+// the growth is to stay within that size.
 //
 //   bench/readings
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -91,6 +97,51 @@ void BM_CharDescribed(benchmark::State& state) {
 }
 BENCHMARK(BM_CharDescribed)->Unit(benchmark::kMicrosecond);
 
+long resident_kib() {
+  std::ifstream status("/proc/self/status");
+  std::string word;
+  while (status >> word)
+    if (word == "VmRSS:") {
+      long kib = 0;
+      status >> kib;
+      return kib;
+    }
+  return 0;
+}
+
+long dictionary_kib() {
+  long bytes = 0;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator("/var/lib/mecab/dic/ipadic-utf8", ec))
+    if (e.is_regular_file()) bytes += static_cast<long>(e.file_size());
+  return bytes / 1024;
+}
+
+// The stage loaded and every sample line read and every character of them described.
+void print_memory() {
+  const long before = resident_kib();
+  prepare_readings();
+  for (const std::string& l : lines()) {
+    const std::string utf8 = speech_text_utf8(l);
+    benchmark::DoNotOptimize(reading_of_text(utf8));
+    for (size_t i = 0; i < utf8.size();) {
+      size_t n = 1;
+      while (i + n < utf8.size() && (static_cast<unsigned char>(utf8[i + n]) & 0xC0) == 0x80) ++n;
+      benchmark::DoNotOptimize(reading_of_char(utf8.substr(i, n), true));
+      i += n;
+    }
+  }
+  std::printf("memory: grew %ld KiB, dictionary files %ld KiB\n", resident_kib() - before,
+              dictionary_kib());
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  print_memory();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

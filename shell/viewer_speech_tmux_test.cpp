@@ -137,8 +137,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // RETURN stops where it is: ↓ then speaks line 1.
         KeyCase{"Enter", 'a', "Down", {body_line('a', 1)}},
-        // TAB stops and spells the line that was heard.
-        KeyCase{"Tab", 'a', "", {"a"}},
+        // TAB stops and spells the line that was heard, each character described.
+        KeyCase{"Tab", 'a', "", {"こもじの エー"}},
         // ↓ goes on to the next line at once.
         KeyCase{"Down", 'a', "", {body_line('a', 1)}},
         // → and ← go to the next and previous message at once: its title, then line 0.
