@@ -8,9 +8,7 @@
 //
 //   bench/readings
 #include <benchmark/benchmark.h>
-
 #include <cstdio>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -26,8 +24,8 @@ namespace {
 // Every line of the samples with a double-byte character, cut to 80 bytes, as Shift-JIS.
 std::vector<std::string> sample_lines() {
   std::vector<std::string> lines;
-  for (const char* name : {"nifty_new.log", "abcnet.log", "awatalk.log", "sample.kzd",
-                           "songs.ksi", "oldnif/nifold.log"}) {
+  for (const char* name : {"nifty_new.log", "abcnet.log", "awatalk.log", "sample.kzd", "songs.ksi",
+                           "oldnif/nifold.log"}) {
     std::ifstream in(std::string(SAMPLES_DIR) + "/" + name, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     size_t at = 0;

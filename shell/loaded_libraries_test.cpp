@@ -19,7 +19,7 @@ bool mentions(const std::string& report, const char* library) {
 
 TEST(LoadedLibraries, BatchModesMapNeitherSdlNorLibspeechd) {
   const std::vector<std::vector<std::string>> runs = {
-      {"--count"},         {"--list"},          {"--show", "0"},        {"--export", "jsonl"},
+      {"--count"},          {"--list"},         {"--show", "0"},           {"--export", "jsonl"},
       {"--export", "mbox"}, {"--grep", "山田"}, {"--grep", "x", "--count"}};
   for (std::vector<std::string> argv : runs) {
     argv.insert(argv.begin(), TANLOG_BIN);

@@ -4,9 +4,8 @@
 // every kind's sample and of generated logs, no text may come out as espeak's "Chinese
 // letter" (a kanji it cannot read), nor, where the text holds no Latin word, switch to
 // English (a symbol said as an English word).
-#include <gtest/gtest.h>
-
 #include <chrono>
+#include <gtest/gtest.h>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -105,9 +104,9 @@ class ViewerHeardInJapanese : public testing::Test {
   // A title list walked as a listener walks it: titles, a message line by line and
   // character by character, the position, the help window.
   static void walk_title_list(const TmuxPane& pane) {
-    for (const char* k : {"Down", "Down", "Down", "Up",    "I",     "Enter", "Down",  "Down",
-                          "I",    "Tab",  "Right", "Right", "Right", "Right", "Right", "Right",
-                          "Tab",  "Enter", "F11",  "Escape", "Down", "Enter", "Right", "Enter"})
+    for (const char* k : {"Down", "Down",  "Down",  "Up",     "I",     "Enter", "Down",  "Down",
+                          "I",    "Tab",   "Right", "Right",  "Right", "Right", "Right", "Right",
+                          "Tab",  "Enter", "F11",   "Escape", "Down",  "Enter", "Right", "Enter"})
       pane.type(k);
   }
 
@@ -130,8 +129,7 @@ TEST_P(SamplesHeardInJapanese, NoKanjiOrSymbolIsLost) {
   const SampleCase& c = GetParam();
   TmuxPane pane(command(std::string(c.args) + " " + shell_quote(sample(c.path))));
   ASSERT_TRUE(pane.started());
-  ASSERT_TRUE(pane.wait_for_text("FileName:"))
-      << pane.screen();
+  ASSERT_TRUE(pane.wait_for_text("FileName:")) << pane.screen();
   walk_title_list(pane);
   const std::vector<Heard> heard = settle(10);
   EXPECT_GE(heard.size(), 10u) << server_.phoneme_log();
@@ -150,7 +148,8 @@ INSTANTIATE_TEST_SUITE_P(EveryKind, SamplesHeardInJapanese,
 
 // Generated logs of every kind: their titles, dates, numbers and bodies of mixed text.
 TEST_F(ViewerHeardInJapanese, GeneratedLogsOfEveryKind) {
-  const char* const names[] = {"gen.kzd", "gen.nif", "gen_old.nif", "gen.abc", "gen.awa", "gen.ksi"};
+  const char* const names[] = {"gen.kzd", "gen.nif", "gen_old.nif",
+                               "gen.abc", "gen.awa", "gen.ksi"};
   size_t n = 0;
   for (const KindOptions& k : every_kind_options()) {
     TitleLogShape shape;
@@ -165,9 +164,7 @@ TEST_F(ViewerHeardInJapanese, GeneratedLogsOfEveryKind) {
     {
       TmuxPane pane(command(args + shell_quote(path)));
       ASSERT_TRUE(pane.started());
-      ASSERT_TRUE(
-          pane.wait_for_text("FileName:"))
-          << args << pane.screen();
+      ASSERT_TRUE(pane.wait_for_text("FileName:")) << args << pane.screen();
       walk_title_list(pane);
       pane.type("q");
       settle(before + 8);

@@ -186,8 +186,7 @@ struct SearchKeyCase {
 
 void PrintTo(const SearchKeyCase& c, std::ostream* os) { *os << c.name; }
 
-class SearchKeysCutFirst : public ViewerHeard, public testing::WithParamInterface<SearchKeyCase> {
-};
+class SearchKeysCutFirst : public ViewerHeard, public testing::WithParamInterface<SearchKeyCase> {};
 
 TEST_P(SearchKeysCutFirst, TheLastResultIsHeardAtOnce) {
   const SearchKeyCase& c = GetParam();
@@ -215,14 +214,15 @@ TEST_P(SearchKeysCutFirst, TheLastResultIsHeardAtOnce) {
   pane.key("q");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, SearchKeysCutFirst,
-    testing::Values(
-        // c, then the end of the log, then round to a.
-        SearchKeyCase{"N", {"n", "n", "n"}, "先頭から検索 3件中1件目"},
-        // a, then the start of the log.
-        SearchKeyCase{"ShiftN", {"N", "N"}, "ログの先頭まで見つかりません"}),
-    [](const testing::TestParamInfo<SearchKeyCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Keys, SearchKeysCutFirst,
+                         testing::Values(
+                             // c, then the end of the log, then round to a.
+                             SearchKeyCase{"N", {"n", "n", "n"}, "先頭から検索 3件中1件目"},
+                             // a, then the start of the log.
+                             SearchKeyCase{"ShiftN", {"N", "N"}, "ログの先頭まで見つかりません"}),
+                         [](const testing::TestParamInfo<SearchKeyCase>& p) {
+                           return std::string(p.param.name);
+                         });
 
 // A folder search that finds nothing says so, and the entry the window then speaks
 // follows it instead of cutting it.

@@ -18,8 +18,8 @@ bool spd_server_may_answer(std::string* error);
 
 // Opens a connection to the default address (a server that is not running is started
 // as libspeechd would start one, by SPEECHD_CMD or /usr/bin/speech-dispatcher with
-// --spawn, its output on /dev/null; the viewer's own descriptors are never touched), asks for the end and
-// cancel notifications, given to `on_finished` (*notified tells whether the server took
+// --spawn, its output on /dev/null; the viewer's own descriptors are never touched), asks for the
+// end and cancel notifications, given to `on_finished` (*notified tells whether the server took
 // them), and sets `voice`. Null with `error` set when no connection opens.
 SPDConnection* open_spd_connection(const SpeechVoice& voice, SPDCallback on_finished,
                                    bool* notified, std::string* error);

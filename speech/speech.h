@@ -93,11 +93,11 @@ SpeechProgress speech_wait_spoken(int timeout_ms);
 
 // Changes of the speech server's state, oldest first, each reported once:
 enum class SpeechEvent {
-  NONE,    // nothing new
-  ABSENT,  // no server answered at the start of the run
-  LOST,    // the server went away (stopped answering by closing the connection)
-  BACK,    // a server answers again: the next text handed over after ABSENT or LOST,
-           // or one started on demand, opened a new connection
+  NONE,         // nothing new
+  ABSENT,       // no server answered at the start of the run
+  LOST,         // the server went away (stopped answering by closing the connection)
+  BACK,         // a server answers again: the next text handed over after ABSENT or LOST,
+                // or one started on demand, opened a new connection
   NO_READINGS,  // the voice reads no kanji, and MeCab, its dictionary or kanjidic is
                 // missing: texts go on without readings (told once a run)
 };
