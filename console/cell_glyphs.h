@@ -40,9 +40,6 @@ struct RowGlyph {
 template <typename F>
 void for_each_row_glyph(const TextCell* row, F f);
 
-// UTF-8 for one character.
-void append_utf8(std::string& out, char32_t ch);
-
 // ---- implementation of the template ----
 RowGlyph row_glyph_at(const TextCell* row, int column);
 

@@ -8,6 +8,7 @@
 #include "console/key_sequences.h"
 #include "console/keyboard.h"
 #include "console/text_screen.h"
+#include "text/utf8.h"
 
 ShiftState natural_shift_state(KeyCode code) {
   if (code >= KEY_SHIFT_F1 && code <= KEY_SHIFT_F10 && (code & 0xFF) == 0) return SHIFT_KEY_BIT;
@@ -77,7 +78,7 @@ std::string text_of_row(const TextCell* cells) {
   if (!cells) return out;
   for_each_row_glyph(cells, [&out](const RowGlyph& g) {
     if (g.attr & ATTR_VISIBLE) {
-      append_utf8(out, g.ch);
+      utf8_append(out, g.ch);
     } else {
       out.append(static_cast<size_t>(g.cells), ' ');
     }

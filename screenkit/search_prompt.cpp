@@ -11,6 +11,7 @@
 #include "settings/display_mode.h"
 #include "speech/speech.h"
 #include "text/sjis.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -173,21 +174,7 @@ enum class Step { GO_ON, DONE };
 
 std::string utf8_of(char32_t c) {
   std::string out;
-  if (c < 0x80) {
-    if (c != 0) out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c <= 0x10FFFF) {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
+  if (c != 0 && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF)) utf8_append(out, c);
   return out;
 }
 

@@ -1,6 +1,7 @@
 #include "text/file_name.h"
 
 #include "text/sjis.h"
+#include "text/utf8.h"
 
 SplitName split_file_name(std::string_view path) {
   SplitName s;
@@ -24,34 +25,11 @@ constexpr std::string_view REPLACEMENT = "\xEF\xBF\xBD";  // U+FFFD
 
 unsigned char byte_at(std::string_view s, size_t i) { return static_cast<unsigned char>(s[i]); }
 
-bool is_continuation(std::string_view s, size_t i) {
-  return i < s.size() && (byte_at(s, i) & 0xC0) == 0x80;
-}
-
 // Length of the well-formed UTF-8 character at s[i] (no overlong form, no surrogate,
 // nothing past U+10FFFF), or 0 when there is none.
 size_t utf8_length(std::string_view s, size_t i) {
-  const unsigned char b = byte_at(s, i);
-  if (b < 0x80) return 1;
-  size_t n = 0;
-  unsigned char low = 0x80, high = 0xBF;  // range of the second byte
-  if (b >= 0xC2 && b <= 0xDF) {
-    n = 2;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    n = 3;
-    if (b == 0xE0) low = 0xA0;
-    if (b == 0xED) high = 0x9F;
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    n = 4;
-    if (b == 0xF0) low = 0x90;
-    if (b == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (i + 1 >= s.size() || byte_at(s, i + 1) < low || byte_at(s, i + 1) > high) return 0;
-  for (size_t k = 2; k < n; ++k)
-    if (!is_continuation(s, i + k)) return 0;
-  return n;
+  size_t end = i;
+  return utf8_decode(s, &end) == UTF8_BROKEN ? 0 : end - i;
 }
 
 }  // namespace
