@@ -263,13 +263,24 @@ std::string SpeechServer::log() const {
   return read_bytes(dir_.file("logs/speech-dispatcher.log"));
 }
 
-size_t SpeechServer::wait_for(const std::string& needle, size_t from) const {
-  auto deadline = std::chrono::steady_clock::now() + 20s;
+namespace {
+
+// Waits for `needle` in the file at `path` after byte `from`; its position, or npos once
+// `timeout_ms` has run out.
+size_t wait_in_file(const std::string& path, const std::string& needle, size_t from,
+                    int timeout_ms) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   for (;;) {
-    size_t at = log().find(needle, from);
+    size_t at = read_bytes(path).find(needle, from);
     if (at != std::string::npos || std::chrono::steady_clock::now() > deadline) return at;
     std::this_thread::sleep_for(20ms);
   }
+}
+
+}  // namespace
+
+size_t SpeechServer::wait_for(const std::string& needle, size_t from) const {
+  return wait_in_file(dir_.file("logs/speech-dispatcher.log"), needle, from, 20000);
 }
 
 std::string SpeechServer::paced_log() const { return read_bytes(dir_.file("paced.log")); }
@@ -277,21 +288,11 @@ std::string SpeechServer::paced_log() const { return read_bytes(dir_.file("paced
 std::string SpeechServer::phoneme_log() const { return read_bytes(dir_.file("phonemes.log")); }
 
 size_t SpeechServer::wait_for_phonemes(const std::string& needle, size_t from) const {
-  auto deadline = std::chrono::steady_clock::now() + 20s;
-  for (;;) {
-    size_t at = phoneme_log().find(needle, from);
-    if (at != std::string::npos || std::chrono::steady_clock::now() > deadline) return at;
-    std::this_thread::sleep_for(20ms);
-  }
+  return wait_in_file(dir_.file("phonemes.log"), needle, from, 20000);
 }
 
 size_t SpeechServer::wait_for_paced(const std::string& needle, size_t from, int timeout_ms) const {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  for (;;) {
-    size_t at = paced_log().find(needle, from);
-    if (at != std::string::npos || std::chrono::steady_clock::now() > deadline) return at;
-    std::this_thread::sleep_for(20ms);
-  }
+  return wait_in_file(dir_.file("paced.log"), needle, from, timeout_ms);
 }
 
 namespace {
