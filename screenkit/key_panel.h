@@ -9,19 +9,14 @@
 //
 // read_key(autoFilter, context) waits for a key, keeping the clock current (drawn before
 // the screen is shown). With autoFilter 0 automatic reading is suspended for the call.
-// With autoFilter 1 and g_autoReading set it waits only for the line being spoken: 0 once
-// it has been spoken, or the key that cut the wait short, of which only the keys that
-// steer the reading, I (where the reading is) and the search keys / and N pass (see the
-// filter in key_panel.cpp);
-// ESC and RETURN come back as FFFFh.
-// A function key the filter turns into 0 leaves its field as it was. Every look at the
-// keyboard also follows the speech server (screenkit/speech_notice.h): one that goes away
-// stops automatic reading, and the call then waits for a real key instead of the line.
-// The result row (screenkit/result_row.h) is kept up while read_key waits and taken off
-// by the key that comes.
-//
-// Automatic reading (g_autoReading) is owned here and changed only through
-// set_auto_reading and let_auto_reading_run_out, which keep speech in step with it.
+// With autoFilter 1 and g_autoReading set it waits only for the line being spoken
+// (screenkit/auto_reading.h): 0 once it has been spoken, or the key that cut the wait
+// short, which the reading screen then takes by its key table's WhileReading field. Every
+// look at the keyboard also follows the speech server (screenkit/speech_notice.h): one that
+// goes away stops automatic reading, and the call then waits for a real key instead of the
+// line. The result row (screenkit/result_row.h) is kept up while read_key waits and taken
+// off by the key that comes; the key also cuts what speech is saying next
+// (speech_key_came).
 #pragma once
 
 #include <cstdint>
@@ -33,9 +28,6 @@ constexpr int PANEL_FILE = 1;    // f1: to the file selection
 constexpr int PANEL_SPEECH = 2;  // f2: the speech switch, pressed = speech off
 constexpr int PANEL_CLIP = 9;    // f9: the clip, pressed while a clip is written
 constexpr int PANEL_QUIT = 10;   // f10: quit
-// read_key's result for ESC or RETURN while a message is read aloud: "stop reading". No
-// key of the keyboard has this code.
-constexpr KeyCode KEY_AUTO_STOP = 0xFFFF;
 
 struct PanelEntry {
   const char* label = "";     // 6 characters, the normal look
@@ -73,7 +65,6 @@ enum KeyContext : int {
   KEY_CONTEXT_PROMPT = 4,  // a text being typed: the fields of the file selection (f2)
 };
 
-extern uint8_t g_autoReading;  // a message is being read aloud automatically
 // What read_key leaves about the key it returned; the clip key reads it (SHIFT+P
 // appends).
 extern int g_shiftDown;  // 1 when SHIFT was held with the key returned
@@ -87,16 +78,15 @@ void draw_panel_up(int field);
 // Pressed look: the six cells yellow, reversed and blinking, then altLabel (or label).
 void draw_panel_down(int field);
 
-// Everything this module owns back to its start-up state: every field normal, no
-// automatic reading (speech is not told: speech_reset is its own), no key read yet.
+// Everything this module owns back to its start-up state: every field normal, no key read
+// yet.
 // Start-up then sets the speech field from g_vdmStop.
 void reset_panel();
 
 KeyCode read_key(int autoFilter, int context);
 
-// Automatic reading on or off; speech is told at once, and switching it off stops the
-// text being spoken (the user has stopped the reading).
-void set_auto_reading(bool on);
-// Automatic reading off because the log has no further message: the line being spoken is
-// heard to its end. Speech learns of it with the next key read_key(1, ...) returns.
-void let_auto_reading_run_out();
+// The panel field the last key read_key returned flipped (an accepted function key), 0
+// for none: a key that then does nothing flips it back with flip_field.
+int field_flipped_by_last_key();
+// Field f between its normal and its pressed look, drawn.
+void flip_field(int field);

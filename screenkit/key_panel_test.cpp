@@ -44,31 +44,6 @@ TEST(ReadKey, PanelTranslationByContext) {
   }
 }
 
-struct FilterCase {
-  KeyCode key;  // HEADLESS_NO_KEY: nothing typed
-  KeyCode expected;
-  uint8_t auto_after;
-};
-
-TEST(ReadKey, SpeechFilterWhileReadingAloud) {
-  const FilterCase cases[] = {
-      {KEY_UP, KEY_UP, 0},     {KEY_DOWN, KEY_DOWN, 1},
-      {KEY_LEFT, KEY_LEFT, 1}, {KEY_RIGHT, KEY_RIGHT, 1},
-      {KEY_F2, KEY_F2, 1},     {KEY_RETURN, KEY_AUTO_STOP, 0},
-      {KEY_TAB, KEY_TAB, 0},   {KEY_ESC, KEY_AUTO_STOP, 1},
-      {KEY_SPACE, 0, 1},       {0x1970, 0, 1},  // P
-      {KEY_F9, 0, 1},          {KEY_HOME, 0, 1},
-      {KEY_ROLL_UP, 0, 1},     {HEADLESS_NO_KEY, 0, 1},
-  };
-  for (const FilterCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << std::hex << "key " << c.key);
-    ScreenFixture f({c.key});
-    set_auto_reading(true);
-    EXPECT_EQ(read_key(1, KEY_CONTEXT_READING), c.expected);
-    EXPECT_EQ(g_autoReading, c.auto_after);
-  }
-}
-
 TEST(ReadKey, NoFilterWithoutAutoFilterAndStateKept) {
   ScreenFixture f({KEY_SPACE, KEY_RETURN});
   set_auto_reading(true);
@@ -135,30 +110,6 @@ TEST(Panel, DrawnOnTheLastLineInUse) {
   draw_panel_entry(PANEL_QUIT);
   EXPECT_EQ(f.row(20).substr(70), " Quit");
   EXPECT_EQ(f.row(25), "");
-}
-
-}  // namespace
-
-namespace {
-
-// A function key that the speech filter swallows has done nothing: its field keeps its
-// look. f2 passes the filter and flips as always.
-TEST(ReadKey, FieldOfAKeySwallowedWhileReadingAloudDoesNotFlip) {
-  const struct {
-    KeyCode key;
-    int entry;
-    int pressed_after;
-  } cases[] = {{KEY_F9, 9, 0}, {KEY_F10, 10, 0}, {0x8A00, 9, 0}, {KEY_F2, 2, 1}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << std::hex << "key " << c.key);
-    ScreenFixture f({c.key});
-    draw_panel();
-    set_auto_reading(true);
-    read_key(1, KEY_CONTEXT_READING);
-    EXPECT_EQ(panel_pressed(c.entry), c.pressed_after != 0);
-    const PanelEntry& e = panel_entry(c.entry);
-    EXPECT_EQ(attr_at(e.column, g_screenLines), c.pressed_after ? 0xC7 : 0xA5);
-  }
 }
 
 }  // namespace

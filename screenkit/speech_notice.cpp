@@ -3,6 +3,7 @@
 #include <string>
 
 #include "console/text_screen.h"
+#include "screenkit/auto_reading.h"
 #include "screenkit/key_panel.h"
 #include "screenkit/result_row.h"
 #include "settings/display_mode.h"

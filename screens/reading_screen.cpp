@@ -9,6 +9,7 @@
 #include "logindex/log_state.h"
 #include "logindex/message_access.h"
 #include "logindex/title_index.h"
+#include "screenkit/auto_reading.h"
 #include "screenkit/bevels.h"
 #include "screenkit/help_window.h"
 #include "screenkit/key_panel.h"
@@ -541,27 +542,49 @@ struct ReadingKey {
   KeyCode key;  // the whole key code; 0 with a scan code
   int scan;     // any key with this scan code, when not 0
   KeyHandler handle;
+  // What the key does when it comes while the message is read aloud; a key without an
+  // entry (the letter commands among them) is dropped then.
+  WhileReading while_reading = WhileReading::IGNORED;
 };
 
 // Keys without an entry only repeat the current line.
 const ReadingKey READING_KEYS[] = {
-    {.key = KEY_ESC, .scan = 0, .handle = leave},
-    {.key = KEY_RETURN, .scan = 0, .handle = leave},
+    // ESC stops and goes back to the first line; RETURN stops where it is.
+    {.key = KEY_ESC, .scan = 0, .handle = leave, .while_reading = WhileReading::HALTS},
+    {.key = KEY_RETURN, .scan = 0, .handle = leave, .while_reading = WhileReading::HALTS_HERE},
     {.key = KEY_HELP, .scan = 0, .handle = show_reading_help},
     {.key = KEY_DEL, .scan = 0, .handle = switch_line_mode},
     {.key = KEY_HOME, .scan = 0, .handle = resume_auto_reading},
-    {.key = 0, .scan = SCAN_I, .handle = speak_reading_position},
+    // I tells where the reading is, and the reading goes on.
+    {.key = 0,
+     .scan = SCAN_I,
+     .handle = speak_reading_position,
+     .while_reading = WhileReading::ACTS},
     {.key = 0, .scan = SCAN_P, .handle = clip_message},  // also f9
-    {.key = KEY_TAB, .scan = 0, .handle = switch_char_mode},
+    // TAB spells the line that was being read.
+    {.key = KEY_TAB, .scan = 0, .handle = switch_char_mode, .while_reading = WhileReading::STOPS},
     {.key = KEY_ROLL_UP, .scan = 0, .handle = page_forward},
     {.key = KEY_ROLL_DOWN, .scan = 0, .handle = page_back},
-    {.key = KEY_RIGHT, .scan = 0, .handle = right_key},
-    {.key = KEY_LEFT, .scan = 0, .handle = left_key},
-    {.key = KEY_UP, .scan = 0, .handle = line_up},
-    {.key = KEY_DOWN, .scan = 0, .handle = line_down},
-    {.key = KEY_SLASH, .scan = 0, .handle = search_from_prompt},
-    {.key = 0, .scan = SCAN_N, .handle = search_again},  // SHIFT+N searches back
+    // The reading moves with the arrows: on, and to the next or previous message; back up
+    // it stops.
+    {.key = KEY_RIGHT, .scan = 0, .handle = right_key, .while_reading = WhileReading::ACTS},
+    {.key = KEY_LEFT, .scan = 0, .handle = left_key, .while_reading = WhileReading::ACTS},
+    {.key = KEY_UP, .scan = 0, .handle = line_up, .while_reading = WhileReading::STOPS},
+    {.key = KEY_DOWN, .scan = 0, .handle = line_down, .while_reading = WhileReading::ACTS},
+    // A search stops the reading (search_lines does) and goes to what it finds.
+    {.key = KEY_SLASH,
+     .scan = 0,
+     .handle = search_from_prompt,
+     .while_reading = WhileReading::ACTS},
+    {.key = 0,
+     .scan = SCAN_N,
+     .handle = search_again,  // SHIFT+N searches back
+     .while_reading = WhileReading::ACTS},
 };
+
+bool is_key(const ReadingKey& k, KeyCode key) {
+  return k.scan != 0 ? scan_code(key) == k.scan : key == k.key;
+}
 
 // The key's meaning, in order: the letter commands, the speech switch, the steering of
 // automatic reading, then the key table. A key none of them takes does nothing.
@@ -581,12 +604,20 @@ After act_on_key(ReadingScreen& s) {
   if (g_autoReading == 1) steer_auto_reading(s);
   if (s.key == KEY_AUTO_STOP) taken = true;
   for (const ReadingKey& k : READING_KEYS)
-    if (k.scan != 0 ? scan_code(s.key) == k.scan : s.key == k.key) return k.handle(s);
+    if (is_key(k, s.key)) return k.handle(s);
   if (!taken) note_unused_key(s);
   return After::PLACE_CURSOR;
 }
 
 }  // namespace
+
+// f2, the speech switch, acts as always.
+KeyCode take_key_while_reading(KeyCode key) {
+  if (key == 0 || key == KEY_F2) return key;
+  for (const ReadingKey& k : READING_KEYS)
+    if (is_key(k, key)) return key_while_reading(key, k.while_reading);
+  return key_while_reading(key, WhileReading::IGNORED);
+}
 
 void draw_reading_frame() {
   if (g_graphics) {
@@ -658,6 +689,7 @@ KeyCode run_reading_screen(ReadingVisit& visit) {
     mark_current_line(s);
     speak_current_line(s);
     s.key = read_key(1, KEY_CONTEXT_READING);
+    if (g_autoReading == 1) s.key = take_key_while_reading(s.key);
     const After after = act_on_key(s);
     if (after == After::LEAVE) break;
     if (after == After::PLACE_CURSOR) place_cursor_on_page(s);

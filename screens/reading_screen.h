@@ -44,6 +44,11 @@ int draw_body_page(int start);
 // position. At the end of the line the empty text is spoken.
 int speak_char_at(int line, int p, int d);
 
+// A key that came while the message is read aloud, as the screen's key table says it
+// acts then (screenkit/auto_reading.h): the key itself, 0 for a key dropped (the reading
+// goes on with the next line) or KEY_AUTO_STOP; some keys stop the reading first.
+KeyCode take_key_while_reading(KeyCode key);
+
 // Logs other than LOG_NIFTY and LOG_LYRIC: rows 2 to L cleared and a box over rows 2-4;
 // LOG_NIFTY and LOG_LYRIC: rows L - 1 and L cleared. Then the panel.
 void draw_reading_frame();

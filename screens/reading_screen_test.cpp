@@ -397,3 +397,55 @@ TEST(ReadingScreen, WhereTheUserIsByMessageAndLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// A key that comes while a message is read aloud acts as the key table's field for it
+// says: the arrows and I go on, UP and TAB stop the reading first, RETURN halts it where
+// it is and ESC halts it to go back to the first line (both as KEY_AUTO_STOP), f2 is the
+// speech switch as always, and every other key is dropped.
+TEST(ReadingScreen, KeysWhileReadingAloudActByTheKeyTable) {
+  const struct {
+    KeyCode key;  // HEADLESS_NO_KEY: nothing typed
+    KeyCode expected;
+    uint8_t auto_after;
+  } cases[] = {
+      {KEY_UP, KEY_UP, 0},     {KEY_DOWN, KEY_DOWN, 1},
+      {KEY_LEFT, KEY_LEFT, 1}, {KEY_RIGHT, KEY_RIGHT, 1},
+      {KEY_F2, KEY_F2, 1},     {KEY_RETURN, KEY_AUTO_STOP, 0},
+      {KEY_TAB, KEY_TAB, 0},   {KEY_ESC, KEY_AUTO_STOP, 1},
+      {0x1769, 0x1769, 1},     {KEY_SLASH, KEY_SLASH, 1},  // I, /
+      {KEY_SPACE, 0, 1},       {0x1970, 0, 1},             // P
+      {KEY_F9, 0, 1},          {KEY_HOME, 0, 1},
+      {KEY_ROLL_UP, 0, 1},     {HEADLESS_NO_KEY, 0, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << "key " << c.key);
+    ScreenFixture f({c.key});
+    set_auto_reading(true);
+    EXPECT_EQ(take_key_while_reading(read_key(1, KEY_CONTEXT_READING)), c.expected);
+    EXPECT_EQ(g_autoReading, c.auto_after);
+  }
+}
+
+// A function key dropped while reading aloud has done nothing: its field keeps its look.
+// f2 acts and flips as always.
+TEST(ReadingScreen, FieldOfAKeyDroppedWhileReadingAloudDoesNotFlip) {
+  const struct {
+    KeyCode key;
+    int entry;
+    int pressed_after;
+  } cases[] = {{KEY_F9, 9, 0}, {KEY_F10, 10, 0}, {0x8A00, 9, 0}, {KEY_F2, 2, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << "key " << c.key);
+    ScreenFixture f({c.key});
+    draw_panel();
+    set_auto_reading(true);
+    take_key_while_reading(read_key(1, KEY_CONTEXT_READING));
+    EXPECT_EQ(panel_pressed(c.entry), c.pressed_after != 0);
+    const PanelEntry& e = panel_entry(c.entry);
+    EXPECT_EQ(attr_at(e.column, g_screenLines), c.pressed_after ? 0xC7 : 0xA5);
+  }
+}
+
+}  // namespace

@@ -12,6 +12,7 @@
 #include "logindex/message_search.h"
 #include "logindex/title_index.h"
 #include "screenkit/help_window.h"
+#include "screenkit/auto_reading.h"
 #include "screenkit/key_panel.h"
 #include "screenkit/result_row.h"
 #include "screenkit/screen_frame.h"

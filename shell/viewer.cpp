@@ -12,6 +12,7 @@
 #include "graphics/graphic_screen.h"
 #include "logindex/log_state.h"
 #include "logindex/title_index.h"
+#include "screenkit/auto_reading.h"
 #include "screenkit/key_panel.h"
 #include "screenkit/result_row.h"
 #include "screenkit/screen_frame.h"
@@ -159,6 +160,7 @@ bool start_up(Session& s) {
   speech_set_key_watch(key_waiting);
   g_altLineMode = 0;
   reset_panel();
+  reset_auto_reading();
   reset_result_row();
   install_break_guard();
   show_function_key_line(0);

@@ -22,7 +22,6 @@ struct SpeechRun {
   bool broadcast_known = false;
   std::string broadcast_path;
   SpeechKeyWatch key_watch = nullptr;
-  bool auto_reading = false;
   SpeechVoice voice;
   // An announcement (a title after its label) was just handed over: the next text, the
   // first line of the message it announces, follows it instead of cutting it off.
@@ -139,14 +138,6 @@ void speech_silence() {
 }
 
 void speech_set_key_watch(SpeechKeyWatch watch) { run().key_watch = watch; }
-
-void speech_set_auto_reading(bool on) {
-  SpeechRun& r = run();
-  if (r.auto_reading && !on) speech_silence();
-  r.auto_reading = on;
-}
-
-bool speech_auto_reading() { return run().auto_reading; }
 
 SpeechProgress speech_wait_spoken(int timeout_ms) {
   SpeechRun& r = run();

@@ -75,11 +75,6 @@ void speech_silence();
 using SpeechKeyWatch = bool (*)(int timeout_ms);
 void speech_set_key_watch(SpeechKeyWatch watch);
 
-// Automatic reading on or off, as the viewer's own flag says (the key panel keeps the two
-// in step). Switching it off stops the text being spoken (the user has stopped the reading).
-void speech_set_auto_reading(bool on);
-bool speech_auto_reading();
-
 enum class SpeechProgress {
   SPOKEN,    // what was handed over has been spoken (or there is no driver that speaks)
   KEY,       // a key is waiting; it has not been taken
@@ -130,7 +125,7 @@ struct SpeechVoice {
 void speech_set_voice(const SpeechVoice& voice);
 
 // Closes the driver without touching its mode and forgets every choice (driver, broadcast
-// path, hook, automatic reading, voice), so the next call chooses again from the
+// path, hook, voice), so the next call chooses again from the
 // environment.
 // For tests.
 void speech_reset();

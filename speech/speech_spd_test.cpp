@@ -207,7 +207,6 @@ TEST_F(SpeechDispatcher, ANewTextInterruptsTheOneBeingSpoken) {
 TEST_F(SpeechDispatcher, AutomaticReadingTakesTheNextLineWhenThePreviousIsSpoken) {
   ScopedEnv speech("TANLOG_SPEECH", "spd");
   speech_set_key_watch(watch_no_key);
-  speech_set_auto_reading(true);
   std::string first =
       "LINE1 " + SJ("これは一行目です。二行目の前に終わります。まだ続きます。ここで終わります。");
   speak(first.c_str(), SPEECH_LEVEL_TEXT);
@@ -224,17 +223,16 @@ TEST_F(SpeechDispatcher, AutomaticReadingTakesTheNextLineWhenThePreviousIsSpoken
   // Nothing cut the first line short (npos: nothing was cut after it at all).
   EXPECT_GT(server_->log().find("CANCEL SELF", logged("DATA:|LINE1")), end1);
 
-  // Switching automatic reading off stops the line being spoken.
+  // Silence stops the line being spoken.
   speak(long_text("LINE3").c_str(), SPEECH_LEVEL_TEXT);
   ASSERT_NE(wait_logged("DATA:|LINE3"), NPOS);
-  speech_set_auto_reading(false);
+  speech_silence();
   EXPECT_NE(wait_logged("DATA:|CANCEL SELF"), NPOS);
 }
 
 TEST_F(SpeechDispatcher, AKeyEndsTheWaitAtOnce) {
   ScopedEnv speech("TANLOG_SPEECH", "spd");
   speech_set_key_watch(watch_key);
-  speech_set_auto_reading(true);
   speak(long_text("LONG").c_str(), SPEECH_LEVEL_TEXT);
   EXPECT_EQ(speech_wait_spoken(60000), SpeechProgress::KEY);
   speak("AFTER KEY", SPEECH_LEVEL_TEXT);
@@ -302,13 +300,12 @@ TEST(SpeechDispatcherLost, AServerThatGoesAwayStopsNothing) {
   vdm_attach();
   ASSERT_EQ(vdm_present(), 1);
   speech_set_key_watch(watch_no_key);
-  speech_set_auto_reading(true);
   speak(long_text("LONG").c_str(), SPEECH_LEVEL_TEXT);
   ASSERT_NE(server.wait_for("DATA:|LONG"), NPOS);
   server.stop();
   // No SIGPIPE, no hang: the texts still reach the broadcast.
   speak("after the server", SPEECH_LEVEL_TEXT);
-  speech_set_auto_reading(false);
+  speech_silence();
   speak("and again", SPEECH_LEVEL_TEXT);
   vdm_detach();
   std::string bc = read_bytes(dir.file("bc"));

@@ -171,9 +171,6 @@ TEST(SpeechBroadcast, WithoutDriverTheTextsStillGoOut) {
   // The state other modules' tests force: resident, yet no driver open.
   g_vdmState = 1;
   speak("forced", SPEECH_LEVEL_TEXT);
-  speech_set_auto_reading(true);
-  speak("forced", SPEECH_LEVEL_TEXT);
-  speech_set_auto_reading(false);
   speech_silence();
   vdm_attach();
   vdm_detach();
@@ -220,12 +217,9 @@ TEST(SpeechRecording, NothingToWaitForDuringAutomaticReading) {
     ++watch_calls;
     return false;
   });
-  speech_set_auto_reading(true);
-  EXPECT_TRUE(speech_auto_reading());
   speak("line 1", SPEECH_LEVEL_TEXT);
+  EXPECT_EQ(speech_wait_spoken(1000), SpeechProgress::SPOKEN);
   speak("line 2", SPEECH_LEVEL_TEXT);
-  speech_set_auto_reading(false);
-  EXPECT_FALSE(speech_auto_reading());
   EXPECT_EQ(watch_calls, 0);
   EXPECT_EQ(read_bytes(dir.file("speech.log")), "say\tline 1\nsay\tline 2\n");
 }

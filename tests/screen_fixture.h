@@ -13,6 +13,7 @@
 #include "console/text_screen.h"
 #include "logindex/log_state.h"
 #include "logindex/title_index.h"
+#include "screenkit/auto_reading.h"
 #include "screenkit/key_panel.h"
 #include "screenkit/result_row.h"
 #include "screenkit/screen_frame.h"
@@ -42,6 +43,7 @@ class ScreenFixture {
     reset_display_mode();
     reset_settings();
     reset_panel();
+    reset_auto_reading();
     reset_result_row();
     clear_command_request();
     // A text-mode Awa-talk log on a screen of the console's height.
@@ -62,6 +64,7 @@ class ScreenFixture {
     reset_display_mode();
     reset_settings();
     reset_panel();
+    reset_auto_reading();
     reset_result_row();
     clear_command_request();
   }
