@@ -11,11 +11,9 @@
 
 namespace {
 
-// The time for the cancel has run out: the program ends by the signal that ended it.
-void end_after_limit(int) {
-  const int sig = terminating_signal();
-  end_by_signal(sig != 0 ? sig : SIGTERM);
-}
+// The time for the cancel has run out: the program ends as its termination does (by the
+// signal that ended it, or with the status of a lost window).
+void end_after_limit(int) { end_termination(); }
 
 // The termination's speech cancel: the one place the viewer calls speech from inside a
 // signal handler. speech_cancel_at_exit() writes the cancel to the server itself (the

@@ -1,6 +1,8 @@
 // The viewer's end when it is told to end from outside (SIGTERM, SIGHUP, SIGINT): the break
 // guard (text/break_guard.h) runs the termination cleanups, newest first, then the
 // program ends by that signal, so the shell sees the usual status (128 + the signal).
+// The same cleanups run when the window's display goes away (window/display_loss.h),
+// and the program then ends with status 1.
 //
 // The cleanups, in the order they run: the terminal is given back (the screen layer's own),
 // the temporary files named at the time are removed (text/temporary_files.h), and last

@@ -1,8 +1,9 @@
 // Closing the viewer's window ends the viewer from every screen, promptly: under SDL's
 // offscreen driver (the viewer in a forked process, its window's events pushed as the
 // window would get them) and under X11 (the real program on an Xvfb display of the test's
-// own, keys and the close request sent as a window manager sends them). And --window
-// without a display is an error line and status 1, not a window nobody sees.
+// own, keys and the close request sent as a window manager sends them). So does losing
+// the display (its X server killed), with status 1 and no temporary file left behind.
+// And --window without a display is an error line and status 1, not a window nobody sees.
 #include <SDL.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -10,6 +11,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
@@ -42,6 +44,12 @@ constexpr Rgb BODY{102, 102, 102};
 // How long the viewer may take to end once its window is closed. It takes milliseconds;
 // the margin is for a machine busy with other builds.
 constexpr auto END_WITHIN = std::chrono::seconds(5);
+// How long the program may take to end once its display is gone. It takes milliseconds; a
+// program that outlives its display stays for good.
+constexpr auto LOST_DISPLAY_END_WITHIN = std::chrono::seconds(2);
+// The line the program ends with then, and the one Xlib's own handler would print.
+constexpr const char* DISPLAY_GONE = "tanlog: the window's display has gone away";
+constexpr const char* XLIB_LINE = "X connection to";
 constexpr auto SCREEN_WITHIN = std::chrono::seconds(60);
 
 // Pixel (x, y) of the 640 x 400 screen in a screenshot of any scale.
@@ -95,6 +103,27 @@ struct User {
   std::function<void()> close;
 };
 
+// Starts the program of argv[0] with `env` added to the environment, its output to
+// /dev/null (the error line the file selection ends with is no concern here), its
+// standard input from `input` when that is a descriptor, its standard error to the file
+// `errors` when one is named.
+pid_t start_program(std::vector<std::string> argv, const std::vector<std::string>& env,
+                    int input = -1, const std::string& errors = "") {
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  const int null = open("/dev/null", O_WRONLY);
+  dup2(null, STDOUT_FILENO);
+  if (input >= 0) dup2(input, STDIN_FILENO);
+  if (!errors.empty())
+    dup2(open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDERR_FILENO);
+  for (const std::string& e : env) putenv(strdup(e.c_str()));
+  std::vector<char*> args;
+  for (std::string& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  execv(args[0], args.data());
+  _exit(127);
+}
+
 class ClosingTheWindow : public testing::Test {
  protected:
   void SetUp() override {
@@ -140,9 +169,9 @@ class ClosingTheWindow : public testing::Test {
     return reached;
   }
 
-  // Waits for `pid` to end, at most END_WITHIN after the close was marked; kills it
+  // Waits for `pid` to end, at most `within` after the close was marked; kills it
   // otherwise. Its exit status, or -1 when it had to be killed.
-  int wait_for_end(pid_t pid) const {
+  int wait_for_end(pid_t pid, Clock::duration within = END_WITHIN) const {
     auto deadline = Clock::now() + SCREEN_WITHIN * 4;
     bool closed = false;
     for (;;) {
@@ -151,7 +180,7 @@ class ClosingTheWindow : public testing::Test {
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
       if (!closed && access(closed_mark().c_str(), F_OK) == 0) {
         closed = true;
-        deadline = Clock::now() + END_WITHIN;
+        deadline = Clock::now() + within;
       }
       if (Clock::now() > deadline) {
         kill(pid, SIGKILL);
@@ -162,26 +191,83 @@ class ClosingTheWindow : public testing::Test {
     }
   }
 
+  // The environment of the real program on `display`.
+  std::vector<std::string> x11_environment(const XDisplay& display) const {
+    std::vector<std::string> env = environment();
+    env.push_back("DISPLAY=" + display.name());
+    env.push_back("SDL_VIDEODRIVER=x11");
+    return env;
+  }
+
+  std::string reply_file() const { return dir_.file("logs/tanlog.tmp"); }
+
+  // Starts the program on a log with a reply command, which marks its start and waits
+  // until release_reply_command(), and has the command run from the reading screen. True
+  // with the program's pid and window once the command runs; false (the program killed)
+  // when it did not get there.
+  bool start_reply_command(const XDisplay& display, const std::string& errors, pid_t* pid,
+                           unsigned long* window) const {
+    write_bytes(dir_.file("logs/abcnet.log"), read_bytes(sample("abcnet.log")));
+    const std::string command = dir_.file("reply.sh");
+    write_bytes(command, "#!/bin/sh\n: > " + dir_.file("started") + "\nwhile [ ! -e " +
+                             dir_.file("release") + " ]; do sleep 0.05; done\n");
+    chmod(command.c_str(), 0755);
+    write_bytes(dir_.file("VQ.DEF"),
+                std::string(VQ_DEF) + "TNL_VDM_STOP\t1\r\nTNL_RES2\t" + command + "\r\n");
+    for (const char* mark : {"screen.png", "closed", "started", "release"})
+      std::remove(dir_.file(mark).c_str());
+    std::vector<std::string> env = x11_environment(display);
+    env.push_back("VQ_CLIP=" + dir_.file("logs/"));
+    *pid = start_program({TANLOG_BIN, "--screenshot", shot(), dir_.file("logs/abcnet.log")}, env,
+                         -1, errors);
+    if (*pid <= 0) return false;
+    *window = display.find_window("tanlog", 60000);
+    bool started = *window != 0 && wait_for_screen(title_list_shown);
+    if (started) {
+      display.press_key(*window, "Return");
+      started = wait_for_screen(reading_shown);
+    }
+    if (started) {
+      display.press_key(*window, "r");
+      const auto deadline = Clock::now() + SCREEN_WITHIN;
+      while (access(dir_.file("started").c_str(), F_OK) != 0 && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      started = access(dir_.file("started").c_str(), F_OK) == 0;
+    }
+    if (!started) {
+      kill(*pid, SIGKILL);
+      waitpid(*pid, nullptr, 0);
+    }
+    return started;
+  }
+  void release_reply_command() const { write_bytes(dir_.file("release"), ""); }
+
   ScratchDir dir_;
 };
 
+// The read end of a pipe that holds `bytes` and is closed after them, as a log piped in.
+int piped(const std::string& bytes) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return -1;
+  // A small log fits in the pipe whole.
+  const bool written =
+      write(fds[1], bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  close(fds[1]);
+  if (written) return fds[0];
+  close(fds[0]);
+  return -1;
+}
+
+// The names of the entries of `dir`.
+std::vector<std::string> names_in(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    names.push_back(entry.path().filename().string());
+  return names;
+}
+
 SDL_Keycode sdl_key(UserKey key) { return key == UserKey::RETURN ? SDLK_RETURN : SDLK_END; }
 const char* x_keysym(UserKey key) { return key == UserKey::RETURN ? "Return" : "End"; }
-
-// Starts the program of argv[0] with `env` added to the environment, its output to
-// /dev/null (the error line the file selection ends with is no concern here).
-pid_t start_program(std::vector<std::string> argv, const std::vector<std::string>& env) {
-  const pid_t pid = fork();
-  if (pid != 0) return pid;
-  const int null = open("/dev/null", O_WRONLY);
-  dup2(null, STDOUT_FILENO);
-  for (const std::string& e : env) putenv(strdup(e.c_str()));
-  std::vector<char*> args;
-  for (std::string& a : argv) args.push_back(a.data());
-  args.push_back(nullptr);
-  execv(args[0], args.data());
-  _exit(127);
-}
 
 // Exit statuses of the forked viewer besides its own.
 constexpr int STATUS_NO_WINDOW = 90;
@@ -247,40 +333,14 @@ TEST_F(ClosingTheWindow, WhileAReplyCommandRunsUnderX11) {
   if (!XDisplay::available()) GTEST_SKIP() << "Xvfb is not installed";
   XDisplay display;
   ASSERT_TRUE(display.started());
-  write_bytes(dir_.file("logs/abcnet.log"), read_bytes(sample("abcnet.log")));
-  // The command marks its start and waits until it is let go.
-  const std::string command = dir_.file("reply.sh");
-  write_bytes(command, "#!/bin/sh\n: > " + dir_.file("started") + "\nwhile [ ! -e " +
-                           dir_.file("release") + " ]; do sleep 0.05; done\n");
-  chmod(command.c_str(), 0755);
-  write_bytes(dir_.file("VQ.DEF"),
-              std::string(VQ_DEF) + "TNL_VDM_STOP\t1\r\nTNL_RES2\t" + command + "\r\n");
   const struct {
     const char* what;
     bool close;  // else a key that would end the viewer, typed into the window
   } cases[] = {{"a key typed meanwhile", false}, {"a close meanwhile", true}};
   for (const auto& c : cases) {
-    std::remove(shot().c_str());
-    std::remove(closed_mark().c_str());
-    std::remove(dir_.file("started").c_str());
-    std::remove(dir_.file("release").c_str());
-    std::vector<std::string> env = environment();
-    env.push_back("DISPLAY=" + display.name());
-    env.push_back("SDL_VIDEODRIVER=x11");
-    env.push_back("VQ_CLIP=" + dir_.file("logs/"));
-    const pid_t pid =
-        start_program({TANLOG_BIN, "--screenshot", shot(), dir_.file("logs/abcnet.log")}, env);
-    ASSERT_GT(pid, 0);
-    const unsigned long window = display.find_window("tanlog", 60000);
-    ASSERT_NE(window, 0u) << c.what;
-    EXPECT_TRUE(wait_for_screen(title_list_shown)) << c.what;
-    display.press_key(window, "Return");
-    EXPECT_TRUE(wait_for_screen(reading_shown)) << c.what;
-    display.press_key(window, "r");
-    const auto deadline = Clock::now() + SCREEN_WITHIN;
-    while (access(dir_.file("started").c_str(), F_OK) != 0 && Clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_EQ(access(dir_.file("started").c_str(), F_OK), 0) << c.what << ": no command";
+    pid_t pid = -1;
+    unsigned long window = 0;
+    ASSERT_TRUE(start_reply_command(display, "", &pid, &window)) << c.what << ": no command";
     if (c.close)
       display.close_window(window);
     else
@@ -289,7 +349,7 @@ TEST_F(ClosingTheWindow, WhileAReplyCommandRunsUnderX11) {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     int status = 0;
     EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << c.what << ": ended during the command";
-    write_bytes(dir_.file("release"), "");
+    release_reply_command();
     if (!c.close) {
       // The q is gone: the viewer is still there, and ends when closed.
       std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -298,8 +358,72 @@ TEST_F(ClosingTheWindow, WhileAReplyCommandRunsUnderX11) {
     }
     write_bytes(closed_mark(), "");
     EXPECT_EQ(wait_for_end(pid), 0) << c.what << " (-1: still running after the close)";
-    EXPECT_NE(access(dir_.file("logs/tanlog.tmp").c_str(), F_OK), 0) << c.what;
+    EXPECT_NE(access(reply_file().c_str(), F_OK), 0) << c.what;
   }
+}
+
+// The X server is killed under the window, on every screen: the program ends at once with
+// status 1 and says why, where Xlib alone would end it through exit() and leave it spinning
+// in SDL's teardown. A log read from a pipe is copied to a spool in $TMPDIR, which no name
+// reaches: nothing is left there either.
+TEST_F(ClosingTheWindow, LosingTheDisplayEndsTheProgramFromEveryScreen) {
+  if (!XDisplay::available()) GTEST_SKIP() << "Xvfb is not installed";
+  const std::string spool = dir_.file("spool");
+  mkdir(spool.c_str(), 0700);
+  const std::string errors = dir_.file("errors");
+  for (const CloseCase& c : close_cases()) {
+    XDisplay display;  // one of the case's own: it goes
+    ASSERT_TRUE(display.started());
+    std::remove(shot().c_str());
+    std::remove(closed_mark().c_str());
+    std::vector<std::string> env = x11_environment(display);
+    env.push_back("TMPDIR=" + spool);
+    std::vector<std::string> argv = {TANLOG_BIN, "--screenshot", shot()};
+    int input = -1;
+    if (c.from_directory) {
+      argv.push_back(dir_.file("logs/"));
+    } else {
+      input = piped(read_bytes(sample("sample.kzd")));
+      ASSERT_GE(input, 0);
+      argv.insert(argv.end(), {"/kzd", "-"});
+    }
+    const pid_t pid = start_program(argv, env, input, errors);
+    if (input >= 0) close(input);
+    ASSERT_GT(pid, 0);
+    const unsigned long window = display.find_window("tanlog", 60000);
+    EXPECT_NE(window, 0u) << c.screen;
+    const User user{[&](UserKey k) { display.press_key(window, x_keysym(k)); },
+                    [&] { display.kill_server(); }};
+    EXPECT_TRUE(drive(c, user)) << c.screen;
+    EXPECT_EQ(wait_for_end(pid, LOST_DISPLAY_END_WITHIN), 1)
+        << c.screen << " (-1: still running with its display gone)";
+    const std::string said = read_bytes(errors);
+    EXPECT_NE(said.find(std::string(DISPLAY_GONE) + " (DISPLAY=" + display.name() + ")\n"),
+              std::string::npos)
+        << c.screen << ": " << said;
+    EXPECT_EQ(said.find(XLIB_LINE), std::string::npos) << c.screen << ": " << said;
+    EXPECT_EQ(names_in(spool), std::vector<std::string>()) << c.screen;
+  }
+}
+
+// The display goes while a reply command runs: the reply file, named for the command, is
+// removed on the way out as at a SIGTERM.
+TEST_F(ClosingTheWindow, LosingTheDisplayDuringAReplyCommandRemovesTheReplyFile) {
+  if (!XDisplay::available()) GTEST_SKIP() << "Xvfb is not installed";
+  XDisplay display;
+  ASSERT_TRUE(display.started());
+  const std::string errors = dir_.file("errors");
+  pid_t pid = -1;
+  unsigned long window = 0;
+  ASSERT_TRUE(start_reply_command(display, errors, &pid, &window)) << "no command";
+  EXPECT_EQ(access(reply_file().c_str(), F_OK), 0) << "no reply file while the command runs";
+  display.kill_server();
+  write_bytes(closed_mark(), "");
+  EXPECT_EQ(wait_for_end(pid, LOST_DISPLAY_END_WITHIN), 1)
+      << "-1: still running with its display gone";
+  EXPECT_NE(read_bytes(errors).find(DISPLAY_GONE), std::string::npos) << read_bytes(errors);
+  EXPECT_NE(access(reply_file().c_str(), F_OK), 0) << "the reply file is left";
+  release_reply_command();  // the command, left on its own, ends too
 }
 
 TEST(WindowWithoutADisplay, IsAnErrorLineAndStatusOne) {

@@ -88,6 +88,17 @@ XDisplay::~XDisplay() {
   }
 }
 
+void XDisplay::kill_server() {
+  // The test's own connection would be lost too, and Xlib would end the test for it.
+  if (connection_) XCloseDisplay(as_display(connection_));
+  connection_ = nullptr;
+  if (server_ <= 0) return;
+  kill(server_, SIGKILL);
+  int status;
+  waitpid(server_, &status, 0);
+  server_ = -1;
+}
+
 unsigned long XDisplay::find_window(const std::string& title, int timeout_ms) const {
   if (!connection_) return 0;
   Display* d = as_display(connection_);

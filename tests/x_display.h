@@ -2,8 +2,9 @@
 // a user does to a window on it: find it by its title, type a key into it, close it as a
 // window manager asks (WM_DELETE_WINDOW).
 //
-// The server is started by the constructor and killed on destruction; tests skip when
-// Xvfb is not installed. Windows are X window ids; 0 is none.
+// The server is started by the constructor and killed on destruction (or by kill_server,
+// for a test of a display that goes away); tests skip when Xvfb is not installed. Windows
+// are X window ids; 0 is none.
 #pragma once
 
 #include <string>
@@ -29,6 +30,9 @@ class XDisplay {
   void press_key(unsigned long window, const char* keysym) const;
   // The window manager's request to close the window.
   void close_window(unsigned long window) const;
+  // Kills the server (SIGKILL, as in a crash) and waits until it is gone; the test's own
+  // connection is closed first, so started() is false from then on.
+  void kill_server();
 
  private:
   pid_t server_ = -1;

@@ -1,6 +1,8 @@
 #include "text/break_guard.h"
 
+#include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -14,17 +16,25 @@ bool g_installed = false;
 struct sigaction g_saved[SIGNAL_COUNT];
 TerminationCleanup g_cleanups[MAX_CLEANUPS];
 volatile sig_atomic_t g_terminating = 0;  // the signal being handled, or 0
+volatile sig_atomic_t g_endStatus = -1;   // the status of end_with_cleanups, or -1
+
+bool termination_under_way() { return g_terminating != 0 || g_endStatus >= 0; }
+
+// Each cleanup runs at most once: it leaves the table before it runs.
+void run_cleanups() {
+  for (int i = MAX_CLEANUPS - 1; i >= 0; --i) {
+    TerminationCleanup c = g_cleanups[i];
+    g_cleanups[i] = nullptr;
+    if (c) c();
+  }
+}
 
 void on_termination(int sig) {
-  if (!g_terminating) {
+  if (!termination_under_way()) {
     g_terminating = sig;
-    for (int i = MAX_CLEANUPS - 1; i >= 0; --i) {
-      TerminationCleanup c = g_cleanups[i];
-      g_cleanups[i] = nullptr;
-      if (c) c();
-    }
+    run_cleanups();
   }
-  end_by_signal(sig);
+  end_termination();
 }
 
 }  // namespace
@@ -59,6 +69,29 @@ void remove_break_guard() {
 bool break_guard_installed() { return g_installed; }
 
 int terminating_signal() { return g_terminating; }
+
+void end_with_cleanups(int status) {
+  // Held as the signal handler holds them, so that none ends the program halfway through.
+  sigset_t held;
+  sigemptyset(&held);
+  sigaddset(&held, SIGTERM);
+  sigaddset(&held, SIGHUP);
+  sigaddset(&held, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &held, nullptr);
+  if (!termination_under_way()) {
+    g_endStatus = status;
+    run_cleanups();
+  }
+  end_termination();
+}
+
+void end_termination() {
+  if (g_terminating != 0) end_by_signal(g_terminating);
+  if (g_endStatus >= 0) _exit(g_endStatus);
+  end_by_signal(SIGTERM);
+  // Only a SIGTERM that is ignored or held elsewhere gets here.
+  _exit(128 + SIGTERM);
+}
 
 void end_by_signal(int sig) {
   signal(sig, SIG_DFL);

@@ -1,4 +1,5 @@
-// Break guard: how the program ends when it is told to from outside.
+// Break guard: how the program ends when it is told to from outside, and when it loses
+// something it cannot go on without (end_with_cleanups).
 //
 // install_break_guard ignores SIGQUIT and makes SIGTERM, SIGHUP and SIGINT run the
 // registered termination cleanups (the screen layer gives the terminal back there) before
@@ -25,6 +26,18 @@ void remove_termination_cleanup(TerminationCleanup cleanup);
 // program ended by that signal. Async-signal-safe; the last step of a termination handler.
 void end_by_signal(int sig);
 
-// The signal whose cleanups are running, 0 while none is. Async-signal-safe: a cleanup
-// that may not finish (it waits on another process) can end the program with it.
+// The signal whose cleanups are running, 0 while none is (also while end_with_cleanups
+// runs them). Async-signal-safe.
 int terminating_signal();
+
+// Runs the termination cleanups as a termination signal does, newest first, then ends the
+// program with `status` through _exit(2): no destructor and no exit handler runs. For a
+// fault that leaves nothing sound to unwind (the window's display connection is gone).
+// The termination signals are held in the calling thread meanwhile. Called while a
+// termination is under way, it ends the program as that one does. Async-signal-safe.
+[[noreturn]] void end_with_cleanups(int status);
+
+// Ends the program the way the termination under way ends it: by its signal, or with the
+// status given to end_with_cleanups; by SIGTERM while none is. Async-signal-safe: a cleanup
+// that may not finish (it waits on another process) ends the program with it.
+[[noreturn]] void end_termination();

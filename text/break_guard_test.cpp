@@ -21,6 +21,18 @@ void note_signal() {
   (void)!write(g_pipeOut, digits, static_cast<size_t>(n));
 }
 
+// A cleanup that cannot finish (it would wait on a process that does not answer) and ends
+// the program as its termination ends.
+void note_and_end() {
+  (void)!write(g_pipeOut, "e", 1);
+  end_termination();
+}
+// A termination signal while the cleanups run.
+void note_and_raise_term() {
+  (void)!write(g_pipeOut, "t", 1);
+  raise(SIGTERM);
+}
+
 struct ChildResult {
   int signal = 0;  // the signal that ended the child, 0 if it exited
   int status = -1;
@@ -103,6 +115,57 @@ TEST(BreakGuard, RemovedCleanupDoesNotRun) {
   });
   EXPECT_EQ(r.signal, SIGTERM);
   EXPECT_EQ(r.notes, "b");
+}
+
+TEST(BreakGuard, EndWithCleanupsRunsThemNewestFirstThenExitsWithTheStatus) {
+  ChildResult r = in_child([] {
+    install_break_guard();
+    add_termination_cleanup(note_signal);
+    add_termination_cleanup(note_a);
+    add_termination_cleanup(note_b);
+    end_with_cleanups(3);
+  });
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.status, 3);
+  // No signal is terminating.
+  EXPECT_EQ(r.notes, "ba0");
+}
+
+TEST(BreakGuard, ATerminationSignalMeanwhileIsHeldUntilTheEnd) {
+  ChildResult r = in_child([] {
+    install_break_guard();
+    add_termination_cleanup(note_a);
+    add_termination_cleanup(note_and_raise_term);
+    end_with_cleanups(3);
+  });
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.notes, "ta");
+}
+
+TEST(BreakGuard, ACleanupThatCannotFinishEndsAsItsTerminationEnds) {
+  const struct {
+    const char* what;
+    int sig;     // raised, or 0 for end_with_cleanups(3)
+    int signal;  // the child's end
+    int status;
+  } cases[] = {{"by SIGTERM", SIGTERM, SIGTERM, -1},
+               {"by SIGHUP", SIGHUP, SIGHUP, -1},
+               {"with a status", 0, 0, 3}};
+  for (const auto& c : cases) {
+    ChildResult r = in_child([&c] {
+      install_break_guard();
+      add_termination_cleanup(note_a);  // older: it does not get to run
+      add_termination_cleanup(note_and_end);
+      if (c.sig != 0)
+        raise(c.sig);
+      else
+        end_with_cleanups(3);
+    });
+    EXPECT_EQ(r.signal, c.signal) << c.what;
+    EXPECT_EQ(r.status, c.status) << c.what;
+    EXPECT_EQ(r.notes, "e") << c.what;
+  }
 }
 
 }  // namespace

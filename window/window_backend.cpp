@@ -13,6 +13,7 @@
 #include "console/graphic_layer.h"
 #include "console/screen_backend.h"
 #include "console/unifont.h"
+#include "window/display_loss.h"
 #include "window/png_file.h"
 #include "window/window_compose.h"
 #include "window/window_damage.h"
@@ -137,6 +138,8 @@ bool WindowBackend::open(const WindowOptions& options, std::string* error) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
+  // From here on a display that goes away ends the program (window/display_loss.h).
+  watch_display_connection();
   scale_ = options.scale;
   if (scale_ <= 0) {
     SDL_Rect usable{0, 0, GRAPHIC_WIDTH, GRAPHIC_HEIGHT};
@@ -150,6 +153,7 @@ bool WindowBackend::open(const WindowOptions& options, std::string* error) {
   if (!window_) {
     *error = std::string("cannot open a window: ") + SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    stop_watching_display_connection();
     return false;
   }
   picture_ =
@@ -176,6 +180,7 @@ void WindowBackend::close() {
     window_ = nullptr;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     SDL_Quit();
+    stop_watching_display_connection();
   }
 }
 

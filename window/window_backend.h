@@ -6,7 +6,9 @@
 // closing or destroying it gives everything back. Opening fails with a one-line message
 // (UTF-8, for standard error) when there is no display or the font cannot be read; the
 // caller prints it and ends with status 1. SDL's drivers that show nothing (offscreen,
-// dummy) are taken only when SDL_VIDEODRIVER names them, never as a fall-back.
+// dummy) are taken only when SDL_VIDEODRIVER names them, never as a fall-back. An X display
+// that goes away while the window is open ends the program at once, through the
+// termination cleanups, with status 1 (window/display_loss.h).
 //
 // The picture is made only when the program presents (it polls or waits for a key), and
 // then only the cells that look different are drawn again and sent to the display (the
