@@ -5,6 +5,7 @@
 #include "screenkit/key_panel.h"
 #include "screenkit/speech_notice.h"
 #include "speech/speech.h"
+#include "text/sjis.h"
 
 uint8_t g_autoReading = 0;
 
@@ -40,7 +41,10 @@ KeyCode key_while_reading(KeyCode key, WhileReading effect) {
     case WhileReading::ACTS: return key;
     case WhileReading::STOPS: set_auto_reading(false); return key;
     case WhileReading::HALTS: return KEY_AUTO_STOP;
-    case WhileReading::HALTS_HERE: set_auto_reading(false); return KEY_AUTO_STOP;
+    case WhileReading::HALTS_HERE:
+      set_auto_reading(false);
+      speak_result(SJ("読み上げ停止").c_str(), SPEECH_LEVEL_TEXT);
+      return KEY_AUTO_STOP;
     case WhileReading::IGNORED: break;
   }
   // A function key dropped has done nothing, so its field keeps its look.

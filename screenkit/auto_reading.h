@@ -26,7 +26,8 @@ enum class WhileReading : uint8_t {
   STOPS,       // stops the reading, then acts as it does otherwise
   HALTS,       // comes back as KEY_AUTO_STOP: the screen stops the reading and goes back to
                // the first line, silently
-  HALTS_HERE,  // stops the reading where it is, and comes back as KEY_AUTO_STOP
+  HALTS_HERE,  // stops the reading where it is, says so ("読み上げ停止"), and comes back
+               // as KEY_AUTO_STOP
 };
 
 // read_key's result for a key that halts the reading: "stop reading". No key of the

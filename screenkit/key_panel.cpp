@@ -10,6 +10,7 @@
 #include "settings/display_mode.h"
 #include "settings/settings.h"
 #include "speech/speech.h"
+#include "text/sjis.h"
 
 int g_shiftDown = 0;
 
@@ -92,6 +93,8 @@ KeyCode translate_panel_key(KeyCode key, int context, int* flipped) {
     key = e.letterKey;
     flip_field(i);
     *flipped = i;
+    // The reading screen says it once it has started or stopped its reading.
+    if (i == PANEL_SPEECH && context != KEY_CONTEXT_READING) say_speech_switch();
   }
   return key;
 }
@@ -172,6 +175,12 @@ void draw_panel_down(int field) {
 }
 
 int field_flipped_by_last_key() { return g_lastFlipped; }
+
+void say_speech_switch() {
+  speak_result(
+      panel_pressed(PANEL_SPEECH) ? SJ("読み上げ オフ").c_str() : SJ("読み上げ オン").c_str(),
+      SPEECH_LEVEL_TEXT);
+}
 
 void flip_field(int field) {
   store_pressed(field, g_panel[field - 1].pressed ^ 1);

@@ -88,5 +88,8 @@ KeyCode read_key(int autoFilter, int context);
 // The panel field the last key read_key returned flipped (an accepted function key), 0
 // for none: a key that then does nothing flips it back with flip_field.
 int field_flipped_by_last_key();
+// Says how the speech switch stands ("読み上げ オン" or "読み上げ オフ"), the texts the screen
+// says next following it; f2 says it wherever it is pressed.
+void say_speech_switch();
 // Field f between its normal and its pressed look, drawn.
 void flip_field(int field);

@@ -104,6 +104,17 @@ TEST(Panel, SpeechFieldLabelsAndLooks) {
   EXPECT_EQ(attr_at(13, last), 0xA5);
 }
 
+// f2 says how the switch now stands, on every screen but the reading screen, which says it
+// itself once its reading has followed the switch.
+TEST(Panel, TheSpeechSwitchIsHeard) {
+  ScreenFixture f({KEY_F2, KEY_F2, KEY_F2});
+  const std::string speech = f.use_speech_log();
+  read_key(0, KEY_CONTEXT_TITLE_LIST);
+  read_key(0, KEY_CONTEXT_FILE_SELECT);
+  read_key(0, KEY_CONTEXT_READING);
+  EXPECT_EQ(spoken_texts(speech), (std::vector<std::string>{"読み上げ オフ", "読み上げ オン"}));
+}
+
 TEST(Panel, DrawnOnTheLastLineInUse) {
   ScreenFixture f;
   g_screenLines = 20;

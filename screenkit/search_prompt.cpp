@@ -30,6 +30,7 @@ struct Prompt {
   int row = 0;
   std::vector<TextCell> under;
   int cursor_was_shown = 0;
+  std::string echo;  // characters typed and not yet said (Shift-JIS)
 };
 
 std::vector<char32_t> characters_of(const std::string& utf8) {
@@ -109,7 +110,16 @@ void insert_char(Prompt& p, char32_t c) {
   }
   p.text.insert(p.text.begin() + static_cast<long>(p.cursor), c);
   ++p.cursor;
-  say(shown_char(c));
+  p.echo += shown_char(c);
+}
+
+// The characters typed are said together once no more of them come at once: a text an
+// input method commits is heard whole, not only its last character. `more` tells that
+// another key is already waiting.
+void say_typed(Prompt& p, bool more) {
+  if (p.echo.empty() || more) return;
+  say(p.echo);
+  p.echo.clear();
 }
 
 void delete_before(Prompt& p) {
@@ -191,8 +201,13 @@ PromptEnd ask_search_text(SearchTexts& texts, const std::string& label, SearchTe
   KeyCode key = 0;
   for (;;) {
     draw_prompt(p);
+    if (!p.echo.empty()) say_typed(p, key_waiting(0));
     key = read_key(0, KEY_CONTEXT_PROMPT);
     const char32_t c = read_key_text();
+    const bool typed_char = c != 0 && key != KEY_TAB && key != KEY_RETURN && key != KEY_ESC &&
+                            key != KEY_BACKSPACE && key != KEY_DEL;
+    // What was typed before a key that is no character is said before that key acts.
+    if (!typed_char) say_typed(p, false);
     if (key == KEY_RETURN || key == KEY_ESC) break;
     switch (key) {
       case KEY_BACKSPACE: delete_before(p); break;
@@ -211,7 +226,10 @@ PromptEnd ask_search_text(SearchTexts& texts, const std::string& label, SearchTe
   set_text_input(false);
   put_back_row(p);
   show_cursor(p.cursor_was_shown);
-  if (key == KEY_ESC) return PromptEnd::CANCELLED;
+  if (key == KEY_ESC) {
+    say(SJ("検索取消"));
+    return PromptEnd::CANCELLED;
+  }
   const std::string utf8 = utf8_text(p.text);
   if (typed) *typed = utf8;
   if (utf8.empty()) return PromptEnd::EMPTY;

@@ -86,9 +86,24 @@ TEST(SearchPrompt, ShowsTheTextOnTheMessageRow) {
   SearchTexts texts;
   SearchText text;
   ask_search_text(texts, SJ("検索:"), &text);
-  ASSERT_GE(shots.snapshots().size(), 4u);
-  const std::string row = snapshot_row(shots.snapshots()[3], g_screenLines - 1);
-  EXPECT_NE(row.find("検索: 日本語"), std::string::npos) << row;
+  bool shown = false;
+  for (const std::string& shot : shots.snapshots())
+    shown = shown || snapshot_row(shot, g_screenLines - 1).find("検索: 日本語") != std::string::npos;
+  EXPECT_TRUE(shown);
+}
+
+// Characters typed at once (an input method's commit) are heard whole, once; ESC says the
+// search was given up.
+TEST(SearchPrompt, TextTypedAtOnceIsHeardWhole) {
+  ScreenFixture f;
+  const std::string speech = f.use_speech_log();
+  draw_main_screen();
+  f.console().add_text("日本語");
+  f.console().add_keys({KEY_ESC});
+  SearchTexts texts;
+  SearchText text;
+  EXPECT_EQ(ask_search_text(texts, SJ("検索:"), &text), PromptEnd::CANCELLED);
+  EXPECT_EQ(spoken_texts(speech), (std::vector<std::string>{"検索:", "日本語", "検索取消"}));
 }
 
 // A character Shift-JIS has not is named on the result row, and nothing is remembered.

@@ -168,6 +168,7 @@ void follow_speech_switch() {
   } else {
     set_auto_reading(false);
   }
+  say_speech_switch();
 }
 
 // While reading aloud no key means the next line; the stop key (ESC) stops the reading

@@ -181,7 +181,9 @@ TEST(ReadingScreen, AutomaticReadingReturnStopsWhereItIs) {
   f.open_numbered(2, 5);
   set_auto_reading(true);
   EXPECT_EQ(run_reading_screen(0, 1), KEY_ESC);
-  EXPECT_EQ(spoken_texts(speech), lines({0, 1}));
+  std::vector<std::string> heard = lines({0, 1});
+  heard.push_back("読み上げ停止");  // said, and the line is not said again
+  EXPECT_EQ(spoken_texts(speech), heard);
   EXPECT_EQ(underlined_row(), 6);
 }
 
@@ -392,7 +394,8 @@ TEST(ReadingScreen, WhereTheUserIsByMessageAndLine) {
     set_auto_reading(true);
     EXPECT_EQ(run_reading_screen(3, 1), KEY_ESC);
     EXPECT_EQ(spoken_texts(speech),
-              (std::vector<std::string>{"line 0", "line 1", "4件中4件目 5行中2行目", "line 1"}));
+              (std::vector<std::string>{"line 0", "line 1", "4件中4件目 5行中2行目", "line 1",
+                                        "読み上げ停止"}));
   }
 }
 
