@@ -208,8 +208,12 @@ ChooseAfter column_left(FileChooser& c) {
   return ChooseAfter::MOVE;
 }
 
-ChooseAfter show_selection_help(FileChooser&) {
+// F11: the help window; once it is closed, the entry under the bar is said again.
+ChooseAfter show_selection_help(FileChooser& c) {
   show_help(KEY_CONTEXT_FILE_SELECT);
+  const int index = c.first + c.cursor;
+  if (index >= 0 && static_cast<size_t>(index) < c.list->size())
+    speak(shown_name_sjis((*c.list)[static_cast<size_t>(index)].name).c_str(), SPEECH_LEVEL_TEXT);
   return ChooseAfter::MOVE;
 }
 

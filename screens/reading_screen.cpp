@@ -275,9 +275,12 @@ const ActionKey ACTION_KEYS[] = {
 
 After leave(ReadingScreen&) { return After::LEAVE; }
 
-After show_reading_help(ReadingScreen&) {
+After speak_reading_position(ReadingScreen& s);
+
+// F11: the help window; once it is closed, where the user is is said again, as I says it.
+After show_reading_help(ReadingScreen& s) {
   show_help(KEY_CONTEXT_READING);
-  return After::PLACE_CURSOR;
+  return speak_reading_position(s);
 }
 
 // DEL: the alternative line mode on or off, for the rest of the run; only without the

@@ -11,8 +11,8 @@
 #include "logindex/message_access.h"
 #include "logindex/message_search.h"
 #include "logindex/title_index.h"
-#include "screenkit/help_window.h"
 #include "screenkit/auto_reading.h"
+#include "screenkit/help_window.h"
 #include "screenkit/key_panel.h"
 #include "screenkit/result_row.h"
 #include "screenkit/screen_frame.h"
@@ -229,8 +229,14 @@ ListAfter speak_list_position(TitleList& s) {
   return ListAfter::MOVE_BAR;
 }
 
-ListAfter show_list_help(TitleList&) {
+// F11: the help window; once it is closed, where the user is and the title under the bar
+// are said again.
+ListAfter show_list_help(TitleList& s) {
   show_help(KEY_CONTEXT_TITLE_LIST);
+  if (list_count(s) == 0) return ListAfter::MOVE_BAR;
+  speak(spoken_title_position(s.cursor + 1, list_count(s)).c_str(), SPEECH_LEVEL_TEXT);
+  fetch_title_text(title_at(s, s.cursor), g_textBuf, screen_title_form());
+  speak_after(g_textBuf, SPEECH_LEVEL_TEXT);
   return ListAfter::MOVE_BAR;
 }
 

@@ -289,3 +289,18 @@ TEST(TitleList, WhereTheUserIsAndTheTitlesSpokenOnEveryMove) {
 }
 
 }  // namespace
+
+namespace {
+
+// Closing the help window says again where the user is and the title under the bar.
+TEST(TitleList, ClosingTheHelpSaysWhereTheUserIs) {
+  ScreenFixture f({KEY_DOWN, KEY_HELP, KEY_SPACE, KEY_ESC});
+  const std::string speech = f.use_speech_log();
+  g_vdmStop = 1;
+  f.open_numbered(3, 2);
+  draw_main_screen();
+  EXPECT_EQ(run_title_list(), KEY_ESC);
+  EXPECT_EQ(spoken_texts(speech), std::vector<std::string>({"3件中2件目", "Subject: title 1"}));
+}
+
+}  // namespace
