@@ -56,7 +56,7 @@ const std::array<Lines, 3>& help_texts() {
           cap("RETURN") + text("    タイトル表示"),
           cap("TAB") + text("       対応ファイル切替"),
           cap("ESC") + text("       終了"),
-          cap("/") + text("         全ログから検索"),
+          cap("/") + text("         全ログから検索      ") + cap("A") + text(" もう一度読む"),
           text("------------------  起動時ｵﾌﾟｼｮﾝ  ----------------------"),
           text("/kzd    KZ形式                  /nif    NIFTY会議室ログ"),
           text("/oldnif NIFTY旧ﾀｲﾌﾟ会議室       /newnif        〃"),
@@ -70,7 +70,7 @@ const std::array<Lines, 3>& help_texts() {
           cap("↓") + text("           次のﾀｲﾄﾙ"),
           cap("Roll  up") + cap("→") + text(" 次のﾍﾟ-ｼﾞ "),
           cap("Rolldown") + cap("←") + text(" 前のﾍﾟ-ｼﾞ "),
-          "",
+          cap("A") + text("            もう一度読む"),
           cap("F") + text("            ﾌｧｲﾙ選択画面へ"),
           cap("I") + text("            現在位置 (番号/件数)"),
           cap("/") + cap("N") + text(" 検索 (SHIFT+N 逆)  ") + cap("L") + text(" 絞込"),
@@ -85,7 +85,7 @@ const std::array<Lines, 3>& help_texts() {
               text("   ｱﾍﾟﾝﾄﾞｸﾘｯﾌﾟ"),
           cap("Q") + cap("ESC") + text("       終了            ") + cap("/") + cap("N") +
               text(" 検索 (SHIFT+N 逆)"),
-          cap("I") + text("      現在位置 (番号/件数 行/行数)"),
+          cap("I") + text("      現在位置 (番号/件数 行/行数)  ") + cap("A") + text(" もう一度"),
           text("-------------------  ＶＤＭ常駐時  ---------------------"),
           cap("RETURN") + text(" 自動読上げ中止        ") + cap("HOME/CLR") +
               text(" 自動読上げ再開"),

@@ -48,7 +48,6 @@ TEST(HelpWindow, TitleListHelpInItsBoxAndScreenPutBack) {
   // Column 1 and 80 are the body box; the window covers columns 19-78.
   const std::string left = "│                 ";
   const std::string right = " │";
-  const std::string blank_line = "│                                                          │";
   EXPECT_EQ(snapshot_row(shown, 10),
             left + "┌──────────────────────────────────────────────────────────┐" + right);
   EXPECT_EQ(snapshot_row(shown, 11),
@@ -60,7 +59,8 @@ TEST(HelpWindow, TitleListHelpInItsBoxAndScreenPutBack) {
             left + "│ [RETURN]       本文閲覧                                  │" + right);
   EXPECT_EQ(snapshot_row(shown, 16),
             left + "│ [Roll  up][→] 次のﾍﾟ-ｼﾞ                                 │" + right);
-  EXPECT_EQ(snapshot_row(shown, 18), left + blank_line + right);
+  EXPECT_EQ(snapshot_row(shown, 18),
+            left + "│ [A]            もう一度読む                              │" + right);
   EXPECT_EQ(snapshot_row(shown, 19),
             left + "│ [F]            ﾌｧｲﾙ選択画面へ                            │" + right);
   EXPECT_EQ(snapshot_row(shown, 20),
@@ -149,11 +149,12 @@ TEST(HelpWindow, HeardAsItOpensWithSpeakList) {
       EXPECT_TRUE(heard.empty());
       continue;
     }
-    ASSERT_EQ(heard.size(), 10u);  // the name and nine lines
+    ASSERT_EQ(heard.size(), 11u);  // the name and ten lines
     EXPECT_EQ(heard[0], "タイトル選択");
     EXPECT_EQ(heard[1], " RETURN        本文閲覧");
-    EXPECT_EQ(heard[8], " スラッシュ  N  検索 (SHIFT+N 逆)   L  絞込");
-    EXPECT_EQ(heard[9], " Q  ESC        終了");
+    EXPECT_EQ(heard[6], " A             もう一度読む");
+    EXPECT_EQ(heard[9], " スラッシュ  N  検索 (SHIFT+N 逆)   L  絞込");
+    EXPECT_EQ(heard[10], " Q  ESC        終了");
   }
 }
 

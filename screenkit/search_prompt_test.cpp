@@ -88,7 +88,8 @@ TEST(SearchPrompt, ShowsTheTextOnTheMessageRow) {
   ask_search_text(texts, SJ("検索:"), &text);
   bool shown = false;
   for (const std::string& shot : shots.snapshots())
-    shown = shown || snapshot_row(shot, g_screenLines - 1).find("検索: 日本語") != std::string::npos;
+    shown =
+        shown || snapshot_row(shot, g_screenLines - 1).find("検索: 日本語") != std::string::npos;
   EXPECT_TRUE(shown);
 }
 

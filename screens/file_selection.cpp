@@ -265,6 +265,10 @@ const ChooserKey CHOOSER_KEYS[] = {
 ChooseAfter act_on_key(FileChooser& c) {
   for (const ChooserKey& k : CHOOSER_KEYS)
     if (c.key == k.key) return k.handle(c);
+  if (scan_code(c.key) == SCAN_A) {  // A: what was last said, again
+    speech_repeat();
+    return ChooseAfter::MOVE;
+  }
   if (c.key != KEY_F2) speak_unused_key(c.key);  // f2 has switched speech on the way
   return ChooseAfter::MOVE;
 }

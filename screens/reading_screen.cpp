@@ -534,6 +534,13 @@ After search_from_prompt(ReadingScreen& s) {
   return search_lines(s, +1);
 }
 
+// A: what was last said, again; the current line is not said after it.
+After say_again(ReadingScreen& s) {
+  speech_repeat();
+  s.speak_flag = 0;
+  return After::PLACE_CURSOR;
+}
+
 // N forward, SHIFT+N back; without a text yet N asks for one as / does.
 After search_again(ReadingScreen& s) {
   if (!s.search->has_text) return search_from_prompt(s);
@@ -584,6 +591,8 @@ const ReadingKey READING_KEYS[] = {
      .scan = SCAN_N,
      .handle = search_again,  // SHIFT+N searches back
      .while_reading = WhileReading::ACTS},
+    // A says again what was last said; the reading goes on.
+    {.key = 0, .scan = SCAN_A, .handle = say_again, .while_reading = WhileReading::ACTS},
 };
 
 bool is_key(const ReadingKey& k, KeyCode key) {

@@ -229,6 +229,12 @@ ListAfter speak_list_position(TitleList& s) {
   return ListAfter::MOVE_BAR;
 }
 
+// A: what was last said, again.
+ListAfter say_again(TitleList&) {
+  speech_repeat();
+  return ListAfter::MOVE_BAR;
+}
+
 // F11: the help window; once it is closed, where the user is and the title under the bar
 // are said again.
 ListAfter show_list_help(TitleList& s) {
@@ -418,6 +424,7 @@ const ListKey LIST_KEYS[] = {
     {.key = KEY_SLASH, .scan = 0, .handle = search_from_prompt},
     {.key = 0, .scan = SCAN_N, .handle = search_again},  // SHIFT+N searches back
     {.key = 0, .scan = SCAN_L, .handle = limit_list},
+    {.key = 0, .scan = SCAN_A, .handle = say_again},
 };
 
 ListAfter act_on_key(TitleList& s) {

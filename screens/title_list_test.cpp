@@ -304,3 +304,18 @@ TEST(TitleList, ClosingTheHelpSaysWhereTheUserIs) {
 }
 
 }  // namespace
+
+namespace {
+
+// A says again what was last said: the position and the title, as they went.
+TEST(TitleList, ASaysAgainWhatWasLastSaid) {
+  ScreenFixture f({0x1769, 0x1D61, KEY_ESC});  // I, a
+  const std::string speech = f.use_speech_log();
+  g_vdmStop = 1;
+  f.open_numbered(3, 2);
+  draw_main_screen();
+  EXPECT_EQ(run_title_list(), KEY_ESC);
+  EXPECT_EQ(spoken_texts(speech), std::vector<std::string>({"3件中1件目", "3件中1件目"}));
+}
+
+}  // namespace

@@ -91,10 +91,11 @@ class ViewerHeard : public testing::Test {
 };
 
 struct KeyCase {
-  const char* key;                 // tmux key name
-  char message;                    // the message being read when the key comes
-  const char* then;                // a key after it ("" none), to show where the cursor stayed
-  std::vector<std::string> heard;  // the texts started after the key, in order
+  const char* key;                      // tmux key name
+  char message;                         // the message being read when the key comes
+  const char* then;                     // a key after it ("" none), to show where the cursor stayed
+  std::vector<std::string> heard;       // the texts started after the key, in order
+  std::vector<std::string> alone = {};  // what the key says before `then` comes
 };
 
 void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.key; }
@@ -119,9 +120,9 @@ TEST_P(KeysWhileALineIsReadAloud, ActFromThatLine) {
   const size_t before_key = server_.paced_log().size();
   pane.key(c.key);
   if (*c.then) {
-    // Nothing is heard after the key alone.
+    // Nothing else is heard after the key alone.
     std::this_thread::sleep_for(500ms);
-    EXPECT_EQ(started(server_.paced_log(), before_key), std::vector<std::string>{});
+    EXPECT_EQ(started(server_.paced_log(), before_key), c.alone);
     pane.key(c.then);
   }
   std::vector<std::string> heard = wait_started(before_key, c.heard.size());
@@ -136,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
     Keys, KeysWhileALineIsReadAloud,
     testing::Values(
         // RETURN stops where it is: ↓ then speaks line 1.
-        KeyCase{"Enter", 'a', "Down", {body_line('a', 1)}},
+        KeyCase{"Enter", 'a', "Down", {"読み上げ停止", body_line('a', 1)}, {"読み上げ停止"}},
         // TAB stops and spells the line that was heard, each character described.
         KeyCase{"Tab", 'a', "", {"こもじの エー"}},
         // ↓ goes on to the next line at once.

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "speech/speech_broadcast.h"
 #include "speech/speech_driver.h"
@@ -28,11 +29,21 @@ struct SpeechRun {
   bool announcing = false;
   // A result was handed over since the last key: later texts follow it.
   bool result_standing = false;
+  // What was last said: the text that cut what came before, and those that followed it.
+  std::vector<std::string> last_said;
 };
+
 
 SpeechRun& run() {
   static SpeechRun r;
   return r;
+}
+
+// Keeps `text` among what was last said: the start of it when it cut what came before.
+void remember_said(const char* text, bool cut) {
+  std::vector<std::string>& said = run().last_said;
+  if (cut) said.clear();
+  said.emplace_back(text ? text : "");
 }
 
 const char* env_or(const char* name, const char* fallback) {
@@ -69,12 +80,14 @@ void speak_after(const char* text, SpeechLevel level) {
     run().driver->say(text ? text : "", false);
     run().announcing = true;
   }
+  remember_said(text, false);
   speech_broadcast(text, level);
 }
 
 void speak_queued(const char* text, SpeechLevel level) {
   if (!speech_wanted(level)) return;
   if (vdm_present() && run().driver) run().driver->say(text ? text : "", false);
+  remember_said(text, false);
   speech_broadcast(text, level);
 }
 
@@ -83,6 +96,7 @@ void vdm_say(const char* text) {
   SpeechRun& r = run();
   const bool interrupt = !r.announcing && !r.result_standing;
   r.announcing = false;
+  remember_said(text, interrupt);
   r.driver->say(text ? text : "", interrupt);
 }
 
@@ -92,6 +106,14 @@ void speak_result(const char* text, SpeechLevel level) {
   run().result_standing = false;
   speak(text, level);
   run().result_standing = true;
+}
+
+void speech_repeat() {
+  const std::vector<std::string> said = run().last_said;
+  if (said.empty()) return;
+  speech_key_came();
+  speak(said.front().c_str(), SPEECH_LEVEL_TEXT);
+  for (size_t i = 1; i < said.size(); ++i) speak_after(said[i].c_str(), SPEECH_LEVEL_TEXT);
 }
 
 void speech_key_came() {

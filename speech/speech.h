@@ -68,6 +68,9 @@ void speak_result(const char* text, SpeechLevel level);
 void speech_key_came();
 // Stops the text being spoken and drops what is queued.
 void speech_silence();
+// Says again what was last said: the last text that cut what was spoken, and every text
+// that followed it, as they went (A on every screen).
+void speech_repeat();
 
 // A key-watch hook: true when a key is waiting (the key is NOT taken), waiting at most
 // timeout_ms for one. The program sets the keyboard's key_waiting() here at start-up;

@@ -246,3 +246,25 @@ TEST(SpeechRecording, UnwritablePlacesNeverStopTheProgram) {
 }
 
 }  // namespace
+
+namespace {
+
+// What was last said comes again whole: the text that cut what came before, then the
+// texts that followed it; nothing said yet, nothing again.
+TEST(SpeechRecording, RepeatSaysTheLastTextsAgain) {
+  FreshSpeech fresh;
+  ScratchDir dir;
+  const std::string log = dir.file("speech.log");
+  ScopedEnv speech("TANLOG_SPEECH", ("log:" + log).c_str());
+  ScopedEnv broadcast("TANLOG_SPEECH_BROADCAST", nullptr);
+  speech_repeat();
+  speak("old", SPEECH_LEVEL_TEXT);
+  speak("where", SPEECH_LEVEL_TEXT);
+  speak_after("title", SPEECH_LEVEL_TEXT);
+  speak_after("line", SPEECH_LEVEL_TEXT);
+  speech_repeat();
+  EXPECT_EQ(read_bytes(log),
+            "say\told\nsay\twhere\nsay\ttitle\nsay\tline\nsay\twhere\nsay\ttitle\nsay\tline\n");
+}
+
+}  // namespace
