@@ -77,6 +77,7 @@ const char* viewer_help_text() {
          "           STEM.XXXXXX.tmp when that name is taken) and the action 0 (E) to 5 (D);\n"
          "           kelpa opens the pad (E) or adds an entry\n"
          "  RETURN or ESC  back to the title list      Q or F10  end\n"
+         "On every screen A says again what was last said.\n"
          "What a clip or a reply command came to, and the ends of the log, are shown on\n"
          "the row above the panel until the next key, and spoken.\n"
          "The search prompt: any text typed (Japanese included), BS/Delete, Left/Right,\n"
