@@ -190,6 +190,24 @@ TEST(BatchEncodings, TheGuessIsOverriddenByTheOptionAndTheDefinitionFile) {
   }
 }
 
+// An EUC-JP log whose bytes also pair up as Shift-JIS, through pairs CP932 leaves
+// undefined (EAh BEh of 題名, EBh CCh of 鈴木): read as EUC-JP, not as half-width kana.
+TEST(BatchEncodings, EucJpThatLooksLikeShiftJisPairsIsEucJp) {
+  ScratchDir dir;
+  const std::string log = dir.file("forum.log");
+  std::string euc;
+  ASSERT_TRUE(
+      convert("00001/00000 ABC01234  山田太郎        境界の題名\r\n本文です\r\n"
+              "00002/00001 DEF05678  鈴木花子        二通目の題名\r\n二通目\r\n",
+              "UTF-8", "EUC-JP", euc));
+  write_bytes(log, euc);
+  const RunResult r = tanlog({"--list", log});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("境界の題名"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("二通目の題名"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("read as EUC-JP"), std::string::npos) << r.err;
+}
+
 TEST(BatchEncodings, ABadEncodingIsABadCommandLine) {
   RunResult r = tanlog({"--count", "--encoding", "latin1", "x.log"});
   EXPECT_EQ(r.status, 2);

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <memory>
 
+#include "text/sjis.h"
+
 namespace {
 
 struct EncodingName {
@@ -120,15 +122,16 @@ EucCount count_euc(std::string_view s) {
   return c;
 }
 
-// Valid CP932: every lead byte followed by a trail byte (a cut pair at the end counts).
+// Valid CP932: every lead byte followed by a trail byte, the two a character the code page
+// defines (a cut pair at the end counts).
 bool valid_sjis(std::string_view s) {
   for (size_t i = 0; i < s.size(); ++i) {
     const unsigned b = byte_at(s, i);
     if (b < 0x80 || within(b, 0xA1, 0xDF)) continue;
-    if (!within(b, 0x81, 0x9F) && !within(b, 0xE0, 0xFC)) return false;
+    if (!is_double_byte_first(static_cast<unsigned char>(b))) return false;
     if (++i >= s.size()) break;
-    const unsigned t = byte_at(s, i);
-    if (!within(t, 0x40, 0x7E) && !within(t, 0x80, 0xFC)) return false;
+    if (!is_cp932_pair(static_cast<unsigned char>(b), static_cast<unsigned char>(s[i])))
+      return false;
   }
   return true;
 }

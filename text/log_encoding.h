@@ -6,7 +6,8 @@
 // is valid UTF-8 with at least one multibyte character, is UTF-8; 7-bit text with a JIS
 // designation (ESC $ B, ESC $ @, ESC ( I, ESC $ ( D, or JIS X 0213's ESC $ ( O, Q, P)
 // is ISO-2022-JP; text whose 8-bit
-// bytes all pair up as EUC-JP, and that either is no valid Shift-JIS or reads as EUC
+// bytes all pair up as EUC-JP, and that either is no valid Shift-JIS (a byte that is no
+// lead byte, or a pair CP932 does not define: text/sjis.h is_cp932_pair) or reads as EUC
 // kana and punctuation often enough, is EUC-JP; anything else is Shift-JIS. Ordinary
 // Shift-JIS text (its hiragana, katakana, punctuation and most kanji lead with 81h-9Fh)
 // is neither valid UTF-8 nor valid EUC-JP, so it is never taken for either.

@@ -15,6 +15,7 @@ std::string sj(const char* utf8) { return utf8_to_sjis(utf8); }
 const std::string HIRAGANA_UTF8 = "00001 \xe3\x81\x82\xe3\x81\x84\xe3\x81\x86 title\r\n";
 const std::string HIRAGANA_EUC = "00001 \xa4\xa2\xa4\xa4\xa4\xa6 title\r\n";
 const std::string HIRAGANA_JIS = "00001 \x1b$B$\"$$$&\x1b(B title\r\n";
+const std::string EUC_PAIRING_AS_SJIS = "00001 \xb6\xad\xb3\xa6\xa4\xce\xc2\xea\xcc\xbe\r\n";
 
 TEST(LogEncoding, GuessFromTheBytes) {
   struct Case {
@@ -37,6 +38,9 @@ TEST(LogEncoding, GuessFromTheBytes) {
       {"UTF-8 cut inside a character", HIRAGANA_UTF8 + "\xe3\x81", LogEncoding::UTF8},
       {"EUC-JP", HIRAGANA_EUC, LogEncoding::EUCJP},
       {"EUC-JP half-width katakana", "\x8e\xb1\x8e\xb2 " + HIRAGANA_EUC, LogEncoding::EUCJP},
+      // 境界の題名: as Shift-JIS half-width katakana and EAh BEh, a pair CP932 leaves
+      // undefined.
+      {"EUC-JP that reads as Shift-JIS byte pairs", EUC_PAIRING_AS_SJIS, LogEncoding::EUCJP},
       {"ISO-2022-JP", HIRAGANA_JIS, LogEncoding::JIS},
       {"an ESC sequence of a terminal in Shift-JIS", sj("\x1b[1mあ\x1b[m\r\n"), LogEncoding::SJIS},
       {"broken UTF-8 after good", HIRAGANA_UTF8 + "\x82\xa0", LogEncoding::SJIS},
