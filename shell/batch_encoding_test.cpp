@@ -4,6 +4,7 @@
 #include <iconv.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
@@ -206,6 +207,30 @@ TEST(BatchEncodings, EucJpThatLooksLikeShiftJisPairsIsEucJp) {
   EXPECT_NE(r.out.find("境界の題名"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("二通目の題名"), std::string::npos) << r.out;
   EXPECT_NE(r.err.find("read as EUC-JP"), std::string::npos) << r.err;
+}
+
+// A log in English for more than a megabyte before its first Japanese message: the guess
+// looks on until it meets the Japanese.
+TEST(BatchEncodings, JapaneseAfterMegabytesOfAsciiStillTells) {
+  ScratchDir dir;
+  const std::string log = dir.file("forum.log");
+  std::string text;
+  int n = 0;
+  char head[64];
+  while (text.size() < 3 * 1024 * 1024 / 2) {
+    ++n;
+    std::snprintf(head, sizeof head, "%05d/%05d ABC01234  Yamada          ", n, n - 1);
+    text += std::string(head) + "Plain title\r\nAn English body\r\n";
+  }
+  std::snprintf(head, sizeof head, "%05d/%05d DEF05678  ", n + 1, n);
+  text += std::string(head) + "鈴木花子        境界の題名\r\n本文です\r\n";
+  write_bytes(log, text);
+  const RunResult r = tanlog({"--show", std::to_string(n), "--raw", log});
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::string body;
+  ASSERT_TRUE(convert("本文です\n", "UTF-8", "CP932", body));
+  EXPECT_EQ(r.out, body);
+  EXPECT_NE(r.err.find("read as UTF-8"), std::string::npos) << r.err;
 }
 
 TEST(BatchEncodings, ABadEncodingIsABadCommandLine) {
