@@ -1,5 +1,6 @@
 #include "console/key_sequences.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "console/terminal_keys.h"
@@ -306,18 +307,11 @@ DecodedKey decode_ss3(std::string_view bytes, bool complete) {
   return dropped(s.length);
 }
 
-// ESC and the key right behind it: that key with Alt.
-DecodedKey decode_alt(std::string_view bytes, bool complete, const DescribedKeys* described) {
-  DecodedKey inner = decode_key_bytes(bytes.substr(1), complete, described);
-  if (inner.length == 0) return need_more();
-  inner.length += 1;
-  inner.key.shift = static_cast<ShiftState>(inner.key.shift | ALT_KEY_BIT);
-  return inner;
-}
-
-}  // namespace
-
-DecodedKey decode_key_bytes(std::string_view bytes, bool complete, const DescribedKeys* described) {
+// The key at the start of `bytes` as it stands: a plain byte, a sequence of the
+// description, ESC [ ..., ESC O ..., or ESC alone. *alt_prefix is set for an ESC that a
+// key of its own follows, to which the ESC gives Alt.
+DecodedKey decode_own_key(std::string_view bytes, bool complete, const DescribedKeys* described,
+                          bool* alt_prefix) {
   if (bytes.empty()) return need_more();
   if (static_cast<unsigned char>(bytes[0]) != ESC_BYTE) return decode_plain_byte(bytes, complete);
   bool prefix = false;
@@ -330,49 +324,90 @@ DecodedKey decode_key_bytes(std::string_view bytes, bool complete, const Describ
   switch (bytes[1]) {
     case '[': d = decode_csi(bytes, complete); break;
     case 'O': d = decode_ss3(bytes, complete); break;
-    default: d = decode_alt(bytes, complete, described); break;
+    default: *alt_prefix = true; return decoded(1, KeyEvent{ESC, 0});
   }
   // A description's longer sequence that begins like a known short one waits for its rest.
   if (prefix && !complete && d.length != 0 && d.length == bytes.size()) return need_more();
   return d;
 }
 
+}  // namespace
+
+DecodedKey decode_key_bytes(std::string_view bytes, bool complete, const DescribedKeys* described) {
+  bool alt_prefix = false;
+  const DecodedKey own = decode_own_key(bytes, complete, described, &alt_prefix);
+  if (!alt_prefix) return own;
+  // ESC and the key right behind it: that key with Alt. An ESC there is taken as it stands
+  // (ESC ESC is ESC with Alt), so a key holds at most one ESC before a key of its own, and
+  // a run of ESCs is keys of two bytes each however long it is.
+  bool again = false;
+  DecodedKey inner = decode_own_key(bytes.substr(1), complete, described, &again);
+  if (inner.length == 0) return need_more();
+  inner.length += 1;
+  inner.key.shift = static_cast<ShiftState>(inner.key.shift | ALT_KEY_BIT);
+  // A description's sequence that begins with these bytes waits for its rest.
+  if (described && !complete && inner.length == bytes.size()) {
+    bool prefix = false;
+    decode_described(bytes, *described, &prefix);
+    if (prefix) return need_more();
+  }
+  return inner;
+}
+
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // Takes the whole keys from the front of `pending` into `keys`; what is left is the start
-// of a sequence.
-void take_keys(std::string& pending, bool complete, const DescribedKeys* described,
-               std::vector<KeyEvent>& keys) {
+// of a key. Returns the bytes taken.
+size_t take_keys(std::string& pending, bool complete, const DescribedKeys* described,
+                 std::vector<KeyEvent>& keys) {
   size_t start = 0;
   while (start < pending.size()) {
+    const std::string_view rest = std::string_view(pending).substr(start);
     const DecodedKey d =
-        decode_key_bytes(std::string_view(pending).substr(start), complete, described);
+        decode_key_bytes(rest, complete || rest.size() > LONGEST_UNFINISHED_KEY, described);
     if (d.length == 0) break;
     if (d.has_key) keys.push_back(d.key);
     start += d.length;
   }
   pending.erase(0, start);
+  return start;
 }
 
 }  // namespace
 
+int KeyByteReader::rest_left_ms() const {
+  const auto allowed =
+      std::chrono::milliseconds(pending_.size() == 1 ? ESC_FOLLOW_MS : SEQUENCE_REST_MS);
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(since_ + allowed - Clock::now());
+  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+bool KeyByteReader::fetch_keys(int wait_ms, const Fetch& fetch, std::vector<KeyEvent>& keys,
+                               const DescribedKeys* described, bool* came) {
+  const size_t had = pending_.size();
+  const bool open = fetch(wait_ms, pending_);
+  *came = pending_.size() != had;
+  // An unfinished key that begins among the bytes that came is timed from now.
+  if (take_keys(pending_, !open, described, keys) >= had && !pending_.empty())
+    since_ = Clock::now();
+  return open;
+}
+
 bool KeyByteReader::read(int timeout_ms, const Fetch& fetch, std::vector<KeyEvent>& keys,
                          const DescribedKeys* described) {
-  bool open = fetch(timeout_ms < 0 ? 0 : timeout_ms, pending_);
-  take_keys(pending_, !open, described, keys);
+  int wait_ms = timeout_ms < 0 ? 0 : timeout_ms;
+  // A key left unfinished by the last read waits for its rest no longer than it may.
+  if (!pending_.empty()) wait_ms = std::min(wait_ms, rest_left_ms());
+  bool came = false;
+  bool open = fetch_keys(wait_ms, fetch, keys, described, &came);
   const Clock::time_point begun = Clock::now();
   while (open && !pending_.empty()) {
-    const bool lone_esc = pending_.size() == 1;
-    const auto allowed = std::chrono::milliseconds(lone_esc ? ESC_FOLLOW_MS : SEQUENCE_REST_MS);
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(begun + allowed - Clock::now());
-    if (left.count() <= 0) break;
-    const size_t had = pending_.size();
-    open = fetch(static_cast<int>(left.count()), pending_);
-    if (pending_.size() == had && open) break;  // nothing more came in time
-    take_keys(pending_, !open, described, keys);
+    open = fetch_keys(rest_left_ms(), fetch, keys, described, &came);
+    if (!came && open) break;  // nothing more came in time
+    // Bytes that keep coming (a long paste) end the read after a while: the keys so far
+    // go to the screens, and the unfinished one is finished by the next read.
+    if (Clock::now() - begun >= std::chrono::milliseconds(SEQUENCE_REST_MS)) return open;
   }
   take_keys(pending_, true, described, keys);
   return open;

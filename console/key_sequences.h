@@ -4,11 +4,14 @@
 // rxvt forms of the cursor, editing and function keys, with their SHIFT, ALT and CTRL
 // modifiers, are known whatever the terminal description says; the description's own
 // sequences are tried first; a sequence that is no key here is dropped whole. ESC followed
-// at once by a key is that key with Alt (ALT_KEY_BIT); only ESC alone is the ESC key.
-// KeyByteReader adds the timing that tells the two apart. A UTF-8 character types no key:
+// at once by a key is that key with Alt (ALT_KEY_BIT); only ESC alone is the ESC key. The
+// key after that ESC is taken as it stands, an ESC there too (ESC ESC is ESC with Alt), so
+// a run of ESCs is keys of two bytes each, however long it is. KeyByteReader adds the
+// timing that tells ESC from Alt. A UTF-8 character types no key:
 // it becomes key_codes::TEXT with the character (KeyEvent::text); broken UTF-8 is dropped.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -43,6 +46,10 @@ DecodedKey decode_key_bytes(std::string_view bytes, bool complete,
 // Once a sequence has begun (ESC [ or ESC O) its rest may take SEQUENCE_REST_MS.
 constexpr int ESC_FOLLOW_MS = 50;
 constexpr int SEQUENCE_REST_MS = 200;
+// Bytes still short of a whole key after this many are taken as they stand (a sequence
+// unfinished so far is dropped): no key's sequence is nearly as long, and what waits for
+// its rest stays small whatever is pasted.
+constexpr size_t LONGEST_UNFINISHED_KEY = 256;
 
 // Bytes from a terminal, turned into keys with the timing above.
 class KeyByteReader {
@@ -52,12 +59,23 @@ class KeyByteReader {
   using Fetch = std::function<bool(int timeout_ms, std::string& into)>;
 
   // Fetches within timeout_ms and appends the keys of the bytes to `keys`, waiting for
-  // the rest of a sequence that has begun. False when the input has ended.
+  // the rest of a key that has begun: its time (ESC_FOLLOW_MS, SEQUENCE_REST_MS) counts
+  // from the fetch that brought its first byte. Bytes that keep coming (a long paste) end
+  // the read after SEQUENCE_REST_MS; the key they leave unfinished waits for the next
+  // read. False when the input has ended.
   bool read(int timeout_ms, const Fetch& fetch, std::vector<KeyEvent>& keys,
             const DescribedKeys* described = nullptr);
   // Forgets bytes that are not a whole key yet.
   void clear() { pending_.clear(); }
 
  private:
+  using Clock = std::chrono::steady_clock;
+  // The milliseconds left for the rest of the unfinished key in pending_ (0 when late).
+  int rest_left_ms() const;
+  // Fetches within wait_ms and takes the whole keys; *came tells whether bytes came.
+  bool fetch_keys(int wait_ms, const Fetch& fetch, std::vector<KeyEvent>& keys,
+                  const DescribedKeys* described, bool* came);
+
   std::string pending_;
+  Clock::time_point since_;  // when the first byte of the unfinished key in pending_ came
 };

@@ -1,7 +1,9 @@
 #include "console/key_sequences.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console/keyboard.h"
@@ -153,6 +155,9 @@ TEST(KeySequences, AltKeysAndUnknownSequences) {
       {"any", "\x1BQ", 2, true, 0x1051, S | A},
       {"any", "\x1B\r", 2, true, KEY_RETURN, A},
       {"any", "\x1B\x1B[A", 4, true, KEY_UP, A},
+      // ESC ESC is ESC with Alt, whatever follows.
+      {"any", "\x1B\x1B\x1B", 2, true, KEY_ESC, A},
+      {"any", "\x1B\x1Bq", 2, true, KEY_ESC, A},
       {"xterm", "\x1B[1;3A", 6, true, KEY_UP, A},
       {"xterm", "\x1B[15;3~", 7, true, KEY_F5, A},
       {"xterm", "\x1B[1;9Q", 6, true, KEY_F2, A},         // Meta
@@ -254,6 +259,65 @@ TEST(KeySequences, TheDelayTellsEscapeFromAltKeysAndSequences) {
       EXPECT_EQ(keys[i].code, c.keys[i].code) << c.what;
       EXPECT_EQ(keys[i].shift, c.keys[i].shift) << c.what;
     }
+  }
+}
+
+// A run of ESCs of any length is keys of two bytes each, ESC with Alt, and an ESC left
+// at its end is the ESC key once no more comes; no key takes more than two of them.
+TEST(KeySequences, ALongRunOfEscIsEscWithAltTwoBytesAtATime) {
+  for (const size_t run : {size_t{100000}, size_t{100001}}) {
+    const std::string bytes(run, '\x1B');
+    for (const bool complete : {false, true}) {
+      std::string_view rest = bytes;
+      size_t alt_escs = 0, escs = 0;
+      while (!rest.empty()) {
+        const DecodedKey d = decode_key_bytes(rest, complete);
+        if (d.length == 0) break;
+        ASSERT_TRUE(d.has_key);
+        ASSERT_EQ(d.key.code, KEY_ESC);
+        (d.key.shift == A ? alt_escs : escs) += 1;
+        rest.remove_prefix(d.length);
+      }
+      // Unfinished, the last pair or ESC waits: ESC ESC [ A would be Up with Alt.
+      const size_t waiting = complete ? 0 : 2 - run % 2;
+      EXPECT_EQ(rest.size(), waiting) << run;
+      EXPECT_EQ(alt_escs, (run - waiting) / 2) << run;
+      EXPECT_EQ(escs, complete ? run % 2 : 0) << run;
+    }
+    const std::vector<KeyEvent> keys = read_pieces({{0, bytes.c_str()}}, 100);
+    ASSERT_EQ(keys.size(), run / 2 + run % 2) << run;
+    EXPECT_EQ(keys.back().shift, run % 2 ? 0 : A) << run;
+  }
+}
+
+// A paste whose pieces come a little apart, for longer in all than an ESC may wait for
+// its key: each ESC is timed from its own arrival, so no pair is split into ESC keys.
+TEST(KeySequences, APasteInPiecesKeepsItsPairs) {
+  constexpr int GAP_MS = ESC_FOLLOW_MS / 4;
+  const std::vector<std::string> pieces = {"\x1B",     "\x1B\x1B", "\x1B\x1B", "\x1B\x1B",
+                                           "\x1B\x1B", "\x1B\x1B", "\x1B"};
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point start = Clock::now();
+  size_t next = 0;
+  // Hands over the pieces that have come by the end of the wait, waiting in real time.
+  const KeyByteReader::Fetch fetch = [&](int wait_ms, std::string& into) {
+    const auto arrival = [&](size_t k) {
+      return start + std::chrono::milliseconds(GAP_MS * static_cast<int>(k));
+    };
+    const Clock::time_point until = Clock::now() + std::chrono::milliseconds(wait_ms);
+    if (next < pieces.size() && arrival(next) > Clock::now())
+      std::this_thread::sleep_until(std::min(arrival(next), until));
+    while (next < pieces.size() && arrival(next) <= Clock::now()) into += pieces[next++];
+    return true;
+  };
+  KeyByteReader reader;
+  std::vector<KeyEvent> keys;
+  while (next < pieces.size()) reader.read(100, fetch, keys);
+  reader.read(0, fetch, keys);
+  ASSERT_EQ(keys.size(), 6u);
+  for (const KeyEvent& k : keys) {
+    EXPECT_EQ(k.code, KEY_ESC);
+    EXPECT_EQ(k.shift, A);
   }
 }
 

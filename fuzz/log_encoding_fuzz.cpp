@@ -1,5 +1,6 @@
 // The guess and the conversion of UTF-8, EUC-JP and ISO-2022-JP logs to Shift-JIS over
-// any bytes: a prefix that settles the guess as Shift-JIS settles it for the whole text;
+// any bytes: a prefix that settles the guess as Shift-JIS settles it for the whole text,
+// and ASCII in front of a text leaves its guess as it is;
 // cut into pieces anywhere it gives the same text and count as in one piece, and UTF-8
 // converts as a model does it character by character with the C library's decoder
 // (mbrtowc in C.UTF-8) and iconv for each character: a byte that begins no character is
@@ -79,6 +80,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t lf = text.substr(0, text.size() / 2).rfind('\n');
   if (lf != std::string_view::npos && prefix_settles_sjis(text.substr(0, lf + 1)) &&
       guess_log_encoding(text) != LogEncoding::SJIS)
+    std::abort();
+  // ASCII in front of a text changes no guess (a byte-order mark counts only at the very
+  // start), so a file's guess may begin at its first byte that is no ASCII.
+  if (utf8_bom_length(text) == 0 &&
+      guess_log_encoding(std::string(1 + data[0] % 61, 'a') + std::string(text)) !=
+          guess_log_encoding(text))
     std::abort();
   for (LogEncoding from : {LogEncoding::UTF8, LogEncoding::EUCJP, LogEncoding::JIS}) {
     uint64_t whole_count = 0, piece_count = 0;

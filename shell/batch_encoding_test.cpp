@@ -4,6 +4,7 @@
 #include <iconv.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
@@ -188,6 +189,48 @@ TEST(BatchEncodings, TheGuessIsOverriddenByTheOptionAndTheDefinitionFile) {
     EXPECT_EQ(r.out == guessed_raw.out, c.read_as_utf8) << c.what;
     EXPECT_EQ(r.err.find("read as UTF-8") != std::string::npos, c.read_as_utf8) << c.what;
   }
+}
+
+// An EUC-JP log whose bytes also pair up as Shift-JIS, through pairs CP932 leaves
+// undefined (EAh BEh of 題名, EBh CCh of 鈴木): read as EUC-JP, not as half-width kana.
+TEST(BatchEncodings, EucJpThatLooksLikeShiftJisPairsIsEucJp) {
+  ScratchDir dir;
+  const std::string log = dir.file("forum.log");
+  std::string euc;
+  ASSERT_TRUE(
+      convert("00001/00000 ABC01234  山田太郎        境界の題名\r\n本文です\r\n"
+              "00002/00001 DEF05678  鈴木花子        二通目の題名\r\n二通目\r\n",
+              "UTF-8", "EUC-JP", euc));
+  write_bytes(log, euc);
+  const RunResult r = tanlog({"--list", log});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("境界の題名"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("二通目の題名"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("read as EUC-JP"), std::string::npos) << r.err;
+}
+
+// A log in English for more than a megabyte before its first Japanese message: the guess
+// looks on until it meets the Japanese.
+TEST(BatchEncodings, JapaneseAfterMegabytesOfAsciiStillTells) {
+  ScratchDir dir;
+  const std::string log = dir.file("forum.log");
+  std::string text;
+  int n = 0;
+  char head[64];
+  while (text.size() < 3 * 1024 * 1024 / 2) {
+    ++n;
+    std::snprintf(head, sizeof head, "%05d/%05d ABC01234  Yamada          ", n, n - 1);
+    text += std::string(head) + "Plain title\r\nAn English body\r\n";
+  }
+  std::snprintf(head, sizeof head, "%05d/%05d DEF05678  ", n + 1, n);
+  text += std::string(head) + "鈴木花子        境界の題名\r\n本文です\r\n";
+  write_bytes(log, text);
+  const RunResult r = tanlog({"--show", std::to_string(n), "--raw", log});
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::string body;
+  ASSERT_TRUE(convert("本文です\n", "UTF-8", "CP932", body));
+  EXPECT_EQ(r.out, body);
+  EXPECT_NE(r.err.find("read as UTF-8"), std::string::npos) << r.err;
 }
 
 TEST(BatchEncodings, ABadEncodingIsABadCommandLine) {

@@ -101,6 +101,35 @@ TEST_F(Grep, FoldedTextsFindTheSameLines) {
   }
 }
 
+// A character CP932 holds more than once is found in any of its forms: the text typed
+// comes in the form CP932 prefers (髙 FBh FCh, ∵ 81h E6h, ￢ 81h CAh, Ⅰ 87h 54h), the log
+// holds another (the NEC-selected 髙 EEh E0h, NEC row 13's ∵ 87h 9Ah, the IBM ￢ FAh 54h
+// and Ⅰ FAh 4Ah) or the same.
+TEST_F(Grep, AnyFormOfACharacterCp932HoldsMoreThanOnce) {
+  const std::string log = dir_.file("forms.log");
+  write_bytes(log, "00001/00000 ABC01234  \xEE\xE0" + sj("橋一郎        件名") + "\r\n" +
+                       sj("理由") + "\x87\x9A" + sj("です") + "\r\n" + "\xFA\x54" + sj("は否定") +
+                       "\r\n" + sj("第") + "\xFA\x4A" + sj("章") + "\r\n" + sj("髙と≒") + "\r\n");
+  const struct {
+    const char* text;
+    std::vector<std::string> lines;  // LINE of each output line
+  } cases[] = {
+      {"髙橋", {"1"}},  {"髙", {"1", "5"}}, {"∵です", {"2"}}, {"￢は", {"3"}},
+      {"第Ⅰ章", {"4"}}, {"≒", {"5"}},       {"∮", {}},
+  };
+  for (const auto& c : cases) {
+    const RunResult r = tanlog({"--grep", c.text, log});
+    std::vector<std::string> lines;
+    for (size_t k = 0; k < r.out.size();) {
+      const size_t a = r.out.find('\t', k) + 1;
+      const size_t b = r.out.find('\t', a) + 1;
+      lines.push_back(r.out.substr(b, r.out.find('\t', b) - b));
+      k = r.out.find('\n', k) + 1;
+    }
+    EXPECT_EQ(lines, c.lines) << c.text << "\n" << r.out << r.err;
+  }
+}
+
 TEST_F(Grep, ALogFromAPipeGivesTheSame) {
   const std::string from_file = tanlog({"--grep", "モデム", "/nif", path_}).out;
   const RunResult piped = run_program(

@@ -47,6 +47,27 @@ TEST_P(ViewerInput, ALogFromAPipe) {
   ASSERT_TRUE(pane.wait_for_text("EXIT=0")) << pane.screen();
 }
 
+// 100,000 ESC bytes pasted at once are keys like any others (ESC ESC is ESC with Alt,
+// which the screens have not): the viewer goes on taking keys and ends as usual.
+TEST_P(ViewerInput, ALongRunOfEscBytes) {
+  const std::string log = dir_.file("nifty.log");
+  write_bytes(log, read_bytes(sample("nifty_new.log")));
+  TmuxPane pane(pane_command(dir_, GetParam(), "\"$TANLOG\" " + shell_quote(log)));
+  ASSERT_TRUE(pane.started());
+  ASSERT_TRUE(pane.wait_for_text("新しいエディタの使い心地")) << pane.screen();
+  const std::string escapes = dir_.file("escapes");
+  write_bytes(escapes, std::string(100000, '\x1b'));
+  ASSERT_EQ(pane.run({"load-buffer", escapes}).status, 0);
+  ASSERT_EQ(pane.run({"paste-buffer", "-d", "-t", pane.target()}).status, 0);
+  pane.type("Down");
+  pane.type("Down");
+  ASSERT_TRUE(pane.press("Enter", "一行ずつ読ませるときはカーソルで戻れるのが助かります。"))
+      << pane.screen();
+  ASSERT_TRUE(pane.press("Enter", "鈴木　一郎    朝の通信は速い")) << pane.screen();
+  pane.key("q");
+  ASSERT_TRUE(pane.wait_for_text("EXIT=0")) << pane.screen();
+}
+
 INSTANTIATE_TEST_SUITE_P(Terminals, ViewerInput, testing::ValuesIn(TEST_TERMINALS),
                          terminal_test_name);
 

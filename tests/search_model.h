@@ -2,7 +2,9 @@
 // character of both texts is turned into Unicode (by iconv), folded there (ASCII and
 // full-width letters to lower-case ASCII, full-width digits to ASCII, half-width katakana
 // to full-width, a half-width kana and its voicing mark to the voiced kana), and the
-// search text is compared with the text at every character start.
+// search text is compared with the text at every character start. The forms of a
+// character CP932 holds more than once (NEC row 13, the NEC-selected IBM rows, the IBM
+// rows) are one Unicode character, so they match each other here as they must.
 #pragma once
 
 #include <iconv.h>

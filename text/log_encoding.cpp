@@ -4,10 +4,17 @@
 #include <iconv.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+#include "text/sjis.h"
 
 namespace {
 
@@ -120,15 +127,16 @@ EucCount count_euc(std::string_view s) {
   return c;
 }
 
-// Valid CP932: every lead byte followed by a trail byte (a cut pair at the end counts).
+// Valid CP932: every lead byte followed by a trail byte, the two a character the code page
+// defines (a cut pair at the end counts).
 bool valid_sjis(std::string_view s) {
   for (size_t i = 0; i < s.size(); ++i) {
     const unsigned b = byte_at(s, i);
     if (b < 0x80 || within(b, 0xA1, 0xDF)) continue;
-    if (!within(b, 0x81, 0x9F) && !within(b, 0xE0, 0xFC)) return false;
+    if (!is_double_byte_first(static_cast<unsigned char>(b))) return false;
     if (++i >= s.size()) break;
-    const unsigned t = byte_at(s, i);
-    if (!within(t, 0x40, 0x7E) && !within(t, 0x80, 0xFC)) return false;
+    if (!is_cp932_pair(static_cast<unsigned char>(b), static_cast<unsigned char>(s[i])))
+      return false;
   }
   return true;
 }
@@ -171,26 +179,39 @@ size_t utf8_bom_length(std::string_view text) {
 
 namespace {
 
-// No byte of 80h or above and no ESC: text that no check below can take for anything but
-// Shift-JIS. Looked at eight bytes at a time, as a megabyte of ASCII is common.
-bool plain_seven_bit(std::string_view s) {
-  constexpr uint64_t ONES = 0x0101010101010101u, HIGH = 0x8080808080808080u;
+// The first byte of 80h or above or ESC, s.size() for none: the bytes before it are ASCII,
+// which no check below can take for anything but Shift-JIS. Looked for 64 bytes at a time
+// where the processor has 16-byte vectors, else eight, as megabytes of ASCII are common.
+size_t first_telling_byte(std::string_view s) {
   size_t i = 0;
+#ifdef __SSE2__
+  const __m128i esc = _mm_set1_epi8(0x1B);
+  for (; i + 64 <= s.size(); i += 64) {
+    __m128i high = _mm_setzero_si128(), escs = _mm_setzero_si128();
+    for (size_t k = 0; k < 64; k += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i + k));
+      high = _mm_or_si128(high, v);
+      escs = _mm_or_si128(escs, _mm_cmpeq_epi8(v, esc));
+    }
+    if (_mm_movemask_epi8(_mm_or_si128(high, escs)) != 0) break;
+  }
+#endif
+  constexpr uint64_t ONES = 0x0101010101010101u, HIGH = 0x8080808080808080u;
   for (; i + 8 <= s.size(); i += 8) {
     uint64_t w;
     std::memcpy(&w, s.data() + i, 8);
-    const uint64_t esc = w ^ (ONES * 0x1B);  // a zero byte where w has an ESC
-    if ((w & HIGH) != 0 || ((esc - ONES) & ~esc & HIGH) != 0) return false;
+    const uint64_t escs = w ^ (ONES * 0x1B);  // a zero byte where w has an ESC
+    if ((w & HIGH) != 0 || ((escs - ONES) & ~escs & HIGH) != 0) break;
   }
   for (; i < s.size(); ++i)
-    if (byte_at(s, i) >= 0x80 || byte_at(s, i) == 0x1B) return false;
-  return true;
+    if (byte_at(s, i) >= 0x80 || byte_at(s, i) == 0x1B) return i;
+  return s.size();
 }
 
 }  // namespace
 
 LogEncoding guess_log_encoding(std::string_view sample) {
-  if (plain_seven_bit(sample)) return LogEncoding::SJIS;
+  if (first_telling_byte(sample) == sample.size()) return LogEncoding::SJIS;
   if (utf8_bom_length(sample) != 0) return LogEncoding::UTF8;
   if (looks_jis(sample)) return LogEncoding::JIS;
   if (looks_utf8(sample)) return LogEncoding::UTF8;
@@ -223,19 +244,57 @@ size_t read_at(int fd, char* out, size_t size, size_t offset) {
   return have;
 }
 
+// The sample of a file, read piece by piece into a buffer of ENCODING_SAMPLE_SIZE bytes.
+struct SampleReader {
+  int fd;
+  std::unique_ptr<char[]> bytes;
+  size_t offset = 0;  // in the file of bytes[0]
+  size_t have = 0;
+  bool ended = false;  // the file's end is in the buffer
+
+  // Reads on until the buffer holds `size` bytes (at most ENCODING_SAMPLE_SIZE) or the end.
+  void fill(size_t size) {
+    if (ended || have >= size) return;
+    const size_t got = read_at(fd, bytes.get() + have, size - have, offset + have);
+    have += got;
+    ended = have < size;
+  }
+  std::string_view text() const { return std::string_view(bytes.get(), have); }
+};
+
+// Moves the sample to the first byte that may tell the encoding apart (8-bit or ESC),
+// looked for up to ENCODING_SEARCH_LIMIT bytes into the file; false when there is none.
+bool skip_leading_ascii(SampleReader& r) {
+  for (;;) {
+    const size_t k = first_telling_byte(r.text());
+    if (k < r.have) {
+      std::memmove(r.bytes.get(), r.bytes.get() + k, r.have - k);
+      r.offset += k;
+      r.have -= k;
+      return true;
+    }
+    r.offset += r.have;
+    r.have = 0;
+    if (r.ended || r.offset >= ENCODING_SEARCH_LIMIT) return false;
+    // Pieces of the prefix's size, which the scan finds still in the cache.
+    r.fill(std::min(ENCODING_PREFIX_SIZE, ENCODING_SEARCH_LIMIT - r.offset));
+  }
+}
+
 }  // namespace
 
 LogEncoding guess_descriptor_encoding(int fd) {
   // Not cleared first: clearing a megabyte would be much of the time a small log takes.
-  std::unique_ptr<char[]> sample(new char[ENCODING_SAMPLE_SIZE]);
-  size_t have = read_at(fd, sample.get(), ENCODING_PREFIX_SIZE, 0);
-  const std::string_view prefix(sample.get(), have);
+  SampleReader r{.fd = fd, .bytes = std::unique_ptr<char[]>(new char[ENCODING_SAMPLE_SIZE])};
+  r.fill(ENCODING_PREFIX_SIZE);
+  if (!skip_leading_ascii(r)) return LogEncoding::SJIS;
+  r.fill(ENCODING_PREFIX_SIZE);
+  const std::string_view prefix = r.text().substr(0, ENCODING_PREFIX_SIZE);
   const size_t last_lf = prefix.rfind('\n');
   if (last_lf != std::string_view::npos && prefix_settles_sjis(prefix.substr(0, last_lf + 1)))
     return LogEncoding::SJIS;
-  if (have == ENCODING_PREFIX_SIZE)
-    have += read_at(fd, sample.get() + have, ENCODING_SAMPLE_SIZE - have, have);
-  return guess_log_encoding(std::string_view(sample.get(), have));
+  r.fill(ENCODING_SAMPLE_SIZE);
+  return guess_log_encoding(r.text());
 }
 
 LogEncoding guess_file_encoding(const std::string& path) {

@@ -57,6 +57,19 @@ TEST(SearchText, MatchingTable) {
       {"a lone lead byte before a byte that is no trail", "1", std::string("\x88") + "1", 1, 1},
       {"text shorter than the needle", "modem", "mode", NONE, 0},
       {"a lead byte at the end takes no trail", sj("ア"), "\x83", NONE, 0},
+      // The forms of a character CP932 holds more than once match each other.
+      {"髙 of the IBM row finds the NEC-selected one", "\xFB\xFC" + sj("橋"),
+       "x\xEE\xE0" + sj("橋さん"), 1, 4},
+      {"髙 of the NEC-selected row finds the IBM one", "\xEE\xE0", sj("高") + "\xFB\xFC", 2, 2},
+      {"the first NEC-selected kanji", "\xED\x40", "\xFA\x5C", 0, 2},
+      {"≒ of NEC row 13 finds JIS row 2's", "\x87\x90", sj("a≒b"), 1, 2},
+      {"∪ of JIS row 2 finds NEC row 13's", sj("∪"), "\x87\x9C", 0, 2},
+      {"∵ in any of three forms", "\xFA\x5B" + sj("x"), "\x87\x9A" + sj("ｘ"), 0, 4},
+      {"￢ in any of three forms", "\xEE\xF9", "\xFA\x54" + sj("￢"), 0, 2},
+      {"Ⅰ of the IBM row finds NEC row 13's", "\xFA\x4A", sj("第Ⅰ章"), 2, 2},
+      {"ⅰ of the NEC-selected row finds the IBM one", "\xEE\xEF", "\xFA\x40", 0, 2},
+      {"∮ is no ∫", "\x87\x93", sj("∫") + "\x87\x92", NONE, 0},
+      {"a trail byte of a NEC form is no character", sj("あ"), "\xEE\x82\xA0", NONE, 0},
   };
   for (const MatchCase& c : cases) {
     const SearchText t = made(c.needle);
@@ -118,10 +131,13 @@ bool looks_at_four_bytes(unsigned width) {
 
 TEST(SearchSweep, EveryMatchBeginsAtACandidate) {
   std::mt19937 rng(7);
-  const std::string pieces[] = {"m",    "M",      "o",      "dem",      sj("ｍ"), sj("Ｏ"), sj("ｶ"),
-                                "\xDE", sj("ガ"), sj("モ"), sj("デム"), "\x82",   "\x83",   " ",
-                                "\n",   sj("Ｄ"), "e",      sj("ｅ"),   sj("Ｍ"), sj("Ｓ")};
-  const std::string needles[] = {"modem", "mo", "m", sj("ガ"), sj("ｶﾞ"), sj("モデム"), sj("ﾓ")};
+  const std::string pieces[] = {
+      "m",      "M",        "o",        "dem",    sj("ｍ"),   sj("Ｏ"),   sj("ｶ"),    "\xDE",
+      sj("ガ"), sj("モ"),   sj("デム"), "\x82",   "\x83",     " ",        "\n",       sj("Ｄ"),
+      "e",      sj("ｅ"),   sj("Ｍ"),   sj("Ｓ"), "\xEE\xE0", "\xFB\xFC", "\x87\x9A", "\xFA\x5B",
+      sj("∵"),  "\xFA\x54", "\xEE\xF9", sj("￢"), sj("Ⅰ"),    "\xFA\x4A", "\xEE",     "\xFA"};
+  const std::string needles[] = {"modem", "mo",       "m",      sj("ガ"),   sj("ｶﾞ"),  sj("モデム"),
+                                 sj("ﾓ"), "\xFB\xFC", sj("∵m"), "\xEE\xF9", "\xFA\x4A"};
   for (int round = 0; round < 300; ++round) {
     std::string block;
     const size_t size = rng() % 3 == 0 ? rng() % 70 : 64 + rng() % 400;

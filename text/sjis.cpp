@@ -245,6 +245,13 @@ class Utf8Table {
   // Every byte below 80h converts to itself.
   bool ascii_itself() const { return ascii_itself_; }
 
+  // Whether b and t make one character.
+  bool defines_pair(unsigned b, unsigned t) {
+    if (!is_double_byte_first(static_cast<unsigned char>(b)) || !is_trail(t)) return false;
+    const Utf8Unit& u = unit_at(b, t);
+    return u.take == 2 && std::string_view(u.bytes, u.size) != REPLACEMENT;
+  }
+
   // o has room for UTF8_ROOM(sjis.size()) bytes.
   char* write(char* o, std::string_view sjis) {
     const auto* p = reinterpret_cast<const unsigned char*>(sjis.data());
@@ -431,6 +438,10 @@ Utf8Table& utf8_table() {
 char* write_sjis_as_utf8(char* out, std::string_view sjis) { return utf8_table().write(out, sjis); }
 
 bool sjis_ascii_is_utf8() { return utf8_table().ascii_itself(); }
+
+bool is_cp932_pair(unsigned char lead, unsigned char trail) {
+  return utf8_table().defines_pair(lead, trail);
+}
 
 std::string sjis_to_utf8(std::string_view sjis) {
   std::string out(UTF8_ROOM(sjis.size()), '\0');

@@ -51,6 +51,11 @@ constexpr size_t UTF8_ROOM(size_t sjis_size) { return sjis_size * 3 + 4; }
 char* write_sjis_as_utf8(char* out, std::string_view sjis);
 // Every byte below 80h converts to itself, so a text of such bytes alone is its own UTF-8.
 bool sjis_ascii_is_utf8();
+// Whether `lead` and `trail` make a character of CP932 (NEC row 13, the NEC-selected IBM
+// rows and the IBM rows included), by the same table: false for a pair the code page
+// leaves undefined (EAh BEh, past the last JIS X 0208 kanji) and for bytes that make no
+// pair at all.
+bool is_cp932_pair(unsigned char lead, unsigned char trail);
 // UTF-8 to Shift-JIS. A character without a Shift-JIS form, or a broken UTF-8 sequence,
 // becomes "?".
 std::string utf8_to_sjis(std::string_view utf8);

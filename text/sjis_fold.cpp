@@ -49,7 +49,9 @@ UnitForms unit_forms(uint16_t unit) {
     add_form(f, unit);
     return f;
   }
-  add_form(f, unit >> 8, unit & 0xFF);
+  // The pairs of the character: the unit is its preferred form.
+  const Cp932Forms pairs = cp932_forms(unit);
+  for (int k = 0; k < pairs.count; ++k) add_form(f, pairs.codes[k] >> 8, pairs.codes[k] & 0xFF);
   // The half-width forms that fold to this unit.
   for (unsigned b = 0xA1; b <= 0xDF; ++b) {
     const unsigned char alone[1] = {static_cast<unsigned char>(b)};

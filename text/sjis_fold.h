@@ -11,11 +11,16 @@
 // lower-case ASCII letter; full-width digits give the ASCII digit; half-width katakana and
 // their punctuation give the full-width character (a half-width kana followed by the
 // half-width voicing mark that makes a voiced kana is one character, ｶﾞ the unit of ガ);
-// every other pair gives lead << 8 | trail, every other single byte itself.
+// every other pair gives lead << 8 | trail of the form CP932 prefers of its character, so
+// that the forms of a character the code page holds more than once (NEC row 13, the
+// NEC-selected IBM rows and the IBM rows: text/cp932_forms.h) meet; every other single
+// byte gives itself.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+#include "text/cp932_forms.h"
 
 struct FoldedChar {
   uint16_t unit;
@@ -57,7 +62,7 @@ inline FoldedChar fold_sjis_char(const unsigned char* p, size_t left) {
     if (code >= 0x824F && code <= 0x8258) return {static_cast<uint16_t>('0' + code - 0x824F), 2};
     if (code >= 0x8260 && code <= 0x8279) return {static_cast<uint16_t>('a' + code - 0x8260), 2};
     if (code >= 0x8281 && code <= 0x829A) return {static_cast<uint16_t>('a' + code - 0x8281), 2};
-    return {code, 2};
+    return {may_be_unpreferred_form(b) ? cp932_preferred_form(code) : code, 2};
   }
   return {b, 1};
 }

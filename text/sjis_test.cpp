@@ -59,6 +59,34 @@ TEST(Sjis, ConvertsBothWaysAndMarksWhatHasNoForm) {
   EXPECT_EQ(SJ("ファイル無し"), utf8_to_sjis("ファイル無し"));
 }
 
+TEST(Sjis, TellsThePairsCp932Defines) {
+  const struct {
+    unsigned lead, trail;
+    bool defined;
+  } cases[] = {
+      {0x82, 0xA0, true},                       // あ
+      {0xEA, 0xA4, true},                       // 熙, the last kanji of JIS X 0208
+      {0xEA, 0xA5, false},                      // past it
+      {0xEA, 0xBE, false},                      // the EUC-JP bytes of 題名 read across
+      {0x87, 0x90, true},                       // ≒ of NEC row 13
+      {0x87, 0x9D, false},                      // past its end
+      {0x85, 0x40, false},                      // a row with nothing
+      {0xEE, 0xE0, true},                       // 髙, NEC-selected IBM row
+      {0xEE, 0xED, false},                      // past the end of those rows
+      {0xFB, 0xFC, true},                       // 髙, IBM row
+      {0xFC, 0x4B, true},                       // the last IBM character
+      {0xFC, 0x4C, false}, {0xF0, 0x40, true},  // the user-defined area
+      {0x82, 0x7F, false},                      // no trail byte
+      {0xA1, 0xA1, false},                      // half-width katakana, no lead byte
+      {0x41, 0x42, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(
+        is_cp932_pair(static_cast<unsigned char>(c.lead), static_cast<unsigned char>(c.trail)),
+        c.defined)
+        << std::hex << c.lead << " " << c.trail;
+}
+
 TEST(Sjis, TableConvertsExactlyAsIconv) {
   // Every one- and two-byte text, then longer texts of bytes that meet in pairs.
   for (unsigned b = 0; b < 256; ++b) {
