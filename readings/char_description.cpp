@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "readings/kana_letters.h"
+#include "readings/kanji_chars.h"
 #include "readings/symbol_names.h"
 #include "text/utf8.h"
 
@@ -103,11 +104,6 @@ constexpr char32_t PRIVATE_USE_LAST = 0xF8FF;
 constexpr const char* GAIJI_WORD = "がいじ";
 
 constexpr char32_t FULL_WIDTH_OFFSET = 0xFEE0;  // Ａ is A plus this
-
-bool is_kanji(char32_t c) {
-  return (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) ||
-         (c >= 0xF900 && c <= 0xFAFF) || (c >= 0x20000 && c <= 0x3FFFF);
-}
 
 std::string utf8_of(char32_t c) {
   std::string s;

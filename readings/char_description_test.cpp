@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "readings/kana_letters.h"
+#include "readings/kanji_chars.h"
 #include "tests/test_support.h"
 #include "text/sjis.h"
 #include "text/utf8.h"
@@ -147,8 +148,6 @@ std::vector<char32_t> cp932_chars() {
   return out;
 }
 
-bool is_kanji(char32_t c) { return c >= 0x4E00 && c <= 0x9FFF; }
-
 const KanjiDictionary* real_dictionary() {
   static const std::unique_ptr<KanjiDictionary> d = load_kanji_dictionary(nullptr);
   return d.get();
@@ -202,8 +201,9 @@ TEST(CharDescription, StockVoiceSaysEveryDescriptionInJapanese) {
   std::vector<char32_t> chars;
   for (const char32_t c : std::u32string(U"山日会議室発言返信駅前田太郎東京都旭"))
     chars.push_back(c);
+  // Every character but the kanji said from the dictionary (々 〆 〇 are named as symbols).
   for (const char32_t c : cp932_chars())
-    if (!is_kanji(c)) chars.push_back(c);
+    if (!is_kanji(c) || !described_char(c, false, nullptr).empty()) chars.push_back(c);
   for (char32_t c = 0; c < 0x20; ++c) chars.push_back(c);
   chars.push_back(0x7F);
   chars.push_back(0x1F600);

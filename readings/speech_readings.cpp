@@ -8,6 +8,7 @@
 
 #include "readings/char_description.h"
 #include "readings/kana_readings.h"
+#include "readings/kanji_chars.h"
 #include "readings/kanji_dictionary.h"
 #include "readings/spoken_form.h"
 #include "text/utf8.h"
@@ -93,11 +94,6 @@ std::string_view bounded(std::string_view utf8, size_t most) {
 std::string bounded_output(std::string text) {
   text.resize(bounded(text, READINGS_MAX_OUTPUT).size());
   return text;
-}
-
-bool is_kanji(char32_t c) {
-  return (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF) ||
-         (c >= 0xF900 && c <= 0xFAFF) || (c >= 0x20000 && c <= 0x2FFFF) || c == 0x3005;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "readings/kanji_chars.h"
 #include "readings/spoken_symbols.h"
 #include "text/sjis.h"
 #include "text/sjis_fold.h"
@@ -19,12 +20,6 @@ bool is_latin(char32_t c) { return (c | 0x20u) >= U'a' && (c | 0x20u) <= U'z'; }
 bool is_kana(char32_t c) {
   return (c >= 0x3041 && c <= 0x3096) || (c >= 0x30A1 && c <= 0x30FA) || c == U'ー' ||
          (c >= 0x31F0 && c <= 0x31FF);
-}
-// Kanji, with the marks that are read with them (々 〆 〇).
-bool is_kanji(char32_t c) {
-  return (c >= 0x3005 && c <= 0x3007) || (c >= 0x3400 && c <= 0x4DBF) ||
-         (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||
-         (c >= 0x20000 && c <= 0x3FFFF);
 }
 bool is_japanese(char32_t c) { return is_kana(c) || is_kanji(c); }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "readings/kanji_chars.h"
 #include "readings/spoken_symbols.h"
 #include "tests/test_support.h"
 #include "text/utf8.h"
@@ -167,14 +168,6 @@ bool valid_utf8(const std::string& s) {
   return true;
 }
 
-bool has_kanji(const std::string& s) {
-  for (size_t pos = 0; pos < s.size();) {
-    const char32_t c = utf8_decode(s, &pos);
-    if ((c >= 0x3400 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) || c >= 0x20000) return true;
-  }
-  return false;
-}
-
 bool has_latin(const std::string& s) {
   for (const char c : s)
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
@@ -226,13 +219,13 @@ TEST(SpokenForm, StockVoiceStaysJapanese) {
   for (const SpokenSymbol& e : spoken_symbols()) {
     for (const std::string& sample : symbol_samples(e)) {
       const std::string s = spoken_form(sample);
-      if (!s.empty() && !has_kanji(s)) spoken.push_back(s);
+      if (!s.empty() && !holds_kanji(s)) spoken.push_back(s);
     }
     if (e.context_words && *e.context_words)
       spoken.push_back(std::string("あ ") + e.context_words + " あ");
   }
   for (const Case& c : CASES)
-    if (*c.out && !has_kanji(c.out) && !has_latin(c.out)) spoken.push_back(c.out);
+    if (*c.out && !holds_kanji(c.out) && !has_latin(c.out)) spoken.push_back(c.out);
   // One run of the voice over them all; only when it is not all Japanese, one run each to
   // name the texts at fault.
   std::string all;

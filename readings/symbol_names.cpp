@@ -172,6 +172,7 @@ constexpr Symbol SYMBOLS[] = {
     {U'〜', "なみせん", USUAL},
     {U'〝', "ダブルクォート", USUAL},
     {U'〟', "ダブルクォートとじ", USUAL},
+    {U'〻', "にのじてん", USUAL},
     {U'゛', "だくてん", USUAL},
     {U'゜', "はんだくてん", USUAL},
     {U'ゝ', "ひらがなの おどりじ", USUAL},
