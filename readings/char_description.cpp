@@ -218,7 +218,7 @@ std::string kana(char32_t c, bool detail) {
     kind = "カタカナの ";
   } else if (is_half_width_katakana(c)) {
     kind = "はんかくカタカナの ";
-    letter = full_width_katakana(c);
+    letter = full_width_kana(c);
   } else {
     return "";
   }

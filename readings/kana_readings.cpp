@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "readings/counter_readings.h"
+#include "readings/kana_letters.h"
 #include "readings/kanji_chars.h"
 #include "readings/mecab_library.h"
 #include "readings/number_kana.h"
@@ -59,9 +60,6 @@ std::string_view feature_field(std::string_view feature, size_t index) {
   }
   return feature.substr(start, feature.find(',', start) - start);
 }
-
-// Hiragana and katakana, with the long vowel mark ー.
-bool is_kana(char32_t c) { return (c >= 0x3041 && c <= 0x309F) || (c >= 0x30A0 && c <= 0x30FF); }
 
 bool holds_japanese(std::string_view utf8) {
   for (size_t pos = 0; pos < utf8.size();) {

@@ -1,12 +1,10 @@
 #include "readings/spoken_form.h"
 
-#include <cstdint>
 #include <string>
 
+#include "readings/kana_letters.h"
 #include "readings/kanji_chars.h"
 #include "readings/spoken_symbols.h"
-#include "text/sjis.h"
-#include "text/sjis_fold.h"
 #include "text/utf8.h"
 
 namespace {
@@ -17,93 +15,9 @@ using Text = std::u32string;
 
 bool is_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
 bool is_latin(char32_t c) { return (c | 0x20u) >= U'a' && (c | 0x20u) <= U'z'; }
-bool is_kana(char32_t c) {
-  return (c >= 0x3041 && c <= 0x3096) || (c >= 0x30A1 && c <= 0x30FA) || c == U'ー' ||
-         (c >= 0x31F0 && c <= 0x31FF);
-}
 bool is_japanese(char32_t c) { return is_kana(c) || is_kanji(c); }
 
 // ---- Cleaning
-
-// Hiragana and katakana lie 60h apart in the same order; the voiced kana is the one after
-// its plain kana (か が), the half-voiced the one after that (は ば ぱ).
-constexpr char32_t KATAKANA_SHIFT = 0x60;
-
-bool to_hiragana(char32_t* c) {
-  if (*c >= 0x30A1 && *c <= 0x30F6) {
-    *c -= KATAKANA_SHIFT;
-    return true;
-  }
-  return false;
-}
-
-// How far the kana `h` (hiragana) is from its plain kana: 0 plain, 1 voiced, 2 half-voiced;
-// -1 for a kana that takes no mark.
-int voicing_of(char32_t h) {
-  if (h >= 0x304B && h <= 0x3062) return (h & 1u) ? 0 : 1;                    // か-ぢ
-  if (h >= 0x3064 && h <= 0x3069) return (h & 1u) ? 1 : 0;                    // つ-ど
-  if (h >= 0x306F && h <= 0x307D) return static_cast<int>((h - 0x306F) % 3);  // は-ぽ
-  if (h == U'う') return 0;
-  if (h == U'ゔ') return 1;
-  return -1;
-}
-
-// The plain kana of `c` (ば → は); any other character as it is.
-char32_t plain_kana(char32_t c) {
-  char32_t h = c;
-  const bool katakana = to_hiragana(&h);
-  const int v = voicing_of(h);
-  if (v <= 0) return c;
-  h = h == U'ゔ' ? U'う' : h - static_cast<char32_t>(v);
-  return katakana ? h + KATAKANA_SHIFT : h;
-}
-
-// The plain kana `c` with the voicing mark (ﾞ when `half` is false, ﾟ when true); 0 when it
-// takes no such mark.
-char32_t marked_kana(char32_t c, bool half) {
-  char32_t h = c;
-  const bool katakana = to_hiragana(&h);
-  if (voicing_of(h) != 0) return 0;
-  if (h == U'う') {
-    if (half) return 0;
-    h = U'ゔ';
-  } else if (half && !(h >= 0x306F && h <= 0x307D)) {
-    return 0;
-  } else {
-    h += half ? 2 : 1;
-  }
-  return katakana ? h + KATAKANA_SHIFT : h;
-}
-
-bool is_kana_letter(char32_t c) { return is_kana(c) && c != U'ー'; }
-
-// The character of a Shift-JIS pair `unit` (lead << 8 | trail).
-char32_t sjis_unit_char(uint16_t unit) {
-  const char sjis[2] = {static_cast<char>(unit >> 8), static_cast<char>(unit & 0xFF)};
-  char utf8[UTF8_ROOM(2)];
-  const char* end = write_sjis_as_utf8(utf8, std::string_view(sjis, 2));
-  size_t pos = 0;
-  return utf8_decode(std::string_view(utf8, static_cast<size_t>(end - utf8)), &pos);
-}
-
-// The full-width form of the half-width katakana `c` (U+FF61-U+FF9F, the Shift-JIS bytes
-// A1h-DFh), which the folding of text/sjis_fold.h gives, a voicing mark after it (at
-// *pos) taken in (ｶﾞ → ガ).
-char32_t full_width_kana(std::string_view utf8, size_t* pos, char32_t c) {
-  unsigned char sjis[2] = {static_cast<unsigned char>(0xA1 + (c - 0xFF61)), 0};
-  size_t left = 1;
-  size_t next = *pos;
-  if (next < utf8.size()) {
-    const char32_t mark = utf8_decode(utf8, &next);
-    if (mark == 0xFF9E || mark == 0xFF9F) {
-      sjis[1] = mark == 0xFF9E ? 0xDE : 0xDF;
-      left = 2;
-    }
-  }
-  const FoldedChar folded = fold_sjis_char(sjis, left);
-  if (folded.length == 2) *pos = next;
-  return sjis_unit_char(folded.unit);
-}
 
 bool is_invisible(char32_t c) {
   return c == 0xAD || (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
@@ -130,9 +44,9 @@ void add_mark(char32_t c, Text& t) {
   if (c == U'ゝ' || c == U'ヽ') {
     t += plain_kana(before);
   } else if (c == U'ゞ' || c == U'ヾ') {
-    const char32_t voiced = marked_kana(plain_kana(before), false);
+    const char32_t voiced = voiced_kana(plain_kana(before), false);
     t += voiced ? voiced : before;
-  } else if (const char32_t marked = marked_kana(before, c == U'゜' || c == 0x309A)) {
+  } else if (const char32_t marked = voiced_kana(before, c == U'゜' || c == 0x309A)) {
     t.back() = marked;
   } else if (c == U'゛' || c == U'゜') {
     t += c;
@@ -166,8 +80,8 @@ void clean(std::string_view utf8, Text& t) {
   for (size_t pos = 0; pos < utf8.size();) {
     const char32_t c = utf8_decode(utf8, &pos);
     if (c == UTF8_BROKEN) continue;
-    if (c >= 0xFF61 && c <= 0xFF9F) {
-      add_clean(full_width_kana(utf8, &pos, c), t);
+    if (const char32_t full = full_width_kana(c)) {
+      add_clean(full, t);  // a voicing mark after it takes its kana in (ｶﾞ → ガ)
       after_half_kana = c >= 0xFF66;
     } else if (after_half_kana && (c == U'-' || c == U'－')) {
       t += U'ー';

@@ -4,11 +4,10 @@
 #include <set>
 #include <string>
 
+#include "readings/kana_letters.h"
 #include "text/utf8.h"
 
 namespace {
-
-bool is_kana(char32_t c) { return (c >= 0x3041 && c <= 0x3096) || (c >= 0x30A1 && c <= 0x30FC); }
 
 // Words are kana and digits only (what the voice says in Japanese), or one pause mark.
 bool words_are_kana(const char* words, bool pause) {
