@@ -5,6 +5,7 @@
 
 #include "readings/kana_letters.h"
 #include "readings/kanji_chars.h"
+#include "readings/number_kana.h"
 #include "readings/symbol_names.h"
 #include "text/utf8.h"
 
@@ -111,7 +112,7 @@ std::string utf8_of(char32_t c) {
   return s;
 }
 
-// The code of a character as said digit by digit: ユニコード いち エフ ろく ゼロ ゼロ.
+// The code of a character as said digit by digit: ユニコード イチ エフ ロク ゼロ ゼロ.
 std::string unicode_words(char32_t c) {
   std::string out = UNICODE_WORD;
   char hex[16];
@@ -120,7 +121,7 @@ std::string unicode_words(char32_t c) {
     out += ' ';
     const char h = hex[i];
     if (h >= '0' && h <= '9') {
-      out += number_word(static_cast<unsigned>(h - '0'));
+      out += number_in_kana(static_cast<unsigned>(h - '0'));
     } else {
       out += LATIN_LETTERS[h - 'A'];
     }
@@ -172,8 +173,8 @@ std::string latin_letter(char32_t c, bool detail, bool full_width) {
 }
 
 std::string digit(char32_t c, bool detail, bool full_width) {
-  const char* name = number_word(static_cast<unsigned>(c - U'0'));
-  return detail && full_width ? std::string("ぜんかくの ") + name : name;
+  const std::string name = number_in_kana(c - U'0');
+  return detail && full_width ? "ぜんかくの " + name : name;
 }
 
 // A Greek or Cyrillic letter, or "" when `c` is none.

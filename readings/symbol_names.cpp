@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "readings/number_kana.h"
+
 namespace {
 
 struct Symbol {
@@ -259,13 +261,6 @@ constexpr char32_t FULL_WIDTH_FIRST = 0xFF01;
 constexpr char32_t FULL_WIDTH_LAST = 0xFF5E;
 constexpr char32_t FULL_WIDTH_OFFSET = 0xFEE0;
 
-constexpr const char* NUMBER_WORDS[] = {
-    "ゼロ",       "いち",         "に",         "さん",     "よん",       "ご",
-    "ろく",       "なな",         "はち",       "きゅう",   "じゅう",     "じゅういち",
-    "じゅうに",   "じゅうさん",   "じゅうよん", "じゅうご", "じゅうろく", "じゅうなな",
-    "じゅうはち", "じゅうきゅう", "にじゅう",
-};
-
 const Symbol* table_symbol(char32_t c) {
   const auto it = std::lower_bound(std::begin(SYMBOLS), std::end(SYMBOLS), c,
                                    [](const Symbol& s, char32_t code) { return s.code < code; });
@@ -274,19 +269,16 @@ const Symbol* table_symbol(char32_t c) {
 
 }  // namespace
 
-const char* number_word(unsigned n) {
-  return n < std::size(NUMBER_WORDS) ? NUMBER_WORDS[n] : nullptr;
-}
-
 SymbolName symbol_name(char32_t c) {
   if (const Symbol* s = table_symbol(c)) return {s->name, s->width};
   if (c >= BOX_DRAWING_FIRST && c <= BOX_DRAWING_LAST) return {"けいせん", USUAL};
   if (c >= CIRCLED_ONE && c < CIRCLED_ONE + CIRCLED_COUNT)
-    return {std::string("まる") + number_word(c - CIRCLED_ONE + 1), USUAL};
+    return {std::string("まる") + number_in_kana(c - CIRCLED_ONE + 1), USUAL};
   if (c >= ROMAN_ONE && c < ROMAN_ONE + ROMAN_COUNT)
-    return {std::string("ローマすうじの ") + number_word(c - ROMAN_ONE + 1), USUAL};
+    return {std::string("ローマすうじの ") + number_in_kana(c - ROMAN_ONE + 1), USUAL};
   if (c >= SMALL_ROMAN_ONE && c < SMALL_ROMAN_ONE + ROMAN_COUNT)
-    return {std::string("こもじの ローマすうじの ") + number_word(c - SMALL_ROMAN_ONE + 1), USUAL};
+    return {std::string("こもじの ローマすうじの ") + number_in_kana(c - SMALL_ROMAN_ONE + 1),
+            USUAL};
   if (c >= FULL_WIDTH_FIRST && c <= FULL_WIDTH_LAST) {
     if (const Symbol* s = table_symbol(c - FULL_WIDTH_OFFSET)) return {s->name, FULL};
   }

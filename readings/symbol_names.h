@@ -17,7 +17,3 @@ struct SymbolName {
 };
 
 SymbolName symbol_name(char32_t c);
-
-// The numbers 0 to 20 as said alone (ゼロ, いち, に, ... じゅう, じゅういち, ... にじゅう);
-// null past 20.
-const char* number_word(unsigned n);
