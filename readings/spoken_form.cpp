@@ -4,6 +4,7 @@
 
 #include "readings/kana_letters.h"
 #include "readings/kanji_chars.h"
+#include "readings/letter_names.h"
 #include "readings/spoken_symbols.h"
 #include "text/utf8.h"
 
@@ -203,6 +204,9 @@ class Reader {
       ++i_;
     } else if (c == U'\'' && is_latin(at(i_ - 1)) && is_latin(at(i_ + 1))) {
       s_.text(c);  // it's
+      ++i_;
+    } else if (const LetterName l = letter_name(c); l.name && *l.script) {
+      s_.words(l.name);  // a Greek or Cyrillic letter
       ++i_;
     } else if (const SpokenSymbol* e = spoken_symbol(c)) {
       symbol(*e, at_line_start);

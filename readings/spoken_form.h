@@ -24,6 +24,8 @@
 //   (readings/spoken_symbols.h: ＠ → アットマーク, % → パーセント, ¥100 → 100えん,
 //   1～3 → 1から3), or silence where it is only punctuation; the sentence punctuation
 //   the voice pauses at stays (、。！？), ASCII ! ? , becoming the marks it pauses at.
+// - Greek and Cyrillic letters are said by their names (readings/letter_names.h: β →
+//   ベータ, (´Д`) → デー), which the stock voice would read in English or Greek.
 // - Latin letters that touch kana or kanji are set apart by a space (PCユーザー → PC
 //   ユーザー): the voice spells such kana in English otherwise.
 // Kana, kanji, Latin words and digits pass as they are. The result is valid UTF-8, never

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "readings/kanji_chars.h"
+#include "readings/letter_names.h"
 #include "readings/spoken_symbols.h"
 #include "tests/test_support.h"
 #include "text/utf8.h"
@@ -89,6 +90,9 @@ constexpr Case CASES[] = {
     {"Ⅱ世", "2 世"},
     {"㈱ニフティ", "かぶしきがいしゃ ニフティ"},
     {"β版", "ベータ 版"},
+    {"Υυ", "ユプシロン ユプシロン"},
+    {"(´Д`)", "デー"},
+    {"Ёж", "ヨー ジェー"},
     {"Hello!", "Hello！"},
     {"えっ?", "えっ？"},
     {"あ.あいう", "あ。あいう"},
@@ -226,6 +230,9 @@ TEST(SpokenForm, StockVoiceStaysJapanese) {
   }
   for (const Case& c : CASES)
     if (*c.out && !holds_kanji(c.out) && !has_latin(c.out)) spoken.push_back(c.out);
+  // The Greek and Cyrillic letters, said by their names.
+  for (char32_t c = 0x0391; c <= 0x044F; ++c)
+    if (letter_name(c).name) spoken.push_back(spoken_form("あ" + utf8_of(c) + "あ"));
   // One run of the voice over them all; only when it is not all Japanese, one run each to
   // name the texts at fault.
   std::string all;

@@ -1,8 +1,8 @@
 // The one table of what the stock Japanese voice is to hear for a symbol: every ASCII
 // symbol, the symbols of JIS X 0208 rows 1, 2 and 8 (punctuation, signs, box drawing) in
 // both their JIS and their Windows code points, the NEC and IBM extensions of Shift-JIS
-// (①, Ⅱ, ㈱, ㍉), a few common symbols of other encodings (€, ©, •) and the Greek
-// letters, which the voice reads as Greek and which break the kana around them.
+// (①, Ⅱ, ㈱, ㍉) and a few common symbols of other encodings (€, ©, •). Greek and
+// Cyrillic letters are said by their names (readings/letter_names.h).
 //
 // Each entry was chosen by what espeak-ng -v ja makes of あ<symbol>あ: a symbol it says
 // in English ("(en)" in its phonemes) or drops though it carries meaning gets words in
