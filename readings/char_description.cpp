@@ -6,7 +6,7 @@
 #include "readings/kanji_chars.h"
 #include "readings/letter_names.h"
 #include "readings/number_kana.h"
-#include "readings/symbol_names.h"
+#include "readings/symbols.h"
 #include "text/utf8.h"
 
 namespace {
@@ -112,10 +112,10 @@ std::string control(char32_t c) {
   // ^@ .. ^_: the character 40h above the control.
   const char32_t key = c + 0x40;
   if (key >= U'A' && key <= U'Z') return std::string("コントロール ") + letter_name(key).name;
-  return "コントロール " + symbol_name(key).name;
+  return "コントロール " + find_symbol(key)->name;  // ^@ ^[ ^\ ^] ^^ ^_
 }
 
-std::string symbol(const SymbolName& s, bool detail) {
+std::string symbol(const Symbol& s, bool detail) {
   if (!detail || s.width == SymbolWidth::USUAL) return s.name;
   return (s.width == SymbolWidth::FULL ? "ぜんかくの " : "はんかくの ") + s.name;
 }
@@ -144,8 +144,7 @@ std::string described_char(char32_t c, bool detail, const KanjiDictionary* kanji
   if (const LetterName l = letter_name(c); l.name) return letter(l, detail);
   if (c >= U'0' && c <= U'9') return digit(c, detail, false);
   if (c >= U'０' && c <= U'９') return digit(c - FULL_WIDTH_OFFSET, detail, true);
-  const SymbolName s = symbol_name(c);
-  if (!s.name.empty()) return symbol(s, detail);
+  if (const Symbol* s = find_symbol(c)) return symbol(*s, detail);
   std::string words = kana(c, detail);
   if (!words.empty()) return words;
   if (is_kanji(c)) return kanji_words(c, detail, kanji);

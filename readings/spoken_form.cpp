@@ -5,7 +5,7 @@
 #include "readings/kana_letters.h"
 #include "readings/kanji_chars.h"
 #include "readings/letter_names.h"
-#include "readings/spoken_symbols.h"
+#include "readings/symbols.h"
 #include "text/utf8.h"
 
 namespace {
@@ -155,7 +155,13 @@ class Speech {
   bool blank_ = false;
 };
 
-bool has(const SpokenSymbol* e, unsigned use) { return e && (e->use & use) != 0; }
+// The entry of a symbol that running text says (readings/symbols.h), or null.
+const Symbol* spoken_symbol(char32_t c) {
+  const Symbol* e = find_symbol(c);
+  return e && !(e->use & SYMBOL_ALONE_ONLY) ? e : nullptr;
+}
+
+bool has(const Symbol* e, unsigned use) { return e && (e->use & use) != 0; }
 
 bool is_date_slash(char32_t c) { return c == U'/' || c == U'／'; }
 bool is_date_hyphen(char32_t c) { return c == U'-' || c == U'－'; }
@@ -208,7 +214,7 @@ class Reader {
     } else if (const LetterName l = letter_name(c); l.name && *l.script) {
       s_.words(l.name);  // a Greek or Cyrillic letter
       ++i_;
-    } else if (const SpokenSymbol* e = spoken_symbol(c)) {
+    } else if (const Symbol* e = spoken_symbol(c)) {
       symbol(*e, at_line_start);
     } else {
       s_.text(c);
@@ -347,7 +353,7 @@ class Reader {
     Stretch st;
     for (size_t j = k; j < n_; ++j) {
       if (t_[j] == U' ') continue;
-      const SpokenSymbol* e = spoken_symbol(t_[j]);
+      const Symbol* e = spoken_symbol(t_[j]);
       if (!has(e, SYMBOL_LINE)) break;
       st.all_dots = st.all_dots && has(e, SYMBOL_DOTS);
       st.all_dashes = st.all_dashes && has(e, SYMBOL_DASH);
@@ -370,7 +376,7 @@ class Reader {
     return true;
   }
 
-  void symbol(const SpokenSymbol& e, bool at_line_start) {
+  void symbol(const Symbol& e, bool at_line_start) {
     if ((e.use & SYMBOL_POINT) && is_digit(at(i_ - 1)) && is_digit(at(i_ + 1))) {
       s_.text(U'.');
       ++i_;
@@ -387,7 +393,7 @@ class Reader {
     }
   }
 
-  void say(const char* words, unsigned use) {
+  void say(std::string_view words, unsigned use) {
     if (use & SYMBOL_PAUSE) {
       s_.pause(words);
     } else {
@@ -396,7 +402,7 @@ class Reader {
   }
 
   // The symbol's context words, where its context holds.
-  bool context(const SpokenSymbol& e) {
+  bool context(const Symbol& e) {
     const unsigned use = e.use;
     const char32_t b = before(i_), a = after(i_);
     const bool said = ((use & SYMBOL_BETWEEN_NUMBERS) && is_digit(b) && is_digit(a)) ||

@@ -21,7 +21,7 @@
 //   1234/56/78, 3.14 or 03-1234-5678 is taken apart, and a decimal keeps its digits.
 // - Every other symbol that the stock voice would say in English, or drop where it
 //   carries meaning, is given Japanese words in katakana or hiragana from one table
-//   (readings/spoken_symbols.h: ＠ → アットマーク, % → パーセント, ¥100 → 100えん,
+//   (readings/symbols.h: ＠ → アットマーク, % → パーセント, ¥100 → 100えん,
 //   1～3 → 1から3), or silence where it is only punctuation; the sentence punctuation
 //   the voice pauses at stays (、。！？), ASCII ! ? , becoming the marks it pauses at.
 // - Greek and Cyrillic letters are said by their names (readings/letter_names.h: β →

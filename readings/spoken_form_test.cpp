@@ -10,7 +10,7 @@
 
 #include "readings/kanji_chars.h"
 #include "readings/letter_names.h"
-#include "readings/spoken_symbols.h"
+#include "readings/symbols.h"
 #include "tests/test_support.h"
 #include "text/utf8.h"
 
@@ -185,7 +185,7 @@ std::string utf8_of(char32_t c) {
 }
 
 // Texts that hold each symbol of the table, alone and in the context of its context words.
-std::vector<std::string> symbol_samples(const SpokenSymbol& e) {
+std::vector<std::string> symbol_samples(const Symbol& e) {
   const std::string sym = utf8_of(e.code);
   std::vector<std::string> samples = {"あ" + sym + "あ", sym};
   if (e.use & (SYMBOL_BETWEEN_NUMBERS | SYMBOL_RANGE)) samples.push_back("1" + sym + "2");
@@ -220,13 +220,13 @@ TEST(SpokenForm, StockVoiceStaysJapanese) {
   const std::string exe = espeak_program();
   if (exe.empty()) GTEST_SKIP() << "espeak-ng is not installed";
   std::vector<std::string> spoken;
-  for (const SpokenSymbol& e : spoken_symbols()) {
+  for (const Symbol& e : symbols()) {
+    if (e.use & SYMBOL_ALONE_ONLY) continue;
     for (const std::string& sample : symbol_samples(e)) {
       const std::string s = spoken_form(sample);
       if (!s.empty() && !holds_kanji(s)) spoken.push_back(s);
     }
-    if (e.context_words && *e.context_words)
-      spoken.push_back(std::string("あ ") + e.context_words + " あ");
+    if (!e.context_words.empty()) spoken.push_back("あ " + e.context_words + " あ");
   }
   for (const Case& c : CASES)
     if (*c.out && !holds_kanji(c.out) && !has_latin(c.out)) spoken.push_back(c.out);
@@ -254,7 +254,7 @@ void expect_bounded(const std::string& in) {
 }
 
 TEST(SpokenForm, EverySymbolWithinTheBound) {
-  for (const SpokenSymbol& e : spoken_symbols()) {
+  for (const Symbol& e : symbols()) {
     SCOPED_TRACE(utf8_of(e.code));
     for (const std::string& sample : symbol_samples(e)) expect_bounded(sample);
     expect_bounded("a" + utf8_of(e.code) + "a");
@@ -267,7 +267,7 @@ TEST(SpokenForm, AnyBytesGiveBoundedValidText) {
   std::vector<std::string> pieces = {
       "0", "9",  "/",  "-",  ":",  ".",  ",", " ",  "\n",       ">",    "ｶ",    "ﾞ",
       "ｰ", "あ", "ゝ", "ー", "～", "￥", "a", "漢", "\xe3\x81", "\xff", "\x80", "\xf4\x90\x80\x80"};
-  for (const SpokenSymbol& e : spoken_symbols()) pieces.push_back(utf8_of(e.code));
+  for (const Symbol& e : symbols()) pieces.push_back(utf8_of(e.code));
   for (int round = 0; round < 2000; ++round) {
     std::string bytes, chars;
     const int length = static_cast<int>(random() % 200);
