@@ -8,7 +8,7 @@
 
 #include "readings/kana_letters.h"
 #include "readings/kanji_chars.h"
-#include "tests/test_support.h"
+#include "tests/stock_voice.h"
 #include "text/sjis.h"
 #include "text/utf8.h"
 
@@ -207,7 +207,7 @@ TEST(CharDescription, StockVoiceSaysEveryDescriptionInJapanese) {
   for (char32_t c = 0; c < 0x20; ++c) chars.push_back(c);
   chars.push_back(0x7F);
   chars.push_back(0x1F600);
-  // Each text once, a blank line between, so that the voice gives one line for each.
+  // Each text once.
   std::set<std::string> seen;
   std::vector<std::string> texts;
   for (const char32_t c : chars) {
@@ -217,28 +217,7 @@ TEST(CharDescription, StockVoiceSaysEveryDescriptionInJapanese) {
       if (!said.empty() && seen.insert(said).second) texts.push_back(said);
     }
   }
-  ScratchDir dir;
-  std::string input;
-  for (const std::string& t : texts) input += t + "\n\n";
-  write_bytes(dir.file("texts"), input);
-  const RunResult r =
-      run_program({"/usr/bin/espeak-ng", "-v", "ja", "-x", "-q", "-f", dir.file("texts")});
-  ASSERT_EQ(r.status, 0) << r.err;
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < r.out.size()) {
-    size_t end = r.out.find('\n', start);
-    if (end == std::string::npos) end = r.out.size();
-    lines.push_back(r.out.substr(start, end - start));
-    start = end + 1;
-  }
-  ASSERT_EQ(lines.size(), texts.size()) << r.out.substr(0, 2000);
-  for (size_t i = 0; i < texts.size(); ++i) {
-    SCOPED_TRACE(texts[i] + " → " + lines[i]);
-    EXPECT_EQ(lines[i].find("tS'aIni:z"), std::string::npos);
-    EXPECT_EQ(lines[i].find("(en)"), std::string::npos);
-    EXPECT_FALSE(lines[i].empty());
-  }
+  EXPECT_EQ(not_heard_in_japanese(texts), "");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "readings/kanji_chars.h"
+#include "tests/stock_voice.h"
 #include "tests/test_support.h"
 #include "text/utf8.h"
 
@@ -330,26 +331,17 @@ constexpr const char* VIEWER_TEXTS[] = {
     "件まで表示",
 };
 
-constexpr const char* ESPEAK = "/usr/bin/espeak-ng";
-constexpr const char* CHINESE_LETTER = "tS'aIni:z";
-
-std::string espeak_phonemes(const std::string& text) {
-  return run_program({ESPEAK, "-v", "ja", "-x", "-q", text}).out;
-}
-
 TEST_F(KanaReadings, TheViewersTextsLeaveNoKanjiForTheVoice) {
-  std::string all;
+  std::vector<std::string> said;
   for (const char* text : VIEWER_TEXTS) {
-    const std::string said = read(text);
-    EXPECT_FALSE(holds_kanji(said)) << text << " → " << said;
-    all += said + "\n";
+    said.push_back(read(text));
+    EXPECT_FALSE(holds_kanji(said.back())) << text << " → " << said.back();
   }
-  if (access(ESPEAK, X_OK) != 0) GTEST_SKIP() << "no " << ESPEAK;
-  if (espeak_phonemes(all).find(CHINESE_LETTER) == std::string::npos) return;
-  for (const char* text : VIEWER_TEXTS) {  // name the texts the voice says so
-    const std::string said = read(text);
-    EXPECT_EQ(espeak_phonemes(said).find(CHINESE_LETTER), std::string::npos)
-        << text << " → " << said;
+  if (!stock_voice_available()) GTEST_SKIP() << "espeak-ng is not installed";
+  // The texts are read as they are, without the spoken form (their symbols and Latin words
+  // the voice may say in English): only a kanji said as "Chinese letter" is a fault here.
+  for (const std::string& s : said) {
+    if (stock_voice_phonemes(s).find("tS'aIni:z") != std::string::npos) ADD_FAILURE() << s;
   }
 }
 

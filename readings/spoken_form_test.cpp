@@ -1,8 +1,5 @@
 #include "readings/spoken_form.h"
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
@@ -11,7 +8,7 @@
 #include "readings/kanji_chars.h"
 #include "readings/letter_names.h"
 #include "readings/symbols.h"
-#include "tests/test_support.h"
+#include "tests/stock_voice.h"
 #include "text/utf8.h"
 
 namespace {
@@ -193,32 +190,10 @@ std::vector<std::string> symbol_samples(const Symbol& e) {
   return samples;
 }
 
-std::string espeak_program() {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path ? path : "/usr/bin:/bin";
-  for (size_t b = 0; b <= dirs.size();) {
-    size_t e = dirs.find(':', b);
-    if (e == std::string::npos) e = dirs.size();
-    const std::string exe = dirs.substr(b, e - b) + "/espeak-ng";
-    if (access(exe.c_str(), X_OK) == 0) return exe;
-    b = e + 1;
-  }
-  return "";
-}
-
-std::string phonemes(const std::string& exe, const std::string& text) {
-  return run_program({exe, "-v", "ja", "-x", "-q", text}).out;
-}
-
-bool stays_japanese(const std::string& ph) {
-  return ph.find("(en)") == std::string::npos && ph.find("tS'aIni:z") == std::string::npos;
-}
-
 // What the stock voice makes of every symbol's spoken form, and of every form above that
 // holds no Latin letters: Japanese phonemes, no switch to English, no "Chinese letter".
 TEST(SpokenForm, StockVoiceStaysJapanese) {
-  const std::string exe = espeak_program();
-  if (exe.empty()) GTEST_SKIP() << "espeak-ng is not installed";
+  if (!stock_voice_available()) GTEST_SKIP() << "espeak-ng is not installed";
   std::vector<std::string> spoken;
   for (const Symbol& e : symbols()) {
     if (e.use & SYMBOL_ALONE_ONLY) continue;
@@ -233,17 +208,9 @@ TEST(SpokenForm, StockVoiceStaysJapanese) {
   // The Greek and Cyrillic letters, said by their names.
   for (char32_t c = 0x0391; c <= 0x044F; ++c)
     if (letter_name(c).name) spoken.push_back(spoken_form("あ" + utf8_of(c) + "あ"));
-  // One run of the voice over them all; only when it is not all Japanese, one run each to
-  // name the texts at fault.
-  std::string all;
-  for (const std::string& s : spoken) all += s + "。\n";
   // The check sees what the table is for: the voice says a bare @ in English.
-  ASSERT_FALSE(stays_japanese(phonemes(exe, "あ@あ")));
-  if (stays_japanese(phonemes(exe, all))) return;
-  for (const std::string& s : spoken) {
-    const std::string ph = phonemes(exe, s);
-    EXPECT_TRUE(stays_japanese(ph)) << s << " → " << ph;
-  }
+  ASSERT_FALSE(heard_in_japanese(stock_voice_phonemes("あ@あ")));
+  EXPECT_EQ(not_heard_in_japanese(spoken), "");
 }
 
 void expect_bounded(const std::string& in) {

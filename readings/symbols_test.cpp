@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "readings/kana_letters.h"
+#include "tests/stock_voice.h"
 #include "text/utf8.h"
 
 namespace {
@@ -110,6 +112,14 @@ TEST(Symbols, TheRulesMakeEveryForm) {
     EXPECT_EQ(e->context_words, f.context_words);
     EXPECT_EQ(e->use, f.use);
   }
+}
+
+// Every name, said alone as the character mode says it, is heard in Japanese.
+TEST(Symbols, StockVoiceSaysEveryNameInJapanese) {
+  if (!stock_voice_available()) GTEST_SKIP() << "espeak-ng is not installed";
+  std::vector<std::string> names;
+  for (const Symbol& e : symbols()) names.push_back(e.name);
+  EXPECT_EQ(not_heard_in_japanese(names), "");
 }
 
 }  // namespace
