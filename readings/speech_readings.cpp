@@ -41,14 +41,19 @@ bool readings_apply(ReadingsMode mode, std::string_view module) {
 
 namespace {
 
+// What a first call loads: tried once, null when it could not be loaded.
+template <typename T>
+struct Loaded {
+  bool tried = false;
+  std::unique_ptr<T> value;
+};
+
 // The readers, loaded by the first text that needs each; `mutex` guards every field and
 // the readers' use, which is one text at a time.
 struct Readers {
   std::mutex mutex;
-  bool kana_tried = false;
-  std::unique_ptr<KanaReader> kana;
-  bool kanji_tried = false;
-  std::unique_ptr<KanjiDictionary> kanji;
+  Loaded<KanaReader> kana;
+  Loaded<KanjiDictionary> kanji;
   std::string missing;  // what a load found missing, until readings_missing() tells it
   bool missing_told = false;
 };
@@ -59,28 +64,25 @@ Readers& readers() {
   return *r;
 }
 
-void note_missing(Readers& r, const std::string& what) {
-  if (!r.missing_told && r.missing.empty()) r.missing = what;
-}
-
-KanaReader* kana_reader(Readers& r) {
-  if (!r.kana_tried) {
-    r.kana_tried = true;
+// `slot`'s value, loaded by `load(std::string* error)` on the first call; what is missing
+// is noted for readings_missing().
+template <typename T, typename Load>
+T* load_once(Readers& r, Loaded<T>& slot, Load load) {
+  if (!slot.tried) {
+    slot.tried = true;
     std::string error;
-    r.kana = open_kana_reader(&error);
-    if (!r.kana) note_missing(r, error);
+    slot.value = load(&error);
+    if (!slot.value && !r.missing_told && r.missing.empty()) r.missing = error;
   }
-  return r.kana.get();
+  return slot.value.get();
 }
 
 const KanjiDictionary* kanji_dictionary(Readers& r) {
-  if (!r.kanji_tried) {
-    r.kanji_tried = true;
-    std::string error;
-    r.kanji = load_kanji_dictionary(&error);
-    if (!r.kanji) note_missing(r, error);
-  }
-  return r.kanji.get();
+  return load_once(r, r.kanji, [](std::string* error) { return load_kanji_dictionary(error); });
+}
+
+KanaReader* kana_reader(Readers& r) {
+  return load_once(r, r.kana, [](std::string* error) { return open_kana_reader(error); });
 }
 
 // At most `most` bytes, cut before a character that would cross the limit.
