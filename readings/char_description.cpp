@@ -65,10 +65,8 @@ std::string kana_alone(char32_t c) {
 }
 
 std::string kanji_plain(const KanjiInfo& k) {
-  if (!k.alone.empty()) return k.alone;
-  if (!k.on.empty()) return hiragana_of(k.on.front());
-  if (!k.kun.empty()) return k.kun.front();
-  return KANJI_WORD;
+  const std::string reading = kanji_reading_alone(k);
+  return reading.empty() ? KANJI_WORD : reading;
 }
 
 std::string kanji_described(const KanjiInfo& k, char32_t c) {

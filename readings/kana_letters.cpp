@@ -57,6 +57,24 @@ int voicing_of(char32_t h) {
   return -1;
 }
 
+// `utf8` with `convert` applied to each character; broken bytes are kept as they are.
+template <typename Convert>
+std::string each_char(std::string_view utf8, Convert convert) {
+  std::string out;
+  out.reserve(utf8.size());
+  size_t pos = 0;
+  while (pos < utf8.size()) {
+    const size_t start = pos;
+    const char32_t c = utf8_decode(utf8, &pos);
+    if (c == UTF8_BROKEN) {
+      out.append(utf8.substr(start, pos - start));
+    } else {
+      utf8_append(out, convert(c));
+    }
+  }
+  return out;
+}
+
 // `h` (hiragana) back in the script of `like`.
 char32_t in_script_of(char32_t h, char32_t like) {
   return is_katakana(like) ? h + KATAKANA_TO_HIRAGANA : h;
@@ -88,19 +106,13 @@ char32_t hiragana_of(char32_t c) {
 }
 
 std::string hiragana_of(std::string_view utf8) {
-  std::string out;
-  out.reserve(utf8.size());
-  size_t pos = 0;
-  while (pos < utf8.size()) {
-    const size_t start = pos;
-    const char32_t c = utf8_decode(utf8, &pos);
-    if (c == UTF8_BROKEN) {
-      out.append(utf8.substr(start, pos - start));
-    } else {
-      utf8_append(out, hiragana_of(c));
-    }
-  }
-  return out;
+  return each_char(utf8, [](char32_t c) { return hiragana_of(c); });
+}
+
+std::string katakana_of(std::string_view utf8) {
+  return each_char(utf8, [](char32_t c) {
+    return hiragana_of(c + KATAKANA_TO_HIRAGANA) == c ? c + KATAKANA_TO_HIRAGANA : c;
+  });
 }
 
 char32_t full_width_kana(char32_t c) {

@@ -22,6 +22,10 @@ char32_t hiragana_of(char32_t c);
 // The same over a UTF-8 text; broken bytes are kept as they are.
 std::string hiragana_of(std::string_view utf8);
 
+// The katakana of a hiragana letter (あ → ア, ゖ → ヶ, ゝ → ヽ) over a UTF-8 text; any other
+// character is kept, and broken bytes as they are.
+std::string katakana_of(std::string_view utf8);
+
 // The full-width form of a character of the half-width katakana block (U+FF61 .. U+FF9F):
 // ｱ → ア, ｯ → ッ, ｰ → ー, ﾞ → ゛, ｡ → 。, ｢ → 「; 0 for any other character. A voicing
 // mark stays a character of its own (ｶﾞ is カ and ゛), which voiced_kana() takes in.

@@ -104,6 +104,7 @@ TEST(KanaLetters, SmallKanaAndHiragana) {
                                       {U'ー', U'ー'},
                                   });
   EXPECT_EQ(hiragana_of(std::string_view("カタカナとkanji\xff")), "かたかなとkanji\xff");
+  EXPECT_EQ(katakana_of("ひらがなゖゝとカナ、ー\xff"), "ヒラガナヶヽトカナ、ー\xff");
 }
 
 TEST(KanaLetters, LettersAndMarks) {

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <sys/stat.h>
+#include <utility>
 #include <vector>
 
 #include "readings/counter_readings.h"
@@ -169,8 +170,8 @@ bool pause_between(const WordClass& before, const WordClass& word) {
 
 class MecabKanaReader : public KanaReader {
  public:
-  MecabKanaReader(const MecabLibrary& library, mecab_t* tagger)
-      : library_(library), tagger_(tagger) {}
+  MecabKanaReader(const MecabLibrary& library, mecab_t* tagger, KanjiDictionarySource kanji)
+      : library_(library), tagger_(tagger), kanji_(std::move(kanji)) {}
   ~MecabKanaReader() override { library_.destroy(tagger_); }
   MecabKanaReader(const MecabKanaReader&) = delete;
   MecabKanaReader& operator=(const MecabKanaReader&) = delete;
@@ -193,9 +194,11 @@ class MecabKanaReader : public KanaReader {
   bool phrase_at(std::string_view piece, const std::vector<Node>& nodes, size_t i, Unit* unit);
   std::string word_reading(std::string_view surface, std::string_view feature);
   std::string read_alone(std::string_view one_char);
+  std::string kanjidic_reading(char32_t kanji);
 
   const MecabLibrary& library_;
   mecab_t* tagger_;
+  KanjiDictionarySource kanji_;
 };
 
 std::vector<Node> MecabKanaReader::analyse(std::string_view piece) {
@@ -326,8 +329,16 @@ std::string MecabKanaReader::read_alone(std::string_view one_char) {
   return said;
 }
 
+// A kanji read as kanjidic reads it alone; "" without the dictionary or the kanji in it.
+std::string MecabKanaReader::kanjidic_reading(char32_t kanji) {
+  const KanjiDictionary* dictionary = kanji_ ? kanji_() : nullptr;
+  const KanjiInfo* info = dictionary ? dictionary->find(kanji) : nullptr;
+  return info ? katakana_of(kanji_reading_alone(*info)) : "";
+}
+
 // A word that holds a kanji, read: its reading, else each kanji of it alone (the rest of
-// it as written), a kanji with no reading even so dropped.
+// it as written), a kanji the analysis cannot read even so as kanjidic reads it, else
+// dropped.
 std::string MecabKanaReader::word_reading(std::string_view surface, std::string_view feature) {
   const std::string_view reading = feature_field(feature, FIELD_READING);
   if (sayable(reading)) return std::string(reading);
@@ -336,7 +347,12 @@ std::string MecabKanaReader::word_reading(std::string_view surface, std::string_
     const size_t start = pos;
     const char32_t c = utf8_decode(surface, &pos);
     const std::string_view one = surface.substr(start, pos - start);
-    said += is_kanji(c) || one == "ヶ" ? read_alone(one) : std::string(one);
+    if (!is_kanji(c) && one != "ヶ") {
+      said += one;
+      continue;
+    }
+    const std::string alone = read_alone(one);
+    said += alone.empty() && is_kanji(c) ? kanjidic_reading(c) : alone;
   }
   return said;
 }
@@ -443,7 +459,7 @@ std::string why_not_opened(const MecabLibrary& library, const std::string& args)
 
 }  // namespace
 
-std::unique_ptr<KanaReader> open_kana_reader(std::string* error) {
+std::unique_ptr<KanaReader> open_kana_reader(std::string* error, KanjiDictionarySource kanji) {
   std::string why;
   const MecabLibrary* library = load_mecab_library(&why);
   if (!library) {
@@ -463,5 +479,5 @@ std::unique_ptr<KanaReader> open_kana_reader(std::string* error) {
     if (error) *error = why;
     return nullptr;
   }
-  return std::make_unique<MecabKanaReader>(*library, tagger);
+  return std::make_unique<MecabKanaReader>(*library, tagger, std::move(kanji));
 }

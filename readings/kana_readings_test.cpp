@@ -20,13 +20,23 @@ struct Reading {
   const char* said;
 };
 
-// The reader over the real dictionary, which the build installs: the tests fail without.
+// The real kanjidic, loaded once for the tests that read with it.
+const KanjiDictionary* real_kanjidic() {
+  static const std::unique_ptr<KanjiDictionary> d = load_kanji_dictionary(nullptr);
+  return d.get();
+}
+
+// The reader over the real dictionaries, which the build installs: the tests fail without.
 class KanaReadings : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string error;
-    reader_ = open_kana_reader(&error);
+    reader_ = open_kana_reader(&error, [this] {
+      ++kanjidic_asked_;
+      return real_kanjidic();
+    });
     ASSERT_TRUE(reader_) << error;
+    ASSERT_TRUE(real_kanjidic());
   }
   std::string read(std::string_view text) { return reader_->read(text); }
   void expect_readings(std::initializer_list<Reading> cases) {
@@ -34,6 +44,7 @@ class KanaReadings : public ::testing::Test {
   }
 
   std::unique_ptr<KanaReader> reader_;
+  int kanjidic_asked_ = 0;
 };
 
 bool valid_utf8(std::string_view s) {
@@ -224,6 +235,32 @@ TEST_F(KanaReadings, AKanjiWithoutAReadingIsReadAloneOrDropped) {
   EXPECT_EQ(read("鑫"), "");
   // 々 alone is a symbol the dictionary "reads" as itself.
   EXPECT_EQ(read("々"), "");
+}
+
+TEST_F(KanaReadings, AKanjiTheAnalysisCannotReadIsReadAsKanjidicReadsIt) {
+  // Kanji that MeCab reads only in words (読む, 挨拶), alone and among symbols.
+  const Reading cases[] = {
+      {.text = "読", .said = "ドク"},         {.text = "哀", .said = "アイ"},
+      {.text = "挨", .said = "アイ"},         {.text = "逢", .said = "ホウ"},
+      {.text = "【読】", .said = "【ドク】"},
+  };
+  std::string error;
+  const std::unique_ptr<KanaReader> without = open_kana_reader(&error);
+  ASSERT_TRUE(without) << error;
+  std::vector<std::string> said;
+  for (const Reading& c : cases) {
+    said.push_back(read(c.text));
+    EXPECT_EQ(said.back(), c.said) << c.text;
+    EXPECT_FALSE(holds_kanji(without->read(c.text))) << c.text;
+  }
+  EXPECT_EQ(without->read("読"), "");
+  EXPECT_EQ(kanjidic_asked_, 5);
+  // The dictionary is asked for only when a kanji needs it.
+  EXPECT_EQ(read("会議室で返信を読む"), "カイギシツで ヘンシンを ヨム");
+  EXPECT_EQ(kanjidic_asked_, 5);
+  if (stock_voice_available()) {
+    EXPECT_EQ(not_heard_in_japanese(said), "");
+  }
 }
 
 // The viewer's own texts that hold kanji (screenkit/, screens/, the help window and the

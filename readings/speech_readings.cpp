@@ -81,8 +81,11 @@ const KanjiDictionary* kanji_dictionary(Readers& r) {
   return load_once(r, r.kanji, [](std::string* error) { return load_kanji_dictionary(error); });
 }
 
+// The reader asks for the kanji dictionary while it reads, under the lock its caller holds.
 KanaReader* kana_reader(Readers& r) {
-  return load_once(r, r.kana, [](std::string* error) { return open_kana_reader(error); });
+  return load_once(r, r.kana, [&r](std::string* error) {
+    return open_kana_reader(error, [&r] { return kanji_dictionary(r); });
+  });
 }
 
 // At most `most` bytes, cut before a character that would cross the limit.
