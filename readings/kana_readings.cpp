@@ -1,5 +1,6 @@
 #include "readings/kana_readings.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <utility>
@@ -191,6 +192,7 @@ class MecabKanaReader : public KanaReader {
   Unit unit_at(std::string_view piece, const std::vector<Node>& nodes, size_t i);
   bool number_with_counter(std::string_view piece, const std::vector<Node>& nodes, size_t i,
                            Unit* unit);
+  bool plain_number(std::string_view piece, const std::vector<Node>& nodes, size_t i, Unit* unit);
   bool phrase_at(std::string_view piece, const std::vector<Node>& nodes, size_t i, Unit* unit);
   std::string word_reading(std::string_view surface, std::string_view feature);
   std::string read_alone(std::string_view one_char);
@@ -294,6 +296,48 @@ bool MecabKanaReader::number_with_counter(std::string_view piece, const std::vec
   return true;
 }
 
+// The word of node `k` when it touches node `to` or stands one blank from it.
+bool near_word(std::string_view piece, const std::vector<Node>& nodes, size_t k, size_t to,
+               std::string_view* word) {
+  const Node& first = nodes[std::min(k, to)];
+  const Node& second = nodes[std::max(k, to)];
+  const size_t gap = second.begin - first.end;
+  if (gap > 1 || (gap == 1 && piece[first.end] != ' ')) return false;
+  *word = surface_of(piece, nodes[k]);
+  return true;
+}
+
+bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// A number written in ASCII digits (with 万, 億, 兆 after them: 3万) that no counter
+// follows, said in katakana, since the stock voice says 4 as シ and 100 as イチヒャク. Left
+// as written: a code (letters right before it, or a Latin word a blank before: A0012,
+// PC98, PC 9801), a part of a longer written number (digits a blank away on either side:
+// 03 1234 5678), a number written with a leading zero (0120), a decimal (number_end()
+// takes none) and a number too large to say.
+bool MecabKanaReader::plain_number(std::string_view piece, const std::vector<Node>& nodes, size_t i,
+                                   Unit* unit) {
+  const size_t k = number_end(piece, nodes, i);
+  if (k == 0) return false;
+  const std::string_view number = piece.substr(nodes[i].begin, nodes[k - 1].end - nodes[i].begin);
+  uint64_t value = 0;
+  if (!(number[0] >= '0' && number[0] <= '9') || !numeral_value(number, &value)) return false;
+  if (number[0] == '0' && number.size() > 1 && number[1] >= '0' && number[1] <= '9') return false;
+  std::string_view word;
+  if (i > 0 && near_word(piece, nodes, i - 1, i, &word) &&
+      (is_ascii_letter(word.back()) || all_digits(word)))
+    return false;
+  if (k < nodes.size() && !touching(nodes, k - 1, k) && near_word(piece, nodes, k, k - 1, &word) &&
+      all_digits(word))
+    return false;
+  unit->said = number_in_kana(value);
+  unit->next = k;
+  // Spaced as the digits were: a number is no Japanese word to pause around.
+  unit->first = classify(surface_of(piece, nodes[i]), nodes[i].feature);
+  unit->last = classify(surface_of(piece, nodes[k - 1]), nodes[k - 1].feature);
+  return true;
+}
+
 bool MecabKanaReader::phrase_at(std::string_view piece, const std::vector<Node>& nodes, size_t i,
                                 Unit* unit) {
   const PhraseReading* best = nullptr;
@@ -359,7 +403,9 @@ std::string MecabKanaReader::word_reading(std::string_view surface, std::string_
 
 Unit MecabKanaReader::unit_at(std::string_view piece, const std::vector<Node>& nodes, size_t i) {
   Unit unit;
-  if (number_with_counter(piece, nodes, i, &unit) || phrase_at(piece, nodes, i, &unit)) return unit;
+  if (number_with_counter(piece, nodes, i, &unit) || plain_number(piece, nodes, i, &unit) ||
+      phrase_at(piece, nodes, i, &unit))
+    return unit;
   const std::string_view surface = surface_of(piece, nodes[i]);
   const std::string_view feature = nodes[i].feature;
   unit.next = i + 1;

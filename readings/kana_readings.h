@@ -11,7 +11,10 @@
 // A number (ASCII digits, kanji numerals, or digits with 万, 億, 兆) with a counter after
 // it is said wholly in katakana, with the counter's own readings and sound changes
 // (counter_readings.h: 5月 → ゴガツ, 10日 → トオカ, 1件 → イッケン, 3行目 → サンギョウメ,
-// 一人 → ヒトリ), since the stock voice says the digit 4 as シ. A short table of the
+// 一人 → ヒトリ), since the stock voice says the digit 4 as シ; so is a number in ASCII
+// digits without a counter (100 → ヒャク), but for a code (A0012, PC 9801), a part of a
+// longer written number (03 1234 5678), a number written with a leading zero (0120) and a
+// decimal, which keep their digits. A short table of the
 // viewer's own words and the logs' that the dictionary reads otherwise (上矢印 →
 // ウエヤジルシ, 前の行 → マエノギョウ, 行 → ギョウ; phrase_readings.h) is taken where its
 // phrases are whole words of the analysis. A kanji the analysis leaves without a reading

@@ -229,6 +229,51 @@ TEST_F(KanaReadings, NumbersWithCountersAreReadWithTheirSoundChanges) {
   });
 }
 
+// The stock voice says ASCII digits wrongly (4 シ, 7 シチ, 0 レイ, 100 イチヒャク, 10000
+// ジュウセン): a number is said in katakana, as number_kana says it.
+TEST_F(KanaReadings, NumbersAreSaidInKana) {
+  const Reading numbers[] = {
+      {.text = "4", .said = "ヨン"},
+      {.text = "7", .said = "ナナ"},
+      {.text = "0", .said = "ゼロ"},
+      {.text = "14", .said = "ジュウヨン"},
+      {.text = "100", .said = "ヒャク"},
+      {.text = "1000", .said = "セン"},
+      {.text = "10000", .said = "イチマン"},
+      {.text = "1,000", .said = "セン"},
+      {.text = "3万", .said = "サンマン"},
+      {.text = "ログは100あります", .said = "ログわヒャクあります"},
+      {.text = "参照：12", .said = "サンショウ：ジュウニ"},
+      {.text = "シャープ12", .said = "シャープジュウニ"},
+      {.text = "1から3", .said = "イチからサン"},
+      {.text = "100MB", .said = "ヒャクMB"},
+      {.text = "104 スラッシュ 103", .said = "ヒャクヨン スラッシュ ヒャクサン"},
+  };
+  std::vector<std::string> said;
+  for (const Reading& c : numbers) {
+    said.push_back(read(c.text));
+    EXPECT_EQ(said.back(), c.said) << c.text;
+  }
+  // Codes, parts of longer written numbers, leading zeros and decimals keep their digits.
+  expect_readings({
+      {.text = "A0012", .said = "A0012"},
+      {.text = "PXA01234", .said = "PXA01234"},
+      {.text = "PC98", .said = "PC98"},
+      {.text = "PC 9801", .said = "PC 9801"},
+      {.text = "03 1234 5678", .said = "03 1234 5678"},
+      {.text = "0120", .said = "0120"},
+      {.text = "スラッシュ03", .said = "スラッシュ03"},
+      {.text = "3.14", .said = "3.14"},
+      {.text = "10000000000000000", .said = "10000000000000000"},
+  });
+  if (stock_voice_available()) {
+    EXPECT_EQ(not_heard_in_japanese({"ヨン", "ヒャク", "イチマン", "ジュウヨン"}), "");
+    // What the voice makes of the digits themselves, which is why they are not left to it.
+    EXPECT_NE(stock_voice_phonemes("4"), stock_voice_phonemes("ヨン"));
+    EXPECT_NE(stock_voice_phonemes("100"), stock_voice_phonemes("ヒャク"));
+  }
+}
+
 TEST_F(KanaReadings, AKanjiWithoutAReadingIsReadAloneOrDropped) {
   // 𠮷 is outside the dictionary's characters: no reading, even alone.
   EXPECT_EQ(read("𠮷野家"), "ノヤ");
