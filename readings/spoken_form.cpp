@@ -263,6 +263,7 @@ class Reader {
       if (const size_t e = date(k)) return e;
       if (const size_t e = time(k)) return e;
       if (const size_t e = grouped(k)) return e;
+      if (const size_t e = message_numbers(k)) return e;
       if (const size_t e = zero_padded(k)) return e;
     }
     const size_t e = digits_end(k);
@@ -270,7 +271,8 @@ class Reader {
     return e;
   }
 
-  // 96/05/10, 1996-5-10 (a year of two or four digits, a real month and day) → 96年5月10日.
+  // 96/05/10, 1996-5-10, 96/05-10 (a year of two or four digits, a real month and day; the
+  // day after a slash or a hyphen when a slash comes before the month) → 96年5月10日.
   size_t date(size_t k) {
     const size_t y = digits_end(k);
     if (y - k != 2 && y - k != 4) return 0;
@@ -279,7 +281,7 @@ class Reader {
     if (!slash && !is_date_hyphen(sep)) return 0;
     const size_t m0 = y + 1, m1 = digits_end(m0);
     if (m1 - m0 < 1 || m1 - m0 > 2) return 0;
-    if (slash ? !is_date_slash(at(m1)) : !is_date_hyphen(at(m1))) return 0;
+    if (!is_date_hyphen(at(m1)) && !(slash && is_date_slash(at(m1)))) return 0;
     const size_t d0 = m1 + 1, d1 = digits_end(d0);
     if (d1 - d0 < 1 || d1 - d0 > 2 || !ends_clear(d1)) return 0;
     const unsigned month = value(m0, m1), day = value(d0, d1);
@@ -335,6 +337,23 @@ class Reader {
     for (size_t p = k; p < e; ++p)
       if (!is_comma(t_[p])) s_.text(t_[p]);
     return e;
+  }
+
+  // 00012/00000 → 12 スラッシュ 0: a message's number and the number of the one it answers
+  // (101/000 in another log's form), two numbers of three or more digits, each said as
+  // its value. Not where they are part of a code (A00012/00000) or of a longer written
+  // number (0012/0034/0056).
+  size_t message_numbers(size_t k) {
+    const size_t e1 = digits_end(k);
+    if (e1 - k < 3 || is_latin(at(k - 1)) || !is_date_slash(at(e1))) return 0;
+    const size_t k2 = e1 + 1, e2 = digits_end(k2);
+    if (e2 - k2 < 3 || is_latin(at(e2)) || !ends_clear(e2)) return 0;
+    say_value(k, e1);
+    s_.blank();
+    s_.words("スラッシュ");
+    s_.blank();
+    say_value(k2, e2);
+    return e2;
   }
 
   // 00021 → 21 (message numbers), unless the digits are part of a code (A0012) or of a

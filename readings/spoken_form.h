@@ -14,11 +14,13 @@
 //   between them allowed) is said once as 線. Dots (・・・・, ....) are a line only where
 //   they begin a line; elsewhere, as two or more, they are a pause (、), as are two or
 //   three dashes ("a -- b"). A shorter stretch is its symbols, each as the table says.
-// - A date (96/05/10, 96-05-11, 1996/5/10, ９６／０５／１０, with a real month and day)
-//   is said as 96年5月10日; a time (22:15, 22:15:03; hours to 29) as 22時15分(3秒); a
-//   number written with leading zeros (00021) as the number (21); a number written in
-//   groups (1,000) as one number (1000). Only a whole written number counts: none of
-//   1234/56/78, 3.14 or 03-1234-5678 is taken apart, and a decimal keeps its digits.
+// - A date (96/05/10, 96-05-11, 96/05-12, 1996/5/10, ９６／０５／１０, with a real month
+//   and day) is said as 96年5月10日; a time (22:15, 22:15:03; hours to 29) as
+//   22時15分(3秒); a number written with leading zeros (00021) as the number (21), and a
+//   message's number with the one it answers (00012/00000, 101/000) as two numbers
+//   (12 スラッシュ 0); a number written in groups (1,000) as one number (1000). Only a
+//   whole written number counts: none of 1234/56/78, 3.14 or 03-1234-5678 is taken
+//   apart, and a decimal keeps its digits.
 // - Every other symbol that the stock voice would say in English, or drop where it
 //   carries meaning, is given Japanese words in katakana or hiragana from one table
 //   (readings/symbols.h: ＠ → アットマーク, % → パーセント, ¥100 → 100えん,
