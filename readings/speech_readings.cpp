@@ -120,7 +120,7 @@ std::string reading_of_char(std::string_view utf8, bool detail) {
   std::lock_guard<std::mutex> lock(r.mutex);
   const KanjiDictionary* kanji = is_kanji(c) ? kanji_dictionary(r) : nullptr;
   std::string said = described_char(c, detail, kanji);
-  // A kanji kanjidic lacks is still read, as a word of its own.
+  // Without kanjidic, a kanji is still read: by MeCab, as a word of its own.
   if (said.empty() && is_kanji(c))
     if (KanaReader* kana = kana_reader(r)) said = kana->read(utf8.substr(0, pos));
   return bounded_output(std::move(said));
