@@ -458,14 +458,19 @@ TEST_F(KanaReadings, AnyTextGivesBoundedValidOutputWithoutKanji) {
     utf8_append(rare_kanji, static_cast<char32_t>(0x20000 + random() % 0xA000));
     numerals += i % 2 ? "万" : "一";
   }
-  texts.insert(texts.end(), {kanji, rare_kanji, numerals, std::string(65536, '7'),
+  std::string numbers;  // the longest numbers said, 13 times their digits in kana
+  while (numbers.size() < 65536) numbers += "7777777777777777 ";
+  texts.insert(texts.end(), {kanji, rare_kanji, numerals, numbers, std::string(65536, '7'),
                              std::string(65536, ' '), std::string(30000, ',')});
   for (const std::string& text : texts) {
     const std::string said = read(text);
     EXPECT_TRUE(valid_utf8(said));
     EXPECT_FALSE(holds_kanji(said));
-    EXPECT_LE(said.size(), 8 * text.size() + 64);
+    EXPECT_LE(said.size(), 14 * text.size() + 64);
   }
+  EXPECT_EQ(read("7777777777777777"),
+            "ナナセンナナヒャクナナジュウナナチョウナナセンナナヒャクナナジュウナナオクナナセンナナ"
+            "ヒャクナナジュウナナマンナナセンナナヒャクナナジュウナナ");
 }
 
 TEST_F(KanaReadings, OpenFailsWithAReasonWhenTheDictionaryIsMissingOrUnfit) {
