@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "fuzz_support.h"
+#include "readings/kanji_chars.h"
 #include "readings/speech_readings.h"
 
 namespace {
@@ -25,8 +26,6 @@ bool each_char(const std::string& s, F f) {
   }
   return true;
 }
-
-bool is_kanji(char32_t c) { return c >= 0x4E00 && c <= 0x9FFF; }
 
 void check_spoken(const std::string& out, bool no_kanji) {
   fuzz_check(out.size() <= READINGS_MAX_OUTPUT);

@@ -1,85 +1,15 @@
 #include "readings/char_description.h"
 
 #include <cstdio>
-#include <iterator>
 
 #include "readings/kana_letters.h"
-#include "readings/symbol_names.h"
+#include "readings/kanji_chars.h"
+#include "readings/letter_names.h"
+#include "readings/number_kana.h"
+#include "readings/symbols.h"
 #include "text/utf8.h"
 
 namespace {
-
-// The names of the Latin letters, A to Z, in katakana as they are said in Japanese.
-constexpr const char* LATIN_LETTERS[] = {
-    "エー",   "ビー",   "シー", "ディー", "イー",       "エフ",     "ジー", "エイチ", "アイ",
-    "ジェー", "ケー",   "エル", "エム",   "エヌ",       "オー",     "ピー", "キュー", "アール",
-    "エス",   "ティー", "ユー", "ブイ",   "ダブリュー", "エックス", "ワイ", "ゼット",
-};
-
-// A script of letters in capitals and small letters, a letter's name at the same place.
-struct LetterScript {
-  const char* script;  // said before the letter's case when it is described
-  char32_t capital_first;
-  char32_t capital_last;
-  char32_t small_first;
-  char32_t small_last;
-  const char* const* names;  // one for each place from capital_first
-};
-
-constexpr const char* GREEK_NAMES[] = {
-    "アルファ",   "ベータ", "ガンマ", "デルタ", "イプシロン", "ゼータ", "イータ",
-    "シータ",     "イオタ", "カッパ", "ラムダ", "ミュー",     "ニュー", "クサイ",
-    "オミクロン", "パイ",   "ロー",   "シグマ", "シグマ",     "タウ",   "ユプシロン",
-    "ファイ",     "カイ",   "プサイ", "オメガ",
-};
-// А .. Я as their names are said in Japanese.
-constexpr const char* CYRILLIC_NAMES[] = {
-    "アー",
-    "ベー",
-    "ヴェー",
-    "ゲー",
-    "デー",
-    "イェー",
-    "ジェー",
-    "ゼー",
-    "イー",
-    "みじかい イー",
-    "カー",
-    "エリ",
-    "エム",
-    "エヌ",
-    "オー",
-    "ペー",
-    "エル",
-    "エス",
-    "テー",
-    "ウー",
-    "エフ",
-    "ハー",
-    "ツェー",
-    "チェー",
-    "シャー",
-    "シシャー",
-    "こうおん きごう",
-    "ウイ",
-    "なんおん きごう",
-    "エー",
-    "ユー",
-    "ヤー",
-};
-
-// Ё, outside the run of the other Cyrillic letters.
-constexpr char32_t CYRILLIC_YO_CAPITAL = 0x0401;
-constexpr char32_t CYRILLIC_YO_SMALL = 0x0451;
-constexpr const char* CYRILLIC_YO_NAME = "ヨー";
-
-constexpr LetterScript SCRIPTS[] = {
-    // U+03A2 has no capital (the final sigma is small alone): its place is left unsaid.
-    {"ギリシャもじの ", 0x0391, 0x03A9, 0x03B1, 0x03C9, GREEK_NAMES},
-    {"ロシアもじの ", 0x0410, 0x042F, 0x0430, 0x044F, CYRILLIC_NAMES},
-};
-static_assert(std::size(GREEK_NAMES) == 0x03A9 - 0x0391 + 1);
-static_assert(std::size(CYRILLIC_NAMES) == 0x042F - 0x0410 + 1);
 
 // The controls said by a name of their own; the others are コントロール and the letter
 // typed with Ctrl (^A コントロール エー).
@@ -102,12 +32,7 @@ constexpr char32_t PRIVATE_USE_FIRST = 0xE000;
 constexpr char32_t PRIVATE_USE_LAST = 0xF8FF;
 constexpr const char* GAIJI_WORD = "がいじ";
 
-constexpr char32_t FULL_WIDTH_OFFSET = 0xFEE0;  // Ａ is A plus this
-
-bool is_kanji(char32_t c) {
-  return (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) ||
-         (c >= 0xF900 && c <= 0xFAFF) || (c >= 0x20000 && c <= 0x3FFFF);
-}
+constexpr char32_t FULL_WIDTH_OFFSET = 0xFEE0;  // ０ is 0 plus this
 
 std::string utf8_of(char32_t c) {
   std::string s;
@@ -115,7 +40,7 @@ std::string utf8_of(char32_t c) {
   return s;
 }
 
-// The code of a character as said digit by digit: ユニコード いち エフ ろく ゼロ ゼロ.
+// The code of a character as said digit by digit: ユニコード イチ エフ ロク ゼロ ゼロ.
 std::string unicode_words(char32_t c) {
   std::string out = UNICODE_WORD;
   char hex[16];
@@ -124,9 +49,9 @@ std::string unicode_words(char32_t c) {
     out += ' ';
     const char h = hex[i];
     if (h >= '0' && h <= '9') {
-      out += number_word(static_cast<unsigned>(h - '0'));
+      out += number_in_kana(static_cast<unsigned>(h - '0'));
     } else {
-      out += LATIN_LETTERS[h - 'A'];
+      out += letter_name(static_cast<unsigned char>(h)).name;
     }
   }
   return out;
@@ -140,10 +65,8 @@ std::string kana_alone(char32_t c) {
 }
 
 std::string kanji_plain(const KanjiInfo& k) {
-  if (!k.alone.empty()) return k.alone;
-  if (!k.on.empty()) return hiragana_of(k.on.front());
-  if (!k.kun.empty()) return k.kun.front();
-  return KANJI_WORD;
+  const std::string reading = kanji_reading_alone(k);
+  return reading.empty() ? KANJI_WORD : reading;
 }
 
 std::string kanji_described(const KanjiInfo& k, char32_t c) {
@@ -167,35 +90,18 @@ std::string kanji_words(char32_t c, bool detail, const KanjiDictionary* dictiona
   return detail ? kanji_described(*k, c) : kanji_plain(*k);
 }
 
-std::string latin_letter(char32_t c, bool detail, bool full_width) {
-  const bool capital = c <= U'Z';
-  const char* name = LATIN_LETTERS[capital ? c - U'A' : c - U'a'];
-  if (!detail) return name;
-  return std::string(full_width ? "ぜんかくの " : "") + (capital ? "おおもじの " : "こもじの ") +
-         name;
+// A letter, described by its width, alphabet and case: ぜんかくの おおもじの エー,
+// ギリシャもじの こもじの アルファ.
+std::string letter(const LetterName& l, bool detail) {
+  if (!detail) return l.name;
+  std::string out = l.full_width ? "ぜんかくの " : "";
+  if (*l.script) out += std::string(l.script) + "の ";
+  return out + (l.capital ? "おおもじの " : "こもじの ") + l.name;
 }
 
 std::string digit(char32_t c, bool detail, bool full_width) {
-  const char* name = number_word(static_cast<unsigned>(c - U'0'));
-  return detail && full_width ? std::string("ぜんかくの ") + name : name;
-}
-
-// A Greek or Cyrillic letter, or "" when `c` is none.
-std::string script_letter(char32_t c, bool detail) {
-  if (c == CYRILLIC_YO_CAPITAL || c == CYRILLIC_YO_SMALL) {
-    if (!detail) return CYRILLIC_YO_NAME;
-    return std::string(SCRIPTS[1].script) +
-           (c == CYRILLIC_YO_CAPITAL ? "おおもじの " : "こもじの ") + CYRILLIC_YO_NAME;
-  }
-  for (const LetterScript& s : SCRIPTS) {
-    const bool capital = c >= s.capital_first && c <= s.capital_last;
-    if (!capital && !(c >= s.small_first && c <= s.small_last)) continue;
-    if (capital && c == 0x03A2) return "";
-    const char* name = s.names[c - (capital ? s.capital_first : s.small_first)];
-    if (!detail) return name;
-    return std::string(s.script) + (capital ? "おおもじの " : "こもじの ") + name;
-  }
-  return "";
+  const std::string name = number_in_kana(c - U'0');
+  return detail && full_width ? "ぜんかくの " + name : name;
 }
 
 std::string control(char32_t c) {
@@ -203,11 +109,11 @@ std::string control(char32_t c) {
     if (n.code == c) return n.name;
   // ^@ .. ^_: the character 40h above the control.
   const char32_t key = c + 0x40;
-  if (key >= U'A' && key <= U'Z') return std::string("コントロール ") + LATIN_LETTERS[key - U'A'];
-  return "コントロール " + symbol_name(key).name;
+  if (key >= U'A' && key <= U'Z') return std::string("コントロール ") + letter_name(key).name;
+  return "コントロール " + find_symbol(key)->name;  // ^@ ^[ ^\ ^] ^^ ^_
 }
 
-std::string symbol(const SymbolName& s, bool detail) {
+std::string symbol(const Symbol& s, bool detail) {
   if (!detail || s.width == SymbolWidth::USUAL) return s.name;
   return (s.width == SymbolWidth::FULL ? "ぜんかくの " : "はんかくの ") + s.name;
 }
@@ -222,7 +128,7 @@ std::string kana(char32_t c, bool detail) {
     kind = "カタカナの ";
   } else if (is_half_width_katakana(c)) {
     kind = "はんかくカタカナの ";
-    letter = full_width_katakana(c);
+    letter = full_width_kana(c);
   } else {
     return "";
   }
@@ -233,20 +139,13 @@ std::string kana(char32_t c, bool detail) {
 
 std::string described_char(char32_t c, bool detail, const KanjiDictionary* kanji) {
   if (c < 0x20 || c == 0x7F) return control(c);
-  if (c >= U'A' && c <= U'Z') return latin_letter(c, detail, false);
-  if (c >= U'a' && c <= U'z') return latin_letter(c, detail, false);
+  if (const LetterName l = letter_name(c); l.name) return letter(l, detail);
   if (c >= U'0' && c <= U'9') return digit(c, detail, false);
-  const char32_t narrow = c - FULL_WIDTH_OFFSET;
-  if ((c >= U'Ａ' && c <= U'Ｚ') || (c >= U'ａ' && c <= U'ｚ'))
-    return latin_letter(narrow, detail, true);
-  if (c >= U'０' && c <= U'９') return digit(narrow, detail, true);
-  const SymbolName s = symbol_name(c);
-  if (!s.name.empty()) return symbol(s, detail);
+  if (c >= U'０' && c <= U'９') return digit(c - FULL_WIDTH_OFFSET, detail, true);
+  if (const Symbol* s = find_symbol(c)) return symbol(*s, detail);
   std::string words = kana(c, detail);
   if (!words.empty()) return words;
   if (is_kanji(c)) return kanji_words(c, detail, kanji);
-  words = script_letter(c, detail);
-  if (!words.empty()) return words;
   if (c == REPLACEMENT || c > 0x10FFFF) return REPLACEMENT_NAME;
   if (c >= PRIVATE_USE_FIRST && c <= PRIVATE_USE_LAST)
     return detail ? std::string(GAIJI_WORD) + ' ' + unicode_words(c) : GAIJI_WORD;

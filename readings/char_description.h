@@ -6,19 +6,20 @@
 // (『やま』の『やま』, 『ほんじつ』の『じつ』), else by its on and kun readings, the first two of
 // each (おん サン セン くん やま); kana with their class (ひらがなの あ, カタカナの ア,
 // はんかくカタカナの ア), a small one as such (ひらがなの ちいさい あ); letters with case
-// and width (おおもじの エー, ぜんかくの こもじの エー, ギリシャもじの こもじの アルファ);
-// digits by name (いち, ぜんかくの いち) and symbols by name (readings/symbol_names.h), with
-// their width where another width of them exists (ぜんかくの アットマーク).
-// Plain: a kanji by its reading as a common word alone (山 やま), else its first on
-// reading (会 かい), else its first kun reading; kana as themselves, except a small one,
-// which is ちいさい and its full size (the stock voice says ぁ alone in English); letters,
-// digits and symbols by their names. Never the English word "space".
+// and width (おおもじの エー, ぜんかくの こもじの エー, ギリシャもじの こもじの アルファ;
+// readings/letter_names.h); digits as numbers are said (readings/number_kana.h: イチ,
+// ぜんかくの イチ) and symbols by name (readings/symbols.h), with their width where another
+// width of them exists (ぜんかくの アットマーク). Plain: a kanji by its reading as a common
+// word alone (山 やま), else its first on reading (会 かい), else its first kun reading; kana
+// as themselves, except a small one, which is ちいさい and its full size (the stock voice
+// says ぁ alone in English); letters, digits and symbols by their names. Never the English
+// word "space".
 //
 // A character that cannot be named is still said, so that the listener knows something
 // is there and can tell one from another: a kanji that kanjidic lacks as かんじ (described,
-// かんじ and its code: かんじ ユニコード きゅう エー ディー きゅう), a user-defined one
+// かんじ and its code: かんじ ユニコード キュウ エー ディー キュウ), a user-defined one
 // (CP932's gaiji) as がいじ, U+FFFD (a byte the log's converter could not read) as
-// よめない もじ, any other by its code (ユニコード いち エフ ろく ゼロ ゼロ). Controls are
+// よめない もじ, any other by its code (ユニコード イチ エフ ロク ゼロ ゼロ). Controls are
 // named (タブ, コントロール エー).
 #pragma once
 

@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "readings/kana_letters.h"
-#include "tests/test_support.h"
+#include "readings/kanji_chars.h"
+#include "tests/stock_voice.h"
 #include "text/sjis.h"
 #include "text/utf8.h"
 
@@ -47,8 +48,8 @@ TEST(CharDescription, EachKindOfCharacter) {
       {U'駅', "えき", "『えきちょう』の『えき』"},
       {U'旭', "きょく", "おん キョク くん あさひ"},
       {U'畑', "はた", "くん はた はたけ"},  // the first two of each
-      {U'丼', "かんじ", "かんじ ユニコード よん イー さん シー"},
-      {0x9AD9, "かんじ", "かんじ ユニコード きゅう エー ディー きゅう"},  // 髙: not in kanjidic
+      {U'丼', "かんじ", "かんじ ユニコード ヨン イー サン シー"},
+      {0x9AD9, "かんじ", "かんじ ユニコード キュウ エー ディー キュウ"},  // 髙: not in kanjidic
       // Kana, with the small ones said as such (the voice says ぁ alone in English).
       {U'あ', "あ", "ひらがなの あ"},
       {U'ぁ', "ちいさい あ", "ひらがなの ちいさい あ"},
@@ -72,8 +73,8 @@ TEST(CharDescription, EachKindOfCharacter) {
       {U'Ａ', "エー", "ぜんかくの おおもじの エー"},
       {U'ｗ', "ダブリュー", "ぜんかくの こもじの ダブリュー"},
       {U'0', "ゼロ", "ゼロ"},
-      {U'7', "なな", "なな"},
-      {U'９', "きゅう", "ぜんかくの きゅう"},
+      {U'7', "ナナ", "ナナ"},
+      {U'９', "キュウ", "ぜんかくの キュウ"},
       {U'α', "アルファ", "ギリシャもじの こもじの アルファ"},
       {U'Ω', "オメガ", "ギリシャもじの おおもじの オメガ"},
       {U'Д', "デー", "ロシアもじの おおもじの デー"},
@@ -98,9 +99,9 @@ TEST(CharDescription, EachKindOfCharacter) {
       {U'※', "こめじるし", "こめじるし"},
       {U'─', "けいせん", "けいせん"},
       {U'╋', "けいせん", "けいせん"},
-      {U'①', "まるいち", "まるいち"},
-      {U'⑳', "まるにじゅう", "まるにじゅう"},
-      {U'Ⅻ', "ローマすうじの じゅうに", "ローマすうじの じゅうに"},
+      {U'①', "まるイチ", "まるイチ"},
+      {U'⑳', "まるニジュウ", "まるニジュウ"},
+      {U'Ⅻ', "ローマすうじの ジュウニ", "ローマすうじの ジュウニ"},
       {U'㈱', "かぶしきがいしゃ", "かぶしきがいしゃ"},
       {U'〇', "まる", "まる"},
       {U'仝', "どうじょう", "どうじょう"},
@@ -112,7 +113,7 @@ TEST(CharDescription, EachKindOfCharacter) {
       {0xE000, "がいじ", "がいじ ユニコード イー ゼロ ゼロ ゼロ"},
       {0xFFFD, "よめない もじ", "よめない もじ"},
       {UTF8_BROKEN, "よめない もじ", "よめない もじ"},
-      {0x1F600, "ユニコード いち エフ ろく ゼロ ゼロ", "ユニコード いち エフ ろく ゼロ ゼロ"},
+      {0x1F600, "ユニコード イチ エフ ロク ゼロ ゼロ", "ユニコード イチ エフ ロク ゼロ ゼロ"},
   };
   const FixedDictionary dictionary;
   for (const Case& c : cases) {
@@ -146,8 +147,6 @@ std::vector<char32_t> cp932_chars() {
   }
   return out;
 }
-
-bool is_kanji(char32_t c) { return c >= 0x4E00 && c <= 0x9FFF; }
 
 const KanjiDictionary* real_dictionary() {
   static const std::unique_ptr<KanjiDictionary> d = load_kanji_dictionary(nullptr);
@@ -202,12 +201,13 @@ TEST(CharDescription, StockVoiceSaysEveryDescriptionInJapanese) {
   std::vector<char32_t> chars;
   for (const char32_t c : std::u32string(U"山日会議室発言返信駅前田太郎東京都旭"))
     chars.push_back(c);
+  // Every character but the kanji said from the dictionary (々 〆 〇 are named as symbols).
   for (const char32_t c : cp932_chars())
-    if (!is_kanji(c)) chars.push_back(c);
+    if (!is_kanji(c) || !described_char(c, false, nullptr).empty()) chars.push_back(c);
   for (char32_t c = 0; c < 0x20; ++c) chars.push_back(c);
   chars.push_back(0x7F);
   chars.push_back(0x1F600);
-  // Each text once, a blank line between, so that the voice gives one line for each.
+  // Each text once.
   std::set<std::string> seen;
   std::vector<std::string> texts;
   for (const char32_t c : chars) {
@@ -217,28 +217,7 @@ TEST(CharDescription, StockVoiceSaysEveryDescriptionInJapanese) {
       if (!said.empty() && seen.insert(said).second) texts.push_back(said);
     }
   }
-  ScratchDir dir;
-  std::string input;
-  for (const std::string& t : texts) input += t + "\n\n";
-  write_bytes(dir.file("texts"), input);
-  const RunResult r =
-      run_program({"/usr/bin/espeak-ng", "-v", "ja", "-x", "-q", "-f", dir.file("texts")});
-  ASSERT_EQ(r.status, 0) << r.err;
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < r.out.size()) {
-    size_t end = r.out.find('\n', start);
-    if (end == std::string::npos) end = r.out.size();
-    lines.push_back(r.out.substr(start, end - start));
-    start = end + 1;
-  }
-  ASSERT_EQ(lines.size(), texts.size()) << r.out.substr(0, 2000);
-  for (size_t i = 0; i < texts.size(); ++i) {
-    SCOPED_TRACE(texts[i] + " → " + lines[i]);
-    EXPECT_EQ(lines[i].find("tS'aIni:z"), std::string::npos);
-    EXPECT_EQ(lines[i].find("(en)"), std::string::npos);
-    EXPECT_FALSE(lines[i].empty());
-  }
+  EXPECT_EQ(not_heard_in_japanese(texts), "");
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 #include "readings/kana_readings.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <sys/stat.h>
+#include <utility>
 #include <vector>
 
 #include "readings/counter_readings.h"
+#include "readings/kana_letters.h"
 #include "readings/kanji_chars.h"
 #include "readings/mecab_library.h"
 #include "readings/number_kana.h"
@@ -59,9 +62,6 @@ std::string_view feature_field(std::string_view feature, size_t index) {
   }
   return feature.substr(start, feature.find(',', start) - start);
 }
-
-// Hiragana and katakana, with the long vowel mark ー.
-bool is_kana(char32_t c) { return (c >= 0x3041 && c <= 0x309F) || (c >= 0x30A0 && c <= 0x30FF); }
 
 bool holds_japanese(std::string_view utf8) {
   for (size_t pos = 0; pos < utf8.size();) {
@@ -171,8 +171,8 @@ bool pause_between(const WordClass& before, const WordClass& word) {
 
 class MecabKanaReader : public KanaReader {
  public:
-  MecabKanaReader(const MecabLibrary& library, mecab_t* tagger)
-      : library_(library), tagger_(tagger) {}
+  MecabKanaReader(const MecabLibrary& library, mecab_t* tagger, KanjiDictionarySource kanji)
+      : library_(library), tagger_(tagger), kanji_(std::move(kanji)) {}
   ~MecabKanaReader() override { library_.destroy(tagger_); }
   MecabKanaReader(const MecabKanaReader&) = delete;
   MecabKanaReader& operator=(const MecabKanaReader&) = delete;
@@ -192,12 +192,15 @@ class MecabKanaReader : public KanaReader {
   Unit unit_at(std::string_view piece, const std::vector<Node>& nodes, size_t i);
   bool number_with_counter(std::string_view piece, const std::vector<Node>& nodes, size_t i,
                            Unit* unit);
+  bool plain_number(std::string_view piece, const std::vector<Node>& nodes, size_t i, Unit* unit);
   bool phrase_at(std::string_view piece, const std::vector<Node>& nodes, size_t i, Unit* unit);
   std::string word_reading(std::string_view surface, std::string_view feature);
   std::string read_alone(std::string_view one_char);
+  std::string kanjidic_reading(char32_t kanji);
 
   const MecabLibrary& library_;
   mecab_t* tagger_;
+  KanjiDictionarySource kanji_;
 };
 
 std::vector<Node> MecabKanaReader::analyse(std::string_view piece) {
@@ -293,6 +296,48 @@ bool MecabKanaReader::number_with_counter(std::string_view piece, const std::vec
   return true;
 }
 
+// The word of node `k` when it touches node `to` or stands one blank from it.
+bool near_word(std::string_view piece, const std::vector<Node>& nodes, size_t k, size_t to,
+               std::string_view* word) {
+  const Node& first = nodes[std::min(k, to)];
+  const Node& second = nodes[std::max(k, to)];
+  const size_t gap = second.begin - first.end;
+  if (gap > 1 || (gap == 1 && piece[first.end] != ' ')) return false;
+  *word = surface_of(piece, nodes[k]);
+  return true;
+}
+
+bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// A number written in ASCII digits (with 万, 億, 兆 after them: 3万) that no counter
+// follows, said in katakana, since the stock voice says 4 as シ and 100 as イチヒャク. Left
+// as written: a code (letters right before it, or a Latin word a blank before: A0012,
+// PC98, PC 9801), a part of a longer written number (digits a blank away on either side:
+// 03 1234 5678), a number written with a leading zero (0120), a decimal (number_end()
+// takes none) and a number too large to say.
+bool MecabKanaReader::plain_number(std::string_view piece, const std::vector<Node>& nodes, size_t i,
+                                   Unit* unit) {
+  const size_t k = number_end(piece, nodes, i);
+  if (k == 0) return false;
+  const std::string_view number = piece.substr(nodes[i].begin, nodes[k - 1].end - nodes[i].begin);
+  uint64_t value = 0;
+  if (!(number[0] >= '0' && number[0] <= '9') || !numeral_value(number, &value)) return false;
+  if (number[0] == '0' && number.size() > 1 && number[1] >= '0' && number[1] <= '9') return false;
+  std::string_view word;
+  if (i > 0 && near_word(piece, nodes, i - 1, i, &word) &&
+      (is_ascii_letter(word.back()) || all_digits(word)))
+    return false;
+  if (k < nodes.size() && !touching(nodes, k - 1, k) && near_word(piece, nodes, k, k - 1, &word) &&
+      all_digits(word))
+    return false;
+  unit->said = number_in_kana(value);
+  unit->next = k;
+  // Spaced as the digits were: a number is no Japanese word to pause around.
+  unit->first = classify(surface_of(piece, nodes[i]), nodes[i].feature);
+  unit->last = classify(surface_of(piece, nodes[k - 1]), nodes[k - 1].feature);
+  return true;
+}
+
 bool MecabKanaReader::phrase_at(std::string_view piece, const std::vector<Node>& nodes, size_t i,
                                 Unit* unit) {
   const PhraseReading* best = nullptr;
@@ -328,8 +373,16 @@ std::string MecabKanaReader::read_alone(std::string_view one_char) {
   return said;
 }
 
+// A kanji read as kanjidic reads it alone; "" without the dictionary or the kanji in it.
+std::string MecabKanaReader::kanjidic_reading(char32_t kanji) {
+  const KanjiDictionary* dictionary = kanji_ ? kanji_() : nullptr;
+  const KanjiInfo* info = dictionary ? dictionary->find(kanji) : nullptr;
+  return info ? katakana_of(kanji_reading_alone(*info)) : "";
+}
+
 // A word that holds a kanji, read: its reading, else each kanji of it alone (the rest of
-// it as written), a kanji with no reading even so dropped.
+// it as written), a kanji the analysis cannot read even so as kanjidic reads it, else
+// dropped.
 std::string MecabKanaReader::word_reading(std::string_view surface, std::string_view feature) {
   const std::string_view reading = feature_field(feature, FIELD_READING);
   if (sayable(reading)) return std::string(reading);
@@ -338,14 +391,21 @@ std::string MecabKanaReader::word_reading(std::string_view surface, std::string_
     const size_t start = pos;
     const char32_t c = utf8_decode(surface, &pos);
     const std::string_view one = surface.substr(start, pos - start);
-    said += is_kanji(c) || one == "ヶ" ? read_alone(one) : std::string(one);
+    if (!is_kanji(c) && one != "ヶ") {
+      said += one;
+      continue;
+    }
+    const std::string alone = read_alone(one);
+    said += alone.empty() && is_kanji(c) ? kanjidic_reading(c) : alone;
   }
   return said;
 }
 
 Unit MecabKanaReader::unit_at(std::string_view piece, const std::vector<Node>& nodes, size_t i) {
   Unit unit;
-  if (number_with_counter(piece, nodes, i, &unit) || phrase_at(piece, nodes, i, &unit)) return unit;
+  if (number_with_counter(piece, nodes, i, &unit) || plain_number(piece, nodes, i, &unit) ||
+      phrase_at(piece, nodes, i, &unit))
+    return unit;
   const std::string_view surface = surface_of(piece, nodes[i]);
   const std::string_view feature = nodes[i].feature;
   unit.next = i + 1;
@@ -445,7 +505,7 @@ std::string why_not_opened(const MecabLibrary& library, const std::string& args)
 
 }  // namespace
 
-std::unique_ptr<KanaReader> open_kana_reader(std::string* error) {
+std::unique_ptr<KanaReader> open_kana_reader(std::string* error, KanjiDictionarySource kanji) {
   std::string why;
   const MecabLibrary* library = load_mecab_library(&why);
   if (!library) {
@@ -465,5 +525,5 @@ std::unique_ptr<KanaReader> open_kana_reader(std::string* error) {
     if (error) *error = why;
     return nullptr;
   }
-  return std::make_unique<MecabKanaReader>(*library, tagger);
+  return std::make_unique<MecabKanaReader>(*library, tagger, std::move(kanji));
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "readings/kanji_chars.h"
+#include "tests/stock_voice.h"
 #include "tests/test_support.h"
 #include "text/utf8.h"
 
@@ -19,13 +20,23 @@ struct Reading {
   const char* said;
 };
 
-// The reader over the real dictionary, which the build installs: the tests fail without.
+// The real kanjidic, loaded once for the tests that read with it.
+const KanjiDictionary* real_kanjidic() {
+  static const std::unique_ptr<KanjiDictionary> d = load_kanji_dictionary(nullptr);
+  return d.get();
+}
+
+// The reader over the real dictionaries, which the build installs: the tests fail without.
 class KanaReadings : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string error;
-    reader_ = open_kana_reader(&error);
+    reader_ = open_kana_reader(&error, [this] {
+      ++kanjidic_asked_;
+      return real_kanjidic();
+    });
     ASSERT_TRUE(reader_) << error;
+    ASSERT_TRUE(real_kanjidic());
   }
   std::string read(std::string_view text) { return reader_->read(text); }
   void expect_readings(std::initializer_list<Reading> cases) {
@@ -33,6 +44,7 @@ class KanaReadings : public ::testing::Test {
   }
 
   std::unique_ptr<KanaReader> reader_;
+  int kanjidic_asked_ = 0;
 };
 
 bool valid_utf8(std::string_view s) {
@@ -217,12 +229,83 @@ TEST_F(KanaReadings, NumbersWithCountersAreReadWithTheirSoundChanges) {
   });
 }
 
+// The stock voice says ASCII digits wrongly (4 シ, 7 シチ, 0 レイ, 100 イチヒャク, 10000
+// ジュウセン): a number is said in katakana, as number_kana says it.
+TEST_F(KanaReadings, NumbersAreSaidInKana) {
+  const Reading numbers[] = {
+      {.text = "4", .said = "ヨン"},
+      {.text = "7", .said = "ナナ"},
+      {.text = "0", .said = "ゼロ"},
+      {.text = "14", .said = "ジュウヨン"},
+      {.text = "100", .said = "ヒャク"},
+      {.text = "1000", .said = "セン"},
+      {.text = "10000", .said = "イチマン"},
+      {.text = "1,000", .said = "セン"},
+      {.text = "3万", .said = "サンマン"},
+      {.text = "ログは100あります", .said = "ログわヒャクあります"},
+      {.text = "参照：12", .said = "サンショウ：ジュウニ"},
+      {.text = "シャープ12", .said = "シャープジュウニ"},
+      {.text = "1から3", .said = "イチからサン"},
+      {.text = "100MB", .said = "ヒャクMB"},
+      {.text = "104 スラッシュ 103", .said = "ヒャクヨン スラッシュ ヒャクサン"},
+  };
+  std::vector<std::string> said;
+  for (const Reading& c : numbers) {
+    said.push_back(read(c.text));
+    EXPECT_EQ(said.back(), c.said) << c.text;
+  }
+  // Codes, parts of longer written numbers, leading zeros and decimals keep their digits.
+  expect_readings({
+      {.text = "A0012", .said = "A0012"},
+      {.text = "PXA01234", .said = "PXA01234"},
+      {.text = "PC98", .said = "PC98"},
+      {.text = "PC 9801", .said = "PC 9801"},
+      {.text = "03 1234 5678", .said = "03 1234 5678"},
+      {.text = "0120", .said = "0120"},
+      {.text = "スラッシュ03", .said = "スラッシュ03"},
+      {.text = "3.14", .said = "3.14"},
+      {.text = "10000000000000000", .said = "10000000000000000"},
+  });
+  if (stock_voice_available()) {
+    EXPECT_EQ(not_heard_in_japanese({"ヨン", "ヒャク", "イチマン", "ジュウヨン"}), "");
+    // What the voice makes of the digits themselves, which is why they are not left to it.
+    EXPECT_NE(stock_voice_phonemes("4"), stock_voice_phonemes("ヨン"));
+    EXPECT_NE(stock_voice_phonemes("100"), stock_voice_phonemes("ヒャク"));
+  }
+}
+
 TEST_F(KanaReadings, AKanjiWithoutAReadingIsReadAloneOrDropped) {
   // 𠮷 is outside the dictionary's characters: no reading, even alone.
   EXPECT_EQ(read("𠮷野家"), "ノヤ");
   EXPECT_EQ(read("鑫"), "");
   // 々 alone is a symbol the dictionary "reads" as itself.
   EXPECT_EQ(read("々"), "");
+}
+
+TEST_F(KanaReadings, AKanjiTheAnalysisCannotReadIsReadAsKanjidicReadsIt) {
+  // Kanji that MeCab reads only in words (読む, 挨拶), alone and among symbols.
+  const Reading cases[] = {
+      {.text = "読", .said = "ドク"},         {.text = "哀", .said = "アイ"},
+      {.text = "挨", .said = "アイ"},         {.text = "逢", .said = "ホウ"},
+      {.text = "【読】", .said = "【ドク】"},
+  };
+  std::string error;
+  const std::unique_ptr<KanaReader> without = open_kana_reader(&error);
+  ASSERT_TRUE(without) << error;
+  std::vector<std::string> said;
+  for (const Reading& c : cases) {
+    said.push_back(read(c.text));
+    EXPECT_EQ(said.back(), c.said) << c.text;
+    EXPECT_FALSE(holds_kanji(without->read(c.text))) << c.text;
+  }
+  EXPECT_EQ(without->read("読"), "");
+  EXPECT_EQ(kanjidic_asked_, 5);
+  // The dictionary is asked for only when a kanji needs it.
+  EXPECT_EQ(read("会議室で返信を読む"), "カイギシツで ヘンシンを ヨム");
+  EXPECT_EQ(kanjidic_asked_, 5);
+  if (stock_voice_available()) {
+    EXPECT_EQ(not_heard_in_japanese(said), "");
+  }
 }
 
 // The viewer's own texts that hold kanji (screenkit/, screens/, the help window and the
@@ -330,26 +413,17 @@ constexpr const char* VIEWER_TEXTS[] = {
     "件まで表示",
 };
 
-constexpr const char* ESPEAK = "/usr/bin/espeak-ng";
-constexpr const char* CHINESE_LETTER = "tS'aIni:z";
-
-std::string espeak_phonemes(const std::string& text) {
-  return run_program({ESPEAK, "-v", "ja", "-x", "-q", text}).out;
-}
-
 TEST_F(KanaReadings, TheViewersTextsLeaveNoKanjiForTheVoice) {
-  std::string all;
+  std::vector<std::string> said;
   for (const char* text : VIEWER_TEXTS) {
-    const std::string said = read(text);
-    EXPECT_FALSE(holds_kanji(said)) << text << " → " << said;
-    all += said + "\n";
+    said.push_back(read(text));
+    EXPECT_FALSE(holds_kanji(said.back())) << text << " → " << said.back();
   }
-  if (access(ESPEAK, X_OK) != 0) GTEST_SKIP() << "no " << ESPEAK;
-  if (espeak_phonemes(all).find(CHINESE_LETTER) == std::string::npos) return;
-  for (const char* text : VIEWER_TEXTS) {  // name the texts the voice says so
-    const std::string said = read(text);
-    EXPECT_EQ(espeak_phonemes(said).find(CHINESE_LETTER), std::string::npos)
-        << text << " → " << said;
+  if (!stock_voice_available()) GTEST_SKIP() << "espeak-ng is not installed";
+  // The texts are read as they are, without the spoken form (their symbols and Latin words
+  // the voice may say in English): only a kanji said as "Chinese letter" is a fault here.
+  for (const std::string& s : said) {
+    if (stock_voice_phonemes(s).find("tS'aIni:z") != std::string::npos) ADD_FAILURE() << s;
   }
 }
 
@@ -384,14 +458,19 @@ TEST_F(KanaReadings, AnyTextGivesBoundedValidOutputWithoutKanji) {
     utf8_append(rare_kanji, static_cast<char32_t>(0x20000 + random() % 0xA000));
     numerals += i % 2 ? "万" : "一";
   }
-  texts.insert(texts.end(), {kanji, rare_kanji, numerals, std::string(65536, '7'),
+  std::string numbers;  // the longest numbers said, 13 times their digits in kana
+  while (numbers.size() < 65536) numbers += "7777777777777777 ";
+  texts.insert(texts.end(), {kanji, rare_kanji, numerals, numbers, std::string(65536, '7'),
                              std::string(65536, ' '), std::string(30000, ',')});
   for (const std::string& text : texts) {
     const std::string said = read(text);
     EXPECT_TRUE(valid_utf8(said));
     EXPECT_FALSE(holds_kanji(said));
-    EXPECT_LE(said.size(), 8 * text.size() + 64);
+    EXPECT_LE(said.size(), 14 * text.size() + 64);
   }
+  EXPECT_EQ(read("7777777777777777"),
+            "ナナセンナナヒャクナナジュウナナチョウナナセンナナヒャクナナジュウナナオクナナセンナナ"
+            "ヒャクナナジュウナナマンナナセンナナヒャクナナジュウナナ");
 }
 
 TEST_F(KanaReadings, OpenFailsWithAReasonWhenTheDictionaryIsMissingOrUnfit) {

@@ -179,6 +179,13 @@ class LoadedKanjiDictionary final : public KanjiDictionary {
 
 }  // namespace
 
+std::string kanji_reading_alone(const KanjiInfo& kanji) {
+  if (!kanji.alone.empty()) return kanji.alone;
+  if (!kanji.on.empty()) return hiragana_of(kanji.on.front());
+  if (!kanji.kun.empty()) return kanji.kun.front();
+  return "";
+}
+
 std::unique_ptr<KanjiDictionary> load_kanji_dictionary(std::string* error, const std::string& dir) {
   std::vector<KanjidicEntry> entries;
   {

@@ -21,6 +21,11 @@ struct KanjiInfo {
                                  // word (日 → ひ), or ""
 };
 
+// The kanji said alone, as one reading: its reading as a common word by itself (山 やま),
+// else its first on reading (会 かい), else its first kun reading; in hiragana, "" when
+// kanjidic gives it no reading.
+std::string kanji_reading_alone(const KanjiInfo& kanji);
+
 class KanjiDictionary {
  public:
   virtual ~KanjiDictionary() = default;

@@ -171,6 +171,11 @@ bool number_kana(uint64_t value, NumberKana* out) {
   return true;
 }
 
+std::string number_in_kana(uint64_t value) {
+  NumberKana said;
+  return number_kana(value, &said) ? said.head + said.last : std::string();
+}
+
 bool digits_value(std::string_view text, uint64_t* value) {
   uint64_t v = 0;
   size_t digits_in_group = 0;

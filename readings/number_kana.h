@@ -43,6 +43,10 @@ constexpr uint64_t NUMBER_KANA_LIMIT = 10'000'000'000'000'000ULL;
 // `value` in katakana (0 is ゼロ); false when it is not below NUMBER_KANA_LIMIT.
 bool number_kana(uint64_t value, NumberKana* out);
 
+// `value` said alone, in katakana (ニジュウイチ); "" when it is not below NUMBER_KANA_LIMIT.
+// How every number of the readings is said, in text and in the character mode alike.
+std::string number_in_kana(uint64_t value);
+
 // The value of ASCII digits, alone (0012) or in groups of three after commas (1,000);
 // false for anything else or a value not below NUMBER_KANA_LIMIT.
 bool digits_value(std::string_view text, uint64_t* value);

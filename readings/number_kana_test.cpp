@@ -39,9 +39,11 @@ TEST(NumberKana, NumbersAreSaidWithTheirSoundChanges) {
     NumberKana said;
     ASSERT_TRUE(number_kana(c.value, &said)) << c.value;
     EXPECT_EQ(said.head + said.last, c.kana) << c.value;
+    EXPECT_EQ(number_in_kana(c.value), c.kana) << c.value;
   }
   NumberKana said;
   EXPECT_FALSE(number_kana(NUMBER_KANA_LIMIT, &said));
+  EXPECT_EQ(number_in_kana(NUMBER_KANA_LIMIT), "");
 }
 
 TEST(NumberKana, TheLastWordIsWhatACounterChanges) {

@@ -8,6 +8,7 @@
 
 #include "readings/char_description.h"
 #include "readings/kana_readings.h"
+#include "readings/kanji_chars.h"
 #include "readings/kanji_dictionary.h"
 #include "readings/spoken_form.h"
 #include "text/utf8.h"
@@ -40,14 +41,19 @@ bool readings_apply(ReadingsMode mode, std::string_view module) {
 
 namespace {
 
+// What a first call loads: tried once, null when it could not be loaded.
+template <typename T>
+struct Loaded {
+  bool tried = false;
+  std::unique_ptr<T> value;
+};
+
 // The readers, loaded by the first text that needs each; `mutex` guards every field and
 // the readers' use, which is one text at a time.
 struct Readers {
   std::mutex mutex;
-  bool kana_tried = false;
-  std::unique_ptr<KanaReader> kana;
-  bool kanji_tried = false;
-  std::unique_ptr<KanjiDictionary> kanji;
+  Loaded<KanaReader> kana;
+  Loaded<KanjiDictionary> kanji;
   std::string missing;  // what a load found missing, until readings_missing() tells it
   bool missing_told = false;
 };
@@ -58,28 +64,28 @@ Readers& readers() {
   return *r;
 }
 
-void note_missing(Readers& r, const std::string& what) {
-  if (!r.missing_told && r.missing.empty()) r.missing = what;
-}
-
-KanaReader* kana_reader(Readers& r) {
-  if (!r.kana_tried) {
-    r.kana_tried = true;
+// `slot`'s value, loaded by `load(std::string* error)` on the first call; what is missing
+// is noted for readings_missing().
+template <typename T, typename Load>
+T* load_once(Readers& r, Loaded<T>& slot, Load load) {
+  if (!slot.tried) {
+    slot.tried = true;
     std::string error;
-    r.kana = open_kana_reader(&error);
-    if (!r.kana) note_missing(r, error);
+    slot.value = load(&error);
+    if (!slot.value && !r.missing_told && r.missing.empty()) r.missing = error;
   }
-  return r.kana.get();
+  return slot.value.get();
 }
 
 const KanjiDictionary* kanji_dictionary(Readers& r) {
-  if (!r.kanji_tried) {
-    r.kanji_tried = true;
-    std::string error;
-    r.kanji = load_kanji_dictionary(&error);
-    if (!r.kanji) note_missing(r, error);
-  }
-  return r.kanji.get();
+  return load_once(r, r.kanji, [](std::string* error) { return load_kanji_dictionary(error); });
+}
+
+// The reader asks for the kanji dictionary while it reads, under the lock its caller holds.
+KanaReader* kana_reader(Readers& r) {
+  return load_once(r, r.kana, [&r](std::string* error) {
+    return open_kana_reader(error, [&r] { return kanji_dictionary(r); });
+  });
 }
 
 // At most `most` bytes, cut before a character that would cross the limit.
@@ -93,11 +99,6 @@ std::string_view bounded(std::string_view utf8, size_t most) {
 std::string bounded_output(std::string text) {
   text.resize(bounded(text, READINGS_MAX_OUTPUT).size());
   return text;
-}
-
-bool is_kanji(char32_t c) {
-  return (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF) ||
-         (c >= 0xF900 && c <= 0xFAFF) || (c >= 0x20000 && c <= 0x2FFFF) || c == 0x3005;
 }
 
 }  // namespace
@@ -119,7 +120,7 @@ std::string reading_of_char(std::string_view utf8, bool detail) {
   std::lock_guard<std::mutex> lock(r.mutex);
   const KanjiDictionary* kanji = is_kanji(c) ? kanji_dictionary(r) : nullptr;
   std::string said = described_char(c, detail, kanji);
-  // A kanji kanjidic lacks is still read, as a word of its own.
+  // Without kanjidic, a kanji is still read: by MeCab, as a word of its own.
   if (said.empty() && is_kanji(c))
     if (KanaReader* kana = kana_reader(r)) said = kana->read(utf8.substr(0, pos));
   return bounded_output(std::move(said));

@@ -4,7 +4,9 @@
 // half-width kana full-width) and then through the kana reader (its kanji read in
 // context); a character of the character mode is described (readings/char_description.h).
 //
-// MeCab and the word lists are loaded by the first call that needs them, never before:
+// MeCab and the word lists are loaded by the first call that needs them, never before
+// (kanjidic by the first kanji of the character mode, or the first kanji of a text that
+// MeCab cannot read):
 // the speech thread makes these calls, so that the key loop never waits for a load and a
 // batch run never maps the library. Every function here may be called from any thread;
 // one lock guards the loaded readers, so texts are read one at a time.

@@ -1,11 +1,11 @@
 #include "readings/spoken_form.h"
 
-#include <cstdint>
 #include <string>
 
-#include "readings/spoken_symbols.h"
-#include "text/sjis.h"
-#include "text/sjis_fold.h"
+#include "readings/kana_letters.h"
+#include "readings/kanji_chars.h"
+#include "readings/letter_names.h"
+#include "readings/symbols.h"
 #include "text/utf8.h"
 
 namespace {
@@ -16,99 +16,9 @@ using Text = std::u32string;
 
 bool is_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
 bool is_latin(char32_t c) { return (c | 0x20u) >= U'a' && (c | 0x20u) <= U'z'; }
-bool is_kana(char32_t c) {
-  return (c >= 0x3041 && c <= 0x3096) || (c >= 0x30A1 && c <= 0x30FA) || c == U'ー' ||
-         (c >= 0x31F0 && c <= 0x31FF);
-}
-// Kanji, with the marks that are read with them (々 〆 〇).
-bool is_kanji(char32_t c) {
-  return (c >= 0x3005 && c <= 0x3007) || (c >= 0x3400 && c <= 0x4DBF) ||
-         (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||
-         (c >= 0x20000 && c <= 0x3FFFF);
-}
 bool is_japanese(char32_t c) { return is_kana(c) || is_kanji(c); }
 
 // ---- Cleaning
-
-// Hiragana and katakana lie 60h apart in the same order; the voiced kana is the one after
-// its plain kana (か が), the half-voiced the one after that (は ば ぱ).
-constexpr char32_t KATAKANA_SHIFT = 0x60;
-
-bool to_hiragana(char32_t* c) {
-  if (*c >= 0x30A1 && *c <= 0x30F6) {
-    *c -= KATAKANA_SHIFT;
-    return true;
-  }
-  return false;
-}
-
-// How far the kana `h` (hiragana) is from its plain kana: 0 plain, 1 voiced, 2 half-voiced;
-// -1 for a kana that takes no mark.
-int voicing_of(char32_t h) {
-  if (h >= 0x304B && h <= 0x3062) return (h & 1u) ? 0 : 1;                    // か-ぢ
-  if (h >= 0x3064 && h <= 0x3069) return (h & 1u) ? 1 : 0;                    // つ-ど
-  if (h >= 0x306F && h <= 0x307D) return static_cast<int>((h - 0x306F) % 3);  // は-ぽ
-  if (h == U'う') return 0;
-  if (h == U'ゔ') return 1;
-  return -1;
-}
-
-// The plain kana of `c` (ば → は); any other character as it is.
-char32_t plain_kana(char32_t c) {
-  char32_t h = c;
-  const bool katakana = to_hiragana(&h);
-  const int v = voicing_of(h);
-  if (v <= 0) return c;
-  h = h == U'ゔ' ? U'う' : h - static_cast<char32_t>(v);
-  return katakana ? h + KATAKANA_SHIFT : h;
-}
-
-// The plain kana `c` with the voicing mark (ﾞ when `half` is false, ﾟ when true); 0 when it
-// takes no such mark.
-char32_t marked_kana(char32_t c, bool half) {
-  char32_t h = c;
-  const bool katakana = to_hiragana(&h);
-  if (voicing_of(h) != 0) return 0;
-  if (h == U'う') {
-    if (half) return 0;
-    h = U'ゔ';
-  } else if (half && !(h >= 0x306F && h <= 0x307D)) {
-    return 0;
-  } else {
-    h += half ? 2 : 1;
-  }
-  return katakana ? h + KATAKANA_SHIFT : h;
-}
-
-bool is_kana_letter(char32_t c) { return is_kana(c) && c != U'ー'; }
-
-// The character of a Shift-JIS pair `unit` (lead << 8 | trail).
-char32_t sjis_unit_char(uint16_t unit) {
-  const char sjis[2] = {static_cast<char>(unit >> 8), static_cast<char>(unit & 0xFF)};
-  char utf8[UTF8_ROOM(2)];
-  const char* end = write_sjis_as_utf8(utf8, std::string_view(sjis, 2));
-  size_t pos = 0;
-  return utf8_decode(std::string_view(utf8, static_cast<size_t>(end - utf8)), &pos);
-}
-
-// The full-width form of the half-width katakana `c` (U+FF61-U+FF9F, the Shift-JIS bytes
-// A1h-DFh), which the folding of text/sjis_fold.h gives, a voicing mark after it (at
-// *pos) taken in (ｶﾞ → ガ).
-char32_t full_width_kana(std::string_view utf8, size_t* pos, char32_t c) {
-  unsigned char sjis[2] = {static_cast<unsigned char>(0xA1 + (c - 0xFF61)), 0};
-  size_t left = 1;
-  size_t next = *pos;
-  if (next < utf8.size()) {
-    const char32_t mark = utf8_decode(utf8, &next);
-    if (mark == 0xFF9E || mark == 0xFF9F) {
-      sjis[1] = mark == 0xFF9E ? 0xDE : 0xDF;
-      left = 2;
-    }
-  }
-  const FoldedChar folded = fold_sjis_char(sjis, left);
-  if (folded.length == 2) *pos = next;
-  return sjis_unit_char(folded.unit);
-}
 
 bool is_invisible(char32_t c) {
   return c == 0xAD || (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
@@ -135,9 +45,9 @@ void add_mark(char32_t c, Text& t) {
   if (c == U'ゝ' || c == U'ヽ') {
     t += plain_kana(before);
   } else if (c == U'ゞ' || c == U'ヾ') {
-    const char32_t voiced = marked_kana(plain_kana(before), false);
+    const char32_t voiced = voiced_kana(plain_kana(before), false);
     t += voiced ? voiced : before;
-  } else if (const char32_t marked = marked_kana(before, c == U'゜' || c == 0x309A)) {
+  } else if (const char32_t marked = voiced_kana(before, c == U'゜' || c == 0x309A)) {
     t.back() = marked;
   } else if (c == U'゛' || c == U'゜') {
     t += c;
@@ -171,8 +81,8 @@ void clean(std::string_view utf8, Text& t) {
   for (size_t pos = 0; pos < utf8.size();) {
     const char32_t c = utf8_decode(utf8, &pos);
     if (c == UTF8_BROKEN) continue;
-    if (c >= 0xFF61 && c <= 0xFF9F) {
-      add_clean(full_width_kana(utf8, &pos, c), t);
+    if (const char32_t full = full_width_kana(c)) {
+      add_clean(full, t);  // a voicing mark after it takes its kana in (ｶﾞ → ガ)
       after_half_kana = c >= 0xFF66;
     } else if (after_half_kana && (c == U'-' || c == U'－')) {
       t += U'ー';
@@ -245,7 +155,13 @@ class Speech {
   bool blank_ = false;
 };
 
-bool has(const SpokenSymbol* e, unsigned use) { return e && (e->use & use) != 0; }
+// The entry of a symbol that running text says (readings/symbols.h), or null.
+const Symbol* spoken_symbol(char32_t c) {
+  const Symbol* e = find_symbol(c);
+  return e && !(e->use & SYMBOL_ALONE_ONLY) ? e : nullptr;
+}
+
+bool has(const Symbol* e, unsigned use) { return e && (e->use & use) != 0; }
 
 bool is_date_slash(char32_t c) { return c == U'/' || c == U'／'; }
 bool is_date_hyphen(char32_t c) { return c == U'-' || c == U'－'; }
@@ -295,7 +211,10 @@ class Reader {
     } else if (c == U'\'' && is_latin(at(i_ - 1)) && is_latin(at(i_ + 1))) {
       s_.text(c);  // it's
       ++i_;
-    } else if (const SpokenSymbol* e = spoken_symbol(c)) {
+    } else if (const LetterName l = letter_name(c); l.name && *l.script) {
+      s_.words(l.name);  // a Greek or Cyrillic letter
+      ++i_;
+    } else if (const Symbol* e = spoken_symbol(c)) {
       symbol(*e, at_line_start);
     } else {
       s_.text(c);
@@ -344,6 +263,7 @@ class Reader {
       if (const size_t e = date(k)) return e;
       if (const size_t e = time(k)) return e;
       if (const size_t e = grouped(k)) return e;
+      if (const size_t e = message_numbers(k)) return e;
       if (const size_t e = zero_padded(k)) return e;
     }
     const size_t e = digits_end(k);
@@ -351,7 +271,8 @@ class Reader {
     return e;
   }
 
-  // 96/05/10, 1996-5-10 (a year of two or four digits, a real month and day) → 96年5月10日.
+  // 96/05/10, 1996-5-10, 96/05-10 (a year of two or four digits, a real month and day; the
+  // day after a slash or a hyphen when a slash comes before the month) → 96年5月10日.
   size_t date(size_t k) {
     const size_t y = digits_end(k);
     if (y - k != 2 && y - k != 4) return 0;
@@ -360,7 +281,7 @@ class Reader {
     if (!slash && !is_date_hyphen(sep)) return 0;
     const size_t m0 = y + 1, m1 = digits_end(m0);
     if (m1 - m0 < 1 || m1 - m0 > 2) return 0;
-    if (slash ? !is_date_slash(at(m1)) : !is_date_hyphen(at(m1))) return 0;
+    if (!is_date_hyphen(at(m1)) && !(slash && is_date_slash(at(m1)))) return 0;
     const size_t d0 = m1 + 1, d1 = digits_end(d0);
     if (d1 - d0 < 1 || d1 - d0 > 2 || !ends_clear(d1)) return 0;
     const unsigned month = value(m0, m1), day = value(d0, d1);
@@ -418,6 +339,23 @@ class Reader {
     return e;
   }
 
+  // 00012/00000 → 12 スラッシュ 0: a message's number and the number of the one it answers
+  // (101/000 in another log's form), two numbers of three or more digits, each said as
+  // its value. Not where they are part of a code (A00012/00000) or of a longer written
+  // number (0012/0034/0056).
+  size_t message_numbers(size_t k) {
+    const size_t e1 = digits_end(k);
+    if (e1 - k < 3 || is_latin(at(k - 1)) || !is_date_slash(at(e1))) return 0;
+    const size_t k2 = e1 + 1, e2 = digits_end(k2);
+    if (e2 - k2 < 3 || is_latin(at(e2)) || !ends_clear(e2)) return 0;
+    say_value(k, e1);
+    s_.blank();
+    s_.words("スラッシュ");
+    s_.blank();
+    say_value(k2, e2);
+    return e2;
+  }
+
   // 00021 → 21 (message numbers), unless the digits are part of a code (A0012) or of a
   // longer written number (0120-123-456).
   size_t zero_padded(size_t k) {
@@ -434,7 +372,7 @@ class Reader {
     Stretch st;
     for (size_t j = k; j < n_; ++j) {
       if (t_[j] == U' ') continue;
-      const SpokenSymbol* e = spoken_symbol(t_[j]);
+      const Symbol* e = spoken_symbol(t_[j]);
       if (!has(e, SYMBOL_LINE)) break;
       st.all_dots = st.all_dots && has(e, SYMBOL_DOTS);
       st.all_dashes = st.all_dashes && has(e, SYMBOL_DASH);
@@ -457,7 +395,7 @@ class Reader {
     return true;
   }
 
-  void symbol(const SpokenSymbol& e, bool at_line_start) {
+  void symbol(const Symbol& e, bool at_line_start) {
     if ((e.use & SYMBOL_POINT) && is_digit(at(i_ - 1)) && is_digit(at(i_ + 1))) {
       s_.text(U'.');
       ++i_;
@@ -474,7 +412,7 @@ class Reader {
     }
   }
 
-  void say(const char* words, unsigned use) {
+  void say(std::string_view words, unsigned use) {
     if (use & SYMBOL_PAUSE) {
       s_.pause(words);
     } else {
@@ -483,7 +421,7 @@ class Reader {
   }
 
   // The symbol's context words, where its context holds.
-  bool context(const SpokenSymbol& e) {
+  bool context(const Symbol& e) {
     const unsigned use = e.use;
     const char32_t b = before(i_), a = after(i_);
     const bool said = ((use & SYMBOL_BETWEEN_NUMBERS) && is_digit(b) && is_digit(a)) ||

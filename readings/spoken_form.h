@@ -14,16 +14,20 @@
 //   between them allowed) is said once as 線. Dots (・・・・, ....) are a line only where
 //   they begin a line; elsewhere, as two or more, they are a pause (、), as are two or
 //   three dashes ("a -- b"). A shorter stretch is its symbols, each as the table says.
-// - A date (96/05/10, 96-05-11, 1996/5/10, ９６／０５／１０, with a real month and day)
-//   is said as 96年5月10日; a time (22:15, 22:15:03; hours to 29) as 22時15分(3秒); a
-//   number written with leading zeros (00021) as the number (21); a number written in
-//   groups (1,000) as one number (1000). Only a whole written number counts: none of
-//   1234/56/78, 3.14 or 03-1234-5678 is taken apart, and a decimal keeps its digits.
+// - A date (96/05/10, 96-05-11, 96/05-12, 1996/5/10, ９６／０５／１０, with a real month
+//   and day) is said as 96年5月10日; a time (22:15, 22:15:03; hours to 29) as
+//   22時15分(3秒); a number written with leading zeros (00021) as the number (21), and a
+//   message's number with the one it answers (00012/00000, 101/000) as two numbers
+//   (12 スラッシュ 0); a number written in groups (1,000) as one number (1000). Only a
+//   whole written number counts: none of 1234/56/78, 3.14 or 03-1234-5678 is taken
+//   apart, and a decimal keeps its digits.
 // - Every other symbol that the stock voice would say in English, or drop where it
 //   carries meaning, is given Japanese words in katakana or hiragana from one table
-//   (readings/spoken_symbols.h: ＠ → アットマーク, % → パーセント, ¥100 → 100えん,
+//   (readings/symbols.h: ＠ → アットマーク, % → パーセント, ¥100 → 100えん,
 //   1～3 → 1から3), or silence where it is only punctuation; the sentence punctuation
 //   the voice pauses at stays (、。！？), ASCII ! ? , becoming the marks it pauses at.
+// - Greek and Cyrillic letters are said by their names (readings/letter_names.h: β →
+//   ベータ, (´Д`) → デー), which the stock voice would read in English or Greek.
 // - Latin letters that touch kana or kanji are set apart by a space (PCユーザー → PC
 //   ユーザー): the voice spells such kana in English otherwise.
 // Kana, kanji, Latin words and digits pass as they are. The result is valid UTF-8, never

@@ -1,15 +1,14 @@
 #include "readings/spoken_form.h"
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "readings/spoken_symbols.h"
-#include "tests/test_support.h"
+#include "readings/kanji_chars.h"
+#include "readings/letter_names.h"
+#include "readings/symbols.h"
+#include "tests/stock_voice.h"
 #include "text/utf8.h"
 
 namespace {
@@ -34,7 +33,8 @@ constexpr Case CASES[] = {
     {"96/05/32", "96スラッシュ05スラッシュ32"},
     {"96/05/10/3", "96スラッシュ05スラッシュ10スラッシュ3"},
     {"123/05/10", "123スラッシュ05スラッシュ10"},
-    {"96/05-10", "96スラッシュ05 10"},
+    {"96/05-12", "96年5月12日"},
+    {"96-05/12", "96 05スラッシュ12"},
     // Times.
     {"22:15", "22時15分"},
     {"22:15:03", "22時15分3秒"},
@@ -48,6 +48,13 @@ constexpr Case CASES[] = {
     {"12:34:56:78", "12 34 56 78"},
     // Numbers.
     {"00021", "21"},
+    // A message's number and the one it answers.
+    {"00012/00000", "12 スラッシュ 0"},
+    {"00013/00012 QZB04521", "13 スラッシュ 12 QZB04521"},
+    {"101/000", "101 スラッシュ 0"},
+    {"12/34", "12スラッシュ34"},
+    {"0012/0034/0056", "0012スラッシュ0034スラッシュ0056"},
+    {"A00012/00000", "A00012スラッシュ00000"},
     {"00000", "0"},
     {"[00021] 件名", "21 件名"},
     {"0120-123-456", "0120 123 456"},
@@ -88,6 +95,9 @@ constexpr Case CASES[] = {
     {"Ⅱ世", "2 世"},
     {"㈱ニフティ", "かぶしきがいしゃ ニフティ"},
     {"β版", "ベータ 版"},
+    {"Υυ", "ユプシロン ユプシロン"},
+    {"(´Д`)", "デー"},
+    {"Ёж", "ヨー ジェー"},
     {"Hello!", "Hello！"},
     {"えっ?", "えっ？"},
     {"あ.あいう", "あ。あいう"},
@@ -167,14 +177,6 @@ bool valid_utf8(const std::string& s) {
   return true;
 }
 
-bool has_kanji(const std::string& s) {
-  for (size_t pos = 0; pos < s.size();) {
-    const char32_t c = utf8_decode(s, &pos);
-    if ((c >= 0x3400 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) || c >= 0x20000) return true;
-  }
-  return false;
-}
-
 bool has_latin(const std::string& s) {
   for (const char c : s)
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
@@ -188,7 +190,7 @@ std::string utf8_of(char32_t c) {
 }
 
 // Texts that hold each symbol of the table, alone and in the context of its context words.
-std::vector<std::string> symbol_samples(const SpokenSymbol& e) {
+std::vector<std::string> symbol_samples(const Symbol& e) {
   const std::string sym = utf8_of(e.code);
   std::vector<std::string> samples = {"あ" + sym + "あ", sym};
   if (e.use & (SYMBOL_BETWEEN_NUMBERS | SYMBOL_RANGE)) samples.push_back("1" + sym + "2");
@@ -196,54 +198,27 @@ std::vector<std::string> symbol_samples(const SpokenSymbol& e) {
   return samples;
 }
 
-std::string espeak_program() {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path ? path : "/usr/bin:/bin";
-  for (size_t b = 0; b <= dirs.size();) {
-    size_t e = dirs.find(':', b);
-    if (e == std::string::npos) e = dirs.size();
-    const std::string exe = dirs.substr(b, e - b) + "/espeak-ng";
-    if (access(exe.c_str(), X_OK) == 0) return exe;
-    b = e + 1;
-  }
-  return "";
-}
-
-std::string phonemes(const std::string& exe, const std::string& text) {
-  return run_program({exe, "-v", "ja", "-x", "-q", text}).out;
-}
-
-bool stays_japanese(const std::string& ph) {
-  return ph.find("(en)") == std::string::npos && ph.find("tS'aIni:z") == std::string::npos;
-}
-
 // What the stock voice makes of every symbol's spoken form, and of every form above that
 // holds no Latin letters: Japanese phonemes, no switch to English, no "Chinese letter".
 TEST(SpokenForm, StockVoiceStaysJapanese) {
-  const std::string exe = espeak_program();
-  if (exe.empty()) GTEST_SKIP() << "espeak-ng is not installed";
+  if (!stock_voice_available()) GTEST_SKIP() << "espeak-ng is not installed";
   std::vector<std::string> spoken;
-  for (const SpokenSymbol& e : spoken_symbols()) {
+  for (const Symbol& e : symbols()) {
+    if (e.use & SYMBOL_ALONE_ONLY) continue;
     for (const std::string& sample : symbol_samples(e)) {
       const std::string s = spoken_form(sample);
-      if (!s.empty() && !has_kanji(s)) spoken.push_back(s);
+      if (!s.empty() && !holds_kanji(s)) spoken.push_back(s);
     }
-    if (e.context_words && *e.context_words)
-      spoken.push_back(std::string("あ ") + e.context_words + " あ");
+    if (!e.context_words.empty()) spoken.push_back("あ " + e.context_words + " あ");
   }
   for (const Case& c : CASES)
-    if (*c.out && !has_kanji(c.out) && !has_latin(c.out)) spoken.push_back(c.out);
-  // One run of the voice over them all; only when it is not all Japanese, one run each to
-  // name the texts at fault.
-  std::string all;
-  for (const std::string& s : spoken) all += s + "。\n";
+    if (*c.out && !holds_kanji(c.out) && !has_latin(c.out)) spoken.push_back(c.out);
+  // The Greek and Cyrillic letters, said by their names.
+  for (char32_t c = 0x0391; c <= 0x044F; ++c)
+    if (letter_name(c).name) spoken.push_back(spoken_form("あ" + utf8_of(c) + "あ"));
   // The check sees what the table is for: the voice says a bare @ in English.
-  ASSERT_FALSE(stays_japanese(phonemes(exe, "あ@あ")));
-  if (stays_japanese(phonemes(exe, all))) return;
-  for (const std::string& s : spoken) {
-    const std::string ph = phonemes(exe, s);
-    EXPECT_TRUE(stays_japanese(ph)) << s << " → " << ph;
-  }
+  ASSERT_FALSE(heard_in_japanese(stock_voice_phonemes("あ@あ")));
+  EXPECT_EQ(not_heard_in_japanese(spoken), "");
 }
 
 void expect_bounded(const std::string& in) {
@@ -254,7 +229,7 @@ void expect_bounded(const std::string& in) {
 }
 
 TEST(SpokenForm, EverySymbolWithinTheBound) {
-  for (const SpokenSymbol& e : spoken_symbols()) {
+  for (const Symbol& e : symbols()) {
     SCOPED_TRACE(utf8_of(e.code));
     for (const std::string& sample : symbol_samples(e)) expect_bounded(sample);
     expect_bounded("a" + utf8_of(e.code) + "a");
@@ -267,7 +242,7 @@ TEST(SpokenForm, AnyBytesGiveBoundedValidText) {
   std::vector<std::string> pieces = {
       "0", "9",  "/",  "-",  ":",  ".",  ",", " ",  "\n",       ">",    "ｶ",    "ﾞ",
       "ｰ", "あ", "ゝ", "ー", "～", "￥", "a", "漢", "\xe3\x81", "\xff", "\x80", "\xf4\x90\x80\x80"};
-  for (const SpokenSymbol& e : spoken_symbols()) pieces.push_back(utf8_of(e.code));
+  for (const Symbol& e : symbols()) pieces.push_back(utf8_of(e.code));
   for (int round = 0; round < 2000; ++round) {
     std::string bytes, chars;
     const int length = static_cast<int>(random() % 200);

@@ -6,15 +6,8 @@
 
 namespace {
 
-struct Loaded {
-  SharedLibrary library{"libspeechd.so.2"};
-  SpdLibrary table{};
-  bool ok = false;
-
-  Loaded() {
-    SpdLibrary& t = table;
-    SharedLibrary& l = library;
-    ok = l.find(t.get_default_address, "spd_get_default_address") &&
+bool find_all(SharedLibrary& l, SpdLibrary& t) {
+  return l.find(t.get_default_address, "spd_get_default_address") &&
          l.find(t.free_address, "SPDConnectionAddress__free") && l.find(t.open2, "spd_open2") &&
          l.find(t.close, "spd_close") && l.find(t.get_client_id, "spd_get_client_id") &&
          l.find(t.set_notification_on, "spd_set_notification_on") &&
@@ -26,23 +19,19 @@ struct Loaded {
          l.find(t.set_voice_pitch, "spd_set_voice_pitch") &&
          l.find(t.set_volume, "spd_set_volume") && l.find(t.say, "spd_say") &&
          l.find(t.speak_char, "spd_char") && l.find(t.cancel, "spd_cancel");
-  }
-};
+}
 
-const Loaded& loaded() {
-  static const Loaded library;  // initialised once, whichever thread asks first
-  return library;
+const LibraryTable<SpdLibrary>& loaded() {
+  static const LibraryTable<SpdLibrary> table("libspeechd.so.2", find_all);
+  return table;
 }
 
 }  // namespace
 
-const SpdLibrary* load_spd_library(std::string* error) {
-  if (loaded().ok) return &loaded().table;
-  if (error) *error = loaded().library.error();
-  return nullptr;
-}
+const SpdLibrary* load_spd_library(std::string* error) { return loaded().get(error); }
 
 const SpdLibrary& spd_library() {
-  if (!loaded().ok) std::abort();  // a connection exists only once the library has loaded
-  return loaded().table;
+  const SpdLibrary* table = loaded().get(nullptr);
+  if (!table) std::abort();  // a connection exists only once the library has loaded
+  return *table;
 }

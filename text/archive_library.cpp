@@ -4,15 +4,8 @@
 
 namespace {
 
-struct Loaded {
-  SharedLibrary library{"libarchive.so.13"};
-  ArchiveLibrary table{};
-  bool ok = false;
-
-  Loaded() {
-    ArchiveLibrary& t = table;
-    SharedLibrary& l = library;
-    ok = l.find(t.read_new, "archive_read_new") && l.find(t.read_free, "archive_read_free") &&
+bool find_all(SharedLibrary& l, ArchiveLibrary& t) {
+  return l.find(t.read_new, "archive_read_new") && l.find(t.read_free, "archive_read_free") &&
          l.find(t.support_filter_all, "archive_read_support_filter_all") &&
          l.find(t.support_format_all, "archive_read_support_format_all") &&
          l.find(t.set_format_option, "archive_read_set_format_option") &&
@@ -23,12 +16,11 @@ struct Loaded {
          l.find(t.entry_pathname, "archive_entry_pathname") &&
          l.find(t.entry_pathname_utf8, "archive_entry_pathname_utf8") &&
          l.find(t.entry_filetype, "archive_entry_filetype");
-  }
-};
+}
 
 }  // namespace
 
 const ArchiveLibrary* archive_library() {
-  static const Loaded loaded;  // initialised once, whichever thread asks first
-  return loaded.ok ? &loaded.table : nullptr;
+  static const LibraryTable<ArchiveLibrary> table("libarchive.so.13", find_all);
+  return table.get(nullptr);
 }

@@ -37,3 +37,27 @@ class SharedLibrary {
   std::string soname_;
   std::string error_;
 };
+
+// The table of a library's functions that a layer calls, loaded once: `find_all` fills
+// `Table` from the library (find() for each function). Kept as a function's static, it is
+// loaded by the first call, from whichever thread, and kept for the life of the program.
+template <typename Table>
+class LibraryTable {
+ public:
+  using FindAll = bool (*)(SharedLibrary& library, Table& table);
+  LibraryTable(const char* soname, FindAll find_all)
+      : library_(soname), ok_(find_all(library_, table_)) {}
+
+  // The table; null, with the library's one-line reason in `error` (may be null), when the
+  // library or one of the functions is missing.
+  const Table* get(std::string* error) const {
+    if (ok_) return &table_;
+    if (error) *error = library_.error();
+    return nullptr;
+  }
+
+ private:
+  SharedLibrary library_;
+  Table table_{};
+  bool ok_;
+};
