@@ -1,17 +1,15 @@
 #include "text/archive_input.h"
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "tests/archive_fixtures.h"
+#include "tests/archive_writer.h"
 #include "tests/test_support.h"
 #include "text/sjis.h"
 #include "text/spool_file.h"
@@ -66,28 +64,6 @@ std::string sjis_log(int count) {
   return log;
 }
 
-// A 7z archive of `members` (name, bytes), compressed, written through libarchive's own
-// writer: no 7z program is needed on the machine.
-void write_7z(const std::string& path,
-              const std::vector<std::pair<std::string, std::string>>& members) {
-  struct archive* a = archive_write_new();
-  ASSERT_EQ(archive_write_set_format_7zip(a), ARCHIVE_OK);
-  ASSERT_EQ(archive_write_open_filename(a, path.c_str()), ARCHIVE_OK);
-  for (const auto& [name, data] : members) {
-    struct archive_entry* e = archive_entry_new();
-    archive_entry_set_pathname(e, name.c_str());
-    archive_entry_set_size(e, static_cast<la_int64_t>(data.size()));
-    archive_entry_set_filetype(e, AE_IFREG);
-    archive_entry_set_perm(e, 0644);
-    ASSERT_EQ(archive_write_header(a, e), ARCHIVE_OK);
-    ASSERT_EQ(archive_write_data(a, data.data(), data.size()),
-              static_cast<la_ssize_t>(data.size()));
-    archive_entry_free(e);
-  }
-  ASSERT_EQ(archive_write_close(a), ARCHIVE_OK);
-  archive_write_free(a);
-}
-
 std::string extracted(const std::string& archive, const std::string& member, InputOpen& result) {
   const int fd = open_spool_file();
   EXPECT_GE(fd, 0);
@@ -125,7 +101,8 @@ for mode, name in (('w', 'two.tar'), ('w:gz', 'two.tar.gz'), ('w:xz', 'two.tar.x
 )PY");
   write_bytes(dir.file("two.lzh"),
               lzh_member(SJIS_NAME, LOG_A) + lzh_member("b.log", LOG_B) + '\0');
-  write_7z(dir.file("two.7z"), {{"a.log", LOG_A}, {"b.log", LOG_B}});
+  ASSERT_TRUE(write_archive(dir.file("two.7z"), ArchiveForm::SEVEN_ZIP,
+                            {{"a.log", LOG_A}, {"b.log", LOG_B}}));
   // Compressed members: several KiB, and one that spans several blocks.
   const std::string sjis_small = sjis_log(40), sjis_large = sjis_log(900);
   ASSERT_GT(sjis_large.size(), 65536u);
