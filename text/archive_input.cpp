@@ -1,11 +1,11 @@
 #include "text/archive_input.h"
 
-#include <locale.h>
-
+#include <cstdint>
 #include <memory>
 #include <sys/stat.h>
 
 #include "text/archive_library.h"
+#include "text/archive_source.h"
 #include "text/sjis.h"
 #include "text/spool_file.h"
 
@@ -50,47 +50,6 @@ bool valid_utf8(std::string_view s) {
   return true;
 }
 
-// libarchive converts names to the character set of the locale in use: while it reads,
-// this thread's locale has UTF-8 characters, whatever the program's locale is.
-class Utf8Locale {
- public:
-  Utf8Locale() : utf8_(newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr))) {
-    if (utf8_) previous_ = uselocale(utf8_);
-  }
-  ~Utf8Locale() {
-    if (!utf8_) return;
-    uselocale(previous_);
-    freelocale(utf8_);
-  }
-  Utf8Locale(const Utf8Locale&) = delete;
-  Utf8Locale& operator=(const Utf8Locale&) = delete;
-
- private:
-  locale_t utf8_;
-  locale_t previous_ = static_cast<locale_t>(nullptr);
-};
-
-struct ArchiveReader {
-  Utf8Locale locale;
-  // Null when libarchive cannot be loaded: then no archive opens. The functions below
-  // are called only on an archive that opened.
-  archive* a = archive_library() ? archive_library()->read_new() : nullptr;
-  ~ArchiveReader() {
-    if (a) archive_library()->read_free(a);
-  }
-};
-
-// Opens `path` for reading with every format and filter libarchive knows.
-bool open_archive(ArchiveReader& r, const std::string& path) {
-  if (!r.a) return false;
-  archive_library()->support_filter_all(r.a);
-  archive_library()->support_format_all(r.a);
-  // LZH names, and ZIP names not flagged as UTF-8, are Shift-JIS in these archives.
-  archive_library()->set_format_option(r.a, "lha", "hdrcharset", "CP932");
-  archive_library()->set_format_option(r.a, "zip", "hdrcharset", "CP932");
-  return archive_library()->open_filename(r.a, path.c_str(), PIECE) == ARCHIVE_OK;
-}
-
 // The member's name as UTF-8 (see the header).
 std::string member_name(archive_entry* e) {
   if (const char* utf8 = archive_library()->entry_pathname_utf8(e)) {
@@ -102,6 +61,53 @@ std::string member_name(archive_entry* e) {
 }
 
 bool is_member(archive_entry* e) { return archive_library()->entry_filetype(e) == AE_IFREG; }
+
+enum class EntryRead { MEMBER, OTHER, END, DAMAGED };
+
+// The next entry of the archive, its name in `name` when it is a member.
+EntryRead next_entry(ArchiveReader& r, std::string& name) {
+  archive_entry* e = nullptr;
+  const int got = archive_library()->next_header(r.get(), &e);
+  if (got == ARCHIVE_EOF) return EntryRead::END;
+  if (got != ARCHIVE_OK && got != ARCHIVE_WARN) return EntryRead::DAMAGED;
+  if (!is_member(e)) return EntryRead::OTHER;
+  name = member_name(e);
+  return EntryRead::MEMBER;
+}
+
+// The rest of the archive after the entry read last: every header up to the end, and
+// then what is left of the compressed data around it, each making its checks.
+InputOpen finish_archive(ArchiveReader& r) {
+  std::string unused;
+  for (;;) {
+    switch (next_entry(r, unused)) {
+      case EntryRead::MEMBER:
+      case EntryRead::OTHER: break;
+      case EntryRead::END: return r.finish();
+      case EntryRead::DAMAGED: return r.failure();
+    }
+  }
+}
+
+// Copies the data of the entry read last to the end of `to`.
+InputOpen copy_entry_data(ArchiveReader& r, int to, const InputCopyHooks& hooks) {
+  std::unique_ptr<char[]> buf(new char[PIECE]);
+  uint64_t copied = 0;
+  if (hooks.progress) hooks.progress(hooks.context, 0);
+  for (;;) {
+    if (hooks.abandon && hooks.abandon(hooks.context)) return InputOpen::ABANDONED;
+    const la_ssize_t got = archive_library()->read_data(r.get(), buf.get(), PIECE);
+    if (got < 0) return r.failure();  // damaged data, a bad CRC
+    if (got == 0) return InputOpen::OPENED;
+    switch (write_spool(to, buf.get(), static_cast<size_t>(got))) {
+      case SpoolWrite::WRITTEN: break;
+      case SpoolWrite::NO_ROOM: return InputOpen::NO_ROOM;
+      case SpoolWrite::FAILED: return InputOpen::CANNOT_OPEN;
+    }
+    copied += static_cast<uint64_t>(got);
+    if (hooks.progress) hooks.progress(hooks.context, copied);
+  }
+}
 
 }  // namespace
 
@@ -128,48 +134,37 @@ bool split_member_name(const std::string& name, std::string& archive_path, std::
 InputOpen list_archive_members(const std::string& path, std::vector<std::string>& members) {
   members.clear();
   ArchiveReader r;
-  if (!open_archive(r, path)) return InputOpen::CANNOT_OPEN;
-  archive_entry* e = nullptr;
-  for (;;) {
-    const int got = archive_library()->next_header(r.a, &e);
-    if (got == ARCHIVE_EOF) break;
-    if (got != ARCHIVE_OK && got != ARCHIVE_WARN) return InputOpen::CANNOT_OPEN;
-    if (is_member(e)) members.push_back(member_name(e));
-    if (archive_library()->data_skip(r.a) != ARCHIVE_OK) return InputOpen::CANNOT_OPEN;
+  if (!r.open(path)) return InputOpen::CANNOT_OPEN;
+  std::string name;
+  for (bool end = false; !end;) {
+    switch (next_entry(r, name)) {
+      case EntryRead::MEMBER: members.push_back(name); break;
+      case EntryRead::OTHER: break;
+      case EntryRead::END: end = true; break;
+      case EntryRead::DAMAGED: return InputOpen::CANNOT_OPEN;
+    }
   }
+  if (r.finish() != InputOpen::OPENED) return InputOpen::CANNOT_OPEN;
   // A file libarchive reads as no archive at all (raw data, say) is not one.
-  if (archive_library()->format(r.a) == ARCHIVE_FORMAT_RAW || archive_library()->format(r.a) == 0)
-    return members.empty() ? InputOpen::CANNOT_OPEN : InputOpen::OPENED;
+  const int format = archive_library()->format(r.get());
+  if ((format == ARCHIVE_FORMAT_RAW || format == 0) && members.empty())
+    return InputOpen::CANNOT_OPEN;
   return InputOpen::OPENED;
 }
 
 InputOpen extract_archive_member(const std::string& path, const std::string& member, int to,
                                  const InputCopyHooks& hooks) {
   ArchiveReader r;
-  if (!open_archive(r, path)) return InputOpen::CANNOT_OPEN;
-  archive_entry* e = nullptr;
-  for (;;) {
-    const int got = archive_library()->next_header(r.a, &e);
-    if (got == ARCHIVE_EOF) return InputOpen::MISSING;
-    if (got != ARCHIVE_OK && got != ARCHIVE_WARN) return InputOpen::CANNOT_OPEN;
-    if (is_member(e) && member_name(e) == member) break;
-    if (archive_library()->data_skip(r.a) != ARCHIVE_OK) return InputOpen::CANNOT_OPEN;
-  }
-  std::unique_ptr<char[]> buf(new char[PIECE]);
-  uint64_t copied = 0;
-  if (hooks.progress) hooks.progress(hooks.context, 0);
+  if (!r.open(path, hooks)) return r.failure();
+  std::string name;
   for (;;) {
     if (hooks.abandon && hooks.abandon(hooks.context)) return InputOpen::ABANDONED;
-    const la_ssize_t got = archive_library()->read_data(r.a, buf.get(), PIECE);
-    if (got < 0) return InputOpen::CANNOT_OPEN;  // damaged data, a bad CRC
-    if (got == 0) break;
-    switch (write_spool(to, buf.get(), static_cast<size_t>(got))) {
-      case SpoolWrite::WRITTEN: break;
-      case SpoolWrite::NO_ROOM: return InputOpen::NO_ROOM;
-      case SpoolWrite::FAILED: return InputOpen::CANNOT_OPEN;
-    }
-    copied += static_cast<uint64_t>(got);
-    if (hooks.progress) hooks.progress(hooks.context, copied);
+    const EntryRead read = next_entry(r, name);
+    if (read == EntryRead::END) return InputOpen::MISSING;
+    if (read == EntryRead::DAMAGED) return r.failure();
+    if (read == EntryRead::MEMBER && name == member) break;
   }
-  return InputOpen::OPENED;
+  if (const InputOpen copied = copy_entry_data(r, to, hooks); copied != InputOpen::OPENED)
+    return copied;
+  return finish_archive(r);
 }

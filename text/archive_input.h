@@ -4,6 +4,14 @@
 // is, any other is read as Shift-JIS, the form these archives were made with. Only
 // regular files are members here; directories and links are passed over.
 //
+// Damage: every check the archive carries is made, and made to its end, before a member
+// counts as read: the CRC of the member's data (ZIP, 7z, LZH), the header checksums, and
+// the check of the compression around a tar, which covers every member: a .tar.gz's
+// CRC-32 and length of each gzip member (read here through zlib, since libarchive does
+// not check them), and the checks of xz and bzip2. So the rest of the archive is read
+// after the member, up to the end of the compressed data. A plain .tar carries no check
+// of its data.
+//
 // "ARCHIVE:MEMBER" names one member of an archive file, wherever a log is named.
 #pragma once
 
@@ -22,12 +30,12 @@ bool split_member_name(const std::string& name, std::string& archive, std::strin
 
 // The members of the archive file `path`, in the order they are stored. OPENED, or
 // CANNOT_OPEN when it is not an archive libarchive reads or is damaged anywhere in its
-// headers (the listing then is not trusted at all).
+// headers or in the compression around it (the listing then is not trusted at all).
 InputOpen list_archive_members(const std::string& path, std::vector<std::string>& members);
 
 // Copies the member named `member` of the archive `path` to the end of `to`, asking
 // `hooks` as a stream copy does. OPENED, MISSING when the archive has no such member,
-// NO_ROOM when the disk filled, ABANDONED, or CANNOT_OPEN when the archive or the
-// member's data is damaged (no part of it is then to be read).
+// NO_ROOM when the disk filled, ABANDONED, or CANNOT_OPEN when the archive, the member's
+// data or the compression around it is damaged (no part of it is then to be read).
 InputOpen extract_archive_member(const std::string& path, const std::string& member, int to,
                                  const InputCopyHooks& hooks);
