@@ -20,6 +20,7 @@
 #include "settings/settings.h"
 #include "speech/speech.h"
 #include "text/file_name.h"
+#include "text/member_name.h"
 #include "text/sjis.h"
 
 namespace {
@@ -443,11 +444,12 @@ int select_file(std::string& name, const std::string& directory, LogSearch& sear
   }
 }
 
-int select_archive_member(const std::vector<std::string>& members, const std::string& archive) {
+int select_archive_member(const std::vector<ArchiveMember>& members, const std::string& archive) {
   std::vector<FileEntry> list;
-  for (const std::string& m : members) {
-    if (list.size() >= MAX_FILE_ENTRIES) break;
-    list.push_back(FileEntry{.name = m, .shown = format_dir_entry(m)});
+  list.reserve(members.size());
+  for (const ArchiveMember& m : members) {
+    std::string shown = shown_member_name(m);
+    list.push_back(FileEntry{.name = shown, .shown = format_dir_entry(shown)});
   }
   show_header(archive);
   for (;;) {

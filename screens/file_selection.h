@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "text/member_name.h"
+
 constexpr int MAX_FILE_ENTRIES = 256;
 constexpr int FILE_COLUMNS = 5;
 constexpr int FILE_ENTRY_WIDTH = 12;  // the 8.3 layout: base, blanks, extension from 8
@@ -69,11 +71,11 @@ bool pattern_matches(const std::string& pattern, const std::string& name);
 // entry spoken take the same safe form.
 std::string format_dir_entry(const std::string& name);
 
-// The members of the archive `archive` (UTF-8 paths in it), laid out and chosen as the
-// entries of a directory are, under the archive's name: RETURN chooses one, TAB does
-// nothing, ESC leaves. Returns the index chosen, or -1 for ESC. At most MAX_FILE_ENTRIES
-// members are offered.
-int select_archive_member(const std::vector<std::string>& members, const std::string& archive);
+// The members of the archive `archive`, laid out and chosen as the entries of a directory
+// are, under the archive's name, each shown and spoken as shown_member_name gives it:
+// RETURN chooses one, TAB does nothing, ESC leaves. Returns the index chosen, or -1 for
+// ESC. Every member is offered, on as many pages as they need.
+int select_archive_member(const std::vector<ArchiveMember>& members, const std::string& archive);
 
 // Runs the key loop on the listed entries: the index chosen (RETURN), -1 for TAB, -2 for
 // ESC.

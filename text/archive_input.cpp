@@ -1,17 +1,18 @@
 #include "text/archive_input.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <sys/stat.h>
 
 #include "text/archive_library.h"
 #include "text/archive_source.h"
-#include "text/sjis.h"
 #include "text/spool_file.h"
 
 namespace {
 
 constexpr size_t PIECE = 64 * 1024;
+constexpr std::string_view REPLACEMENT = "\xEF\xBF\xBD";  // U+FFFD
 
 constexpr std::string_view ARCHIVE_EXTENSIONS[] = {
     ".lzh",    ".lha", ".zip",     ".tar",  ".tar.gz", ".tgz",
@@ -29,58 +30,67 @@ bool ends_with_nocase(std::string_view s, std::string_view end) {
   return true;
 }
 
-bool valid_utf8(std::string_view s) {
-  for (size_t i = 0; i < s.size();) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    size_t n = 0;
-    if (b >= 0x80) {
-      if (b >= 0xC2 && b <= 0xDF)
-        n = 1;
-      else if (b >= 0xE0 && b <= 0xEF)
-        n = 2;
-      else if (b >= 0xF0 && b <= 0xF4)
-        n = 3;
-      else
-        return false;
-    }
-    for (size_t k = 1; k <= n; ++k)
-      if (i + k >= s.size() || (static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-    i += n + 1;
-  }
-  return true;
-}
+// The walk over an archive's entries in the order they are stored, naming the members as
+// they come: the listing and the extraction name them alike.
+struct MemberWalk {
+  std::map<std::string, uint32_t> occurrences;  // members of each name so far
+  std::map<std::string, size_t> data_entries;   // stored name → the entry that holds its data
+  size_t entries = 0;                           // entries read so far
+};
 
-// The member's name as UTF-8 (see the header).
-std::string member_name(archive_entry* e) {
-  if (const char* utf8 = archive_library()->entry_pathname_utf8(e)) {
-    if (valid_utf8(utf8)) return utf8;
-  }
-  const char* raw = archive_library()->entry_pathname(e);
-  if (!raw) return std::string();
-  return valid_utf8(raw) ? std::string(raw) : sjis_to_utf8(raw);
-}
-
-bool is_member(archive_entry* e) { return archive_library()->entry_filetype(e) == AE_IFREG; }
+// A member the walk came to, and the entry whose data it reads as: its own, or for a
+// hard link the file it links to, stored before it.
+struct WalkedMember {
+  ArchiveMember member;
+  size_t data_entry = 0;
+};
 
 enum class EntryRead { MEMBER, OTHER, END, DAMAGED };
 
-// The next entry of the archive, its name in `name` when it is a member.
-EntryRead next_entry(ArchiveReader& r, std::string& name) {
+// The entry the data of `e`, the entry numbered `entry`, is read from, or false when it is
+// no member: a regular file is read from itself; a hard link from the entry of the name it
+// links to, unless it carries data of its own.
+bool data_entry_of(MemberWalk& w, archive_entry* e, size_t entry, size_t& data_entry) {
+  const ArchiveLibrary& lib = *archive_library();
+  if (lib.entry_filetype(e) == AE_IFREG && !lib.entry_hardlink(e)) {
+    data_entry = entry;
+    return true;
+  }
+  const char* target = lib.entry_hardlink(e);
+  if (!target) return false;
+  if (lib.entry_size(e) > 0) {
+    data_entry = entry;
+    return true;
+  }
+  const auto found = w.data_entries.find(target);
+  if (found == w.data_entries.end()) return false;
+  data_entry = found->second;
+  return true;
+}
+
+EntryRead next_entry(ArchiveReader& r, MemberWalk& w, WalkedMember& found) {
   archive_entry* e = nullptr;
   const int got = archive_library()->next_header(r.get(), &e);
   if (got == ARCHIVE_EOF) return EntryRead::END;
   if (got != ARCHIVE_OK && got != ARCHIVE_WARN) return EntryRead::DAMAGED;
-  if (!is_member(e)) return EntryRead::OTHER;
-  name = member_name(e);
+  const size_t entry = w.entries++;
+  std::string stored;
+  const bool named = r.stored_name(e, stored);
+  size_t data_entry = 0;
+  if (!data_entry_of(w, e, entry, data_entry)) return EntryRead::OTHER;
+  if (named) w.data_entries[stored] = data_entry;
+  found.member.name = named ? member_name_of(stored) : std::string(REPLACEMENT);
+  found.member.occurrence = ++w.occurrences[found.member.name];
+  found.data_entry = data_entry;
   return EntryRead::MEMBER;
 }
 
 // The rest of the archive after the entry read last: every header up to the end, and
 // then what is left of the compressed data around it, each making its checks.
-InputOpen finish_archive(ArchiveReader& r) {
-  std::string unused;
+InputOpen finish_archive(ArchiveReader& r, MemberWalk& w) {
+  WalkedMember unused;
   for (;;) {
-    switch (next_entry(r, unused)) {
+    switch (next_entry(r, w, unused)) {
       case EntryRead::MEMBER:
       case EntryRead::OTHER: break;
       case EntryRead::END: return r.finish();
@@ -109,6 +119,24 @@ InputOpen copy_entry_data(ArchiveReader& r, int to, const InputCopyHooks& hooks)
   }
 }
 
+// Copies the data of entry number `entry` of the archive `path`, by a walk of its own, and
+// reads the archive to its end.
+InputOpen copy_linked_data(const std::string& path, size_t entry, int to,
+                           const InputCopyHooks& hooks) {
+  ArchiveReader r;
+  if (!r.open(path, hooks)) return r.failure();
+  MemberWalk w;
+  WalkedMember unused;
+  while (w.entries <= entry) {
+    if (hooks.abandon && hooks.abandon(hooks.context)) return InputOpen::ABANDONED;
+    const EntryRead read = next_entry(r, w, unused);
+    if (read == EntryRead::DAMAGED || read == EntryRead::END) return r.failure();
+  }
+  if (const InputOpen copied = copy_entry_data(r, to, hooks); copied != InputOpen::OPENED)
+    return copied;
+  return finish_archive(r, w);
+}
+
 }  // namespace
 
 bool is_archive_name(std::string_view name) {
@@ -131,14 +159,15 @@ bool split_member_name(const std::string& name, std::string& archive_path, std::
   return false;
 }
 
-InputOpen list_archive_members(const std::string& path, std::vector<std::string>& members) {
+InputOpen list_archive_members(const std::string& path, std::vector<ArchiveMember>& members) {
   members.clear();
   ArchiveReader r;
   if (!r.open(path)) return InputOpen::CANNOT_OPEN;
-  std::string name;
+  MemberWalk w;
+  WalkedMember found;
   for (bool end = false; !end;) {
-    switch (next_entry(r, name)) {
-      case EntryRead::MEMBER: members.push_back(name); break;
+    switch (next_entry(r, w, found)) {
+      case EntryRead::MEMBER: members.push_back(found.member); break;
       case EntryRead::OTHER: break;
       case EntryRead::END: end = true; break;
       case EntryRead::DAMAGED: return InputOpen::CANNOT_OPEN;
@@ -152,19 +181,23 @@ InputOpen list_archive_members(const std::string& path, std::vector<std::string>
   return InputOpen::OPENED;
 }
 
-InputOpen extract_archive_member(const std::string& path, const std::string& member, int to,
+InputOpen extract_archive_member(const std::string& path, const std::string& reference, int to,
                                  const InputCopyHooks& hooks) {
+  const ArchiveMember wanted = parse_member_reference(reference);
   ArchiveReader r;
   if (!r.open(path, hooks)) return r.failure();
-  std::string name;
+  MemberWalk w;
+  WalkedMember found;
   for (;;) {
     if (hooks.abandon && hooks.abandon(hooks.context)) return InputOpen::ABANDONED;
-    const EntryRead read = next_entry(r, name);
+    const EntryRead read = next_entry(r, w, found);
     if (read == EntryRead::END) return InputOpen::MISSING;
     if (read == EntryRead::DAMAGED) return r.failure();
-    if (read == EntryRead::MEMBER && name == member) break;
+    if (read == EntryRead::MEMBER && found.member == wanted) break;
   }
+  // A hard link to a file stored before it: that file's data, read again from the start.
+  if (found.data_entry + 1 != w.entries) return copy_linked_data(path, found.data_entry, to, hooks);
   if (const InputOpen copied = copy_entry_data(r, to, hooks); copied != InputOpen::OPENED)
     return copied;
-  return finish_archive(r);
+  return finish_archive(r, w);
 }

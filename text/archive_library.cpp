@@ -25,6 +25,9 @@ struct Loaded {
          l.find(t.filter_count, "archive_filter_count") &&
          l.find(t.entry_pathname, "archive_entry_pathname") &&
          l.find(t.entry_pathname_utf8, "archive_entry_pathname_utf8") &&
+         l.find(t.entry_pathname_w, "archive_entry_pathname_w") &&
+         l.find(t.entry_hardlink, "archive_entry_hardlink") &&
+         l.find(t.entry_size, "archive_entry_size") &&
          l.find(t.entry_filetype, "archive_entry_filetype");
   }
 };

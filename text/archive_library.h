@@ -24,6 +24,9 @@ struct ArchiveLibrary {
   decltype(&::archive_filter_count) filter_count;
   decltype(&::archive_entry_pathname) entry_pathname;
   decltype(&::archive_entry_pathname_utf8) entry_pathname_utf8;
+  decltype(&::archive_entry_pathname_w) entry_pathname_w;
+  decltype(&::archive_entry_hardlink) entry_hardlink;
+  decltype(&::archive_entry_size) entry_size;
   decltype(&::archive_entry_filetype) entry_filetype;
 };
 

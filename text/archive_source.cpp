@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cwchar>
 #include <optional>
 
 #include "text/archive_library.h"
@@ -13,6 +14,7 @@
 namespace {
 
 constexpr size_t PIECE = 64 * 1024;
+constexpr std::string_view REPLACEMENT = "\xEF\xBF\xBD";  // U+FFFD
 
 // libarchive converts names to the character set of the locale in use: while it reads,
 // this thread's locale has UTF-8 characters, whatever the program's locale is.
@@ -43,10 +45,41 @@ archive* new_format_reader() {
   archive* a = archive_library()->read_new();
   if (!a) return nullptr;
   archive_library()->support_format_all(a);
-  // LZH names, and ZIP names not flagged as UTF-8, are Shift-JIS in these archives.
-  archive_library()->set_format_option(a, "lha", "hdrcharset", "CP932");
-  archive_library()->set_format_option(a, "zip", "hdrcharset", "CP932");
+  archive_library()->set_format_option(a, "lha", "hdrcharset", "ISO-8859-1");
   return a;
+}
+
+// The bytes whose ISO-8859-1 reading is the UTF-8 text `s`; false when `s` holds a
+// character past U+00FF (a name libarchive read in another way).
+bool latin1_bytes(std::string_view s, std::string& bytes) {
+  bytes.clear();
+  for (size_t i = 0; i < s.size(); ++i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) {
+      bytes += s[i];
+    } else if ((b == 0xC2 || b == 0xC3) && i + 1 < s.size()) {
+      bytes += static_cast<char>((b & 0x03) << 6 | (static_cast<unsigned char>(s[++i]) & 0x3F));
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// A wide name as UTF-8, each character that has no UTF-8 form (a lone surrogate) as U+FFFD.
+std::string wide_as_utf8(const wchar_t* w) {
+  std::string out;
+  char buf[MB_LEN_MAX];
+  for (; *w; ++w) {
+    std::mbstate_t state{};
+    const size_t n = std::wcrtomb(buf, *w, &state);
+    if (n == static_cast<size_t>(-1)) {
+      out += REPLACEMENT;
+    } else {
+      out.append(buf, n);
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -159,6 +192,22 @@ bool ArchiveReader::open(const std::string& path, const InputCopyHooks& hooks) {
   s.in.reset(new char[PIECE]);
   s.out.reset(new char[PIECE]);
   return archive_library()->open_callbacks(a_, &s, nullptr, read_source, nullptr) == ARCHIVE_OK;
+}
+
+bool ArchiveReader::stored_name(archive_entry* e, std::string& name) const {
+  if (const char* mbs = archive_library()->entry_pathname(e)) {
+    name = mbs;
+    std::string bytes;
+    const bool lha =
+        (archive_library()->format(a_) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_LHA;
+    if (lha && latin1_bytes(name, bytes)) name = bytes;
+    return true;
+  }
+  if (const wchar_t* w = archive_library()->entry_pathname_w(e)) {
+    name = wide_as_utf8(w);
+    return true;
+  }
+  return false;
 }
 
 InputOpen ArchiveReader::finish() {

@@ -10,6 +10,8 @@
 // 7z, LZH, a plain tar) is read from the file itself, where libarchive may seek.
 //
 // While it is open, names come out of libarchive as UTF-8, whatever the program's locale.
+// LZH names are read as ISO-8859-1, the one character set in which every byte is a
+// character, and stored_name() turns them back into their bytes.
 #pragma once
 
 #include <memory>
@@ -18,6 +20,7 @@
 #include "text/input_file.h"
 
 struct archive;
+struct archive_entry;
 
 class ArchiveReader {
  public:
@@ -32,6 +35,10 @@ class ArchiveReader {
   bool open(const std::string& path, const InputCopyHooks& hooks = {});
   // The format reader, for libarchive's calls; null before a successful open().
   archive* get() const { return a_; }
+
+  // The bytes of the name the entry `e` (just read by get()) is stored under, as far as
+  // libarchive gives them; false when it gives none at all.
+  bool stored_name(archive_entry* e, std::string& name) const;
 
   // Once the format reader has read its last entry: reads what is left of the compressed
   // data around it, making its checks. OPENED, CANNOT_OPEN when they fail, ABANDONED.

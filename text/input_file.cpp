@@ -151,15 +151,16 @@ InputOpen copy_into_temp(int from, bool gzip, TextStream& stream, const InputCop
   return open_in_encoding(std::move(temp), stream, hooks, options, info);
 }
 
-// The member of an archive, copied into a temporary file and read in its encoding.
-InputOpen open_member(const std::string& archive, const std::string& member, TextStream& stream,
+// The member of an archive named by its reference, copied into a temporary file and read
+// in its encoding.
+InputOpen open_member(const std::string& archive, const std::string& reference, TextStream& stream,
                       const InputCopyHooks& hooks, const InputOptions& options, InputInfo& info) {
   Fd temp(open_spool_file());
   if (temp.get() < 0) return InputOpen::NO_SPOOL;
-  const InputOpen copied = extract_archive_member(archive, member, temp.get(), hooks);
+  const InputOpen copied = extract_archive_member(archive, reference, temp.get(), hooks);
   if (copied != InputOpen::OPENED) return copied;
   info.archive = archive;
-  info.member = member;
+  info.member = member_reference(parse_member_reference(reference));
   return open_in_encoding(std::move(temp), stream, hooks, options, info);
 }
 
@@ -167,7 +168,7 @@ InputOpen open_member(const std::string& archive, const std::string& member, Tex
 InputOpen open_archive_file(const std::string& name, TextStream& stream,
                             const InputCopyHooks& hooks, const InputOptions& options,
                             InputInfo& info) {
-  std::vector<std::string> members;
+  std::vector<ArchiveMember> members;
   if (list_archive_members(name, members) != InputOpen::OPENED || members.empty())
     return InputOpen::CANNOT_OPEN;
   if (members.size() > 1) {
@@ -175,7 +176,7 @@ InputOpen open_archive_file(const std::string& name, TextStream& stream,
     info.members = std::move(members);
     return InputOpen::CHOOSE_MEMBER;
   }
-  return open_member(name, members.front(), stream, hooks, options, info);
+  return open_member(name, member_reference(members.front()), stream, hooks, options, info);
 }
 
 // The source descriptor of `name`, opened without blocking; -1 when it is refused (errno
