@@ -20,6 +20,7 @@
 #include "settings/settings.h"
 #include "speech/speech.h"
 #include "text/file_name.h"
+#include "text/member_name.h"
 #include "text/sjis.h"
 
 namespace {
@@ -29,6 +30,7 @@ constexpr int KIND_COUNT = 5;
 constexpr int CHOSE_SEARCH = -3;
 constexpr int HEADER_ROW = 3;
 constexpr int FIRST_LIST_ROW = 5;
+constexpr int FIRST_LIST_COLUMN = 3;
 constexpr int LAST_LIST_COLUMN = 79;  // column 80 is the right edge of the box
 constexpr int PATH_COLUMN = 12;
 constexpr int PAGE_LABEL_COLUMN = 67;
@@ -43,10 +45,44 @@ const std::vector<std::vector<const char*>> PATTERN_GROUPS = {
 };
 
 int rows_per_column() { return g_screenLines - 6; }
-int page_size() { return FILE_COLUMNS * rows_per_column(); }
 
-int entry_column(int k) { return 16 * (k / rows_per_column()) + 3; }
-int entry_row(int k) { return k % rows_per_column() + FIRST_LIST_ROW; }
+// The layouts a list may take, the most columns first: the number of columns and the
+// distance from the start of one to the next.
+struct LayoutChoice {
+  int columns;
+  int stride;
+};
+constexpr LayoutChoice LAYOUTS[] = {
+    {.columns = FILE_COLUMNS, .stride = 16},
+    {.columns = 3, .stride = 26},
+    {.columns = 2, .stride = 39},
+    {.columns = 1, .stride = FILE_ROW_WIDTH},
+};
+
+int column_start(const FileLayout& l, int column) { return FIRST_LIST_COLUMN + l.stride * column; }
+
+// The columns the entries of `column` have: up to the next column, one blank between;
+// the last one up to column 79, inside the box.
+int column_width(const FileLayout& l, int column) {
+  if (column == l.columns - 1) return LAST_LIST_COLUMN + 1 - column_start(l, column);
+  return l.stride - 1;
+}
+
+// Entry k of a page (from 0).
+int entry_column(const FileLayout& l, int k) { return column_start(l, k / l.per_column); }
+int entry_row(const FileLayout& l, int k) { return k % l.per_column * l.lines + FIRST_LIST_ROW; }
+
+// True when every entry's text fits the column it falls in with `choice`.
+bool layout_fits(const std::vector<FileEntry>& list, const LayoutChoice& choice, int rows) {
+  const FileLayout l{
+      .columns = choice.columns, .stride = choice.stride, .lines = 1, .per_column = rows};
+  const int page = l.columns * rows;
+  for (size_t i = 0; i < list.size(); ++i) {
+    const int column = static_cast<int>(i) % page / rows;
+    if (static_cast<int>(list[i].shown.size()) > column_width(l, column)) return false;
+  }
+  return true;
+}
 
 char fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -87,20 +123,28 @@ bool fits_8_3(const std::string& sjis) {
   return ext.size() <= 3 && ext.find('.') == std::string::npos;
 }
 
-// The text of entry k of the page as it fits its column: a long name in the last column
-// has room only up to column 79, before the right edge of the box.
-std::string entry_text(const FileEntry& e, int k) {
-  return cut_columns(e.shown, static_cast<size_t>(LAST_LIST_COLUMN + 1 - entry_column(k)));
+// The lines entry k of the page is shown in: its text, in a single column as many
+// pieces of the row's width as it needs (never splitting a character), at most l.lines.
+std::vector<std::string> entry_lines(const FileLayout& l, const FileEntry& e, int k) {
+  const auto width = static_cast<size_t>(column_width(l, k / l.per_column));
+  std::vector<std::string> lines;
+  std::string_view rest = e.shown;
+  do {
+    const size_t n = sjis_prefix_length(rest, width);
+    lines.emplace_back(rest.substr(0, n));
+    rest.remove_prefix(n);
+  } while (!rest.empty() && static_cast<int>(lines.size()) < l.lines);
+  return lines;
 }
 
-int highlight_width(const FileEntry& e, int k) {
-  int n = static_cast<int>(entry_text(e, k).size());
-  return n > FILE_ENTRY_WIDTH ? n : FILE_ENTRY_WIDTH;
-}
-
-void toggle_entry(const std::vector<FileEntry>& list, int first, int s) {
-  toggle_highlight(entry_column(s), entry_row(s),
-                   highlight_width(list[static_cast<size_t>(first + s)], s), HIGHLIGHT_REVERSE);
+void toggle_entry(const FileLayout& l, const std::vector<FileEntry>& list, int first, int s) {
+  const std::vector<std::string> lines = entry_lines(l, list[static_cast<size_t>(first + s)], s);
+  // The first line at least as wide as the 8.3 layout, the rest of a long name as it is.
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const int width = static_cast<int>(lines[i].size());
+    toggle_highlight(entry_column(l, s), entry_row(l, s) + static_cast<int>(i),
+                     i == 0 ? std::max(width, FILE_ENTRY_WIDTH) : width, HIGHLIGHT_REVERSE);
+  }
 }
 
 void show_header(const std::string& path) {
@@ -118,7 +162,8 @@ struct DirCloser {
 // The state of choose_file: entry indexes relative to the page's first entry.
 struct FileChooser {
   const std::vector<FileEntry>* list = nullptr;
-  int rows = 0;       // rows per column
+  FileLayout layout;
+  int rows = 0;       // entries per column
   int page_size = 0;  // entries on a full page
   int pages = 0;
   int page = 1;
@@ -141,11 +186,12 @@ enum class ChooseAfter {
 FileChooser open_chooser(const std::vector<FileEntry>& list) {
   FileChooser c;
   c.list = &list;
-  c.rows = rows_per_column();
-  c.page_size = page_size();
+  c.layout = file_layout(list);
+  c.rows = c.layout.per_column;
+  c.page_size = c.layout.columns * c.rows;
   const int count = static_cast<int>(list.size());
   c.pages = (count + c.page_size - 1) / c.page_size;
-  c.last = show_file_page(list, c.first, c.page, c.pages);
+  c.last = show_file_page(list, c.layout, c.first, c.page, c.pages);
   return c;
 }
 
@@ -220,7 +266,7 @@ ChooseAfter show_selection_help(FileChooser& c) {
 void show_page(FileChooser& c, int page) {
   c.first += (page - c.page) * c.page_size;
   c.page = page;
-  c.last = show_file_page(*c.list, c.first, c.page, c.pages);
+  c.last = show_file_page(*c.list, c.layout, c.first, c.page, c.pages);
   c.cursor = 0;
 }
 
@@ -317,8 +363,7 @@ int list_directory(std::vector<FileEntry>& list, const std::string& pattern, int
 
 std::string format_dir_entry(const std::string& name) {
   std::string sjis = shown_name_sjis(name);
-  if (!sjis.empty() && sjis[0] == '.') return cut_columns(sjis, FILE_SHOWN_MAX);
-  if (!fits_8_3(sjis)) return cut_columns(sjis, FILE_SHOWN_MAX);
+  if ((!sjis.empty() && sjis[0] == '.') || !fits_8_3(sjis)) return sjis;
   std::string field(FILE_ENTRY_WIDTH, ' ');
   size_t at = 0;
   for (size_t i = 0; i < sjis.size() && at < field.size(); ++i) {
@@ -328,7 +373,24 @@ std::string format_dir_entry(const std::string& name) {
   return field;
 }
 
-int show_file_page(const std::vector<FileEntry>& list, int first, int page, int pages) {
+FileLayout file_layout(const std::vector<FileEntry>& list) {
+  const int rows = std::max(rows_per_column(), 1);
+  for (const LayoutChoice& choice : LAYOUTS) {
+    if (choice.columns > 1 && layout_fits(list, choice, rows))
+      return FileLayout{
+          .columns = choice.columns, .stride = choice.stride, .lines = 1, .per_column = rows};
+  }
+  // One column, each entry in as many rows as the longest name needs.
+  size_t longest = 1;
+  for (const FileEntry& e : list) longest = std::max(longest, e.shown.size());
+  const int lines = static_cast<int>(
+      std::min<size_t>((longest + FILE_ROW_WIDTH - 1) / FILE_ROW_WIDTH, static_cast<size_t>(rows)));
+  return FileLayout{
+      .columns = 1, .stride = FILE_ROW_WIDTH, .lines = lines, .per_column = rows / lines};
+}
+
+int show_file_page(const std::vector<FileEntry>& list, const FileLayout& layout, int first,
+                   int page, int pages) {
   const int L = g_screenLines;
   set_text_colour(g_infoColour % 10, g_infoColour / 10);
   put_text_at(PAGE_LABEL_COLUMN, HEADER_ROW, "Page:");
@@ -341,9 +403,13 @@ int show_file_page(const std::vector<FileEntry>& list, int first, int page, int 
   set_text_colour(7, 0);
   const int count = static_cast<int>(list.size());
   int k = 0;
-  for (; k < page_size() && first + k < count; ++k)
-    put_text_at(entry_column(k), entry_row(k),
-                entry_text(list[static_cast<size_t>(first + k)], k).c_str());
+  for (; k < layout.columns * layout.per_column && first + k < count; ++k) {
+    const std::vector<std::string> lines =
+        entry_lines(layout, list[static_cast<size_t>(first + k)], k);
+    for (size_t i = 0; i < lines.size(); ++i)
+      put_text_at(entry_column(layout, k), entry_row(layout, k) + static_cast<int>(i),
+                  lines[i].c_str());
+  }
   return k - 1;
 }
 
@@ -360,14 +426,15 @@ int choose_file(const std::vector<FileEntry>& list) {
   if (list.empty() || rows_per_column() < 1) return -1;
   FileChooser c = open_chooser(list);
   for (;;) {
-    toggle_entry(list, c.first, c.cursor);  // the highlight on the current entry
+    toggle_entry(c.layout, list, c.first, c.cursor);  // the highlight on the current entry
     speak_current_entry(c);
     if (g_typeAhead == 0) flush_key_buffer();  // TNL_TYPEAHEAD keeps the keys typed ahead
     c.key = read_key(0, KEY_CONTEXT_FILE_SELECT);
     c.old = c.cursor;
     const ChooseAfter after = act_on_key(c);
     if (after == ChooseAfter::DONE) return c.result;
-    if (after == ChooseAfter::MOVE) toggle_entry(list, c.first, c.old);  // off at the old place
+    if (after == ChooseAfter::MOVE)
+      toggle_entry(c.layout, list, c.first, c.old);  // off at the old place
   }
 }
 
@@ -451,11 +518,12 @@ int select_file(std::string& name, const std::string& directory, LogSearch& sear
   }
 }
 
-int select_archive_member(const std::vector<std::string>& members, const std::string& archive) {
+int select_archive_member(const std::vector<ArchiveMember>& members, const std::string& archive) {
   std::vector<FileEntry> list;
-  for (const std::string& m : members) {
-    if (list.size() >= MAX_FILE_ENTRIES) break;
-    list.push_back(FileEntry{.name = m, .shown = format_dir_entry(m)});
+  list.reserve(members.size());
+  for (const ArchiveMember& m : members) {
+    std::string shown = shown_member_name(m);
+    list.push_back(FileEntry{.name = shown, .shown = format_dir_entry(shown)});
   }
   show_header(archive);
   for (;;) {

@@ -7,22 +7,32 @@
 //   1 "*.kzd"; 2 "fgal*.*" "feye*.*" "fnec*.*" "fham*.*" "nif*.*" "*.nif" "*.log";
 //   3 "abc*.*"; 4 "awa*.*"; 5 "*.ksi".
 // Patterns match without regard to case, "*.*" also names without a dot. Entries are
-// sorted by name (byte order); at most MAX_FILE_ENTRIES are offered. A name longer than
-// the 8.3 layout is shown cut to 15 columns (13 in the last column, which ends at column
-// 79 inside the box) and gives its full name when chosen.
+// sorted by name (byte order); at most MAX_FILE_ENTRIES are offered.
 //
-// Page geometry, L = g_screenLines: R = L - 6 rows per column (rows 5 to L - 2), five
-// columns at 3, 19, 35, 51, 67, so a page holds 5R entries.
+// Page geometry, L = g_screenLines: R = L - 6 rows (rows 5 to L - 2), columns from
+// column 3 to column 79 inside the box. Names are shown whole: a list takes the first of
+// these layouts in which every entry fits the column it falls in (one blank between
+// columns, the last one ending at column 79):
+//   five columns at 3, 19, 35, 51, 67 (15 columns each, 13 in the last), the 8.3 layout;
+//   three columns at 3, 29, 55 (25 columns each);
+//   two columns at 3, 42 (38 columns each);
+//   one column of 77, each entry in as many rows as the longest name needs (up to R),
+//   cut into pieces of the row's width that split no character.
+// A page holds R entries in a column (R divided by the rows an entry takes in the single
+// column). Only a name longer than a whole page (R rows of 77 columns) is shown cut; it
+// is still spoken whole.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "text/member_name.h"
+
 constexpr int MAX_FILE_ENTRIES = 256;
 constexpr int FILE_COLUMNS = 5;
 constexpr int FILE_ENTRY_WIDTH = 12;  // the 8.3 layout: base, blanks, extension from 8
-constexpr int FILE_SHOWN_MAX = 15;    // a longer name is cut to this many columns
+constexpr int FILE_ROW_WIDTH = 77;    // columns 3 to 79, inside the box
 
 // Directory-search attributes (the mask the window uses is 31h).
 constexpr int FILE_ATTR_READ_ONLY = 0x01;
@@ -32,9 +42,20 @@ constexpr int FILE_ATTR_ARCHIVE = 0x20;
 constexpr int FILE_SELECT_ATTRIBUTES = 0x31;
 
 struct FileEntry {
-  std::string name;   // the name in the directory, as stored (UTF-8)
+  std::string name;   // the name in the directory, as stored (UTF-8); spoken in its safe form
   std::string shown;  // Shift-JIS text shown for it (format_dir_entry)
 };
+
+// How the entries of a list stand on its pages (see the geometry above).
+struct FileLayout {
+  int columns = FILE_COLUMNS;
+  int stride = 16;     // from the start of one column to the start of the next
+  int lines = 1;       // screen rows each entry takes
+  int per_column = 1;  // entries in a column
+};
+
+// The layout of `list` on a screen of g_screenLines.
+FileLayout file_layout(const std::vector<FileEntry>& list);
 
 // Lets the user choose a file. `directory` is put unchanged in front of every pattern
 // (empty: the current directory; otherwise it ends in "/"). Starts with the group g_kind
@@ -62,23 +83,23 @@ int list_directory(std::vector<FileEntry>& list, const std::string& pattern, int
 bool pattern_matches(const std::string& pattern, const std::string& name);
 
 // The text shown for a directory entry, made from the name's safe Shift-JIS form
-// (shown_name_sjis: control characters as stand-ins such as "^["): a name beginning with
-// "." as it is; a name that fits the 8.3 layout laid out in 12 columns with its extension
-// from position 8 (a base of four letters, four blanks, the dot and the extension); any
-// other name cut to 15 columns, never splitting a character. The header's path and the
-// entry spoken take the same safe form.
+// (shown_name_sjis: control characters as stand-ins such as "^["): a name that fits the
+// 8.3 layout (and does not begin with ".") laid out in 12 columns with its extension from
+// position 8 (a base of four letters, four blanks, the dot and the extension); any other
+// name whole. The header's path and the entry spoken take the same safe form.
 std::string format_dir_entry(const std::string& name);
 
-// The members of the archive `archive` (UTF-8 paths in it), laid out and chosen as the
-// entries of a directory are, under the archive's name: RETURN chooses one, TAB does
-// nothing, ESC leaves. Returns the index chosen, or -1 for ESC. At most MAX_FILE_ENTRIES
-// members are offered.
-int select_archive_member(const std::vector<std::string>& members, const std::string& archive);
+// The members of the archive `archive`, laid out and chosen as the entries of a directory
+// are, under the archive's name, each shown and spoken as shown_member_name gives it:
+// RETURN chooses one, TAB does nothing, ESC leaves. Returns the index chosen, or -1 for
+// ESC. Every member is offered, on as many pages as they need.
+int select_archive_member(const std::vector<ArchiveMember>& members, const std::string& archive);
 
 // Runs the key loop on the listed entries: the index chosen (RETURN), -1 for TAB, -2 for
 // ESC.
 int choose_file(const std::vector<FileEntry>& list);
 
-// Draws the page of the list that starts at `first` with the page counter; returns the
-// index, relative to first, of the last entry drawn.
-int show_file_page(const std::vector<FileEntry>& list, int first, int page, int pages);
+// Draws the page of the list that starts at `first`, in `layout`, with the page counter;
+// returns the index, relative to first, of the last entry drawn.
+int show_file_page(const std::vector<FileEntry>& list, const FileLayout& layout, int first,
+                   int page, int pages);

@@ -22,6 +22,7 @@
 #include "tests/screen_fixture.h"
 #include "tests/test_support.h"
 #include "tests/tmux_pane.h"
+#include "text/member_name.h"
 #include "text/sjis.h"
 
 namespace {
@@ -36,16 +37,16 @@ TEST(FormatDirEntry, Layouts) {
       {"nifty", "nifty       "},
       {"a.b", "a       .b  "},
       {".profile", ".profile"},
-      {"verylongname.log", "verylongname.lo"},
-      {"nif.2024.log", "nif.2024.log"},  // two dots: not 8.3, shown as it is (12 columns)
+      {"verylongname.log", "verylongname.log"},  // not 8.3: shown whole
+      {"nif.2024.log", "nif.2024.log"},          // two dots: not 8.3, shown as it is (12 columns)
       {"abcdefghi", "abcdefghi"},
       {"ab.logs", "ab.logs"},
       {"日本語.log", SJ("日本語") + "  .log"},
-      {"ああああああああ.log", SJ("あああああああ")},  // cut to 15 columns: 7 characters
+      {"ああああああああ.log", SJ("ああああああああ.log")},
       // Control characters as visible stand-ins, laid out as they are shown.
       {"\x1b[2J.kzd", "^[[2J   .kzd"},
       {"a\nb.kzd", "a^Jb    .kzd"},
-      {"\x1b]0;TITLE\x07.kzd", "^[]0;TITLE^G.kz"},
+      {"\x1b]0;TITLE\x07.kzd", "^[]0;TITLE^G.kzd"},
   };
   for (const Case& c : cases) EXPECT_EQ(format_dir_entry(c.name), c.shown) << c.name;
 }
@@ -261,33 +262,73 @@ TEST_F(FileSelectionTest, MoreThan256FilesOfferTheFirst256) {
   EXPECT_NE(header().find("Page:  3/  3"), std::string::npos) << header();
 }
 
-TEST_F(FileSelectionTest, LongNamesAreShownCutAndOpenByTheirFullName) {
-  write_bytes(d_.file("a-very-long-name-here.kzd"), "x");
-  write_bytes(d_.file("my forum.kzd"), "x");
-  EXPECT_EQ(run({KEY_RETURN}), 0);
-  EXPECT_EQ(name_, dir_ + "a-very-long-name-here.kzd");
-  EXPECT_EQ(console_->row_text(5), "  a-very-long-nam");
-  EXPECT_EQ(reversed().size(), 15u);
-  EXPECT_EQ(run({KEY_DOWN, KEY_RETURN}), 1);
-  EXPECT_EQ(name_, dir_ + "my forum.kzd");
+// Names are shown whole: a list takes the first layout, of five, three, two columns or
+// one, in which every name fits its column; in one column an entry takes as many rows as
+// the longest name needs. RIGHT goes to the next column (in one column, the next entry).
+TEST_F(FileSelectionTest, LongNamesAreShownWholeInFewerColumns) {
+  const struct Case {
+    const char* what;
+    std::string tail;  // after the two-digit number that begins each name
+    int count;
+    int second_column;  // where entry `per_column` starts; 0: one column
+    int per_column;
+    int lines;  // rows each entry takes
+  } cases[] = {
+      {"15 columns, four columns used", "-fifteenc.kzd", 76, 19, 19, 1},
+      {"15 columns reaching the fifth", "-fifteenc.kzd", 80, 29, 19, 1},
+      {"25 columns", std::string(19, 'a') + ".kzd", 40, 29, 19, 1},
+      {"26 columns", std::string(20, 'a') + ".kzd", 40, 42, 19, 1},
+      {"38 columns", std::string(32, 'b') + ".kzd", 40, 42, 19, 1},
+      {"39 columns", std::string(33, 'b') + ".kzd", 40, 0, 19, 1},
+      {"77 columns", std::string(71, 'c') + ".kzd", 3, 0, 19, 1},
+      {"78 columns", std::string(72, 'c') + ".kzd", 3, 0, 9, 2},
+      {"250 columns", std::string(244, 'c') + ".kzd", 3, 0, 4, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    dir_ = dir.path() + "/";
+    auto name = [&c](int i) { return (i < 10 ? "0" : "") + std::to_string(i) + c.tail; };
+    for (int i = 0; i < c.count; ++i) write_bytes(dir_ + name(i), "x");
+    const int next = c.second_column > 0 ? c.per_column : 1;
+    EXPECT_EQ(run({KEY_RIGHT, KEY_RETURN}), next);
+    EXPECT_EQ(name_, dir_ + name(next));
+    EXPECT_EQ(run({KEY_ESC}), -1);
+    std::string shown;
+    for (int row = 5; row < 5 + c.lines; ++row)
+      shown += console_->row_text(row).substr(2, FILE_ROW_WIDTH);
+    EXPECT_EQ(shown.substr(0, name(0).size()), name(0));
+    if (c.second_column == 0) {
+      EXPECT_EQ(shown.size(), name(0).size());
+    }
+    EXPECT_EQ(reversed().size(), name(0).size());
+    if (c.second_column > 0) {
+      EXPECT_EQ(
+          console_->row_text(5).substr(static_cast<size_t>(c.second_column - 1), c.tail.size() + 2),
+          name(c.per_column));
+    } else {
+      EXPECT_EQ(console_->row_text(5 + c.lines).substr(2, 2), "01");
+    }
+    for (int row = 5; row <= 23; ++row) EXPECT_EQ(text_cell(80, row)->code, 0x20) << row;
+  }
 }
 
-TEST_F(FileSelectionTest, LongNamesInTheLastColumnStayInsideTheBox) {
-  // 80 long names: entries 76-79 stand in the fifth column, which starts at column 67
-  // and has room up to column 79 only (column 80 is the frame).
-  make_files("a-very-long-name-%02d.kzd", 80);
-  EXPECT_EQ(run({KEY_LEFT, KEY_UP, KEY_UP, KEY_UP, KEY_ESC}), -1);  // to entry 76
-  EXPECT_EQ(console_->row_text(5).substr(66), "a-very-long-n");
-  for (int row = 5; row <= 9; ++row) {
-    EXPECT_EQ(text_cell(80, row)->code, 0x20) << row;
-    EXPECT_EQ(text_cell(1, row + 1)->code, 0x20) << row;
-  }
-  std::vector<std::pair<int, int>> r = reversed();
-  ASSERT_EQ(r.size(), 13u);
-  EXPECT_EQ(r.front(), std::make_pair(67, 5));
-  EXPECT_EQ(r.back(), std::make_pair(79, 5));
-  EXPECT_EQ(run({KEY_LEFT, KEY_UP, KEY_UP, KEY_UP, KEY_RETURN}), 76);
-  EXPECT_EQ(name_, dir_ + "a-very-long-name-76.kzd");
+// The members of an archive, named with their folders, on the same rows; a second member
+// of a name is shown with its occurrence.
+TEST_F(FileSelectionTest, ArchiveMembersAreShownWholeAndChosenByIndex) {
+  std::vector<ArchiveMember> members;
+  for (int i = 1; i <= 30; ++i)
+    members.push_back({"forum/room01/nif" + std::to_string(i) + ".log", 1});
+  members.push_back({"forum/room01/nif1.log", 2});
+  members.push_back({"esc\x1b[2J\xfe.log", 1});
+  console_ =
+      std::make_unique<HeadlessConsole>(std::vector<KeyCode>{KEY_RIGHT, KEY_DOWN, KEY_RETURN}, 25);
+  EXPECT_EQ(select_archive_member(members, "logs.lzh"), 20);
+  EXPECT_EQ(console_->row_text(5).substr(2, 21), "forum/room01/nif1.log");
+  EXPECT_EQ(console_->row_text(6).substr(2, 21), "forum/room01/nif2.log");
+  EXPECT_EQ(console_->row_text(5).substr(28, 22), "forum/room01/nif20.log");
+  EXPECT_EQ(console_->row_text(16).substr(28, 23), "forum/room01/nif1.log#2");
+  EXPECT_EQ(console_->row_text(17).substr(28), "esc^[[2J?.log");
 }
 
 TEST_F(FileSelectionTest, ADirectoryIsListedButCannotBeOpened) {

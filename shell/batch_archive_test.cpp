@@ -90,6 +90,52 @@ TEST_F(BatchArchives, ListMembersAndSeveralMembersWithoutOne) {
   EXPECT_NE(r.err.find("ファイル無し:"), std::string::npos) << r.err;
 }
 
+// Every name --list-members prints opens its member as ARCHIVE:NAME: a name in UTF-8 in
+// an LZH, bytes that are neither UTF-8 nor Shift-JIS, control characters (as %HH), a
+// second member of one name (NAME#2), and a tar's hard link.
+TEST_F(BatchArchives, EveryListedMemberOpensByTheNameListed) {
+  write_bytes(dir_.file("names.lzh"),
+              lzh_member("ニフティ.log", nifty_) + lzh_member("nif\x81\xfe.log", abcnet_) +
+                  lzh_member("esc\x1b[2J\n.log", nifty_) + lzh_member("abcnet.log", abcnet_) +
+                  lzh_member("abcnet.log", nifty_) + '\0');
+  std::string err;
+  ASSERT_TRUE(run_python_in(dir_.path(), R"PY(
+import tarfile
+with tarfile.open('links.tgz', 'w:gz', format=tarfile.GNU_FORMAT) as t:
+    t.add('abcnet.log')
+    i = tarfile.TarInfo('copy of abcnet.log'); i.type = tarfile.LNKTYPE; i.linkname = 'abcnet.log'
+    t.addfile(i)
+)PY",
+                            err))
+      << err;
+  const std::string list_nifty = tanlog({"--list", dir_.file("nifty.log")}).out;
+  const std::string list_abcnet = tanlog({"--list", dir_.file("abcnet.log")}).out;
+  const struct {
+    std::string archive;
+    std::string listed;
+    std::vector<const std::string*> lists;
+  } cases[] = {
+      {"names.lzh",
+       "ニフティ.log\nnif%81%FE.log\nesc%1B[2J%0A.log\nabcnet.log\nabcnet.log#2\n",
+       {&list_nifty, &list_abcnet, &list_nifty, &list_abcnet, &list_nifty}},
+      {"links.tgz", "abcnet.log\ncopy of abcnet.log\n", {&list_abcnet, &list_abcnet}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.archive);
+    const RunResult listed = tanlog({"--list-members", dir_.file(c.archive)});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    ASSERT_EQ(listed.out, c.listed);
+    size_t k = 0;
+    for (size_t at = 0, end; (end = listed.out.find('\n', at)) != std::string::npos; at = end + 1) {
+      const std::string name = dir_.file(c.archive) + ":" + listed.out.substr(at, end - at);
+      RunResult r = tanlog({"--list", c.lists[k] == &list_abcnet ? "/abc" : "/nif", name});
+      EXPECT_EQ(r.status, 0) << name << r.err;
+      EXPECT_EQ(r.out, *c.lists[k++]) << name;
+    }
+    EXPECT_EQ(k, c.lists.size());
+  }
+}
+
 TEST_F(BatchArchives, ADamagedArchiveCannotBeOpened) {
   for (const std::string& name : {dir_.file("cut.zip"), dir_.file("cut.zip") + ":abcnet.log"}) {
     RunResult r = tanlog({"--list", name});

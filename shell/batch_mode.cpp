@@ -62,7 +62,9 @@ constexpr const char* USAGE =
     "       decided from its name without .gz.\n"
     "       An archive (.lzh .lha .zip .tar .tar.gz .tgz .tar.xz .txz .tar.bz2 .tbz2 .7z)\n"
     "       with one log is that log; ARCHIVE:MEMBER names one of several (the kind\n"
-    "       comes from the member's name).\n"
+    "       comes from the member's name), as --list-members prints it: %HH for a\n"
+    "       byte that is a control character or no UTF-8 and for %, NAME#N for the\n"
+    "       Nth member of a name several share.\n"
     "--encoding sjis|utf8|eucjp|jis|auto\n"
     "       read the log in that encoding instead of the guess (TNL_ENCODING in VQ.DEF\n"
     "       does the same); a log not read as Shift-JIS is named on standard error,\n"
@@ -372,14 +374,14 @@ int list_titles(bool raw) {
   return scan_failure(result);
 }
 
-// --list-members: the logs an archive holds, one name a line (as UTF-8, its control
-// characters as stand-ins).
+// --list-members: the logs an archive holds, one reference a line (text/member_name.h):
+// ARCHIVE:REFERENCE opens that member, and a name cannot drive the terminal.
 int list_members(const std::string& archive) {
-  std::vector<std::string> members;
+  std::vector<ArchiveMember> members;
   if (list_archive_members(archive, members) != InputOpen::OPENED)
     return error_line(
         access(archive.c_str(), F_OK) == 0 ? EXIT_ERROR_CANNOT_OPEN : EXIT_ERROR_NO_FILE, archive);
-  for (const std::string& m : members) std::printf("%s\n", shown_name(m).c_str());
+  for (const ArchiveMember& m : members) std::printf("%s\n", member_reference(m).c_str());
   return finish_standard_output();
 }
 

@@ -16,7 +16,8 @@ int open_log_file(const std::string& name, TextStream& stream, const InputCopyHo
   n.opened_name = name;
   switch (open_input_file(name, stream, hooks, options, &n.input)) {
     case InputOpen::OPENED:
-      if (!n.input.member.empty()) n.opened_name = member_log_name(n.input.archive, n.input.member);
+      if (!n.input.archive.empty())
+        n.opened_name = member_log_name(n.input.archive, n.input.member);
       return EXIT_ERROR_NONE;
     case InputOpen::CHOOSE_MEMBER: return LOG_OPEN_CHOOSE_MEMBER;
     case InputOpen::MISSING: return EXIT_ERROR_NO_FILE;
@@ -38,10 +39,11 @@ std::string member_log_name(const std::string& archive, const std::string& membe
   return archive + ":" + member;
 }
 
-std::string_view log_kind_name(std::string_view name) {
+std::string log_kind_name(std::string_view name) {
   std::string archive, member;
-  if (split_member_name(std::string(name), archive, member)) name = name.substr(archive.size() + 1);
-  return name_without_gzip(name);
+  if (split_member_name(std::string(name), archive, member))
+    return std::string(name_without_gzip(parse_member_reference(member).name));
+  return std::string(name_without_gzip(name));
 }
 
 std::string encoding_note(const InputInfo& input) {

@@ -16,7 +16,7 @@
 constexpr int LOG_OPEN_ABANDONED = -1;
 
 // Result of open_log_file for an archive of several logs: note->input.members lists
-// them, and one is opened by the name member_log_name gives.
+// them, and one is opened by the name member_log_name gives with its reference.
 constexpr int LOG_OPEN_CHOOSE_MEMBER = -2;
 
 // What open_log_file tells besides its result.
@@ -40,12 +40,12 @@ int open_log_file(const std::string& name, TextStream& stream, const InputCopyHo
 // directory it stands for.
 std::string no_room_detail(const std::string& name);
 
-// "ARCHIVE:MEMBER".
-std::string member_log_name(const std::string& archive, const std::string& member);
+// "ARCHIVE:MEMBER", MEMBER being the member's reference (text/member_name.h).
+std::string member_log_name(const std::string& archive, const std::string& reference);
 
-// The name a log's kind is decided from: the member's name for "ARCHIVE:MEMBER", and
-// without a final ".gz".
-std::string_view log_kind_name(std::string_view name);
+// The name a log's kind is decided from: the member's name (the reference read back) for
+// "ARCHIVE:MEMBER", and without a final ".gz".
+std::string log_kind_name(std::string_view name);
 
 // For the batch modes, on standard error: a log not read as Shift-JIS named once with the
 // encoding and the count of characters that became 〓, so that a script sees what it got;

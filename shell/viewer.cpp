@@ -229,7 +229,8 @@ Opened open_log(Session& s, int kind_option) {
     // An archive of several logs: one is chosen, and opened as ARCHIVE:MEMBER.
     const int chosen = select_archive_member(note.input.members, g_fileName);
     if (chosen < 0) return Opened::ABANDONED;
-    g_fileName = member_log_name(g_fileName, note.input.members[static_cast<size_t>(chosen)]);
+    g_fileName = member_log_name(g_fileName,
+                                 member_reference(note.input.members[static_cast<size_t>(chosen)]));
     return open_log(s, kind_option);
   }
   if (open_error != EXIT_ERROR_NONE) {

@@ -76,7 +76,8 @@ TEST_P(NamesOnTerminal, FileSelectionAndFileNameRowShowStandIns) {
   ASSERT_TRUE(pane.started());
   ASSERT_TRUE(pane.wait_for_text("^[[2J   .kzd")) << pane.screen();
   EXPECT_EQ(pane.row(5), "│ ^[[2J   .kzd" + std::string(65, ' ') + "│");
-  EXPECT_EQ(pane.row(6), "│ ^[]0;PWNED^G^[[" + std::string(62, ' ') + "│");  // cut to 15
+  // Shown whole: the list takes two columns for it.
+  EXPECT_EQ(pane.row(6), "│ " + HOSTILE_SHOWN + std::string(77 - HOSTILE_SHOWN.size(), ' ') + "│");
   EXPECT_EQ(pane.format("#{pane_title}"), TITLE);
 
   pane.type("Down");

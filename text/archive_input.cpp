@@ -1,17 +1,18 @@
 #include "text/archive_input.h"
 
-#include <locale.h>
-
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <sys/stat.h>
 
 #include "text/archive_library.h"
-#include "text/sjis.h"
+#include "text/archive_source.h"
 #include "text/spool_file.h"
 
 namespace {
 
 constexpr size_t PIECE = 64 * 1024;
+constexpr std::string_view REPLACEMENT = "\xEF\xBF\xBD";  // U+FFFD
 
 constexpr std::string_view ARCHIVE_EXTENSIONS[] = {
     ".lzh",    ".lha", ".zip",     ".tar",  ".tar.gz", ".tgz",
@@ -29,79 +30,112 @@ bool ends_with_nocase(std::string_view s, std::string_view end) {
   return true;
 }
 
-bool valid_utf8(std::string_view s) {
-  for (size_t i = 0; i < s.size();) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    size_t n = 0;
-    if (b >= 0x80) {
-      if (b >= 0xC2 && b <= 0xDF)
-        n = 1;
-      else if (b >= 0xE0 && b <= 0xEF)
-        n = 2;
-      else if (b >= 0xF0 && b <= 0xF4)
-        n = 3;
-      else
-        return false;
-    }
-    for (size_t k = 1; k <= n; ++k)
-      if (i + k >= s.size() || (static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-    i += n + 1;
+// The walk over an archive's entries in the order they are stored, naming the members as
+// they come: the listing and the extraction name them alike.
+struct MemberWalk {
+  std::map<std::string, uint32_t> occurrences;  // members of each name so far
+  std::map<std::string, size_t> data_entries;   // stored name → the entry that holds its data
+  size_t entries = 0;                           // entries read so far
+};
+
+// A member the walk came to, and the entry whose data it reads as: its own, or for a
+// hard link the file it links to, stored before it.
+struct WalkedMember {
+  ArchiveMember member;
+  size_t data_entry = 0;
+};
+
+enum class EntryRead { MEMBER, OTHER, END, DAMAGED };
+
+// The entry the data of `e`, the entry numbered `entry`, is read from, or false when it is
+// no member: a regular file is read from itself; a hard link from the entry of the name it
+// links to, unless it carries data of its own.
+bool data_entry_of(MemberWalk& w, archive_entry* e, size_t entry, size_t& data_entry) {
+  const ArchiveLibrary& lib = *archive_library();
+  if (lib.entry_filetype(e) == AE_IFREG && !lib.entry_hardlink(e)) {
+    data_entry = entry;
+    return true;
   }
+  const char* target = lib.entry_hardlink(e);
+  if (!target) return false;
+  if (lib.entry_size(e) > 0) {
+    data_entry = entry;
+    return true;
+  }
+  const auto found = w.data_entries.find(target);
+  if (found == w.data_entries.end()) return false;
+  data_entry = found->second;
   return true;
 }
 
-// libarchive converts names to the character set of the locale in use: while it reads,
-// this thread's locale has UTF-8 characters, whatever the program's locale is.
-class Utf8Locale {
- public:
-  Utf8Locale() : utf8_(newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr))) {
-    if (utf8_) previous_ = uselocale(utf8_);
-  }
-  ~Utf8Locale() {
-    if (!utf8_) return;
-    uselocale(previous_);
-    freelocale(utf8_);
-  }
-  Utf8Locale(const Utf8Locale&) = delete;
-  Utf8Locale& operator=(const Utf8Locale&) = delete;
-
- private:
-  locale_t utf8_;
-  locale_t previous_ = static_cast<locale_t>(nullptr);
-};
-
-struct ArchiveReader {
-  Utf8Locale locale;
-  // Null when libarchive cannot be loaded: then no archive opens. The functions below
-  // are called only on an archive that opened.
-  archive* a = archive_library() ? archive_library()->read_new() : nullptr;
-  ~ArchiveReader() {
-    if (a) archive_library()->read_free(a);
-  }
-};
-
-// Opens `path` for reading with every format and filter libarchive knows.
-bool open_archive(ArchiveReader& r, const std::string& path) {
-  if (!r.a) return false;
-  archive_library()->support_filter_all(r.a);
-  archive_library()->support_format_all(r.a);
-  // LZH names, and ZIP names not flagged as UTF-8, are Shift-JIS in these archives.
-  archive_library()->set_format_option(r.a, "lha", "hdrcharset", "CP932");
-  archive_library()->set_format_option(r.a, "zip", "hdrcharset", "CP932");
-  return archive_library()->open_filename(r.a, path.c_str(), PIECE) == ARCHIVE_OK;
+EntryRead next_entry(ArchiveReader& r, MemberWalk& w, WalkedMember& found) {
+  archive_entry* e = nullptr;
+  const int got = archive_library()->next_header(r.get(), &e);
+  if (got == ARCHIVE_EOF) return EntryRead::END;
+  if (got != ARCHIVE_OK && got != ARCHIVE_WARN) return EntryRead::DAMAGED;
+  const size_t entry = w.entries++;
+  std::string stored;
+  const bool named = r.stored_name(e, stored);
+  size_t data_entry = 0;
+  if (!data_entry_of(w, e, entry, data_entry)) return EntryRead::OTHER;
+  if (named) w.data_entries[stored] = data_entry;
+  found.member.name = named ? member_name_of(stored) : std::string(REPLACEMENT);
+  found.member.occurrence = ++w.occurrences[found.member.name];
+  found.data_entry = data_entry;
+  return EntryRead::MEMBER;
 }
 
-// The member's name as UTF-8 (see the header).
-std::string member_name(archive_entry* e) {
-  if (const char* utf8 = archive_library()->entry_pathname_utf8(e)) {
-    if (valid_utf8(utf8)) return utf8;
+// The rest of the archive after the entry read last: every header up to the end, and
+// then what is left of the compressed data around it, each making its checks.
+InputOpen finish_archive(ArchiveReader& r, MemberWalk& w) {
+  WalkedMember unused;
+  for (;;) {
+    switch (next_entry(r, w, unused)) {
+      case EntryRead::MEMBER:
+      case EntryRead::OTHER: break;
+      case EntryRead::END: return r.finish();
+      case EntryRead::DAMAGED: return r.failure();
+    }
   }
-  const char* raw = archive_library()->entry_pathname(e);
-  if (!raw) return std::string();
-  return valid_utf8(raw) ? std::string(raw) : sjis_to_utf8(raw);
 }
 
-bool is_member(archive_entry* e) { return archive_library()->entry_filetype(e) == AE_IFREG; }
+// Copies the data of the entry read last to the end of `to`.
+InputOpen copy_entry_data(ArchiveReader& r, int to, const InputCopyHooks& hooks) {
+  std::unique_ptr<char[]> buf(new char[PIECE]);
+  uint64_t copied = 0;
+  if (hooks.progress) hooks.progress(hooks.context, 0);
+  for (;;) {
+    if (hooks.abandon && hooks.abandon(hooks.context)) return InputOpen::ABANDONED;
+    const la_ssize_t got = archive_library()->read_data(r.get(), buf.get(), PIECE);
+    if (got < 0) return r.failure();  // damaged data, a bad CRC
+    if (got == 0) return InputOpen::OPENED;
+    switch (write_spool(to, buf.get(), static_cast<size_t>(got))) {
+      case SpoolWrite::WRITTEN: break;
+      case SpoolWrite::NO_ROOM: return InputOpen::NO_ROOM;
+      case SpoolWrite::FAILED: return InputOpen::CANNOT_OPEN;
+    }
+    copied += static_cast<uint64_t>(got);
+    if (hooks.progress) hooks.progress(hooks.context, copied);
+  }
+}
+
+// Copies the data of entry number `entry` of the archive `path`, by a walk of its own, and
+// reads the archive to its end.
+InputOpen copy_linked_data(const std::string& path, size_t entry, int to,
+                           const InputCopyHooks& hooks) {
+  ArchiveReader r;
+  if (!r.open(path, hooks)) return r.failure();
+  MemberWalk w;
+  WalkedMember unused;
+  while (w.entries <= entry) {
+    if (hooks.abandon && hooks.abandon(hooks.context)) return InputOpen::ABANDONED;
+    const EntryRead read = next_entry(r, w, unused);
+    if (read == EntryRead::DAMAGED || read == EntryRead::END) return r.failure();
+  }
+  if (const InputOpen copied = copy_entry_data(r, to, hooks); copied != InputOpen::OPENED)
+    return copied;
+  return finish_archive(r, w);
+}
 
 }  // namespace
 
@@ -125,51 +159,45 @@ bool split_member_name(const std::string& name, std::string& archive_path, std::
   return false;
 }
 
-InputOpen list_archive_members(const std::string& path, std::vector<std::string>& members) {
+InputOpen list_archive_members(const std::string& path, std::vector<ArchiveMember>& members) {
   members.clear();
   ArchiveReader r;
-  if (!open_archive(r, path)) return InputOpen::CANNOT_OPEN;
-  archive_entry* e = nullptr;
-  for (;;) {
-    const int got = archive_library()->next_header(r.a, &e);
-    if (got == ARCHIVE_EOF) break;
-    if (got != ARCHIVE_OK && got != ARCHIVE_WARN) return InputOpen::CANNOT_OPEN;
-    if (is_member(e)) members.push_back(member_name(e));
-    if (archive_library()->data_skip(r.a) != ARCHIVE_OK) return InputOpen::CANNOT_OPEN;
+  if (!r.open(path)) return InputOpen::CANNOT_OPEN;
+  MemberWalk w;
+  WalkedMember found;
+  for (bool end = false; !end;) {
+    switch (next_entry(r, w, found)) {
+      case EntryRead::MEMBER: members.push_back(found.member); break;
+      case EntryRead::OTHER: break;
+      case EntryRead::END: end = true; break;
+      case EntryRead::DAMAGED: return InputOpen::CANNOT_OPEN;
+    }
   }
+  if (r.finish() != InputOpen::OPENED) return InputOpen::CANNOT_OPEN;
   // A file libarchive reads as no archive at all (raw data, say) is not one.
-  if (archive_library()->format(r.a) == ARCHIVE_FORMAT_RAW || archive_library()->format(r.a) == 0)
-    return members.empty() ? InputOpen::CANNOT_OPEN : InputOpen::OPENED;
+  const int format = archive_library()->format(r.get());
+  if ((format == ARCHIVE_FORMAT_RAW || format == 0) && members.empty())
+    return InputOpen::CANNOT_OPEN;
   return InputOpen::OPENED;
 }
 
-InputOpen extract_archive_member(const std::string& path, const std::string& member, int to,
+InputOpen extract_archive_member(const std::string& path, const std::string& reference, int to,
                                  const InputCopyHooks& hooks) {
+  const ArchiveMember wanted = parse_member_reference(reference);
   ArchiveReader r;
-  if (!open_archive(r, path)) return InputOpen::CANNOT_OPEN;
-  archive_entry* e = nullptr;
-  for (;;) {
-    const int got = archive_library()->next_header(r.a, &e);
-    if (got == ARCHIVE_EOF) return InputOpen::MISSING;
-    if (got != ARCHIVE_OK && got != ARCHIVE_WARN) return InputOpen::CANNOT_OPEN;
-    if (is_member(e) && member_name(e) == member) break;
-    if (archive_library()->data_skip(r.a) != ARCHIVE_OK) return InputOpen::CANNOT_OPEN;
-  }
-  std::unique_ptr<char[]> buf(new char[PIECE]);
-  uint64_t copied = 0;
-  if (hooks.progress) hooks.progress(hooks.context, 0);
+  if (!r.open(path, hooks)) return r.failure();
+  MemberWalk w;
+  WalkedMember found;
   for (;;) {
     if (hooks.abandon && hooks.abandon(hooks.context)) return InputOpen::ABANDONED;
-    const la_ssize_t got = archive_library()->read_data(r.a, buf.get(), PIECE);
-    if (got < 0) return InputOpen::CANNOT_OPEN;  // damaged data, a bad CRC
-    if (got == 0) break;
-    switch (write_spool(to, buf.get(), static_cast<size_t>(got))) {
-      case SpoolWrite::WRITTEN: break;
-      case SpoolWrite::NO_ROOM: return InputOpen::NO_ROOM;
-      case SpoolWrite::FAILED: return InputOpen::CANNOT_OPEN;
-    }
-    copied += static_cast<uint64_t>(got);
-    if (hooks.progress) hooks.progress(hooks.context, copied);
+    const EntryRead read = next_entry(r, w, found);
+    if (read == EntryRead::END) return InputOpen::MISSING;
+    if (read == EntryRead::DAMAGED) return r.failure();
+    if (read == EntryRead::MEMBER && found.member == wanted) break;
   }
-  return InputOpen::OPENED;
+  // A hard link to a file stored before it: that file's data, read again from the start.
+  if (found.data_entry + 1 != w.entries) return copy_linked_data(path, found.data_entry, to, hooks);
+  if (const InputOpen copied = copy_entry_data(r, to, hooks); copied != InputOpen::OPENED)
+    return copied;
+  return finish_archive(r, w);
 }

@@ -1,10 +1,22 @@
 // Logs kept in archives (.lzh, .lha, .zip, .tar, .tar.gz, .tgz, .tar.xz, .txz, .tar.bz2,
-// .7z), read through libarchive. A member is named by its path in the archive as UTF-8:
-// a name the archive holds in UTF-8 (a ZIP entry flagged so, a pax header) is taken as it
-// is, any other is read as Shift-JIS, the form these archives were made with. Only
-// regular files are members here; directories and links are passed over.
+// .7z), read through libarchive.
 //
-// "ARCHIVE:MEMBER" names one member of an archive file, wherever a log is named.
+// Members: the regular files an archive holds, and a tar's hard links to them (which
+// read as the file they link to); directories and other links are passed over. Each is
+// named as text/member_name.h says: its name as UTF-8 where its bytes are UTF-8 or
+// Shift-JIS, a name libarchive cannot give at all as U+FFFD, and a reference of its own
+// (a name held by several members included).
+//
+// Damage: every check the archive carries is made, and made to its end, before a member
+// counts as read: the CRC of the member's data (ZIP, 7z, LZH), the header checksums, and
+// the check of the compression around a tar, which covers every member: a .tar.gz's
+// CRC-32 and length of each gzip member (read here through zlib, since libarchive does
+// not check them), and the checks of xz and bzip2. So the rest of the archive is read
+// after the member, up to the end of the compressed data. A plain .tar carries no check
+// of its data.
+//
+// "ARCHIVE:MEMBER" names one member of an archive file, MEMBER being its reference,
+// wherever a log is named.
 #pragma once
 
 #include <string>
@@ -12,6 +24,7 @@
 #include <vector>
 
 #include "text/input_file.h"
+#include "text/member_name.h"
 
 // True when `name` ends in one of the archive extensions above, compared without case.
 bool is_archive_name(std::string_view name);
@@ -22,12 +35,13 @@ bool split_member_name(const std::string& name, std::string& archive, std::strin
 
 // The members of the archive file `path`, in the order they are stored. OPENED, or
 // CANNOT_OPEN when it is not an archive libarchive reads or is damaged anywhere in its
-// headers (the listing then is not trusted at all).
-InputOpen list_archive_members(const std::string& path, std::vector<std::string>& members);
+// headers or in the compression around it (the listing then is not trusted at all).
+InputOpen list_archive_members(const std::string& path, std::vector<ArchiveMember>& members);
 
-// Copies the member named `member` of the archive `path` to the end of `to`, asking
-// `hooks` as a stream copy does. OPENED, MISSING when the archive has no such member,
-// NO_ROOM when the disk filled, ABANDONED, or CANNOT_OPEN when the archive or the
-// member's data is damaged (no part of it is then to be read).
-InputOpen extract_archive_member(const std::string& path, const std::string& member, int to,
+// Copies the member whose reference is `reference` of the archive `path` to the end of
+// `to`, asking `hooks` as a stream copy does. OPENED, MISSING when the archive has no such
+// member, NO_ROOM when the disk filled, ABANDONED, or CANNOT_OPEN when the archive, the
+// member's data or the compression around it is damaged (no part of it is then to be
+// read).
+InputOpen extract_archive_member(const std::string& path, const std::string& reference, int to,
                                  const InputCopyHooks& hooks);

@@ -1,17 +1,15 @@
 #include "text/archive_input.h"
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "tests/archive_fixtures.h"
+#include "tests/archive_writer.h"
 #include "tests/test_support.h"
 #include "text/sjis.h"
 #include "text/spool_file.h"
@@ -66,26 +64,13 @@ std::string sjis_log(int count) {
   return log;
 }
 
-// A 7z archive of `members` (name, bytes), compressed, written through libarchive's own
-// writer: no 7z program is needed on the machine.
-void write_7z(const std::string& path,
-              const std::vector<std::pair<std::string, std::string>>& members) {
-  struct archive* a = archive_write_new();
-  ASSERT_EQ(archive_write_set_format_7zip(a), ARCHIVE_OK);
-  ASSERT_EQ(archive_write_open_filename(a, path.c_str()), ARCHIVE_OK);
-  for (const auto& [name, data] : members) {
-    struct archive_entry* e = archive_entry_new();
-    archive_entry_set_pathname(e, name.c_str());
-    archive_entry_set_size(e, static_cast<la_int64_t>(data.size()));
-    archive_entry_set_filetype(e, AE_IFREG);
-    archive_entry_set_perm(e, 0644);
-    ASSERT_EQ(archive_write_header(a, e), ARCHIVE_OK);
-    ASSERT_EQ(archive_write_data(a, data.data(), data.size()),
-              static_cast<la_ssize_t>(data.size()));
-    archive_entry_free(e);
-  }
-  ASSERT_EQ(archive_write_close(a), ARCHIVE_OK);
-  archive_write_free(a);
+// The names of the members `path` lists; OPENED or not in `result`.
+std::vector<std::string> member_names(const std::string& path, InputOpen& result) {
+  std::vector<ArchiveMember> members;
+  result = list_archive_members(path, members);
+  std::vector<std::string> names;
+  for (const ArchiveMember& m : members) names.push_back(m.name);
+  return names;
 }
 
 std::string extracted(const std::string& archive, const std::string& member, InputOpen& result) {
@@ -125,7 +110,8 @@ for mode, name in (('w', 'two.tar'), ('w:gz', 'two.tar.gz'), ('w:xz', 'two.tar.x
 )PY");
   write_bytes(dir.file("two.lzh"),
               lzh_member(SJIS_NAME, LOG_A) + lzh_member("b.log", LOG_B) + '\0');
-  write_7z(dir.file("two.7z"), {{"a.log", LOG_A}, {"b.log", LOG_B}});
+  ASSERT_TRUE(write_archive(dir.file("two.7z"), ArchiveForm::SEVEN_ZIP,
+                            {{"a.log", LOG_A}, {"b.log", LOG_B}}));
   // Compressed members: several KiB, and one that spans several blocks.
   const std::string sjis_small = sjis_log(40), sjis_large = sjis_log(900);
   ASSERT_GT(sjis_large.size(), 65536u);
@@ -150,9 +136,9 @@ for mode, name in (('w', 'two.tar'), ('w:gz', 'two.tar.gz'), ('w:xz', 'two.tar.x
   for (const Case& c : cases) {
     const std::string path = dir.file(c.archive);
     EXPECT_TRUE(is_archive_name(path)) << c.archive;
-    std::vector<std::string> members;
-    ASSERT_EQ(list_archive_members(path, members), InputOpen::OPENED) << c.archive;
-    EXPECT_EQ(members, c.members) << c.archive;
+    InputOpen listed;
+    EXPECT_EQ(member_names(path, listed), c.members) << c.archive;
+    ASSERT_EQ(listed, InputOpen::OPENED) << c.archive;
     for (size_t k = 0; k < c.members.size(); ++k) {
       InputOpen result;
       const std::string bytes = extracted(path, c.members[k], result);
@@ -191,9 +177,9 @@ open('text.zip', 'wb').write(b'this is no archive at all\r\n')
   int listed_but_refused = 0;
   for (const char* name : {"cut.zip", "flipped.zip", "crc.zip", "text.zip", "crc.lzh", "cut.lzh"}) {
     const std::string path = dir.file(name);
-    std::vector<std::string> members;
     // Refused as a whole, or every member it lists refused.
-    const InputOpen listed = list_archive_members(path, members);
+    InputOpen listed;
+    const std::vector<std::string> members = member_names(path, listed);
     if (listed != InputOpen::OPENED) continue;
     EXPECT_FALSE(members.empty()) << name;
     for (const std::string& m : members) {
@@ -205,6 +191,99 @@ open('text.zip', 'wb').write(b'this is no archive at all\r\n')
   }
   // The CRC cases list well: only the member's read finds the damage.
   EXPECT_GE(listed_but_refused, 2);
+}
+
+// Every member can be listed and opened by its reference: names in UTF-8, in Shift-JIS,
+// in bytes that are neither, with control characters, a name libarchive cannot give (a
+// ZIP name flagged as UTF-8 that is not), several members of one name, and tar hard
+// links, which read as the file they link to.
+TEST(ArchiveInput, EveryMemberOpensByItsReference) {
+  ScratchDir dir;
+  const std::string sjis = utf8_to_sjis("会議室ログ.log");
+  write_bytes(dir.file("names.lzh"),
+              lzh_member("会議室.log", "utf8\r\n") + lzh_member(sjis, "sjis\r\n") +
+                  lzh_member("a\x81\xfe.log", "neither\r\n") +
+                  lzh_member("esc\x1b[2J.log", "esc\r\n") + lzh_member("b.log", "b1\r\n") +
+                  lzh_member("b.log", "b2\r\n") + '\0');
+  python(dir.path(), R"PY(
+import zipfile, tarfile, io
+with zipfile.ZipFile('names.zip', 'w') as z:
+    z.writestr('XXXXXX', b'neither\r\n')
+    z.writestr('会議室.log', b'utf8\r\n')
+    z.writestr('QQQQQQQQ', b'sjis\r\n')
+    z.writestr('ZZZ\u00e9', b'no name\r\n')
+    z.writestr('b.log', b'b1\r\n')
+    z.writestr('b.log', b'b2\r\n')
+d = open('names.zip', 'rb').read()
+d = d.replace(b'XXXXXX', b'\x80\xfe\x1b.lg').replace(b'QQQQQQQQ', 'ログ.log'.encode('cp932'))
+open('names.zip', 'wb').write(d.replace('\u00e9'.encode(), b'\xfe\x80'))
+def member(t, name, data, kind=tarfile.REGTYPE, link=''):
+    i = tarfile.TarInfo(name); i.type = kind; i.linkname = link; i.size = len(data)
+    t.addfile(i, io.BytesIO(data))
+for mode, name in (('w', 'links.tar'), ('w:gz', 'links.tar.gz')):
+    with tarfile.open(name, mode, format=tarfile.GNU_FORMAT, encoding='utf-8',
+                      errors='surrogateescape') as t:
+        member(t, 'a.log', b'a1\r\n')
+        member(t, 'hard.log', b'', tarfile.LNKTYPE, 'a.log')
+        member(t, 'sym.log', b'', tarfile.SYMTYPE, 'a.log')
+        member(t, 'a.log', b'a2\r\n')
+        member(t, 'hard2.log', b'', tarfile.LNKTYPE, 'hard.log')
+        member(t, 'late.log', b'', tarfile.LNKTYPE, 'a.log')
+        member(t, 'raw\udc81\udcfe.log', b'raw\r\n')
+        member(t, 'dangling.log', b'', tarfile.LNKTYPE, 'none.log')
+)PY");
+  struct Member {
+    ArchiveMember member;
+    std::string reference, bytes;
+  };
+  const std::vector<Member> tar_members = {
+      {{"a.log", 1}, "a.log", "a1\r\n"},
+      {{"hard.log", 1}, "hard.log", "a1\r\n"},
+      {{"a.log", 2}, "a.log#2", "a2\r\n"},
+      {{"hard2.log", 1}, "hard2.log", "a1\r\n"},
+      {{"late.log", 1}, "late.log", "a2\r\n"},  // the a.log stored last before it
+      {{"raw\x81\xfe.log", 1}, "raw%81%FE.log", "raw\r\n"},
+  };
+  const struct {
+    std::string archive;
+    std::vector<Member> members;
+  } cases[] = {
+      {"names.lzh",
+       {{{"会議室.log", 1}, "会議室.log", "utf8\r\n"},
+        {{"会議室ログ.log", 1}, "会議室ログ.log", "sjis\r\n"},
+        {{"a\x81\xfe.log", 1}, "a%81%FE.log", "neither\r\n"},
+        {{"esc\x1b[2J.log", 1}, "esc%1B[2J.log", "esc\r\n"},
+        {{"b.log", 1}, "b.log", "b1\r\n"},
+        {{"b.log", 2}, "b.log#2", "b2\r\n"}}},
+      {"names.zip",
+       {{{"\x80\xfe\x1b.lg", 1}, "%80%FE%1B.lg", "neither\r\n"},
+        {{"会議室.log", 1}, "会議室.log", "utf8\r\n"},
+        {{"ログ.log", 1}, "ログ.log", "sjis\r\n"},
+        {{"\xef\xbf\xbd", 1}, "\xef\xbf\xbd", "no name\r\n"},
+        {{"b.log", 1}, "b.log", "b1\r\n"},
+        {{"b.log", 2}, "b.log#2", "b2\r\n"}}},
+      {"links.tar", tar_members},
+      {"links.tar.gz", tar_members},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.archive);
+    const std::string path = dir.file(c.archive);
+    std::vector<ArchiveMember> listed;
+    ASSERT_EQ(list_archive_members(path, listed), InputOpen::OPENED);
+    ASSERT_EQ(listed.size(), c.members.size());
+    for (size_t k = 0; k < listed.size(); ++k) {
+      const Member& m = c.members[k];
+      SCOPED_TRACE(m.reference);
+      EXPECT_EQ(listed[k], m.member);
+      EXPECT_EQ(member_reference(listed[k]), m.reference);
+      InputOpen result;
+      EXPECT_EQ(extracted(path, m.reference, result), m.bytes);
+      EXPECT_EQ(result, InputOpen::OPENED);
+    }
+    InputOpen result;
+    extracted(path, "b.log#3", result);
+    EXPECT_EQ(result, InputOpen::MISSING);
+  }
 }
 
 TEST(ArchiveInput, MemberNames) {

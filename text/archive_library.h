@@ -13,14 +13,20 @@ struct ArchiveLibrary {
   decltype(&::archive_read_free) read_free;
   decltype(&::archive_read_support_filter_all) support_filter_all;
   decltype(&::archive_read_support_format_all) support_format_all;
+  decltype(&::archive_read_support_format_raw) support_format_raw;
   decltype(&::archive_read_set_format_option) set_format_option;
   decltype(&::archive_read_open_filename) open_filename;
+  decltype(&::archive_read_open) open_callbacks;
   decltype(&::archive_read_next_header) next_header;
   decltype(&::archive_read_data) read_data;
   decltype(&::archive_read_data_skip) data_skip;
   decltype(&::archive_format) format;
+  decltype(&::archive_filter_count) filter_count;
   decltype(&::archive_entry_pathname) entry_pathname;
   decltype(&::archive_entry_pathname_utf8) entry_pathname_utf8;
+  decltype(&::archive_entry_pathname_w) entry_pathname_w;
+  decltype(&::archive_entry_hardlink) entry_hardlink;
+  decltype(&::archive_entry_size) entry_size;
   decltype(&::archive_entry_filetype) entry_filetype;
 };
 

@@ -1,5 +1,7 @@
 #include "text/file_name.h"
 
+#include <algorithm>
+
 #include "text/sjis.h"
 #include "text/utf8.h"
 
@@ -25,36 +27,45 @@ constexpr std::string_view REPLACEMENT = "\xEF\xBF\xBD";  // U+FFFD
 
 unsigned char byte_at(std::string_view s, size_t i) { return static_cast<unsigned char>(s[i]); }
 
-// Length of the well-formed UTF-8 character at s[i] (no overlong form, no surrogate,
-// nothing past U+10FFFF), or 0 when there is none.
-size_t utf8_length(std::string_view s, size_t i) {
+}  // namespace
+
+size_t utf8_character_length(std::string_view s, size_t i) {
   size_t end = i;
   return utf8_decode(s, &end) == UTF8_BROKEN ? 0 : end - i;
 }
 
-}  // namespace
+bool is_utf8(std::string_view s) {
+  for (size_t i = 0, n = 0; i < s.size(); i += n)
+    if ((n = utf8_character_length(s, i)) == 0) return false;
+  return true;
+}
+
+size_t printable_character_length(std::string_view s, size_t i) {
+  const unsigned char b = byte_at(s, i);
+  if (b < 0x20 || b == 0x7F) return 0;
+  const size_t n = utf8_character_length(s, i);
+  // U+0080-U+009F are C2 80 to C2 9F.
+  if (n == 2 && b == 0xC2 && byte_at(s, i + 1) <= 0x9F) return 0;
+  return n;
+}
 
 std::string shown_name(std::string_view name) {
   std::string shown;
   shown.reserve(name.size());
   for (size_t i = 0; i < name.size();) {
     const unsigned char b = byte_at(name, i);
-    if (b < 0x20 || b == 0x7F) {
+    if (const size_t n = printable_character_length(name, i); n > 0) {
+      shown += name.substr(i, n);
+      i += n;
+    } else if (b < 0x20 || b == 0x7F) {
       shown += '^';
       shown += static_cast<char>(b == 0x7F ? '?' : b + 0x40);
       ++i;
-      continue;
-    }
-    const size_t n = utf8_length(name, i);
-    // U+0080-U+009F are C2 80 to C2 9F.
-    const bool c1_control = n == 2 && b == 0xC2 && byte_at(name, i + 1) <= 0x9F;
-    if (n == 0 || c1_control) {
+    } else {
+      // A C1 control as one stand-in, and each byte that starts no character.
       shown += REPLACEMENT;
-      i += n == 0 ? 1 : n;
-      continue;
+      i += std::max<size_t>(utf8_character_length(name, i), 1);
     }
-    shown += name.substr(i, n);
-    i += n;
   }
   return shown;
 }

@@ -15,6 +15,16 @@ struct SplitName {
 };
 SplitName split_file_name(std::string_view path);
 
+// The length of the well-formed UTF-8 character at s[i] (no overlong form, no surrogate,
+// nothing past U+10FFFF; 1 for a byte below 80h), or 0 when none starts there.
+size_t utf8_character_length(std::string_view s, size_t i);
+// True when all of `s` is well-formed UTF-8.
+bool is_utf8(std::string_view s);
+// The length of the character at s[i] when it may stand in a line of text as it is: a
+// well-formed UTF-8 character that is no C0 control, DEL or C1 control (U+0080-U+009F);
+// else 0.
+size_t printable_character_length(std::string_view s, size_t i);
+
 // A name (UTF-8, or whatever bytes the system holds) as it is printed, shown and spoken:
 // every control character becomes a visible stand-in, so that a name can neither drive a
 // terminal nor split a line. C0 controls and DEL take caret notation (ESC "^[", newline

@@ -3,16 +3,17 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <utility>
 
 #include "text/archive_input.h"
+#include "text/gzip_decoder.h"
 #include "text/log_conversion.h"
 #include "text/spool_file.h"
 
@@ -85,84 +86,43 @@ InputOpen write_as_is(int to, const char* in, size_t size, uint64_t& copied) {
   return InputOpen::OPENED;
 }
 
-// Gzip data decompressed piece by piece into the copy, one member after another.
-class Gunzip {
- public:
-  Gunzip() = default;
-  ~Gunzip() {
-    if (started_) inflateEnd(&z_);
-  }
-  Gunzip(const Gunzip&) = delete;
-  Gunzip& operator=(const Gunzip&) = delete;
-
-  bool start() {
-    out_.reset(new char[PIECE]);
-    started_ = inflateInit2(&z_, 16 + MAX_WBITS) == Z_OK;
-    return started_;
-  }
-  // Decompresses every byte of one piece of input into `to`, adding what it writes to
-  // `copied`.
-  InputOpen inflate_piece(char* in, size_t size, int to, uint64_t& copied) {
-    z_.next_in = reinterpret_cast<Bytef*>(in);
-    z_.avail_in = static_cast<uInt>(size);
-    for (;;) {
-      if (member_ended_) {
-        if (z_.avail_in == 0) return InputOpen::OPENED;
-        // Another member follows the one that ended.
-        if (inflateReset(&z_) != Z_OK) return InputOpen::CANNOT_OPEN;
-        member_ended_ = false;
-      }
-      bool output_full = false;
-      if (const InputOpen w = inflate_once(to, copied, output_full); w != InputOpen::OPENED)
-        return w;
-      // Output room left: every byte of input is used, more input is needed.
-      if (!member_ended_ && !output_full) return InputOpen::OPENED;
+// Decompresses one piece of gzip input into `to`, adding what it writes to `copied`.
+InputOpen inflate_piece(GzipDecoder& gzip, const char* in, size_t size, char* out, int to,
+                        uint64_t& copied) {
+  gzip.give(in, size);
+  for (;;) {
+    size_t made = 0;
+    switch (gzip.take(out, PIECE, made)) {
+      case GzipStep::MADE: break;
+      case GzipStep::NEEDS_INPUT: return InputOpen::OPENED;
+      case GzipStep::BAD_DATA: return InputOpen::CANNOT_OPEN;
     }
+    if (const InputOpen w = write_as_is(to, out, made, copied); w != InputOpen::OPENED) return w;
   }
-  // True when the data read so far ends where a member ends.
-  bool whole() const { return member_ended_; }
-
- private:
-  // One inflate call into the output buffer and the write of what it made.
-  InputOpen inflate_once(int to, uint64_t& copied, bool& output_full) {
-    z_.next_out = reinterpret_cast<Bytef*>(out_.get());
-    z_.avail_out = static_cast<uInt>(PIECE);
-    const int r = inflate(&z_, Z_NO_FLUSH);
-    if (r != Z_OK && r != Z_STREAM_END && r != Z_BUF_ERROR) return InputOpen::CANNOT_OPEN;
-    output_full = z_.avail_out == 0;
-    member_ended_ = r == Z_STREAM_END;
-    return write_as_is(to, out_.get(), PIECE - z_.avail_out, copied);
-  }
-
-  z_stream z_{};
-  std::unique_ptr<char[]> out_;
-  bool started_ = false;
-  bool member_ended_ = false;  // the last member begun is whole
-};
+}
 
 // Copies everything `from` holds into `to`, through gzip decompression when `gzip`.
 InputOpen copy_source(int from, int to, bool gzip, const InputCopyHooks& hooks) {
   std::unique_ptr<char[]> in(new char[PIECE]);
-  Gunzip gunzip;
-  if (gzip && !gunzip.start()) return InputOpen::CANNOT_OPEN;
+  std::unique_ptr<char[]> out(gzip ? new char[PIECE] : nullptr);
+  std::optional<GzipDecoder> gunzip;
+  if (gzip && !gunzip.emplace().ready()) return InputOpen::CANNOT_OPEN;
   const bool nonblocking = (fcntl(from, F_GETFL) & O_NONBLOCK) != 0;
   uint64_t copied = 0;
-  bool any_input = false;
   if (hooks.progress) hooks.progress(hooks.context, 0);
   for (;;) {
     const ssize_t got = read_piece(from, nonblocking, in.get(), PIECE, hooks);
     if (got == PIECE_ABANDONED) return InputOpen::ABANDONED;
     if (got == PIECE_READ_FAILED) return InputOpen::CANNOT_OPEN;
     if (got == 0) break;
-    any_input = true;
     const auto size = static_cast<size_t>(got);
-    const InputOpen w = gzip ? gunzip.inflate_piece(in.get(), size, to, copied)
+    const InputOpen w = gzip ? inflate_piece(*gunzip, in.get(), size, out.get(), to, copied)
                              : write_as_is(to, in.get(), size, copied);
     if (w != InputOpen::OPENED) return w;
     if (hooks.progress) hooks.progress(hooks.context, copied);
   }
   // Gzip data that stops inside a member, or no data at all, is not a whole file.
-  if (gzip && (!any_input || !gunzip.whole())) return InputOpen::CANNOT_OPEN;
+  if (gunzip && !gunzip->whole()) return InputOpen::CANNOT_OPEN;
   return InputOpen::OPENED;
 }
 
@@ -191,15 +151,16 @@ InputOpen copy_into_temp(int from, bool gzip, TextStream& stream, const InputCop
   return open_in_encoding(std::move(temp), stream, hooks, options, info);
 }
 
-// The member of an archive, copied into a temporary file and read in its encoding.
-InputOpen open_member(const std::string& archive, const std::string& member, TextStream& stream,
+// The member of an archive named by its reference, copied into a temporary file and read
+// in its encoding.
+InputOpen open_member(const std::string& archive, const std::string& reference, TextStream& stream,
                       const InputCopyHooks& hooks, const InputOptions& options, InputInfo& info) {
   Fd temp(open_spool_file());
   if (temp.get() < 0) return InputOpen::NO_SPOOL;
-  const InputOpen copied = extract_archive_member(archive, member, temp.get(), hooks);
+  const InputOpen copied = extract_archive_member(archive, reference, temp.get(), hooks);
   if (copied != InputOpen::OPENED) return copied;
   info.archive = archive;
-  info.member = member;
+  info.member = member_reference(parse_member_reference(reference));
   return open_in_encoding(std::move(temp), stream, hooks, options, info);
 }
 
@@ -207,7 +168,7 @@ InputOpen open_member(const std::string& archive, const std::string& member, Tex
 InputOpen open_archive_file(const std::string& name, TextStream& stream,
                             const InputCopyHooks& hooks, const InputOptions& options,
                             InputInfo& info) {
-  std::vector<std::string> members;
+  std::vector<ArchiveMember> members;
   if (list_archive_members(name, members) != InputOpen::OPENED || members.empty())
     return InputOpen::CANNOT_OPEN;
   if (members.size() > 1) {
@@ -215,7 +176,7 @@ InputOpen open_archive_file(const std::string& name, TextStream& stream,
     info.members = std::move(members);
     return InputOpen::CHOOSE_MEMBER;
   }
-  return open_member(name, members.front(), stream, hooks, options, info);
+  return open_member(name, member_reference(members.front()), stream, hooks, options, info);
 }
 
 // The source descriptor of `name`, opened without blocking; -1 when it is refused (errno

@@ -9,7 +9,8 @@
 //
 // An archive (see text/archive_input.h) with one member reads as that member; one
 // with several is not opened (CHOOSE_MEMBER) until a member is named as
-// "ARCHIVE:MEMBER". A member is copied into a temporary file as a stream is.
+// "ARCHIVE:MEMBER", MEMBER being its reference (text/member_name.h). A member is copied
+// into a temporary file as a stream is.
 //
 // A log in UTF-8, EUC-JP or ISO-2022-JP (guessed from its first megabyte, or as the
 // options say) is converted into Shift-JIS in such a temporary file too. Every copy is
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "text/log_encoding.h"
+#include "text/member_name.h"
 #include "text/text_stream.h"
 
 enum class InputOpen {
@@ -54,8 +56,8 @@ struct InputInfo {
   LogEncoding read_as = LogEncoding::SJIS;  // the encoding the log was read in
   uint64_t replaced = 0;                    // characters without a Shift-JIS form, as 〓
   std::string archive;                      // the archive the log was taken from, or empty
-  std::string member;                       // the member of it that was read
-  std::vector<std::string> members;         // CHOOSE_MEMBER: the archive's members
+  std::string member;                       // the reference of the member of it that was read
+  std::vector<ArchiveMember> members;       // CHOOSE_MEMBER: the archive's members
 };
 
 // The name that stands for standard input, and how a log read from there is named where

@@ -7,6 +7,8 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "tests/archive_fixtures.h"
+#include "tests/archive_writer.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -89,6 +91,70 @@ TEST(InputFile, CopyReadsWholeFromOffsetZero) {
   char line[64];
   s.read_line(line, sizeof line);
   EXPECT_STREQ(line, "line 1\n");
+}
+
+// One bit flipped anywhere in a compressed log or archive: the log either does not open
+// (an error) or opens with exactly the bytes it was made of, where the bit lies in a field
+// that changes nothing it holds (a date, a flag). Never a changed text read as whole: the
+// checks run to the end of the member and, for gzip, to the end of the stream, which covers
+// every member of a .tar.gz.
+TEST(InputFile, AFlippedBitNeverOpensAsAChangedText) {
+  ScratchDir dir;
+  const std::string a = read_bytes(sample("nifty_new.log")) + read_bytes(sample("abcnet.log"));
+  const std::string b = read_bytes(sample("awatalk.log"));
+  ASSERT_TRUE(write_archive(dir.file("a.log.gz"), ArchiveForm::GZIP, {{"a.log", a}}));
+  ASSERT_TRUE(
+      write_archive(dir.file("two.tar.gz"), ArchiveForm::TAR_GZ, {{"a.log", a}, {"b.log", b}}));
+  ASSERT_TRUE(
+      write_archive(dir.file("two.tar.xz"), ArchiveForm::TAR_XZ, {{"a.log", a}, {"b.log", b}}));
+  ASSERT_TRUE(
+      write_archive(dir.file("two.tar.bz2"), ArchiveForm::TAR_BZ2, {{"a.log", a}, {"b.log", b}}));
+  ASSERT_TRUE(write_archive(dir.file("one.zip"), ArchiveForm::ZIP, {{"a.log", a}}));
+  ASSERT_TRUE(write_archive(dir.file("one.7z"), ArchiveForm::SEVEN_ZIP, {{"a.log", a}}));
+  write_bytes(dir.file("one.lzh"), lzh5_member("a.log", a) + '\0');
+  const struct Case {
+    std::string file;
+    std::string opened;  // the name opened: the file, or a member of it
+  } cases[] = {
+      {"a.log.gz", "a.log.gz"},
+      {"two.tar.gz", "two.tar.gz:a.log"},
+      {"two.tar.xz", "two.tar.xz:a.log"},
+      {"two.tar.bz2", "two.tar.bz2:a.log"},
+      {"one.zip", "one.zip"},
+      {"one.7z", "one.7z"},
+      {"one.lzh", "one.lzh"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string whole = read_bytes(dir.file(c.file));
+    const std::string flipped_path = dir.file("flipped-" + c.file);
+    const std::string opened = dir.file("flipped-" + c.opened);
+    {
+      write_bytes(flipped_path, whole);
+      TextStream s;
+      ASSERT_EQ(open_input_file(opened, s), InputOpen::OPENED);
+      ASSERT_EQ(all_of(s), a);
+    }
+    std::string changed;  // the offsets that opened with another text
+    int refused = 0;
+    for (size_t at = 0; at < whole.size(); ++at) {
+      std::string bytes = whole;
+      bytes[at] = static_cast<char>(bytes[at] ^ (1 << (at % 8)));
+      write_bytes(flipped_path, bytes);
+      TextStream s;
+      const InputOpen r = open_input_file(opened, s);
+      if (r == InputOpen::OPENED) {
+        if (all_of(s) != a) changed += " " + std::to_string(at);
+      } else {
+        EXPECT_TRUE(r == InputOpen::CANNOT_OPEN || r == InputOpen::MISSING)
+            << "at " << at << ": " << static_cast<int>(r);
+        ++refused;
+      }
+    }
+    EXPECT_EQ(changed, "") << "of " << whole.size() << " bytes";
+    // Most flips land in the compressed data, and are found.
+    EXPECT_GT(refused, static_cast<int>(whole.size() / 2));
+  }
 }
 
 // The definition file and the history are read as regular files only: a FIFO, a device
