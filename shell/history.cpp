@@ -6,6 +6,7 @@
 
 #include "logindex/log_state.h"
 #include "settings/settings.h"
+#include "text/file_lock.h"
 #include "text/state_file.h"
 #include "text/text_stream.h"
 #include "text/writable_file.h"
@@ -138,7 +139,7 @@ bool write_history() {
   if (!resolve_links(g_historyPath, &target)) return false;
   // Another viewer may have written the file since it was read: this viewer's change
   // (its log in front, with its title) is applied to what the file holds now.
-  StateFileLock lock(target);
+  const FileLock lock(target, STATE_FILE_LOCK_WAIT_MS);
   if (!lock.locked()) return false;
   History now;
   read_slots(target, now);

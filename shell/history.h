@@ -4,13 +4,14 @@
 // first: the path as it was opened, a TAB, the title number in decimal. read_history()
 // is called once a log is open: it loads the lines, moves (or inserts) g_fileName to the
 // front and sets g_savedTitle from its number. write_history() is called after the title
-// list has been left, with g_savedTitle set to where it stood: under a lock beside the
-// file it reads the file again, applies this viewer's change (g_fileName in front with
-// g_savedTitle) to what is there now, and replaces the file whole (text/state_file.h
-// and text/writable_file.h: written through the user's own links, never through a
-// link planted by someone else, keeping the file's mode; a file the user may not write,
-// or a failed write, leaves the old file as it was). Every file error is silent. Paths are matched
-// with ASCII letters lower-cased.
+// list has been left, with g_savedTitle set to where it stood: under a lock only this
+// user can hold (text/file_lock.h, "tnl_hist.dat.lock" beside the file) it reads the
+// file again, applies this viewer's change (g_fileName in front with g_savedTitle) to
+// what is there now, and replaces the file whole (text/state_file.h and
+// text/writable_file.h: written through the user's own links, never through a link
+// planted by someone else, keeping the file's mode; a file the user may not write, or a
+// failed write, leaves the old file as it was). Every file error is silent. Paths are
+// matched with ASCII letters lower-cased.
 #pragma once
 
 #include <cstddef>

@@ -16,7 +16,7 @@
 #include "logindex/log_state.h"
 #include "settings/settings.h"
 #include "tests/test_support.h"
-#include "text/state_file.h"
+#include "text/file_lock.h"
 
 namespace {
 
@@ -345,7 +345,7 @@ TEST_F(HistoryTest, TwoViewersSharingAHistoryBothKeepTheirEntry) {
 // While another run holds the lock, the history is not written (and nothing waits long).
 TEST_F(HistoryTest, AHeldLockLeavesTheFileAlone) {
   write_bytes(g_historyPath, entries(1, 2));
-  StateFileLock held(g_historyPath);
+  const FileLock held(g_historyPath, 0);
   ASSERT_TRUE(held.locked());
   const int result = run_in_child([] {
     g_fileName = "/logs/x.log";

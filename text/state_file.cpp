@@ -1,13 +1,11 @@
 #include "text/state_file.h"
 
 #include <fcntl.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <string>
-#include <sys/file.h>
 #include <sys/stat.h>
 
 #include "text/temporary_files.h"
@@ -21,37 +19,7 @@ mode_t current_umask() {
   return mask;
 }
 
-void sleep_ms(long ms) {
-  timespec t{.tv_sec = ms / 1000, .tv_nsec = (ms % 1000) * 1000000L};
-  while (nanosleep(&t, &t) != 0 && errno == EINTR) {}
-}
-
 }  // namespace
-
-StateFileLock::StateFileLock(const std::string& file, int wait_ms) {
-  const std::string name = file + ".lock";
-  const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-  if (fd < 0) return;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return;
-  }
-  // Another run holds the lock only while it rewrites a small file.
-  for (int waited = 0;; waited += 10) {
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
-      fd_ = fd;
-      return;
-    }
-    if ((errno != EWOULDBLOCK && errno != EINTR) || waited >= wait_ms) break;
-    sleep_ms(10);
-  }
-  ::close(fd);
-}
-
-StateFileLock::~StateFileLock() {
-  if (fd_ >= 0) ::close(fd_);  // closing releases the lock
-}
 
 bool replace_state_file(const std::string& target, std::string_view text) {
   mode_t mode = 0666 & ~current_umask();
