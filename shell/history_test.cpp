@@ -1,5 +1,6 @@
 #include "shell/history.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <sys/wait.h>
 
 #include "logindex/log_state.h"
+#include "screens/result_texts.h"
 #include "settings/settings.h"
 #include "tests/test_support.h"
 #include "text/file_lock.h"
@@ -342,18 +344,60 @@ TEST_F(HistoryTest, TwoViewersSharingAHistoryBothKeepTheirEntry) {
             "/logs/f2.log\t22\r\n/logs/new.log\t7\r\n/logs/f1.log\t1\r\n/logs/f3.log\t3\r\n");
 }
 
-// While another run holds the lock, the history is not written (and nothing waits long).
+// While another run holds the lock, the history is not written (and nothing waits long);
+// that is no refusal to tell.
 TEST_F(HistoryTest, AHeldLockLeavesTheFileAlone) {
   write_bytes(g_historyPath, entries(1, 2));
   const FileLock held(g_historyPath, 0);
   ASSERT_TRUE(held.locked());
   const int result = run_in_child([] {
     g_fileName = "/logs/x.log";
-    read_history();
-    return write_history() ? 1 : 0;
+    std::string refusal = "not set";
+    read_history(&refusal);
+    return refusal.empty() && !write_history() ? 0 : 1;
   });
   EXPECT_EQ(result, 0);
   EXPECT_EQ(file(), entries(1, 2));
+}
+
+// In a shared sticky directory another user can put something at the lock file's name
+// first: the history is then never written, and read_history says so for the result
+// row. The user's own lock file is no refusal.
+TEST_F(HistoryTest, ALockFilePlantedByAnotherUserIsTold) {
+  if (geteuid() != 0) GTEST_SKIP() << "planting files of another user needs root";
+  ScratchDir shared;
+  ASSERT_EQ(chmod(shared.path().c_str(), 01777), 0);
+  g_historyPath = shared.file("tnl_hist.dat");
+  const std::string lock = g_historyPath + ".lock";
+  struct Case {
+    const char* what;
+    std::function<bool()> plant;
+    int planter;  // -1: the user
+    bool refused;
+  };
+  const Case cases[] = {
+      {"a FIFO", [&] { return mkfifo(lock.c_str(), 0666) == 0; }, OTHER_USER_UID, true},
+      {"a file anyone may write",
+       [&] {
+         const int fd = open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+         return fd >= 0 && fchmod(fd, 0666) == 0 && close(fd) == 0;
+       },
+       OTHER_USER_UID, true},
+      {"the user's own lock file", [&] { return FileLock(g_historyPath, 0).locked(); }, -1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    unlink(lock.c_str());
+    write_bytes(g_historyPath, entries(1, 2));
+    ASSERT_EQ(run_in_child([&] { return c.plant() ? 0 : 1; }, c.planter), 0);
+    g_fileName = "/logs/x.log";
+    std::string refusal;
+    read_history(&refusal);
+    EXPECT_EQ(refusal, c.refused ? history_refusal_text(lock) : "");
+    g_savedTitle = 4;
+    EXPECT_EQ(write_history(), !c.refused);
+    EXPECT_EQ(file(), c.refused ? entries(1, 2) : "/logs/x.log\t4\r\n" + entries(1, 2));
+  }
 }
 
 TEST(SettleSavedTitle, PastTheEndStartsAtZero) {
