@@ -5,14 +5,17 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <random>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 
 #include "logindex/log_state.h"
 #include "screens/result_texts.h"
@@ -398,6 +401,41 @@ TEST_F(HistoryTest, ALockFilePlantedByAnotherUserIsTold) {
     EXPECT_EQ(write_history(), !c.refused);
     EXPECT_EQ(file(), c.refused ? entries(1, 2) : "/logs/x.log\t4\r\n" + entries(1, 2));
   }
+}
+
+// A viewer killed outright while it writes the history leaves its new file behind; the
+// next write removes every one of those, and the history is whole.
+TEST_F(HistoryTest, WhatKilledViewersLeftGoesWithTheNextWrite) {
+  write_bytes(g_historyPath, entries(1, 3));
+  g_fileName = "/logs/f2.log";
+  std::mt19937 random(2024);
+  std::uniform_int_distribution<int> delay_us(0, 3000);
+  const auto left_behind = [&] {
+    int count = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
+      count += e.path().extension() == ".new";
+    return count;
+  };
+  for (int kill_count = 0; kill_count < 200; ++kill_count) {
+    const pid_t writer = start_child([] {
+      for (uint32_t n = 0;; ++n) {
+        read_history();
+        g_savedTitle = n;
+        write_history();
+      }
+      return 0;
+    });
+    ASSERT_GT(writer, 0);
+    std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
+    kill(writer, SIGKILL);
+    waitpid(writer, nullptr, 0);
+  }
+  RecordProperty("left_behind", left_behind());
+  read_history();
+  g_savedTitle = 9;
+  ASSERT_TRUE(write_history());
+  EXPECT_EQ(left_behind(), 0);
+  EXPECT_EQ(file(), "/logs/f2.log\t9\r\n/logs/f1.log\t1\r\n/logs/f3.log\t3\r\n");
 }
 
 TEST(SettleSavedTitle, PastTheEndStartsAtZero) {

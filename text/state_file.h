@@ -3,11 +3,11 @@
 // names the file), changed under a lock only this user can hold (text/file_lock.h), so
 // that two runs change the file one after the other, and replaced whole or not at all.
 //
-// replace_state_file writes a new file beside the old one in text mode (LF as CR LF),
-// with the old file's mode (a new file gets 0666 less the umask), and renames it over the
-// old one only once wholly written: a full disk or any failure leaves the old file as it
-// was. A file the user may not write (no permission, or no write bit at all) is left as
-// it is.
+// replace_state_file writes the new text in text mode (LF as CR LF) to a file beside the
+// old one and has it put on the disk before it takes the old one's place
+// (text/replacement_file.h): a full disk or any failure leaves the old file as it was,
+// the file's mode is kept, and a file the user may not write (no permission, or no write
+// bit at all) is left as it is.
 #pragma once
 
 #include <string>

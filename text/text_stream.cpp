@@ -314,8 +314,3 @@ bool TextStream::take_back() {
   len_ = 0;
   return ::ftruncate(fd_, static_cast<off_t>(opened_size_)) == 0;
 }
-
-bool TextStream::sync() {
-  if (!flush()) return false;
-  return ::fsync(fd_) == 0;
-}

@@ -120,8 +120,6 @@ class TextStream {
   // Writes text, each LF as CR LF. False when the text cannot be written.
   bool write(std::string_view text);
   bool flush();
-  // Flushes and has the file's data put on the disk; false when that failed.
-  bool sync();
   // Takes back what this writer added: what is buffered is dropped and the file cut back
   // to the length it had when opened (after a failed write). False when it cannot be cut.
   bool take_back();
