@@ -109,6 +109,7 @@ int run_kelpa(int argc, char** argv) {
   const char choice = argc >= 3 ? argv[2][0] : '\0';
   if (choice == '0') {
     free_block(definition);
+    recover_pad(g_padName);
     return run_editor();
   }
   const bool asked = choice < '1' || choice > '9';

@@ -4,14 +4,19 @@
 #include "replypad/kelpa.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
+#include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
 
 #include "tests/small_disk.h"
 #include "tests/test_support.h"
@@ -482,6 +487,59 @@ TEST_F(Kelpa, LongEntriesAppendedAtOnceNeverInterleave) {
     }
     EXPECT_EQ(read_bytes(pad()).size(),
               entries[0].size() + entries[1].size() + entries[2].size() + entries[3].size());
+  }
+}
+
+// Starts kelpa on `message` with action 1 in the scratch directory, as a process of its
+// own that a signal can reach: its pid.
+pid_t start_kelpa(const std::string& program, const std::string& dir, const std::string& message) {
+  return start_child([&] {
+    const int input = open("/dev/null", O_RDONLY);
+    if (chdir(dir.c_str()) != 0 || input < 0 || dup2(input, 0) < 0) return 126;
+    setenv("XDG_CONFIG_HOME", (dir + "/no-config").c_str(), 1);
+    setenv("HOME", dir.c_str(), 1);
+    execl(program.c_str(), program.c_str(), message.c_str(), "1", static_cast<char*>(nullptr));
+    return 127;
+  });
+}
+
+// kelpa ended by a signal at any moment while it appends a long entry: the pad holds its
+// old entries and the whole new entry or none of it. A signal it can hold leaves it so at
+// once; after SIGKILL the next run (here one that only opens the pad) takes a half entry
+// back before anything else.
+TEST_F(Kelpa, ASignalAtAnyMomentLeavesTheWholeEntryOrNone) {
+  define(QUOTING_TEMPLATE);
+  const std::string message = long_message('s', 6000);  // an entry of about 440 KB
+  const std::string entry = entry_for(message, pad());
+  const std::string kept = dos_text("kept entry\n");
+  // The signals are spread over the time a whole run takes.
+  const auto begun = std::chrono::steady_clock::now();
+  constexpr int TIMED_RUNS = 5;
+  for (int k = 0; k < TIMED_RUNS; ++k) ASSERT_EQ(kelpa(shell_quote(message) + " 1").status, 0);
+  const auto run_us = std::chrono::duration_cast<std::chrono::microseconds>(
+                          std::chrono::steady_clock::now() - begun)
+                          .count() /
+                      TIMED_RUNS;
+  std::mt19937 random(12345);
+  std::uniform_int_distribution<long> delay_us(0, run_us + run_us / 4);
+  for (const int sig : {SIGKILL, SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+    for (int trial = 0; trial < 60; ++trial) {
+      SCOPED_TRACE(std::string(strsignal(sig)) + ", trial " + std::to_string(trial));
+      write_bytes(pad(), kept + "\x1A");
+      const pid_t pid = start_kelpa(program(), dir_.path(), message);
+      ASSERT_GT(pid, 0);
+      std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
+      kill(pid, sig);
+      int status = 0;
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+      if (sig == SIGKILL) {
+        EXPECT_EQ(kelpa(shell_quote(dir_.file("gone.tmp")) + " 0").status, 0);
+      }
+      const std::string pad_text = read_bytes(pad());
+      EXPECT_TRUE(pad_text == kept + "\x1A" || pad_text == kept + entry)
+          << pad_text.size() << " bytes, " << kept.size() + entry.size() << " when whole";
+      if (HasFailure()) return;
+    }
   }
 }
 

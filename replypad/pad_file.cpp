@@ -1,12 +1,14 @@
 #include "replypad/pad_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <sys/stat.h>
 
 #include "replypad/kelpa_settings.h"
+#include "replypad/pad_journal.h"
 #include "replypad/title_fields.h"
 #include "text/file_name.h"
 #include "text/shell_quote.h"
@@ -16,8 +18,23 @@
 
 namespace {
 
-constexpr char EOF_MARK = 0x1A;
 constexpr const char* QUOTE_LINE = "$<";
+
+// Every signal that can be held waits while the object lives, and comes when it goes.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t all;
+    sigfillset(&all);
+    sigprocmask(SIG_SETMASK, &all, &before_);
+  }
+  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t before_;
+};
 
 // The pad `target` opened for reading and writing, created when missing (`created`
 // tells); -1 with errno when it cannot be. Never through a link planted by someone
@@ -48,42 +65,32 @@ std::unique_ptr<FileLock> lock_pad(const std::string& target, std::string* error
 // Whether the pad's last byte is the end-of-file mark.
 bool ends_in_mark(int fd, long long size) {
   char last = 0;
-  return size > 0 && ::pread(fd, &last, 1, static_cast<off_t>(size - 1)) == 1 && last == EOF_MARK;
+  return size > 0 && ::pread(fd, &last, 1, static_cast<off_t>(size - 1)) == 1 &&
+         last == PAD_EOF_MARK;
 }
 
-// Cuts the mark off and appends the entry at `start`, where it begins; false when either
-// failed.
-bool append_entry(const PadState& state, long long start, const std::string& entry) {
-  if (state.has_mark && ::ftruncate(state.fd, static_cast<off_t>(start)) != 0) return false;
+// What the journal records of the entry about to be appended.
+bool journal_for(const PadState& state, const std::string& entry, PadJournal* journal) {
+  journal->start = state.size - (state.has_mark ? 1 : 0);
+  journal->mark = state.has_mark;
+  journal->created = state.created;
+  journal->end = journal->start + static_cast<long long>(TextStream::written_size(entry));
+  struct stat st;
+  if (::fstat(state.fd, &st) != 0) return false;
+  journal->device = st.st_dev;
+  journal->inode = st.st_ino;
+  return true;
+}
+
+// Cuts the mark off and appends the entry where it began; false when either failed.
+bool append_entry(const PadState& state, const PadJournal& journal, const std::string& entry) {
+  if (state.has_mark && ::ftruncate(state.fd, static_cast<off_t>(journal.start)) != 0) return false;
   // The stream writes through a second descriptor of the same open file.
-  if (::lseek(state.fd, static_cast<off_t>(start), SEEK_SET) < 0) return false;
+  if (::lseek(state.fd, static_cast<off_t>(journal.start), SEEK_SET) < 0) return false;
   const int copy = ::fcntl(state.fd, F_DUPFD_CLOEXEC, 0);
   TextStream pad;
   const bool written = copy >= 0 && pad.write_to_descriptor(copy) && pad.write(entry);
   return pad.close() && written;
-}
-
-// Whether the name still leads to the open file `fd`.
-bool names_the_file(const std::string& target, int fd) {
-  struct stat held, named;
-  return ::fstat(fd, &held) == 0 && ::stat(target.c_str(), &named) == 0 &&
-         held.st_dev == named.st_dev && held.st_ino == named.st_ino;
-}
-
-// Puts the pad back as open_pad found it, lock still held: the bytes from `start`, where
-// this run's entry began, are cut off and the mark written again; a pad this run created
-// is removed, as long as its name still leads to it.
-void undo_entry(const PadState& state, long long start) {
-  if (::ftruncate(state.fd, static_cast<off_t>(start)) != 0) return;
-  if (state.created) {
-    if (names_the_file(state.target, state.fd)) ::unlink(state.target.c_str());
-    return;
-  }
-  if (state.has_mark) {
-    const char mark = EOF_MARK;
-    if (::pwrite(state.fd, &mark, 1, static_cast<off_t>(start)) != 1)
-      (void)::ftruncate(state.fd, static_cast<off_t>(start));
-  }
 }
 
 const std::string* placeholder_value(std::string_view name) {
@@ -116,7 +123,7 @@ PadState open_pad(const std::string& pad_name, std::string* error) {
   PadState state;
   if (!resolve_links(pad_name, &state.target)) return state;
   state.lock = lock_pad(state.target, error);
-  if (!state.lock->locked()) return state;
+  if (!state.lock->locked() || !roll_back_half_entry(state.target, state.lock->fd())) return state;
   state.fd = open_pad_file(state.target, state.created);
   struct stat st;
   if (state.fd < 0 || ::fstat(state.fd, &st) != 0 || !S_ISREG(st.st_mode)) return state;
@@ -124,6 +131,13 @@ PadState open_pad(const std::string& pad_name, std::string* error) {
   state.has_mark = ends_in_mark(state.fd, state.size);
   state.ok = true;
   return state;
+}
+
+void recover_pad(const std::string& pad_name) {
+  std::string target;
+  if (!resolve_links(pad_name, &target)) return;
+  const FileLock lock(target, PAD_LOCK_WAIT_MS);
+  if (lock.locked()) roll_back_half_entry(target, lock.fd());
 }
 
 std::string expand_template(std::string_view line) {
@@ -173,11 +187,21 @@ std::string build_pad_entry(const std::vector<std::string>& message_lines) {
 bool write_pad(PadState state, const std::vector<std::string>& message_lines) {
   if (!state.ok) return false;
   const std::string entry = build_pad_entry(message_lines);
-  const long long start = state.size - (state.has_mark ? 1 : 0);
-  if (!append_entry(state, start, entry)) {
-    undo_entry(state, start);
+  const int journal_fd = state.lock->fd();
+  const SignalsHeld held;
+  // The journal is on record before the pad is touched: a run ended from here on leaves
+  // what the next one takes back.
+  PadJournal journal;
+  if (!journal_for(state, entry, &journal) || !write_pending(journal_fd, journal)) {
+    if (state.created) take_back_entry(state.target, state.fd, journal);  // it goes again
     return false;
   }
+  if (!append_entry(state, journal, entry)) {
+    if (take_back_entry(state.target, state.fd, journal)) write_idle(journal_fd);
+    return false;
+  }
+  // Whole: a journal left pending now names a pad of its full length, which is kept.
+  write_idle(journal_fd);
   return true;
 }
 

@@ -10,7 +10,11 @@
 // user can hold (text/file_lock.h: "<pad>.lock" beside the file the pad's name leads
 // to), so that runs on one pad take turns: entries never interleave, and a run that puts
 // the pad back cuts off only what it wrote itself. Nobody who may only read the pad can
-// keep a run waiting.
+// keep a run waiting. While the entry is appended every signal that can be held waits
+// (a SIGTERM, SIGHUP or SIGINT then ends the run once the entry is whole), and the lock
+// file holds the pad's journal (replypad/pad_journal.h), so that a run ended outright
+// leaves nothing the next run does not take back: after any signal the pad holds its old
+// entries and either the whole new entry or none of it.
 #pragma once
 
 #include <memory>
@@ -28,7 +32,7 @@ constexpr int PAD_LOCK_WAIT_MS = 10000;
 struct PadState {
   bool ok = false;                 // the pad exists now, is locked and can be written
   std::string target;              // the pad's name after the user's own links
-  std::unique_ptr<FileLock> lock;  // the pad's lock
+  std::unique_ptr<FileLock> lock;  // the pad's lock; its file holds the journal
   bool created = false;            // this run created the pad, and it is empty
   bool has_mark = false;           // the pad ends in a 1Ah
   long long size = 0;              // its length as found
@@ -42,12 +46,16 @@ struct PadState {
   PadState& operator=(const PadState&) = delete;
 };
 
-// Takes the pad's lock (waiting up to PAD_LOCK_WAIT_MS) and opens the pad, creating it
-// empty when missing; never through a link planted by someone else, never waiting on a
-// FIFO or device. When the lock file is not the user's own or another run holds the lock
-// too long, `error` gets a line that says so (for standard error); other failures are
-// silent.
+// Takes the pad's lock (waiting up to PAD_LOCK_WAIT_MS), takes back what a run ended
+// outright left half done, and opens the pad, creating it empty when missing; never
+// through a link planted by someone else, never waiting on a FIFO or device. When the
+// lock file is not the user's own or another run holds the lock too long, `error` gets a
+// line that says so (for standard error); other failures are silent.
 PadState open_pad(const std::string& pad_name, std::string* error);
+
+// What open_pad does before the pad is opened, for a run that only shows the pad: a half
+// entry left by a run ended outright is taken back when the lock can be had.
+void recover_pad(const std::string& pad_name);
 
 // A template text line with "%no", "%ti", "%hn" and "%id" (any case) replaced by the
 // fields of the title line. A "%" begins a placeholder of at most three bytes, ended
