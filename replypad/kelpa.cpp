@@ -109,6 +109,7 @@ int run_kelpa(int argc, char** argv) {
   const char choice = argc >= 3 ? argv[2][0] : '\0';
   if (choice == '0') {
     free_block(definition);
+    recover_pad(g_padName);
     return run_editor();
   }
   const bool asked = choice < '1' || choice > '9';
@@ -129,6 +130,10 @@ int run_kelpa(int argc, char** argv) {
                     kelpa_file_candidates(".ID", ".id"));
 
   // The pad is unlocked again before the editor starts.
-  if (!write_pad(g_padName, strip_eof_mark(g_padName), message)) return KELPA_EARLY_END;
+  std::string error;
+  if (!write_pad(open_pad(g_padName, &error), message)) {
+    if (!error.empty()) std::fprintf(stderr, "kelpa: %s\n", error.c_str());
+    return KELPA_EARLY_END;
+  }
   return run_editor();
 }

@@ -6,12 +6,14 @@
 //
 // ACTION "0" opens the pad without adding an entry; "1" to "9" choose that template;
 // anything else, or none, asks for the action character with the definition file's
-// prompt and takes one key. Every failure ends the tool silently, without touching the
-// pad and without starting the editor: no argument; no definition file that can be read;
-// no template for the action (how a key at the prompt cancels); a prompt that cannot be
-// written; a message file that cannot be read or has fewer lines than @TITLE_LINE; a pad
-// that cannot be written whole. --help and --version end with 1 when their text cannot
-// be written.
+// prompt and takes one key. Every failure ends the tool without touching the pad and
+// without starting the editor, silently: no argument; no definition file that can be
+// read; no template for the action (how a key at the prompt cancels); a prompt that
+// cannot be written; a message file that cannot be read or has fewer lines than
+// @TITLE_LINE; a pad that cannot be written whole. The pad's lock alone is told, by a
+// line on standard error: a lock file that is not the user's own, or a lock another run
+// holds too long (replypad/pad_file.h). --help and --version end with 1 when their text
+// cannot be written.
 #pragma once
 
 #include <string>

@@ -4,12 +4,19 @@
 #include "replypad/kelpa.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
+#include <random>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
 
 #include "tests/small_disk.h"
 #include "tests/test_support.h"
@@ -480,6 +487,143 @@ TEST_F(Kelpa, LongEntriesAppendedAtOnceNeverInterleave) {
     }
     EXPECT_EQ(read_bytes(pad()).size(),
               entries[0].size() + entries[1].size() + entries[2].size() + entries[3].size());
+  }
+}
+
+// Starts kelpa on `message` with action 1 in the scratch directory, as a process of its
+// own that a signal can reach: its pid.
+pid_t start_kelpa(const std::string& program, const std::string& dir, const std::string& message) {
+  return start_child([&] {
+    const int input = open("/dev/null", O_RDONLY);
+    if (chdir(dir.c_str()) != 0 || input < 0 || dup2(input, 0) < 0) return 126;
+    setenv("XDG_CONFIG_HOME", (dir + "/no-config").c_str(), 1);
+    setenv("HOME", dir.c_str(), 1);
+    execl(program.c_str(), program.c_str(), message.c_str(), "1", static_cast<char*>(nullptr));
+    return 127;
+  });
+}
+
+// kelpa ended by a signal at any moment while it appends a long entry: the pad holds its
+// old entries and the whole new entry or none of it. A signal it can hold leaves it so at
+// once; after SIGKILL the next run (here one that only opens the pad) takes a half entry
+// back before anything else.
+TEST_F(Kelpa, ASignalAtAnyMomentLeavesTheWholeEntryOrNone) {
+  define(QUOTING_TEMPLATE);
+  const std::string message = long_message('s', 6000);  // an entry of about 440 KB
+  const std::string entry = entry_for(message, pad());
+  const std::string kept = dos_text("kept entry\n");
+  // The signals are spread over the time a whole run takes.
+  const auto begun = std::chrono::steady_clock::now();
+  constexpr int TIMED_RUNS = 5;
+  for (int k = 0; k < TIMED_RUNS; ++k) ASSERT_EQ(kelpa(shell_quote(message) + " 1").status, 0);
+  const auto run_us = std::chrono::duration_cast<std::chrono::microseconds>(
+                          std::chrono::steady_clock::now() - begun)
+                          .count() /
+                      TIMED_RUNS;
+  std::mt19937 random(12345);
+  std::uniform_int_distribution<long> delay_us(0, run_us + run_us / 4);
+  for (const int sig : {SIGKILL, SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+    for (int trial = 0; trial < 60; ++trial) {
+      SCOPED_TRACE(std::string(strsignal(sig)) + ", trial " + std::to_string(trial));
+      write_bytes(pad(), kept + "\x1A");
+      const pid_t pid = start_kelpa(program(), dir_.path(), message);
+      ASSERT_GT(pid, 0);
+      std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
+      kill(pid, sig);
+      int status = 0;
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+      if (sig == SIGKILL) {
+        EXPECT_EQ(kelpa(shell_quote(dir_.file("gone.tmp")) + " 0").status, 0);
+      }
+      const std::string pad_text = read_bytes(pad());
+      EXPECT_TRUE(pad_text == kept + "\x1A" || pad_text == kept + entry)
+          << pad_text.size() << " bytes, " << kept.size() + entry.size() << " when whole";
+      if (HasFailure()) return;
+    }
+  }
+}
+
+// The pad is readable to everyone; a user who may only read it can lock it (flock and
+// fcntl read locks need no write access) but cannot hold up kelpa, whose lock is on a
+// file only the user may open.
+TEST_F(Kelpa, AReaderOfThePadCannotHoldItUp) {
+  if (geteuid() != 0) GTEST_SKIP() << "running as another user needs root";
+  ASSERT_EQ(chmod(dir_.path().c_str(), 0755), 0);
+  define(QUOTING_TEMPLATE);
+  const std::string kept = dos_text("kept entry\n");
+  write_bytes(pad(), kept);
+  ASSERT_EQ(chmod(pad().c_str(), 0644), 0);
+  ASSERT_EQ(kelpa(shell_quote(message_file()) + " 1").status, 0);  // the lock file is there
+  const std::string entry = read_bytes(pad()).substr(kept.size());
+  write_bytes(pad(), kept);
+
+  const std::string pad_name = pad();
+  const WaitingChild holder(
+      [&] {
+        const int fd = open(pad_name.c_str(), O_RDONLY);
+        struct flock range = {};
+        range.l_type = F_RDLCK;
+        range.l_whence = SEEK_SET;
+        // The lock file itself is closed to this user.
+        return fd >= 0 && flock(fd, LOCK_EX) == 0 && fcntl(fd, F_SETLK, &range) == 0 &&
+               open((pad_name + ".lock").c_str(), O_RDONLY) < 0;
+      },
+      OTHER_USER_UID);
+  ASSERT_TRUE(holder.running()) << "the other user could not lock the pad";
+  const auto begun = std::chrono::steady_clock::now();
+  const RunResult r = kelpa(shell_quote(message_file()) + " 1", "", {}, "timeout 20 ");
+  const auto took = std::chrono::steady_clock::now() - begun;
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_LT(took, std::chrono::seconds(5));
+  EXPECT_EQ(read_bytes(pad()), kept + entry);
+}
+
+// In a shared sticky directory another user can take the lock file's name first (and
+// hold a lock on what they put there): kelpa refuses it at once with a line that says
+// so, and neither the pad nor a file a link leads to is touched.
+TEST_F(Kelpa, ALockFilePlantedByAnotherUserIsRefusedAloud) {
+  if (geteuid() != 0) GTEST_SKIP() << "planting files of another user needs root";
+  ScratchDir shared;
+  ASSERT_EQ(chmod(shared.path().c_str(), 01777), 0);
+  const std::string pad_name = shared.file("kelpa.pad");
+  const std::string lock_name = pad_name + ".lock";
+  define(QUOTING_TEMPLATE, pad_name);
+  ScratchDir elsewhere;
+  const std::string victim = elsewhere.file("victim");
+  const std::string kept = dos_text("kept entry\n") + "\x1A";
+  struct Case {
+    const char* what;
+    std::function<bool()> plant;  // run as the other user
+  };
+  const Case cases[] = {
+      {"a file anyone may write, locked",
+       [&] {
+         const int fd = open(lock_name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+         return fd >= 0 && fchmod(fd, 0666) == 0 && flock(fd, LOCK_EX) == 0;
+       }},
+      {"a file only its owner may read",
+       [&] {
+         const int fd = open(lock_name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+         return fd >= 0 && flock(fd, LOCK_EX) == 0;
+       }},
+      {"a FIFO", [&] { return mkfifo(lock_name.c_str(), 0666) == 0; }},
+      {"a link", [&] { return symlink(victim.c_str(), lock_name.c_str()) == 0; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    unlink(lock_name.c_str());
+    write_bytes(victim, "precious");
+    write_bytes(pad_name, kept);
+    // A lock it took stays held while kelpa runs.
+    const WaitingChild planter(c.plant, OTHER_USER_UID);
+    ASSERT_TRUE(planter.running()) << "could not plant";
+    const RunResult r = kelpa(shell_quote(message_file()) + " 1", "", {}, "timeout 20 ");
+    EXPECT_EQ(r.status, KELPA_EARLY_END);
+    EXPECT_EQ(r.err, "kelpa: the pad's lock file " + lock_name +
+                         " is not the user's own file: nothing was added\n");
+    EXPECT_EQ(read_bytes(pad_name), kept);
+    EXPECT_EQ(read_bytes(victim), "precious");
+    EXPECT_EQ(editor_args(), std::nullopt);
   }
 }
 

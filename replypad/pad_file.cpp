@@ -1,14 +1,16 @@
 #include "replypad/pad_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <sys/file.h>
 #include <sys/stat.h>
 
 #include "replypad/kelpa_settings.h"
+#include "replypad/pad_journal.h"
 #include "replypad/title_fields.h"
+#include "text/file_name.h"
 #include "text/shell_quote.h"
 #include "text/sjis.h"
 #include "text/text_stream.h"
@@ -16,66 +18,79 @@
 
 namespace {
 
-constexpr char EOF_MARK = 0x1A;
 constexpr const char* QUOTE_LINE = "$<";
 
-// How one attempt to open and lock the pad ended.
-enum class PadLock { LOCKED, AGAIN, FAILED };
+// Every signal that can be held waits while the object lives, and comes when it goes.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t all;
+    sigfillset(&all);
+    sigprocmask(SIG_SETMASK, &all, &before_);
+  }
+  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
 
-// Attempts before giving up on a pad that is removed or replaced again and again.
-constexpr int LOCK_ATTEMPTS = 16;
+ private:
+  sigset_t before_;
+};
 
-// The pad opened for reading and writing, created when missing (`created` tells);
-// -1 with errno when it cannot be. Never through a link planted by someone else, never
-// waiting on a FIFO or device.
-int open_pad(const std::string& pad_name, bool& created) {
+// The pad `target` opened for reading and writing, created when missing (`created`
+// tells); -1 with errno when it cannot be. Never through a link planted by someone
+// else, never waiting on a FIFO or device.
+int open_pad_file(const std::string& target, bool& created) {
   created = false;
-  int fd = open_writable_file(pad_name, O_RDWR, 0);
+  int fd = open_writable_file(target, O_RDWR, 0);
   if (fd < 0 && errno == ENOENT) {
-    fd = open_writable_file(pad_name, O_RDWR | O_CREAT | O_EXCL, 0666);
+    fd = open_writable_file(target, O_RDWR | O_CREAT | O_EXCL, 0666);
     created = fd >= 0;
   }
   return fd;
 }
 
-bool same_file(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+// The pad's lock, taken for `target`; a line for the user in `error` when the lock file
+// is refused or the lock stays held.
+std::unique_ptr<FileLock> lock_pad(const std::string& target, std::string* error) {
+  auto lock = std::make_unique<FileLock>(target, PAD_LOCK_WAIT_MS);
+  const std::string name = shown_name(lock->path());
+  if (lock->state() == FileLockState::REFUSED && error)
+    *error = "the pad's lock file " + name + " is not the user's own file: nothing was added";
+  if (lock->state() == FileLockState::BUSY && error)
+    *error = "the pad's lock " + name + " stayed held by another run for " +
+             std::to_string(PAD_LOCK_WAIT_MS / 1000) + " seconds: nothing was added";
+  return lock;
 }
 
-// Whether the name still leads to the open file `fd`.
-bool names_the_file(const std::string& pad_name, int fd) {
-  struct stat held, named;
-  return ::fstat(fd, &held) == 0 && ::stat(pad_name.c_str(), &named) == 0 && same_file(held, named);
-}
-
-// Opens the pad and waits for its lock. LOCKED fills state.fd, state.created and
-// state.size; AGAIN when the name no longer leads to the file locked (another run
-// removed the pad it had created, or created it first), so that it is opened again.
-PadLock open_and_lock(const std::string& pad_name, PadState& state) {
-  state.fd = open_pad(pad_name, state.created);
-  if (state.fd < 0) return errno == EEXIST ? PadLock::AGAIN : PadLock::FAILED;
-  while (::flock(state.fd, LOCK_EX) != 0)
-    if (errno != EINTR) return PadLock::FAILED;
-  struct stat held, named;
-  if (::fstat(state.fd, &held) != 0 || !S_ISREG(held.st_mode)) return PadLock::FAILED;
-  if (::stat(pad_name.c_str(), &named) != 0 || !same_file(held, named)) return PadLock::AGAIN;
-  state.size = held.st_size;
-  // Another run may have written to the pad this run created before this one got the
-  // lock: then it is no longer this run's to remove.
-  if (state.size != 0) state.created = false;
-  return PadLock::LOCKED;
-}
-
-// Removes one trailing 1Ah of the locked pad.
-bool strip_mark(PadState& state) {
-  if (state.size == 0) return true;
+// Whether the pad's last byte is the end-of-file mark.
+bool ends_in_mark(int fd, long long size) {
   char last = 0;
-  if (::pread(state.fd, &last, 1, static_cast<off_t>(state.size - 1)) != 1) return false;
-  if (last != EOF_MARK) return true;
-  if (::ftruncate(state.fd, static_cast<off_t>(state.size - 1)) != 0) return false;
-  state.mark_removed = true;
-  --state.size;
+  return size > 0 && ::pread(fd, &last, 1, static_cast<off_t>(size - 1)) == 1 &&
+         last == PAD_EOF_MARK;
+}
+
+// What the journal records of the entry about to be appended.
+bool journal_for(const PadState& state, const std::string& entry, PadJournal* journal) {
+  journal->start = state.size - (state.has_mark ? 1 : 0);
+  journal->mark = state.has_mark;
+  journal->created = state.created;
+  journal->end = journal->start + static_cast<long long>(TextStream::written_size(entry));
+  struct stat st;
+  if (::fstat(state.fd, &st) != 0) return false;
+  journal->device = st.st_dev;
+  journal->inode = st.st_ino;
   return true;
+}
+
+// Cuts the mark off and appends the entry where it began; false when either failed.
+bool append_entry(const PadState& state, const PadJournal& journal, const std::string& entry) {
+  if (state.has_mark && ::ftruncate(state.fd, static_cast<off_t>(journal.start)) != 0) return false;
+  // The stream writes through a second descriptor of the same open file.
+  if (::lseek(state.fd, static_cast<off_t>(journal.start), SEEK_SET) < 0) return false;
+  const int copy = ::fcntl(state.fd, F_DUPFD_CLOEXEC, 0);
+  TextStream pad;
+  const bool written = copy >= 0 && pad.write_to_descriptor(copy) && pad.write(entry);
+  return pad.close() && written;
 }
 
 const std::string* placeholder_value(std::string_view name) {
@@ -86,22 +101,6 @@ const std::string* placeholder_value(std::string_view name) {
   return nullptr;
 }
 
-// Puts the pad back as strip_eof_mark found it, lock still held: the bytes from where
-// this run's entry began are cut off and the mark written again; a pad this run created
-// is removed, as long as its name still leads to it.
-void undo_entry(const std::string& pad_name, const PadState& state) {
-  if (::ftruncate(state.fd, static_cast<off_t>(state.size)) != 0) return;
-  if (state.created) {
-    if (names_the_file(pad_name, state.fd)) ::unlink(pad_name.c_str());
-    return;
-  }
-  if (state.mark_removed) {
-    const char mark = EOF_MARK;
-    if (::pwrite(state.fd, &mark, 1, static_cast<off_t>(state.size)) != 1)
-      (void)::ftruncate(state.fd, static_cast<off_t>(state.size));
-  }
-}
-
 }  // namespace
 
 PadState::~PadState() {
@@ -110,28 +109,35 @@ PadState::~PadState() {
 
 PadState::PadState(PadState&& other) noexcept
     : ok(other.ok),
+      target(std::move(other.target)),
+      lock(std::move(other.lock)),
       created(other.created),
-      mark_removed(other.mark_removed),
+      has_mark(other.has_mark),
       size(other.size),
       fd(other.fd) {
   other.fd = -1;
   other.ok = false;
 }
 
-PadState strip_eof_mark(const std::string& pad_name) {
-  for (int attempt = 0; attempt < LOCK_ATTEMPTS; ++attempt) {
-    PadState state;
-    const PadLock lock = open_and_lock(pad_name, state);
-    if (lock == PadLock::AGAIN) continue;
-    if (lock == PadLock::LOCKED && strip_mark(state)) {
-      state.ok = true;
-      return state;
-    }
-    if (lock == PadLock::LOCKED && state.created && names_the_file(pad_name, state.fd))
-      ::unlink(pad_name.c_str());
-    break;
-  }
-  return PadState();
+PadState open_pad(const std::string& pad_name, std::string* error) {
+  PadState state;
+  if (!resolve_links(pad_name, &state.target)) return state;
+  state.lock = lock_pad(state.target, error);
+  if (!state.lock->locked() || !roll_back_half_entry(state.target, state.lock->fd())) return state;
+  state.fd = open_pad_file(state.target, state.created);
+  struct stat st;
+  if (state.fd < 0 || ::fstat(state.fd, &st) != 0 || !S_ISREG(st.st_mode)) return state;
+  state.size = st.st_size;
+  state.has_mark = ends_in_mark(state.fd, state.size);
+  state.ok = true;
+  return state;
+}
+
+void recover_pad(const std::string& pad_name) {
+  std::string target;
+  if (!resolve_links(pad_name, &target)) return;
+  const FileLock lock(target, PAD_LOCK_WAIT_MS);
+  if (lock.locked()) roll_back_half_entry(target, lock.fd());
 }
 
 std::string expand_template(std::string_view line) {
@@ -178,23 +184,24 @@ std::string build_pad_entry(const std::vector<std::string>& message_lines) {
   return entry;
 }
 
-bool write_pad(const std::string& pad_name, PadState state,
-               const std::vector<std::string>& message_lines) {
+bool write_pad(PadState state, const std::vector<std::string>& message_lines) {
   if (!state.ok) return false;
   const std::string entry = build_pad_entry(message_lines);
-  // The stream writes through a second descriptor of the same open file: closing it
-  // leaves the lock, which belongs to the open file, held until the state goes.
-  TextStream pad;
-  bool written = ::lseek(state.fd, static_cast<off_t>(state.size), SEEK_SET) >= 0;
-  if (written) {
-    const int copy = ::fcntl(state.fd, F_DUPFD_CLOEXEC, 0);
-    written = copy >= 0 && pad.write_to_descriptor(copy) && pad.write(entry);
-  }
-  const bool closed = pad.close();
-  if (!written || !closed) {
-    undo_entry(pad_name, state);
+  const int journal_fd = state.lock->fd();
+  const SignalsHeld held;
+  // The journal is on record before the pad is touched: a run ended from here on leaves
+  // what the next one takes back.
+  PadJournal journal;
+  if (!journal_for(state, entry, &journal) || !write_pending(journal_fd, journal)) {
+    if (state.created) take_back_entry(state.target, state.fd, journal);  // it goes again
     return false;
   }
+  if (!append_entry(state, journal, entry)) {
+    if (take_back_entry(state.target, state.fd, journal)) write_idle(journal_fd);
+    return false;
+  }
+  // Whole: a journal left pending now names a pad of its full length, which is kept.
+  write_idle(journal_fd);
   return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "text/file_lock.h"
 #include "text/state_file.h"
 #include "text/text_stream.h"
 #include "text/writable_file.h"
@@ -64,7 +65,7 @@ void remember_search_text(SearchTexts& texts, const std::string& utf8) {
   put_in_front(texts.texts, utf8);
   std::string target;
   if (texts.path.empty() || !resolve_links(texts.path, &target)) return;
-  StateFileLock lock(target);
+  const FileLock lock(target, STATE_FILE_LOCK_WAIT_MS);
   if (!lock.locked()) return;
   std::vector<std::string> now = read_texts(target);
   put_in_front(now, utf8);

@@ -2,9 +2,9 @@
 // through. With a history place (g_historyPath set) they are kept across runs in a file
 // of their own beside the recent-files history, SEARCH_TEXTS_FILE_NAME: one text a line,
 // in UTF-8 as typed, the newest first, at most SEARCH_TEXTS_KEPT lines. The file is
-// changed as the history is (text/state_file.h: under a lock, re-read, replaced whole,
-// never through a link planted by someone else); every file error is silent and leaves
-// the texts in memory.
+// changed as the history is (text/state_file.h: under a lock only this user can hold,
+// re-read, replaced whole, never through a link planted by someone else); every file
+// error is silent and leaves the texts in memory.
 #pragma once
 
 #include <string>

@@ -82,5 +82,9 @@ std::string reply_result_text(const ReplyOutcome& outcome) {
   }
 }
 
+std::string history_refusal_text(const std::string& lock_file) {
+  return SJ("履歴を保存できません ") + shown_name(lock_file) + SJ(": 自分のファイルではありません");
+}
+
 std::string log_end_text() { return SJ("ログの終わり"); }
 std::string log_start_text() { return SJ("ログの先頭"); }

@@ -13,6 +13,9 @@ std::string clip_result_text(const ClipOutcome& outcome, bool append);
 // written, a command that is missing, cannot be run or ended with a status other than 0.
 // "" for a command that ran and ended well, and for a kind that has no command.
 std::string reply_result_text(const ReplyOutcome& outcome);
+// The history cannot be written because its lock file `lock_file` is not the user's own:
+// "履歴を保存できません tnl_hist.dat.lock: 自分のファイルではありません".
+std::string history_refusal_text(const std::string& lock_file);
 // The title list has no further title, or none before.
 std::string log_end_text();
 std::string log_start_text();

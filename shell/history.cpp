@@ -5,7 +5,9 @@
 #include <string_view>
 
 #include "logindex/log_state.h"
+#include "screens/result_texts.h"
 #include "settings/settings.h"
+#include "text/file_lock.h"
 #include "text/state_file.h"
 #include "text/text_stream.h"
 #include "text/writable_file.h"
@@ -122,11 +124,18 @@ std::string history_text(const History& h, uint32_t saved_title) {
 
 }  // namespace
 
-void read_history() {
+void read_history(std::string* refusal) {
   g_history = History();
+  if (refusal) refusal->clear();
   std::string target;
-  if (!g_historyPath.empty() && resolve_links(g_historyPath, &target))
+  if (!g_historyPath.empty() && resolve_links(g_historyPath, &target)) {
     read_slots(target, g_history);
+    // A lock file that is not the user's would stop every write: it is said now, while
+    // the user is there to hear it. A lock another viewer holds is no refusal.
+    const FileLock lock(target, 0);
+    if (refusal && lock.state() == FileLockState::REFUSED)
+      *refusal = history_refusal_text(lock.path());
+  }
   g_savedTitle = bring_to_front(g_history, g_fileName);
 }
 
@@ -138,7 +147,7 @@ bool write_history() {
   if (!resolve_links(g_historyPath, &target)) return false;
   // Another viewer may have written the file since it was read: this viewer's change
   // (its log in front, with its title) is applied to what the file holds now.
-  StateFileLock lock(target);
+  const FileLock lock(target, STATE_FILE_LOCK_WAIT_MS);
   if (!lock.locked()) return false;
   History now;
   read_slots(target, now);

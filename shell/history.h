@@ -4,13 +4,15 @@
 // first: the path as it was opened, a TAB, the title number in decimal. read_history()
 // is called once a log is open: it loads the lines, moves (or inserts) g_fileName to the
 // front and sets g_savedTitle from its number. write_history() is called after the title
-// list has been left, with g_savedTitle set to where it stood: under a lock beside the
-// file it reads the file again, applies this viewer's change (g_fileName in front with
-// g_savedTitle) to what is there now, and replaces the file whole (text/state_file.h
-// and text/writable_file.h: written through the user's own links, never through a
-// link planted by someone else, keeping the file's mode; a file the user may not write,
-// or a failed write, leaves the old file as it was). Every file error is silent. Paths are matched
-// with ASCII letters lower-cased.
+// list has been left, with g_savedTitle set to where it stood: under a lock only this
+// user can hold (text/file_lock.h, "tnl_hist.dat.lock" beside the file) it reads the
+// file again, applies this viewer's change (g_fileName in front with g_savedTitle) to
+// what is there now, and replaces the file whole (text/state_file.h and
+// text/writable_file.h: written through the user's own links, never through a link
+// planted by someone else, keeping the file's mode; a file the user may not write, or a
+// failed write, leaves the old file as it was). Every file error is silent but one: a
+// lock file that is not the user's own (planted in a shared directory) would stop every
+// write, and read_history tells it. Paths are matched with ASCII letters lower-cased.
 #pragma once
 
 #include <cstddef>
@@ -30,8 +32,10 @@ struct History {
 extern History g_history;
 
 // Fills g_history from g_historyPath, brings g_fileName to slot 0 (slot 0 then holds
-// the path and a TAB) and sets g_savedTitle to its recorded number, or 0.
-void read_history();
+// the path and a TAB) and sets g_savedTitle to its recorded number, or 0. When the
+// history's lock file is refused, `refusal` gets the result row's text that says so
+// (screens/result_texts.h); else it is left empty.
+void read_history(std::string* refusal = nullptr);
 
 // Rewrites the history file as above (g_history then holds what was written). Does
 // nothing when g_historyPath is empty. Returns false when the file was not replaced.

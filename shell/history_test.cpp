@@ -1,22 +1,27 @@
 #include "shell/history.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <random>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 
 #include "logindex/log_state.h"
+#include "screens/result_texts.h"
 #include "settings/settings.h"
 #include "tests/test_support.h"
-#include "text/state_file.h"
+#include "text/file_lock.h"
 
 namespace {
 
@@ -342,18 +347,95 @@ TEST_F(HistoryTest, TwoViewersSharingAHistoryBothKeepTheirEntry) {
             "/logs/f2.log\t22\r\n/logs/new.log\t7\r\n/logs/f1.log\t1\r\n/logs/f3.log\t3\r\n");
 }
 
-// While another run holds the lock, the history is not written (and nothing waits long).
+// While another run holds the lock, the history is not written (and nothing waits long);
+// that is no refusal to tell.
 TEST_F(HistoryTest, AHeldLockLeavesTheFileAlone) {
   write_bytes(g_historyPath, entries(1, 2));
-  StateFileLock held(g_historyPath);
+  const FileLock held(g_historyPath, 0);
   ASSERT_TRUE(held.locked());
   const int result = run_in_child([] {
     g_fileName = "/logs/x.log";
-    read_history();
-    return write_history() ? 1 : 0;
+    std::string refusal = "not set";
+    read_history(&refusal);
+    return refusal.empty() && !write_history() ? 0 : 1;
   });
   EXPECT_EQ(result, 0);
   EXPECT_EQ(file(), entries(1, 2));
+}
+
+// In a shared sticky directory another user can put something at the lock file's name
+// first: the history is then never written, and read_history says so for the result
+// row. The user's own lock file is no refusal.
+TEST_F(HistoryTest, ALockFilePlantedByAnotherUserIsTold) {
+  if (geteuid() != 0) GTEST_SKIP() << "planting files of another user needs root";
+  ScratchDir shared;
+  ASSERT_EQ(chmod(shared.path().c_str(), 01777), 0);
+  g_historyPath = shared.file("tnl_hist.dat");
+  const std::string lock = g_historyPath + ".lock";
+  struct Case {
+    const char* what;
+    std::function<bool()> plant;
+    int planter;  // -1: the user
+    bool refused;
+  };
+  const Case cases[] = {
+      {"a FIFO", [&] { return mkfifo(lock.c_str(), 0666) == 0; }, OTHER_USER_UID, true},
+      {"a file anyone may write",
+       [&] {
+         const int fd = open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+         return fd >= 0 && fchmod(fd, 0666) == 0 && close(fd) == 0;
+       },
+       OTHER_USER_UID, true},
+      {"the user's own lock file", [&] { return FileLock(g_historyPath, 0).locked(); }, -1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    unlink(lock.c_str());
+    write_bytes(g_historyPath, entries(1, 2));
+    ASSERT_EQ(run_in_child([&] { return c.plant() ? 0 : 1; }, c.planter), 0);
+    g_fileName = "/logs/x.log";
+    std::string refusal;
+    read_history(&refusal);
+    EXPECT_EQ(refusal, c.refused ? history_refusal_text(lock) : "");
+    g_savedTitle = 4;
+    EXPECT_EQ(write_history(), !c.refused);
+    EXPECT_EQ(file(), c.refused ? entries(1, 2) : "/logs/x.log\t4\r\n" + entries(1, 2));
+  }
+}
+
+// A viewer killed outright while it writes the history leaves its new file behind; the
+// next write removes every one of those, and the history is whole.
+TEST_F(HistoryTest, WhatKilledViewersLeftGoesWithTheNextWrite) {
+  write_bytes(g_historyPath, entries(1, 3));
+  g_fileName = "/logs/f2.log";
+  std::mt19937 random(2024);
+  std::uniform_int_distribution<int> delay_us(0, 3000);
+  const auto left_behind = [&] {
+    int count = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
+      count += e.path().extension() == ".new";
+    return count;
+  };
+  for (int kill_count = 0; kill_count < 200; ++kill_count) {
+    const pid_t writer = start_child([] {
+      for (uint32_t n = 0;; ++n) {
+        read_history();
+        g_savedTitle = n;
+        write_history();
+      }
+      return 0;
+    });
+    ASSERT_GT(writer, 0);
+    std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
+    kill(writer, SIGKILL);
+    waitpid(writer, nullptr, 0);
+  }
+  RecordProperty("left_behind", left_behind());
+  read_history();
+  g_savedTitle = 9;
+  ASSERT_TRUE(write_history());
+  EXPECT_EQ(left_behind(), 0);
+  EXPECT_EQ(file(), "/logs/f2.log\t9\r\n/logs/f1.log\t1\r\n/logs/f3.log\t3\r\n");
 }
 
 TEST(SettleSavedTitle, PastTheEndStartsAtZero) {

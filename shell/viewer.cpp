@@ -143,6 +143,9 @@ struct Session {
   std::optional<LogEncoding> encoding;
   // The log open now was read in another encoding: the note shown after its name.
   std::string encoding_note;
+  // The history cannot be written (its lock file is not the user's): the result row's
+  // text shown when the title list comes up, else empty.
+  std::string history_refusal;
   // The text searched for and the texts searched lately, across the logs of the run.
   LogSearch search;
   // The message a search of the file selection found in the log chosen, or NO_MESSAGE.
@@ -243,7 +246,7 @@ Opened open_log(Session& s, int kind_option) {
     fail(s, EXIT_ERROR_UNKNOWN_KIND);
     return Opened::FAILED;
   }
-  read_history();
+  read_history(&s.history_refusal);
   if (g_historyPath.empty() && !s.editor_log.empty() && g_fileName == s.editor_log)
     g_savedTitle = s.editor_title;
   s.editor_log.clear();
@@ -297,6 +300,7 @@ Leave run_cycle(Session& s) {
   // The title number to record: the restored one while it is below the titles found
   // (all of them, or those found before ESC ended the scan), else 0.
   g_savedTitle = settle_saved_title(g_savedTitle, g_titleCount);
+  if (built == TITLE_SCAN_DONE && !s.history_refusal.empty()) show_result(s.history_refusal);
   // ESC during the scan goes back to where the log came from: the file selection
   // window when it was chosen there, else it ends the run.
   const Leave leave = built == TITLE_SCAN_DONE ? run_list(s.search)

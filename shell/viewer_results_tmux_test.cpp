@@ -51,14 +51,16 @@ class ResultsOnTerminal : public testing::TestWithParam<const char*> {
     chmod(path.c_str(), 0755);
     return path;
   }
-  // The viewer on awa.txt with these definitions (automatic reading off) and clip stem.
-  std::string command(const std::string& definitions, const std::string& clip_stem) const {
+  // The viewer on awa.txt with these definitions (automatic reading off), clip stem and
+  // history place (none by default).
+  std::string command(const std::string& definitions, const std::string& clip_stem,
+                      const std::string& history = "") const {
     write_bytes(dir_.file("VQ.DEF"), "TNL_VDM_STOP\t1\r\n" + definitions);
     return "cd " + shell_quote(work()) + " && env TERM=" + GetParam() +
            " TANLOG_SPEECH=log:" + shell_quote(speech_log()) +
            " VQDEF=" + shell_quote(dir_.file("VQ.DEF")) + " VQ_CLIP=" + shell_quote(clip_stem) +
-           " TNL_HIST= XDG_CONFIG_HOME=/nonexistent " + shell_quote(TANLOG_BIN) +
-           " /awa awa.txt; echo \"EXIT=$?\"; sleep 60";
+           " TNL_HIST=" + shell_quote(history) + " XDG_CONFIG_HOME=/nonexistent " +
+           shell_quote(TANLOG_BIN) + " /awa awa.txt; echo \"EXIT=$?\"; sleep 60";
   }
   std::string speech_log() const { return dir_.file("speech.log"); }
   bool said(const std::string& text) const { return speech_log_says(speech_log(), text); }
@@ -128,6 +130,27 @@ TEST_P(ResultsOnTerminal, MissingAndFailingReplyCommands) {
     expect_taken_off_by(pane, "Down", before);
     EXPECT_FALSE(std::filesystem::exists(work() + "/tanlog.tmp"));
   }
+}
+
+// A history place in a shared directory where another user has taken the name of the
+// history's lock file: the title list says that the history cannot be kept, and the
+// viewer goes on without it.
+TEST_P(ResultsOnTerminal, AHistoryLockTakenByAnotherUserIsTold) {
+  if (geteuid() != 0) GTEST_SKIP() << "planting a file of another user needs root";
+  ScratchDir shared;
+  ASSERT_EQ(chmod(shared.path().c_str(), 01777), 0);
+  const std::string lock = shared.file("tnl_hist.dat.lock");
+  ASSERT_EQ(run_in_child([&] { return mkfifo(lock.c_str(), 0666) == 0 ? 0 : 1; }, OTHER_USER_UID),
+            0);
+  TmuxPane pane(command("", work() + "/", shared.path() + "/"));
+  ASSERT_TRUE(pane.started());
+  const std::string text = "履歴を保存できません tnl_hist.dat.lock: 自分のファイルではありません";
+  ASSERT_TRUE(result_shown(pane, text)) << pane.screen();
+  EXPECT_TRUE(said(text));
+  EXPECT_TRUE(pane.wait_for_text("Subject: second message")) << pane.screen();
+  pane.key("q");
+  ASSERT_TRUE(pane.wait_for_text("EXIT=0")) << pane.screen();
+  EXPECT_FALSE(std::filesystem::exists(shared.file("tnl_hist.dat")));
 }
 
 TEST_P(ResultsOnTerminal, EndsOfTheLogInTheListAndWhileReading) {

@@ -123,6 +123,28 @@ int run_in_child(const std::function<int()>& body, int uid, long max_file_bytes)
   return finish_child(start_child(body, uid, max_file_bytes));
 }
 
+WaitingChild::WaitingChild(const std::function<bool()>& ready, int uid) {
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) return;
+  pid_ = start_child(
+      [&] {
+        close(pipe_fds[0]);
+        if (!ready() || write(pipe_fds[1], "r", 1) != 1) return 1;
+        for (;;) pause();
+      },
+      uid);
+  close(pipe_fds[1]);
+  char c = 0;
+  running_ = pid_ > 0 && read(pipe_fds[0], &c, 1) == 1;
+  close(pipe_fds[0]);
+}
+
+WaitingChild::~WaitingChild() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGKILL);
+  waitpid(pid_, nullptr, 0);
+}
+
 bool speech_log_says(const std::string& path, const std::string& text) {
   return std::filesystem::exists(path) &&
          read_bytes(path).find("say\t" + text + "\n") != std::string::npos;

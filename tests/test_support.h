@@ -50,6 +50,25 @@ int finish_child(pid_t pid);
 // start_child and finish_child in one.
 int run_in_child(const std::function<int()>& body, int uid = -1, long max_file_bytes = -1);
 
+// A child that stays while a test runs: started as start_child does (as the user `uid`
+// when >= 0), it runs `ready` and, when that returns true, waits until it is killed
+// (SIGKILL) and reaped at the end of the scope, also when a failed assertion leaves the
+// scope early. running() tells whether `ready` had returned true; what it set up (a lock
+// it holds, a file it made) is there from then on.
+class WaitingChild {
+ public:
+  explicit WaitingChild(const std::function<bool()>& ready, int uid = -1);
+  ~WaitingChild();
+  WaitingChild(const WaitingChild&) = delete;
+  WaitingChild& operator=(const WaitingChild&) = delete;
+  bool running() const { return running_; }
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+  bool running_ = false;
+};
+
 // A user other than the one the tests run as (root), for files that someone else made.
 constexpr int OTHER_USER_UID = 65534;
 

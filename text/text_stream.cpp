@@ -296,6 +296,10 @@ bool TextStream::write(std::string_view text) {
   return !error_;
 }
 
+uint64_t TextStream::written_size(std::string_view text) {
+  return text.size() + static_cast<uint64_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
 bool TextStream::flush() {
   if (fd_ < 0 || !writing_) return false;
   if (const int e = write_whole(fd_, buf_, len_)) {
@@ -313,9 +317,4 @@ bool TextStream::take_back() {
   if (fd_ < 0 || !writing_) return false;
   len_ = 0;
   return ::ftruncate(fd_, static_cast<off_t>(opened_size_)) == 0;
-}
-
-bool TextStream::sync() {
-  if (!flush()) return false;
-  return ::fsync(fd_) == 0;
 }

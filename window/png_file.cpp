@@ -1,5 +1,6 @@
 #include "window/png_file.h"
 
+#include <fcntl.h>
 #include <png.h>
 #include <unistd.h>
 
@@ -9,6 +10,8 @@
 #include <cstring>
 
 #include "text/file_name.h"
+#include "text/replacement_file.h"
+#include "text/writable_file.h"
 
 namespace {
 
@@ -50,27 +53,31 @@ bool write_png_file(const std::string& path, int width, int height, const std::v
     if (error) *error = "no picture to write";
     return false;
   }
-  const std::string temp = path + ".tmp" + std::to_string(getpid());
-  std::FILE* f = std::fopen(temp.c_str(), "wb");
+  std::string target;
+  ReplacementFile file;
+  const int copy =
+      resolve_links(path, &target) && file.open(target) ? fcntl(file.fd(), F_DUPFD_CLOEXEC, 0) : -1;
+  std::FILE* f = copy >= 0 ? fdopen(copy, "wb") : nullptr;
   if (!f) {
     const int e = errno;
-    if (error) *error = "cannot write " + shown_name(temp) + ": " + std::strerror(e);
+    if (copy >= 0) ::close(copy);
+    if (error) *error = "cannot write " + shown_name(path) + ": " + std::strerror(e);
     return false;
   }
   bool ok = write_rows(f, width, height, rgb.data());
   ok = std::fflush(f) == 0 && ok;
   ok = std::fclose(f) == 0 && ok;
-  if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
+  if (!ok) {
+    if (error) *error = "cannot write " + shown_name(file.temporary_name());
+    return false;  // the temporary file goes with `file`
+  }
+  const std::string temp = file.temporary_name();
+  if (!file.commit(false)) {
     const int e = errno;
     if (error)
-      *error =
-          "cannot rename " + shown_name(temp) + " to " + shown_name(path) + ": " + std::strerror(e);
-    std::remove(temp.c_str());
+      *error = "cannot rename " + shown_name(temp) + " to " + shown_name(target) + ": " +
+               std::strerror(e);
     return false;
   }
-  if (!ok) {
-    if (error) *error = "cannot write " + shown_name(temp);
-    std::remove(temp.c_str());
-  }
-  return ok;
+  return true;
 }

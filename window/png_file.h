@@ -1,5 +1,8 @@
-// Writes a picture as a PNG file (libpng), so that a reader never sees half a file: the
-// picture goes to a temporary file beside the target, which is then renamed over it.
+// Writes a picture as a PNG file (libpng), as every file the programs replace is written
+// (text/replacement_file.h): the name is followed through the user's own links only
+// (text/writable_file.h), and the picture goes to a temporary file made beside the file
+// it ends at, never through a link, which is then renamed over it, so that a reader never
+// sees half a file.
 #pragma once
 
 #include <cstdint>
