@@ -6,9 +6,9 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "logindex/log_state.h"
 #include "logindex/message_access.h"
 #include "logindex/title_index.h"
+#include "logopen/log_state.h"
 #include "text/sjis.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "logindex/log_state.h"
 #include "logindex/message_access.h"
 #include "logindex/title_index.h"
 #include "logindex/title_rules.h"
+#include "logopen/log_state.h"
 
 namespace {
 

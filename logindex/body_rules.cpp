@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "logindex/log_state.h"
 #include "logindex/message_access.h"
+#include "logopen/log_state.h"
 #include "text/sjis.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "logindex/body_rules.h"
-#include "logindex/log_state.h"
 #include "logindex/title_index.h"
+#include "logopen/log_state.h"
 #include "text/sjis.h"
 
 char g_lineBuf[512];

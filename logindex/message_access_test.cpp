@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "logindex/log_state.h"
 #include "logindex/title_index.h"
 #include "logindex/title_rules.h"
+#include "logopen/log_state.h"
 #include "tests/test_support.h"
 #include "text/sjis.h"
 

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "logindex/body_rules.h"
-#include "logindex/log_state.h"
 #include "logindex/message_access.h"
 #include "logindex/title_index.h"
 #include "logindex/title_rules.h"
+#include "logopen/log_state.h"
 #include "text/search_sweep.h"
 #include "text/sjis_fold.h"
 

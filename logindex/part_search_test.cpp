@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "logindex/log_state.h"
 #include "logindex/message_search.h"
 #include "logindex/title_index.h"
+#include "logopen/log_state.h"
 #include "tests/reference_scan.h"
 #include "tests/test_support.h"
 

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <optional>
 
-#include "logindex/log_state.h"
 #include "logindex/title_piece.h"
+#include "logopen/log_state.h"
 
 ScanSplit machine_scan_split() {
   static const ScanSplit split = [] {

@@ -8,9 +8,9 @@
 #include <sys/mman.h>
 
 #include "logindex/line_scanner.h"
-#include "logindex/log_state.h"
 #include "logindex/split_scan.h"
 #include "logindex/title_piece.h"
+#include "logopen/log_state.h"
 
 TitleTable g_titleOffsets;
 TitleTable g_titleLineNumbers;

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "logindex/line_scanner.h"
-#include "logindex/log_state.h"
 #include "logindex/message_access.h"
 #include "logindex/title_rules.h"
+#include "logopen/log_state.h"
 #include "tests/line_reads.h"
 #include "tests/reference_scan.h"
 #include "tests/test_support.h"

@@ -7,7 +7,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "logindex/log_state.h"
+#include "logopen/log_state.h"
 #include "text/sjis.h"
 
 namespace {

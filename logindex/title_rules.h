@@ -8,8 +8,8 @@
 #include <cstddef>
 
 #include "logindex/line_start_sweep.h"
-#include "logindex/log_state.h"
 #include "logindex/title_columns.h"
+#include "logopen/log_state.h"
 
 // Tests a line of `length` bytes as a read of the log gives it by the rule of `kind`
 // (and `old_nifty` for NIFTY logs); a zero byte within the bytes a rule needs fails the

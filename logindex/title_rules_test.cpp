@@ -6,8 +6,8 @@
 #include <random>
 #include <string>
 
-#include "logindex/log_state.h"
 #include "logindex/message_access.h"
+#include "logopen/log_state.h"
 #include "tests/line_reads.h"
 #include "tests/reference_scan.h"
 #include "text/sjis.h"

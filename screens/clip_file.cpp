@@ -7,9 +7,9 @@
 
 #include "console/system_services.h"
 #include "console/text_screen.h"
-#include "logindex/log_state.h"
 #include "logindex/message_access.h"
 #include "logindex/title_index.h"
+#include "logopen/log_state.h"
 #include "screenkit/title_form.h"
 #include "settings/settings.h"
 #include "text/file_name.h"

@@ -9,7 +9,7 @@
 
 #include "console/keyboard.h"
 #include "console/text_screen.h"
-#include "logindex/log_state.h"
+#include "logopen/log_state.h"
 #include "screenkit/help_window.h"
 #include "screenkit/key_panel.h"
 #include "screenkit/screen_frame.h"

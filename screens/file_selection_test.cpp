@@ -12,12 +12,11 @@
 #include "console/headless_backend.h"
 #include "console/keyboard.h"
 #include "console/text_grid.h"
-#include "logindex/log_state.h"
+#include "logopen/log_open.h"
+#include "logopen/log_state.h"
 #include "screenkit/key_panel.h"
 #include "settings/display_mode.h"
 #include "settings/settings.h"
-#include "shell/exit_error.h"
-#include "shell/log_open.h"
 #include "speech/speech.h"
 #include "tests/screen_fixture.h"
 #include "tests/test_support.h"
@@ -295,7 +294,7 @@ TEST_F(FileSelectionTest, ADirectoryIsListedButCannotBeOpened) {
   EXPECT_EQ(run({KEY_RETURN}), 0);
   EXPECT_EQ(name_, dir_ + "old.kzd");
   TextStream s;
-  EXPECT_EQ(open_log_file(name_, s), EXIT_ERROR_CANNOT_OPEN);
+  EXPECT_EQ(open_log_file(name_, s), LogOpen::CANNOT_OPEN);
 }
 
 TEST_F(FileSelectionTest, F2SwitchesSpeechAndTheCurrentDirectoryIsTheDefault) {

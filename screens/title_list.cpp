@@ -7,10 +7,10 @@
 
 #include "console/keyboard.h"
 #include "console/text_screen.h"
-#include "logindex/log_state.h"
 #include "logindex/message_access.h"
 #include "logindex/message_search.h"
 #include "logindex/title_index.h"
+#include "logopen/log_state.h"
 #include "screenkit/help_window.h"
 #include "screenkit/key_panel.h"
 #include "screenkit/result_row.h"

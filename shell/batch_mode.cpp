@@ -10,10 +10,12 @@
 #include <string_view>
 #include <vector>
 
-#include "logindex/log_state.h"
 #include "logindex/message_access.h"
 #include "logindex/title_index.h"
 #include "logindex/title_rules.h"
+#include "logopen/log_kind.h"
+#include "logopen/log_open.h"
+#include "logopen/log_state.h"
 #include "settings/settings.h"
 #include "shell/batch_output.h"
 #include "shell/exit_error.h"
@@ -21,7 +23,7 @@
 #include "shell/help_text.h"
 #include "shell/list_writer.h"
 #include "shell/log_export.h"
-#include "shell/log_open.h"
+#include "shell/open_reports.h"
 #include "shell/options.h"
 #include "text/archive_input.h"
 #include "text/file_name.h"
@@ -449,13 +451,13 @@ int run_batch(int argc, char** argv) {
   if (r.mode == Mode::MEMBERS) return list_members(r.file);
   g_fileName = r.file;
   LogOpenNote note;
-  const int opened =
+  const LogOpen opened =
       open_log_file(g_fileName, g_logFile, {}, InputOptions{.encoding = r.encoding}, &note);
-  if (opened == LOG_OPEN_CHOOSE_MEMBER) {
+  if (opened == LogOpen::CHOOSE_MEMBER) {
     report_member_needed(g_fileName, note.input.members.size());
     return STATUS_ERROR;
   }
-  if (opened != EXIT_ERROR_NONE) return error_line(opened, note.detail);
+  if (opened != LogOpen::OPENED) return error_line(open_exit_error(opened), note.detail);
   g_fileName = note.opened_name;
   report_encoding_read(g_fileName, note.input);
   g_kind = r.kind ? r.kind : decide_kind(log_kind_name(g_fileName), LOG_NONE);

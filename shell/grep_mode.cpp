@@ -7,13 +7,14 @@
 #include <cstring>
 #include <string_view>
 
-#include "logindex/log_state.h"
 #include "logindex/message_search.h"
 #include "logindex/title_index.h"
+#include "logopen/log_kind.h"
+#include "logopen/log_open.h"
+#include "logopen/log_state.h"
 #include "shell/batch_output.h"
 #include "shell/exit_error.h"
-#include "shell/log_open.h"
-#include "shell/options.h"
+#include "shell/open_reports.h"
 #include "text/archive_input.h"
 #include "text/file_name.h"
 #include "text/input_file.h"
@@ -220,14 +221,14 @@ bool LogGrep::write_lines(uint32_t i) {
 bool index_log(const GrepRequest& r, const std::string& file, const TitleScanHooks& hooks) {
   g_fileName = file;
   LogOpenNote note;
-  const int e =
+  const LogOpen e =
       open_log_file(g_fileName, g_logFile, {}, InputOptions{.encoding = r.encoding}, &note);
-  if (e == LOG_OPEN_CHOOSE_MEMBER) {
+  if (e == LogOpen::CHOOSE_MEMBER) {
     report_member_needed(file, note.input.members.size());
     return false;
   }
-  if (e != 0) {
-    report(e, note.detail.empty() ? file : note.detail);
+  if (e != LogOpen::OPENED) {
+    report(open_exit_error(e), note.detail.empty() ? file : note.detail);
     return false;
   }
   g_fileName = note.opened_name;

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "logindex/body_rules.h"
-#include "logindex/log_state.h"
 #include "logindex/title_index.h"
 #include "logindex/title_rules.h"
+#include "logopen/log_state.h"
 #include "tests/archive_fixtures.h"
 #include "tests/reference_scan.h"
 #include "tests/search_model.h"

@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
-#include "logindex/log_state.h"
+#include "logopen/log_state.h"
 #include "settings/settings.h"
 #include "tests/test_support.h"
 #include "text/state_file.h"

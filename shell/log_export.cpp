@@ -4,11 +4,11 @@
 #include <cstring>
 #include <string>
 
-#include "logindex/log_state.h"
 #include "logindex/message_access.h"
 #include "logindex/title_index.h"
 #include "logindex/title_line_fields.h"
 #include "logindex/title_rules.h"
+#include "logopen/log_state.h"
 #include "shell/export_records.h"
 #include "text/write_whole.h"
 

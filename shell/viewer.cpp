@@ -10,8 +10,10 @@
 #include "console/text_screen.h"
 #include "graphics/drawing.h"
 #include "graphics/graphic_screen.h"
-#include "logindex/log_state.h"
 #include "logindex/title_index.h"
+#include "logopen/log_kind.h"
+#include "logopen/log_open.h"
+#include "logopen/log_state.h"
 #include "screenkit/key_panel.h"
 #include "screenkit/result_row.h"
 #include "screenkit/screen_frame.h"
@@ -25,13 +27,14 @@
 #include "settings/settings.h"
 #include "shell/exit_error.h"
 #include "shell/history.h"
-#include "shell/log_open.h"
+#include "shell/open_reports.h"
 #include "shell/options.h"
 #include "shell/termination.h"
 #include "shell/window_loader.h"
 #include "speech/speech.h"
 #include "terminal/terminal_backend.h"
 #include "text/break_guard.h"
+#include "text/file_name.h"
 #include "text/sjis.h"
 
 namespace {
@@ -218,20 +221,20 @@ enum class Opened { YES, FAILED, ABANDONED };
 Opened open_log(Session& s, int kind_option) {
   speech_silence();  // what was spoken of the log before, or of the file selection, stops
   LogOpenNote note;
-  const int open_error =
+  const LogOpen opened =
       open_log_file(g_fileName, g_logFile, log_copy_screen_hooks(),
                     InputOptions{.encoding = s.encoding.value_or(g_logEncoding)}, &note);
   s.encoding_note = utf8_to_sjis(encoding_note(note.input));
-  if (open_error == LOG_OPEN_ABANDONED) return Opened::ABANDONED;
-  if (open_error == LOG_OPEN_CHOOSE_MEMBER) {
+  if (opened == LogOpen::ABANDONED) return Opened::ABANDONED;
+  if (opened == LogOpen::CHOOSE_MEMBER) {
     // An archive of several logs: one is chosen, and opened as ARCHIVE:MEMBER.
     const int chosen = select_archive_member(note.input.members, g_fileName);
     if (chosen < 0) return Opened::ABANDONED;
     g_fileName = member_log_name(g_fileName, note.input.members[static_cast<size_t>(chosen)]);
     return open_log(s, kind_option);
   }
-  if (open_error != EXIT_ERROR_NONE) {
-    fail(s, open_error, note.detail);
+  if (opened != LogOpen::OPENED) {
+    fail(s, open_exit_error(opened), note.detail);
     return Opened::FAILED;
   }
   g_fileName = note.opened_name;

@@ -8,10 +8,10 @@
 #include <cstring>
 #include <random>
 
-#include "logindex/log_state.h"
 #include "logindex/message_access.h"
 #include "logindex/title_index.h"
 #include "logindex/title_rules.h"
+#include "logopen/log_state.h"
 #include "text/sjis.h"
 #include "text/text_stream.h"
 

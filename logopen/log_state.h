@@ -6,17 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "logopen/log_kind.h"
 #include "text/text_stream.h"
-
-// Kind of the open log; 0 while no kind is decided.
-enum LogKind : int {
-  LOG_NONE = 0,
-  LOG_KZ = 1,
-  LOG_NIFTY = 2,
-  LOG_ABCNET = 3,
-  LOG_AWATALK = 4,
-  LOG_LYRIC = 5,
-};
 
 extern int g_kind;              // LogKind of the open log
 extern int g_oldNifty;          // NIFTY logs use the old header layout

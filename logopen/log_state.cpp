@@ -1,4 +1,4 @@
-#include "logindex/log_state.h"
+#include "logopen/log_state.h"
 
 int g_kind = LOG_NONE;
 int g_oldNifty = 0;

@@ -1,0 +1,50 @@
+// Opening a log for reading.
+//
+// Any name is opened without blocking (see text/input_file.h): a regular file is read
+// where it is; a pipe, a FIFO, "-" (standard input) or a ".gz" file is first copied whole
+// into an unlinked temporary file; a log in UTF-8, EUC-JP or ISO-2022-JP is converted into
+// one; an archive's member is copied out; a directory, device or socket cannot be opened.
+#pragma once
+
+#include <string>
+
+#include "text/input_file.h"
+#include "text/text_stream.h"
+
+// How an open ended.
+enum class LogOpen {
+  OPENED,       // the stream reads the log
+  MISSING,      // there is no such file
+  CANNOT_OPEN,  // it exists but cannot be read (a directory, a device, no permission, a
+                // loop of links, bad gzip data, no room for the copy in $TMPDIR, a damaged
+                // archive, ...)
+  ABANDONED,    // the copy of a stream was abandoned through its hook
+  // An archive of several logs: note->input.members lists them, and one is opened by the
+  // name member_log_name gives.
+  CHOOSE_MEMBER,
+};
+
+// What open_log_file tells besides its result.
+struct LogOpenNote {
+  std::string detail;  // the detail of the error line: the name, and why when it is not plain
+  InputInfo input;     // the encoding read, the characters replaced, the archive member
+  // The name the log goes by from now on: "ARCHIVE:MEMBER" for an archive's one member
+  // (so that its kind and the history follow the member), else the name as given.
+  std::string opened_name;
+};
+
+// Opens `name` for reading into `stream`. `note`, when given, receives the detail and
+// what was read.
+LogOpen open_log_file(const std::string& name, TextStream& stream, const InputCopyHooks& hooks = {},
+                      const InputOptions& options = {}, LogOpenNote* note = nullptr);
+
+// The detail of the error when the copy of `name` found no room: it names $TMPDIR and the
+// directory it stands for.
+std::string no_room_detail(const std::string& name);
+
+// "ARCHIVE:MEMBER".
+std::string member_log_name(const std::string& archive, const std::string& member);
+
+// The note shown and printed for a log read in another encoding, UTF-8: "UTF-8", with
+// " 〓N" when N characters had no Shift-JIS form. Empty for Shift-JIS.
+std::string encoding_note(const InputInfo& input);
