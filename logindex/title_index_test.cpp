@@ -32,7 +32,7 @@ Scan scan_file(const std::string& path, int kind, int old_nifty = 0, TitleScanHo
   g_oldNifty = old_nifty;
   EXPECT_TRUE(g_logFile.open(path, StreamMode::Read)) << path;
   Scan s;
-  s.result = scan_title_index(hooks, width, split);
+  s.result = scan_title_index(open_log_rules(), hooks, width, split);
   EXPECT_EQ(g_titleOffsets.size(), g_titleCount);
   EXPECT_EQ(g_titleLineNumbers.size(), g_titleCount);
   for (uint32_t i = 0; i < g_titleCount; ++i) {

@@ -14,6 +14,14 @@ enum LogKind : int {
   LOG_LYRIC = 5,
 };
 
+// The rules a log is read by: its kind and, for a NIFTY log, whether its title lines have
+// the old header layout. The title rules, the index and the searches take them as they
+// are given, so that any log can be read beside the open one.
+struct LogRules {
+  int kind = LOG_NONE;
+  int old_nifty = 0;
+};
+
 // The kind decided from the name of `path` (base name and extension lower-cased), by
 // these tests in order, each match overwriting the one before: extension ".log" -> 2;
 // base beginning "fgal", "feye", "fnec" or "fham" -> 2; "nif" -> 2; "abc" -> 3; "awa" -> 4;

@@ -15,5 +15,8 @@ extern std::string g_fileName;  // path of the open log, as the user gave it
 extern TextStream g_logFile;    // the open log, read in text mode
 extern uint32_t g_savedTitle;   // title where the title list starts, and where it ended
 
+// The rules of the open log: g_kind and g_oldNifty.
+LogRules open_log_rules();
+
 // Back to no log: LOG_NONE, no name, the stream closed, title 0.
 void reset_log_state();

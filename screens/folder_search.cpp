@@ -172,7 +172,6 @@ std::vector<FolderHit> search_folder_logs(const std::vector<FolderLog>& logs,
                                           void* context, size_t* failed) {
   std::vector<FolderHit> hits;
   size_t bad = 0;
-  const int kind = g_kind;
   for (size_t n = 0; n < logs.size() && hits.size() <= FOLDER_HITS_MAX; ++n) {
     if (stop && stop(context, n)) break;
     g_logFile.close();
@@ -180,7 +179,7 @@ std::vector<FolderHit> search_folder_logs(const std::vector<FolderLog>& logs,
       ++bad;
       continue;
     }
-    g_kind = logs[n].kind;
+    const LogRules rules{.kind = logs[n].kind};
     StopCheck check{stop, context, n};
     TitleScanHooks hooks;
     hooks.abandon = scan_stopped;
@@ -191,16 +190,16 @@ std::vector<FolderHit> search_folder_logs(const std::vector<FolderLog>& logs,
     hooks.search = &search.text;
     hooks.raw_matches = &ahead;
     hooks.raw_max = RAW_MATCHES_AHEAD;
-    const int scanned = scan_title_index(hooks);
+    const int scanned = scan_title_index(rules, hooks);
     if (scanned == TITLE_SCAN_ABANDONED) break;
     if (scanned != TITLE_SCAN_DONE) continue;  // no titles: nothing to find
-    MessageSearch m(search.text, false, 0, g_titleCount);
+    MessageSearch m(rules, search.text, false, 0, g_titleCount);
     m.use_raw_matches(std::move(ahead));
     uint32_t i = 0;
     uint64_t line = 0;
     char title[256];
     while (hits.size() <= FOLDER_HITS_MAX && m.next(&i, &line)) {
-      fetch_title_text(i, title, screen_title_form());
+      fetch_title_text(rules, i, title, screen_title_form());
       hits.push_back(FolderHit{.log = n, .message = i, .title = title});
       if (stop && stop(context, n)) break;
     }
@@ -208,7 +207,6 @@ std::vector<FolderHit> search_folder_logs(const std::vector<FolderLog>& logs,
   }
   g_logFile.close();
   g_titleCount = 0;
-  g_kind = kind;
   if (failed) *failed = bad;
   return hits;
 }

@@ -98,7 +98,7 @@ std::string write_reply_file(uint32_t i) {
   if (!create_reply_file(out, path)) return "";
 
   char title[sizeof g_textBuf] = "";
-  fetch_title_text(i, title, TITLE_FULL_FORM);
+  fetch_title_text(open_log_rules(), i, title, TITLE_FULL_FORM);
   cut_to_width(title, TITLE_WIDTH);
   std::string text = title;
   text += '\n';

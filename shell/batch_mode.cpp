@@ -298,15 +298,22 @@ size_t list_row_head(const void*, uint64_t index, uint64_t line_number, char* ou
   return static_cast<size_t>(ListWriter::make_head(out, index, line_number) - out);
 }
 
+// What the hooks of --list share: the writer, and the rules of the log, which the
+// reading threads are handed here.
+struct ListScan {
+  ListWriter* rows;
+  LogRules rules;
+};
+
 // The rest of a --list row, made where the scan finds the title (on any thread).
 size_t list_row_tail(const void* context, const FoundTitle& found, char* out) {
-  const ListWriter& rows = *static_cast<const ListWriter*>(context);
+  const ListScan& scan = *static_cast<const ListScan*>(context);
   static_assert(ListWriter::TAIL_MAX <= TITLE_ROW_MAX);
   // A title text stops before its first byte below 20h, but for the fixed KZ field.
-  const bool controls = g_kind == LOG_KZ;
-  const char* end = rows.make_tail(out, found.offset, controls, [&found](char* text, size_t room) {
-    size_t n = extract_title_text(found.text, found.length, text, false);
-    if (g_kind == LOG_KZ) {
+  const bool kz = scan.rules.kind == LOG_KZ;
+  const char* end = scan.rows->make_tail(out, found.offset, kz, [&](char* text, size_t room) {
+    size_t n = extract_title_text(scan.rules, found.text, found.length, text, false);
+    if (kz) {
       // A KZ title is a fixed field of 78 bytes, whatever they hold (bytes it does not
       // fill count as zero bytes).
       std::memset(text + n, 0, 78 - n);
@@ -321,14 +328,14 @@ size_t list_row_tail(const void* context, const FoundTitle& found, char* out) {
 // The rows, in file order, go to the writer while the scan goes on, so the list needs one
 // pass over the log.
 void take_list_rows(void* context, std::string& rows, uint64_t) {
-  static_cast<ListWriter*>(context)->add(rows);
+  static_cast<ListScan*>(context)->rows->add(rows);
 }
 
 // The scan of a list stops once the output has failed.
-bool output_failed(void* context) { return static_cast<ListWriter*>(context)->failed(); }
+bool output_failed(void* context) { return static_cast<ListScan*>(context)->rows->failed(); }
 
 void show_message(BatchOutput& out, uint32_t i) {
-  load_body(i);
+  load_body(open_log_rules(), i);
   for (int k = 0; k <= g_bodyLast; ++k)
     out.line(std::string_view(g_bodyLines[k], strnlen(g_bodyLines[k], BODY_LINE_WIDTH + 1)));
 }
@@ -366,8 +373,9 @@ int list_titles(bool raw) {
   hooks.take_rows = take_list_rows;
   hooks.abandon = output_failed;
   hooks.abandon_stride = 65536;
-  hooks.context = &rows;
-  const int result = scan_title_index(hooks);
+  ListScan scan{.rows = &rows, .rules = open_log_rules()};
+  hooks.context = &scan;
+  const int result = scan_title_index(scan.rules, hooks);
   const bool written = rows.finish();
   if (result == TITLE_SCAN_ABANDONED || (result == TITLE_SCAN_DONE && !written))
     return output_error();
@@ -387,7 +395,7 @@ int list_members(const std::string& archive) {
 
 // --export: the index first, then the messages one after the other.
 int export_log(ExportFormat format) {
-  if (const int e = scan_failure(scan_title_index(TitleScanHooks{}))) return e;
+  if (const int e = scan_failure(scan_title_index(open_log_rules(), TitleScanHooks{}))) return e;
   if (!export_messages(format, STDOUT_FILENO, g_fileName)) return output_error();
   return 0;
 }
@@ -469,7 +477,7 @@ int run_batch(int argc, char** argv) {
   // Message N ends where title N + 1 begins: no title after that one is needed.
   TitleScanHooks hooks;
   if (r.mode == Mode::SHOW) hooks.stop_after = wanted + 2;
-  if (const int e = scan_failure(scan_title_index(hooks))) return e;
+  if (const int e = scan_failure(scan_title_index(open_log_rules(), hooks))) return e;
 
   BatchOutput out(STDOUT_FILENO, r.raw);
   int status = 0;

@@ -170,7 +170,7 @@ void LogGrep::search_up_to(uint32_t to) {
     raw_.found.clear();
     next_raw_ = 0;
   }
-  MessageSearch search(text_, r_.titles_only, searched_, to);
+  MessageSearch search(open_log_rules(), text_, r_.titles_only, searched_, to);
   search.use_raw_matches(std::move(these));
   searched_ = to;
   uint32_t i = 0;
@@ -203,7 +203,7 @@ void LogGrep::take_finds(const PartFinds& finds) {
 }
 
 bool LogGrep::write_lines(uint32_t i) {
-  return search_message(text_, i, r_.titles_only, [&](const LineMatch& m) {
+  return search_message(open_log_rules(), text_, i, r_.titles_only, [&](const LineMatch& m) {
            put_bytes(out_, name_);
            put_bytes(out_, "\t");
            put_number(out_, m.line.index, '\t');
@@ -239,7 +239,7 @@ bool index_log(const GrepRequest& r, const std::string& file, const TitleScanHoo
     report(EXIT_ERROR_UNKNOWN_KIND, file);
     return false;
   }
-  switch (scan_title_index(hooks)) {
+  switch (scan_title_index(open_log_rules(), hooks)) {
     case TITLE_SCAN_DONE: return true;
     case TITLE_SCAN_NO_OFFSETS:
       report(EXIT_ERROR_NO_MEMORY, EXIT_DETAIL_OFFSET_TABLE);

@@ -110,7 +110,7 @@ class ScreenFixture {
     g_logFile.open(path, StreamMode::Read);
     g_kind = kind;
     TitleScanHooks hooks;
-    scan_title_index(hooks);
+    scan_title_index(open_log_rules(), hooks);
   }
 
  private:
