@@ -32,6 +32,11 @@ int decide_kind(std::string_view path, int kind) {
   return kind;
 }
 
+LogRules log_rules_for(std::string_view name, const LogRules& option, int fallback_kind) {
+  if (option.kind != LOG_NONE) return option;
+  return LogRules{.kind = decide_kind(log_kind_name(name), fallback_kind), .old_nifty = 0};
+}
+
 std::string_view log_kind_name(std::string_view name) {
   std::string archive, member;
   if (split_member_name(std::string(name), archive, member)) name = name.substr(archive.size() + 1);

@@ -32,3 +32,9 @@ int decide_kind(std::string_view path, int kind);
 // The name a log's kind is decided from: the member's name for "ARCHIVE:MEMBER", and
 // without a final ".gz".
 std::string_view log_kind_name(std::string_view name);
+
+// The rules of the log that goes by `name` (as opened: "ARCHIVE:MEMBER" for an archive's
+// member): `option`, when a kind option gave one (its kind is not LOG_NONE); else the kind
+// its name decides (decide_kind of log_kind_name), else `fallback_kind` (LOG_NONE: no
+// kind), with the new NIFTY header layout.
+LogRules log_rules_for(std::string_view name, const LogRules& option, int fallback_kind);

@@ -26,6 +26,18 @@ LogOpen open_log_file(const std::string& name, TextStream& stream, const InputCo
   return LogOpen::CANNOT_OPEN;
 }
 
+LogOpen open_log(const std::string& name, const LogOpenRequest& request, TextStream& stream,
+                 LogOpenNote* note) {
+  LogOpenNote unused;
+  LogOpenNote& n = note ? *note : unused;
+  const LogOpen opened = open_log_file(name, stream, request.hooks, request.input, &n);
+  if (opened != LogOpen::OPENED) return opened;
+  n.rules = log_rules_for(n.opened_name, request.option, request.fallback_kind);
+  if (n.rules.kind != LOG_NONE) return LogOpen::OPENED;
+  stream.close();
+  return LogOpen::UNKNOWN_KIND;
+}
+
 std::string no_room_detail(const std::string& name) {
   return name + " (no room for its copy in $TMPDIR, " + spool_directory() + ")";
 }

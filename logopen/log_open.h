@@ -1,4 +1,5 @@
-// Opening a log for reading.
+// Opening a log for reading: the one way the viewer, the file selection's search and the
+// batch modes open a log, and decide the rules it is read by.
 //
 // Any name is opened without blocking (see text/input_file.h): a regular file is read
 // where it is; a pipe, a FIFO, "-" (standard input) or a ".gz" file is first copied whole
@@ -8,6 +9,7 @@
 
 #include <string>
 
+#include "logopen/log_kind.h"
 #include "text/input_file.h"
 #include "text/text_stream.h"
 
@@ -22,6 +24,17 @@ enum class LogOpen {
   // An archive of several logs: note->input.members lists them, and one is opened by the
   // name member_log_name gives.
   CHOOSE_MEMBER,
+  // Opened, but neither a kind option nor the name gives it a kind (open_log only; the
+  // stream is closed again).
+  UNKNOWN_KIND,
+};
+
+// How a log is to be opened.
+struct LogOpenRequest {
+  LogRules option = {};          // a kind option given, else kind LOG_NONE
+  int fallback_kind = LOG_NONE;  // the kind when neither the option nor the name decides
+  InputOptions input = {};       // the encoding
+  InputCopyHooks hooks = {};     // asked while a stream is copied
 };
 
 // What open_log_file tells besides its result.
@@ -31,10 +44,16 @@ struct LogOpenNote {
   // The name the log goes by from now on: "ARCHIVE:MEMBER" for an archive's one member
   // (so that its kind and the history follow the member), else the name as given.
   std::string opened_name;
+  LogRules rules = {};  // open_log: the rules it is read by (log_rules_for its opened name)
 };
 
-// Opens `name` for reading into `stream`. `note`, when given, receives the detail and
-// what was read.
+// Opens `name` into `stream` as `request` says, and decides the rules it is read by from
+// the name it goes by (log_rules_for): OPENED with note->rules, or how it failed.
+LogOpen open_log(const std::string& name, const LogOpenRequest& request, TextStream& stream,
+                 LogOpenNote* note = nullptr);
+
+// Opens `name` for reading into `stream`, without deciding a kind. `note`, when given,
+// receives the detail and what was read.
 LogOpen open_log_file(const std::string& name, TextStream& stream, const InputCopyHooks& hooks = {},
                       const InputOptions& options = {}, LogOpenNote* note = nullptr);
 

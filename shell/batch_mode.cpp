@@ -457,20 +457,21 @@ int run_batch(int argc, char** argv) {
                       failed_table == 2 ? EXIT_DETAIL_LINE_TABLE : EXIT_DETAIL_OFFSET_TABLE);
 
   if (r.mode == Mode::MEMBERS) return list_members(r.file);
-  g_fileName = r.file;
   LogOpenNote note;
   const LogOpen opened =
-      open_log_file(g_fileName, g_logFile, {}, InputOptions{.encoding = r.encoding}, &note);
+      open_the_log(r.file,
+                   LogOpenRequest{.option = LogRules{.kind = r.kind, .old_nifty = r.old_nifty},
+                                  .input = InputOptions{.encoding = r.encoding}},
+                   &note);
   if (opened == LogOpen::CHOOSE_MEMBER) {
     report_member_needed(g_fileName, note.input.members.size());
     return STATUS_ERROR;
   }
-  if (opened != LogOpen::OPENED) return error_line(open_exit_error(opened), note.detail);
-  g_fileName = note.opened_name;
-  report_encoding_read(g_fileName, note.input);
-  g_kind = r.kind ? r.kind : decide_kind(log_kind_name(g_fileName), LOG_NONE);
-  g_oldNifty = r.old_nifty;
-  if (g_kind == LOG_NONE) return error_line(EXIT_ERROR_UNKNOWN_KIND, "");
+  // The log was read, whatever its kind: what it was read as is said.
+  if (opened == LogOpen::OPENED || opened == LogOpen::UNKNOWN_KIND)
+    report_encoding_read(g_fileName, note.input);
+  if (opened != LogOpen::OPENED)
+    return error_line(open_exit_error(opened), opened == LogOpen::UNKNOWN_KIND ? "" : note.detail);
 
   if (r.mode == Mode::LIST) return list_titles(r.raw);
   if (r.mode == Mode::EXPORT) return export_log(r.export_format);

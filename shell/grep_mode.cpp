@@ -219,24 +219,22 @@ bool LogGrep::write_lines(uint32_t i) {
 // Opens the log and makes its index with the search's hooks; false, the error reported,
 // when it cannot be searched.
 bool index_log(const GrepRequest& r, const std::string& file, const TitleScanHooks& hooks) {
-  g_fileName = file;
   LogOpenNote note;
   const LogOpen e =
-      open_log_file(g_fileName, g_logFile, {}, InputOptions{.encoding = r.encoding}, &note);
+      open_the_log(file,
+                   LogOpenRequest{.option = LogRules{.kind = r.kind, .old_nifty = r.old_nifty},
+                                  .input = InputOptions{.encoding = r.encoding}},
+                   &note);
   if (e == LogOpen::CHOOSE_MEMBER) {
     report_member_needed(file, note.input.members.size());
     return false;
   }
+  // The log was read, whatever its kind: what it was read as is said.
+  if (e == LogOpen::OPENED || e == LogOpen::UNKNOWN_KIND)
+    report_encoding_read(g_fileName, note.input);
   if (e != LogOpen::OPENED) {
-    report(open_exit_error(e), note.detail.empty() ? file : note.detail);
-    return false;
-  }
-  g_fileName = note.opened_name;
-  report_encoding_read(g_fileName, note.input);
-  g_kind = r.kind ? r.kind : decide_kind(log_kind_name(g_fileName), LOG_NONE);
-  g_oldNifty = r.old_nifty;
-  if (g_kind == LOG_NONE) {
-    report(EXIT_ERROR_UNKNOWN_KIND, file);
+    report(open_exit_error(e),
+           e == LogOpen::UNKNOWN_KIND || note.detail.empty() ? file : note.detail);
     return false;
   }
   switch (scan_title_index(open_log_rules(), hooks)) {

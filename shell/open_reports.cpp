@@ -9,6 +9,7 @@ int open_exit_error(LogOpen result) {
   switch (result) {
     case LogOpen::OPENED: return EXIT_ERROR_NONE;
     case LogOpen::MISSING: return EXIT_ERROR_NO_FILE;
+    case LogOpen::UNKNOWN_KIND: return EXIT_ERROR_UNKNOWN_KIND;
     default: return EXIT_ERROR_CANNOT_OPEN;
   }
 }

@@ -8,7 +8,8 @@
 #include "logopen/log_open.h"
 
 // The exit error (shell/exit_error.h) of an open that ended so: EXIT_ERROR_NONE when it
-// opened, EXIT_ERROR_NO_FILE when it is missing, else EXIT_ERROR_CANNOT_OPEN.
+// opened, EXIT_ERROR_NO_FILE when it is missing, EXIT_ERROR_UNKNOWN_KIND for a log of no
+// kind, else EXIT_ERROR_CANNOT_OPEN.
 int open_exit_error(LogOpen result);
 
 // For the batch modes, on standard error: a log not read as Shift-JIS named once with the

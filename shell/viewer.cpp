@@ -51,11 +51,12 @@ bool is_directory(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// What one pass over the arguments finds: the log named and the selection directory.
-// Kind options are applied in argument order, so the last one counts.
+// What one pass over the arguments finds: the log named, the selection directory and the
+// kind option. Kind options are applied in argument order, so the last one counts.
 struct ArgumentPass {
   bool file_named = false;
   std::string selection_dir;
+  LogRules option;  // kind LOG_NONE: no kind option
 };
 
 void first_argument_pass(const std::vector<std::string>& args) {
@@ -71,7 +72,7 @@ void second_argument_pass(const std::vector<std::string>& args, bool first_cycle
   for (const std::string& arg : args) {
     const OptionWord word = option_word(arg);
     if (word != OptionWord::NONE) {
-      apply_kind_option(word, g_kind, g_oldNifty);
+      apply_kind_option(word, pass.option.kind, pass.option.old_nifty);
       continue;
     }
     // A directory, with or without its final "/", is where the file selection looks.
@@ -193,19 +194,19 @@ Leave fail(Session& s, int error, const std::string& detail = "") {
   return Leave::FAILED;
 }
 
-// The arguments as this cycle reads them; the kind they force, if any, is in g_kind.
+// The arguments as this cycle reads them.
 ArgumentPass read_arguments(const Session& s) {
   ArgumentPass pass;
   get_env_value("KZ", pass.selection_dir);
-  g_kind = LOG_NONE;
-  g_oldNifty = 0;
   second_argument_pass(*s.args, s.first_cycle_done, pass);
   return pass;
 }
 
-// The file selection window, with the file field drawn pressed while it is open.
+// The file selection window, with the file field drawn pressed while it is open. It
+// starts with the pattern group of the kind option, else with the first; the group the
+// log is chosen in is its kind when neither the option nor its name decides one.
 bool choose_log_file(Session& s, const ArgumentPass& pass) {
-  if (g_kind == LOG_NONE) g_kind = LOG_KZ;
+  g_kind = pass.option.kind != LOG_NONE ? pass.option.kind : LOG_KZ;
   draw_panel_down(PANEL_FILE);
   if (!select_log_file(pass.selection_dir, s.search, &s.found_message)) return false;
   draw_panel_up(PANEL_FILE);
@@ -216,14 +217,19 @@ bool choose_log_file(Session& s, const ArgumentPass& pass) {
 enum class Opened { YES, FAILED, ABANDONED };
 
 // The log named or chosen is opened (a stream copied first, ESC abandoning the copy), its
-// kind decided (unless an option forced it) and its title position read from the
-// history. FAILED after an error (in the result).
-Opened open_log(Session& s, int kind_option) {
+// kind decided (unless an option forced it; `fallback_kind` is the file selection's
+// group, or none) and its title position read from the history. FAILED after an error
+// (in the result).
+Opened open_log(Session& s, const LogRules& option, int fallback_kind) {
   speech_silence();  // what was spoken of the log before, or of the file selection, stops
   LogOpenNote note;
-  const LogOpen opened =
-      open_log_file(g_fileName, g_logFile, log_copy_screen_hooks(),
-                    InputOptions{.encoding = s.encoding.value_or(g_logEncoding)}, &note);
+  const LogOpen opened = open_the_log(
+      g_fileName,
+      LogOpenRequest{.option = option,
+                     .fallback_kind = fallback_kind,
+                     .input = InputOptions{.encoding = s.encoding.value_or(g_logEncoding)},
+                     .hooks = log_copy_screen_hooks()},
+      &note);
   s.encoding_note = utf8_to_sjis(encoding_note(note.input));
   if (opened == LogOpen::ABANDONED) return Opened::ABANDONED;
   if (opened == LogOpen::CHOOSE_MEMBER) {
@@ -231,16 +237,10 @@ Opened open_log(Session& s, int kind_option) {
     const int chosen = select_archive_member(note.input.members, g_fileName);
     if (chosen < 0) return Opened::ABANDONED;
     g_fileName = member_log_name(g_fileName, note.input.members[static_cast<size_t>(chosen)]);
-    return open_log(s, kind_option);
+    return open_log(s, option, fallback_kind);
   }
   if (opened != LogOpen::OPENED) {
-    fail(s, open_exit_error(opened), note.detail);
-    return Opened::FAILED;
-  }
-  g_fileName = note.opened_name;
-  if (kind_option == LOG_NONE) g_kind = decide_kind(log_kind_name(g_fileName), g_kind);
-  if (g_kind == LOG_NONE) {
-    fail(s, EXIT_ERROR_UNKNOWN_KIND);
+    fail(s, open_exit_error(opened), opened == LogOpen::UNKNOWN_KIND ? "" : note.detail);
     return Opened::FAILED;
   }
   read_history();
@@ -272,9 +272,8 @@ Leave run_cycle(Session& s) {
   clear_command_request();
   s.result = ViewerResult{};
   const ArgumentPass pass = read_arguments(s);
-  const int kind_option = g_kind;
   if (!pass.file_named && !choose_log_file(s, pass)) return fail(s, EXIT_ERROR_NO_FILE_NAME);
-  switch (open_log(s, kind_option)) {
+  switch (open_log(s, pass.option, pass.file_named ? LOG_NONE : g_kind)) {
     case Opened::YES: break;
     case Opened::FAILED: return Leave::FAILED;
     case Opened::ABANDONED:
