@@ -363,7 +363,8 @@ int choose_file(const std::vector<FileEntry>& list) {
   }
 }
 
-// Every log the window lists, each with the kind of the first group that lists it.
+// Every log the window lists, each with the kind of the first group that lists it (its
+// kind when neither a kind option nor its name decides one, as when it is chosen there).
 std::vector<FolderLog> listed_logs(const std::string& directory) {
   std::vector<FolderLog> logs;
   std::vector<FileEntry> list;
@@ -377,7 +378,7 @@ std::vector<FolderLog> listed_logs(const std::string& directory) {
         // A directory matching a pattern is listed, but holds no log.
         struct stat st;
         if (!known && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-          logs.push_back(FolderLog{.path = path, .kind = static_cast<int>(g) + 1});
+          logs.push_back(FolderLog{.path = path, .group = static_cast<int>(g) + 1});
       }
     }
   }
@@ -387,11 +388,11 @@ std::vector<FolderLog> listed_logs(const std::string& directory) {
 int select_file(std::string& name, const std::string& directory) {
   LogSearch search;
   uint32_t message = 0;
-  return select_file(name, directory, search, &message);
+  return select_file(name, directory, search, &message, LogOpenRequest{});
 }
 
 int select_file(std::string& name, const std::string& directory, LogSearch& search,
-                uint32_t* message) {
+                uint32_t* message, const LogOpenRequest& how) {
   *message = NO_MESSAGE;
   if (g_kind < 1 || g_kind > KIND_COUNT) g_kind = 1;
   int index = 0;
@@ -430,10 +431,11 @@ int select_file(std::string& name, const std::string& directory, LogSearch& sear
     }
     if (chosen == CHOSE_SEARCH) {
       const std::vector<FolderLog> logs = listed_logs(directory);
-      size_t log = 0;
-      if (run_folder_search(logs, search, &log, message)) {
-        name = logs[log].path;
-        g_kind = logs[log].kind;
+      FolderHit hit;
+      if (run_folder_search(logs, how, search, &hit)) {
+        name = hit.name;
+        g_kind = logs[hit.log].group;
+        *message = hit.message;
         return 0;
       }
       continue;  // back to the same list

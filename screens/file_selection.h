@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "screens/folder_search.h"
+
 constexpr int MAX_FILE_ENTRIES = 256;
 constexpr int FILE_COLUMNS = 5;
 constexpr int FILE_ENTRY_WIDTH = 12;  // the 8.3 layout: base, blanks, extension from 8
@@ -42,13 +44,19 @@ struct FileEntry {
 // Returns the entry's index and sets `name` to the directory followed by the entry's
 // full name, or returns -1 when the user pressed ESC or no pattern matches anything.
 int select_file(std::string& name, const std::string& directory);
-// The same, where / searches every log the window lists (screens/folder_search.h), going
-// on with `search`. A log chosen from the matches sets `name` and g_kind to it and
-// *message to the message to open it at; otherwise *message is NO_MESSAGE.
+// The same, where / searches every log the window lists (screens/folder_search.h), each
+// opened by `how` as the viewer opens the log chosen, going on with `search`. A log
+// chosen from the matches sets `name` to the name it opens by, g_kind to the group that
+// lists it and *message to the message to open it at; otherwise *message is NO_MESSAGE.
 struct LogSearch;
+struct LogOpenRequest;
 constexpr uint32_t NO_MESSAGE = UINT32_MAX;
 int select_file(std::string& name, const std::string& directory, LogSearch& search,
-                uint32_t* message);
+                uint32_t* message, const LogOpenRequest& how);
+
+// Every log the window lists in `directory` (as select_file takes it), once each, in the
+// order of the groups: a regular file with the kind of the first group that lists it.
+std::vector<FolderLog> listed_logs(const std::string& directory);
 
 // The names matching `pattern` (a directory part and a name pattern), sorted, at most
 // `maximum`. Regular files always; directories when `attributes` has

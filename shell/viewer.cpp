@@ -89,13 +89,6 @@ void second_argument_pass(const std::vector<std::string>& args, bool first_cycle
   }
 }
 
-// The file selection window takes a file when none was named: g_fileName becomes the
-// selection directory followed by the chosen entry's full name, g_kind its pattern group.
-// A log chosen among the matches of a search opens at the message found (*message).
-bool select_log_file(const std::string& selection_dir, LogSearch& search, uint32_t* message) {
-  return select_file(g_fileName, selection_dir, search, message) >= 0;
-}
-
 void run_editor_command() {
   // The command runs over an empty graphic screen.
   if (g_graphics) clear_graphics(0);
@@ -202,13 +195,27 @@ ArgumentPass read_arguments(const Session& s) {
   return pass;
 }
 
-// The file selection window, with the file field drawn pressed while it is open. It
-// starts with the pattern group of the kind option, else with the first; the group the
-// log is chosen in is its kind when neither the option nor its name decides one.
+// How the log named or chosen is opened: the kind option, the kind to fall back on (the
+// file selection's group, or none), the encoding and the copy screen.
+LogOpenRequest open_request(const Session& s, const LogRules& option, int fallback_kind) {
+  return LogOpenRequest{.option = option,
+                        .fallback_kind = fallback_kind,
+                        .input = InputOptions{.encoding = s.encoding.value_or(g_logEncoding)},
+                        .hooks = log_copy_screen_hooks()};
+}
+
+// The file selection window takes a file when none was named, with the file field drawn
+// pressed while it is open: g_fileName becomes the selection directory followed by the
+// chosen entry's full name, g_kind its pattern group, which is the log's kind when
+// neither the option nor its name decides one. It starts with the group of the kind
+// option, else with the first. A log chosen among the matches of a search, which opens
+// each log as open_log does, opens at the message found (s.found_message).
 bool choose_log_file(Session& s, const ArgumentPass& pass) {
   g_kind = pass.option.kind != LOG_NONE ? pass.option.kind : LOG_KZ;
   draw_panel_down(PANEL_FILE);
-  if (!select_log_file(pass.selection_dir, s.search, &s.found_message)) return false;
+  if (select_file(g_fileName, pass.selection_dir, s.search, &s.found_message,
+                  open_request(s, pass.option, LOG_NONE)) < 0)
+    return false;
   draw_panel_up(PANEL_FILE);
   return true;
 }
@@ -223,13 +230,7 @@ enum class Opened { YES, FAILED, ABANDONED };
 Opened open_log(Session& s, const LogRules& option, int fallback_kind) {
   speech_silence();  // what was spoken of the log before, or of the file selection, stops
   LogOpenNote note;
-  const LogOpen opened = open_the_log(
-      g_fileName,
-      LogOpenRequest{.option = option,
-                     .fallback_kind = fallback_kind,
-                     .input = InputOptions{.encoding = s.encoding.value_or(g_logEncoding)},
-                     .hooks = log_copy_screen_hooks()},
-      &note);
+  const LogOpen opened = open_the_log(g_fileName, open_request(s, option, fallback_kind), &note);
   s.encoding_note = utf8_to_sjis(encoding_note(note.input));
   if (opened == LogOpen::ABANDONED) return Opened::ABANDONED;
   if (opened == LogOpen::CHOOSE_MEMBER) {
