@@ -3,8 +3,10 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <memory>
+#include <set>
 #include <sys/stat.h>
 
 #include "console/keyboard.h"
@@ -322,12 +324,14 @@ std::string format_dir_entry(const std::string& name) {
 
 int show_file_page(const std::vector<FileEntry>& list, int first, int page, int pages) {
   const int L = g_screenLines;
+  // The counter ends at column 78; past 999 pages it reaches further left.
+  char counter[32];
+  const int length = std::snprintf(counter, sizeof counter, "%3d/%3d", page, pages);
+  const int at = std::min(PAGE_NUMBER_COLUMN, LAST_LIST_COLUMN - length);
   set_text_colour(g_infoColour % 10, g_infoColour / 10);
-  put_text_at(PAGE_LABEL_COLUMN, HEADER_ROW, "Page:");
-  char counter[16];
-  std::snprintf(counter, sizeof counter, "%3d/%3d", page, pages);
+  put_text_at(at - (PAGE_NUMBER_COLUMN - PAGE_LABEL_COLUMN), HEADER_ROW, "Page:");
   set_text_colour(g_infoDataColour % 10, g_infoDataColour / 10);
-  put_text_at(PAGE_NUMBER_COLUMN, HEADER_ROW, counter);
+  put_text_at(at, HEADER_ROW, counter);
 
   clear_area(2, FIRST_LIST_ROW, 79, L - 2);
   set_text_colour(7, 0);
@@ -367,17 +371,16 @@ int choose_file(const std::vector<FileEntry>& list) {
 // kind when neither a kind option nor its name decides one, as when it is chosen there).
 std::vector<FolderLog> listed_logs(const std::string& directory) {
   std::vector<FolderLog> logs;
+  std::set<std::string> known;
   std::vector<FileEntry> list;
   for (size_t g = 0; g < PATTERN_GROUPS.size(); ++g) {
     for (const char* pattern : PATTERN_GROUPS[g]) {
-      list_directory(list, directory + pattern, FILE_SELECT_ATTRIBUTES, MAX_FILE_ENTRIES);
+      list_directory(list, directory + pattern, FILE_SELECT_ATTRIBUTES, INT_MAX);
       for (const FileEntry& e : list) {
         const std::string path = directory + e.name;
-        bool known = false;
-        for (const FolderLog& l : logs) known = known || l.path == path;
         // A directory matching a pattern is listed, but holds no log.
         struct stat st;
-        if (!known && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && known.insert(path).second)
           logs.push_back(FolderLog{.path = path, .group = static_cast<int>(g) + 1});
       }
     }
@@ -415,7 +418,7 @@ int select_file(std::string& name, const std::string& directory, LogSearch& sear
     if (misses >= total_patterns) return -1;
     const std::string path =
         directory + PATTERN_GROUPS[static_cast<size_t>(g_kind - 1)][static_cast<size_t>(index)];
-    if (list_directory(list, path, FILE_SELECT_ATTRIBUTES, MAX_FILE_ENTRIES) == 0) {
+    if (list_directory(list, path, FILE_SELECT_ATTRIBUTES, INT_MAX) == 0) {
       ++index;
       ++misses;
       continue;

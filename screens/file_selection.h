@@ -7,7 +7,8 @@
 //   1 "*.kzd"; 2 "fgal*.*" "feye*.*" "fnec*.*" "fham*.*" "nif*.*" "*.nif" "*.log";
 //   3 "abc*.*"; 4 "awa*.*"; 5 "*.ksi".
 // Patterns match without regard to case, "*.*" also names without a dot. Entries are
-// sorted by name (byte order); at most MAX_FILE_ENTRIES are offered. A name longer than
+// sorted by name (byte order); every one is offered, on as many pages as it takes (past
+// 999 pages the page counter grows to the left). A name longer than
 // the 8.3 layout is shown cut to 15 columns (13 in the last column, which ends at column
 // 79 inside the box) and gives its full name when chosen.
 //
@@ -21,6 +22,7 @@
 
 #include "screens/folder_search.h"
 
+// The most members of an archive offered.
 constexpr int MAX_FILE_ENTRIES = 256;
 constexpr int FILE_COLUMNS = 5;
 constexpr int FILE_ENTRY_WIDTH = 12;  // the 8.3 layout: base, blanks, extension from 8

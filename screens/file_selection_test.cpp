@@ -253,11 +253,12 @@ TEST_F(FileSelectionTest, ExactlyOneEntryIsHighlighted) {
   EXPECT_EQ(console_->bells(), 1);              // f1 has no meaning here
 }
 
-TEST_F(FileSelectionTest, MoreThan256FilesOfferTheFirst256) {
+// Every file is offered, however many: 300 take four pages of 95.
+TEST_F(FileSelectionTest, MoreThan256FilesAreAllOffered) {
   make_files("f%03d.kzd", 300);
-  EXPECT_EQ(run({KEY_ROLL_UP, KEY_ROLL_UP, KEY_UP, KEY_RETURN}), 255);
-  EXPECT_EQ(name_, dir_ + "f255.kzd");
-  EXPECT_NE(header().find("Page:  3/  3"), std::string::npos) << header();
+  EXPECT_EQ(run({KEY_ROLL_UP, KEY_ROLL_UP, KEY_ROLL_UP, KEY_UP, KEY_RETURN}), 299);
+  EXPECT_EQ(name_, dir_ + "f299.kzd");
+  EXPECT_NE(header().find("Page:  4/  4"), std::string::npos) << header();
 }
 
 TEST_F(FileSelectionTest, LongNamesAreShownCutAndOpenByTheirFullName) {

@@ -206,6 +206,24 @@ TEST(FolderSearch, EveryLogOfAnArchive) {
   EXPECT_EQ(got, expected);
 }
 
+// Every log of a folder of more than 256 is searched.
+TEST(FolderSearch, EveryLogOfALargeFolder) {
+  ScreenFixture f;
+  char name[32];
+  for (int n = 0; n < 300; ++n) {
+    std::snprintf(name, sizeof name, "awa%03d.txt", n);
+    write_bytes(f.dir().file(name),
+                awatalk({{"log " + std::to_string(n), n % 100 == 99 ? "the word" : "nothing"}}));
+  }
+  const std::vector<FolderLog> logs = listed_logs(f.dir().path() + "/");
+  ASSERT_EQ(logs.size(), 300u);
+  size_t failed = 0;
+  const std::vector<FolderHit> hits =
+      search_folder_logs(logs, LogOpenRequest{}, search_text("word"), nullptr, nullptr, &failed);
+  ASSERT_EQ(hits.size(), 3u);
+  EXPECT_EQ(hits[2].name, f.dir().file("awa299.txt"));
+}
+
 // ESC while the logs are read stops the search; what was found so far is listed, and the
 // result row says the search was stopped.
 TEST(FolderSearch, EscapeStopsTheSearch) {
