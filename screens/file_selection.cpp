@@ -388,36 +388,37 @@ std::vector<FolderLog> listed_logs(const std::string& directory) {
   return logs;
 }
 
-int select_file(std::string& name, const std::string& directory) {
+int select_file(std::string& name, const std::string& directory, int* group) {
   LogSearch search;
   uint32_t message = 0;
-  return select_file(name, directory, search, &message, LogOpenRequest{});
+  return select_file(name, directory, group, search, &message, LogOpenRequest{});
 }
 
-int select_file(std::string& name, const std::string& directory, LogSearch& search,
+int select_file(std::string& name, const std::string& directory, int* group, LogSearch& search,
                 uint32_t* message, const LogOpenRequest& how) {
   *message = NO_MESSAGE;
-  if (g_kind < 1 || g_kind > KIND_COUNT) g_kind = 1;
+  int& kind = *group;  // the pattern group shown
+  if (kind < 1 || kind > KIND_COUNT) kind = 1;
   int index = 0;
   bool shown = false;
   // Patterns tried in a row without a match; a whole round of them ends the search even
   // after a list was shown (the files may have gone meanwhile).
   int misses = 0;
   int total_patterns = 0;
-  for (const auto& group : PATTERN_GROUPS) total_patterns += static_cast<int>(group.size());
+  for (const auto& patterns : PATTERN_GROUPS) total_patterns += static_cast<int>(patterns.size());
 
   std::vector<FileEntry> list;
   for (;;) {
-    while (index >= static_cast<int>(PATTERN_GROUPS[static_cast<size_t>(g_kind - 1)].size())) {
+    while (index >= static_cast<int>(PATTERN_GROUPS[static_cast<size_t>(kind - 1)].size())) {
       index = 0;
-      if (++g_kind > KIND_COUNT) {
+      if (++kind > KIND_COUNT) {
         if (!shown) return -1;
-        g_kind = 1;
+        kind = 1;
       }
     }
     if (misses >= total_patterns) return -1;
     const std::string path =
-        directory + PATTERN_GROUPS[static_cast<size_t>(g_kind - 1)][static_cast<size_t>(index)];
+        directory + PATTERN_GROUPS[static_cast<size_t>(kind - 1)][static_cast<size_t>(index)];
     if (list_directory(list, path, FILE_SELECT_ATTRIBUTES, INT_MAX) == 0) {
       ++index;
       ++misses;
@@ -437,7 +438,7 @@ int select_file(std::string& name, const std::string& directory, LogSearch& sear
       FolderHit hit;
       if (run_folder_search(logs, how, search, &hit)) {
         name = hit.name;
-        g_kind = logs[hit.log].group;
+        kind = logs[hit.log].group;
         *message = hit.message;
         return 0;
       }

@@ -41,19 +41,21 @@ struct FileEntry {
 };
 
 // Lets the user choose a file. `directory` is put unchanged in front of every pattern
-// (empty: the current directory; otherwise it ends in "/"). Starts with the group g_kind
-// (LOG_KZ when it is not a kind) and leaves g_kind at the group the file was chosen in.
-// Returns the entry's index and sets `name` to the directory followed by the entry's
-// full name, or returns -1 when the user pressed ESC or no pattern matches anything.
-int select_file(std::string& name, const std::string& directory);
+// (empty: the current directory; otherwise it ends in "/"). Starts with the group
+// *group (a LogKind; LOG_KZ when it is not a kind) and leaves *group at the group the
+// file was chosen in, the log's kind when neither a kind option nor its name decides
+// one; g_kind, the open log's, is not touched. Returns the entry's index and sets `name`
+// to the directory followed by the entry's full name, or returns -1 when the user
+// pressed ESC or no pattern matches anything.
+int select_file(std::string& name, const std::string& directory, int* group);
 // The same, where / searches every log the window lists (screens/folder_search.h), each
 // opened by `how` as the viewer opens the log chosen, going on with `search`. A log
-// chosen from the matches sets `name` to the name it opens by, g_kind to the group that
+// chosen from the matches sets `name` to the name it opens by, *group to the group that
 // lists it and *message to the message to open it at; otherwise *message is NO_MESSAGE.
 struct LogSearch;
 struct LogOpenRequest;
 constexpr uint32_t NO_MESSAGE = UINT32_MAX;
-int select_file(std::string& name, const std::string& directory, LogSearch& search,
+int select_file(std::string& name, const std::string& directory, int* group, LogSearch& search,
                 uint32_t* message, const LogOpenRequest& how);
 
 // Every log the window lists in `directory` (as select_file takes it), once each, in the

@@ -96,7 +96,7 @@ class FileSelectionTest : public ::testing::Test {
     reset_display_mode();
     reset_settings();
     reset_panel();
-    g_kind = LOG_KZ;
+    group_ = LOG_KZ;
     dir_ = d_.path() + "/";
   }
   void TearDown() override {
@@ -115,7 +115,7 @@ class FileSelectionTest : public ::testing::Test {
   int run(const std::vector<KeyCode>& keys) {
     console_ = std::make_unique<HeadlessConsole>(keys, 25);
     name_.clear();
-    return select_file(name_, dir_);
+    return select_file(name_, dir_, &group_);
   }
   std::string header() const { return console_->row_text(3); }
   // Cells of the list area whose reverse bit is set, as (column, row) pairs.
@@ -130,6 +130,7 @@ class FileSelectionTest : public ::testing::Test {
   ScratchDir d_;
   std::string dir_;
   std::string name_;
+  int group_ = LOG_KZ;  // the pattern group select_file starts with and ends in
   std::unique_ptr<HeadlessConsole> console_;
 };
 
@@ -138,18 +139,18 @@ TEST_F(FileSelectionTest, NiftyOnlyDirectoryWalksItsPatternsAndWraps) {
   // Opens on fgal*.*; TAB to nif*.*, TAB to *.log, TAB round to fgal*.* again.
   EXPECT_EQ(run({KEY_ESC}), -1);
   EXPECT_NE(header().find("FileName:" + dir_ + "fgal*.*"), std::string::npos) << header();
-  EXPECT_EQ(g_kind, 2);
+  EXPECT_EQ(group_, 2);
 
-  g_kind = 1;
+  group_ = 1;
   EXPECT_EQ(run({KEY_TAB, KEY_ESC}), -1);
   EXPECT_NE(header().find(dir_ + "nif*.*"), std::string::npos) << header();
-  g_kind = 1;
+  group_ = 1;
   EXPECT_EQ(run({KEY_TAB, KEY_TAB, KEY_ESC}), -1);
   EXPECT_NE(header().find(dir_ + "*.log"), std::string::npos) << header();
-  g_kind = 1;
+  group_ = 1;
   EXPECT_EQ(run({KEY_TAB, KEY_TAB, KEY_TAB, KEY_RETURN}), 0);
   EXPECT_EQ(name_, dir_ + "fgal01.txt");
-  EXPECT_EQ(g_kind, 2);
+  EXPECT_EQ(group_, 2);
 }
 
 TEST_F(FileSelectionTest, TabGoesThroughEveryKindAndTheKindIsKept) {
@@ -157,15 +158,15 @@ TEST_F(FileSelectionTest, TabGoesThroughEveryKindAndTheKindIsKept) {
     write_bytes(d_.file(n), "x");
   const char* expected[] = {"a.kzd", "nif1.txt", "abc1.txt", "awa1.txt", "s.ksi", "a.kzd"};
   for (int tabs = 0; tabs < 6; ++tabs) {
-    g_kind = 1;
+    group_ = 1;
     std::vector<KeyCode> keys(static_cast<size_t>(tabs), KEY_TAB);
     keys.push_back(KEY_RETURN);
     EXPECT_EQ(run(keys), 0);
     EXPECT_EQ(name_, dir_ + expected[tabs]);
-    EXPECT_EQ(g_kind, tabs % 5 + 1);
+    EXPECT_EQ(group_, tabs % 5 + 1);
   }
   // The next call starts in the group reached.
-  g_kind = 4;
+  group_ = 4;
   EXPECT_EQ(run({KEY_RETURN}), 0);
   EXPECT_EQ(name_, dir_ + "awa1.txt");
 }

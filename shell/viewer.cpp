@@ -206,14 +206,14 @@ LogOpenRequest open_request(const Session& s, const LogRules& option, int fallba
 
 // The file selection window takes a file when none was named, with the file field drawn
 // pressed while it is open: g_fileName becomes the selection directory followed by the
-// chosen entry's full name, g_kind its pattern group, which is the log's kind when
+// chosen entry's full name, *group its pattern group, which is the log's kind when
 // neither the option nor its name decides one. It starts with the group of the kind
 // option, else with the first. A log chosen among the matches of a search, which opens
 // each log as open_log does, opens at the message found (s.found_message).
-bool choose_log_file(Session& s, const ArgumentPass& pass) {
-  g_kind = pass.option.kind != LOG_NONE ? pass.option.kind : LOG_KZ;
+bool choose_log_file(Session& s, const ArgumentPass& pass, int* group) {
+  *group = pass.option.kind != LOG_NONE ? pass.option.kind : LOG_KZ;
   draw_panel_down(PANEL_FILE);
-  if (select_file(g_fileName, pass.selection_dir, s.search, &s.found_message,
+  if (select_file(g_fileName, pass.selection_dir, group, s.search, &s.found_message,
                   open_request(s, pass.option, LOG_NONE)) < 0)
     return false;
   draw_panel_up(PANEL_FILE);
@@ -273,8 +273,10 @@ Leave run_cycle(Session& s) {
   clear_command_request();
   s.result = ViewerResult{};
   const ArgumentPass pass = read_arguments(s);
-  if (!pass.file_named && !choose_log_file(s, pass)) return fail(s, EXIT_ERROR_NO_FILE_NAME);
-  switch (open_log(s, pass.option, pass.file_named ? LOG_NONE : g_kind)) {
+  int group = LOG_NONE;  // the file selection's, for a log chosen there
+  if (!pass.file_named && !choose_log_file(s, pass, &group))
+    return fail(s, EXIT_ERROR_NO_FILE_NAME);
+  switch (open_log(s, pass.option, group)) {
     case Opened::YES: break;
     case Opened::FAILED: return Leave::FAILED;
     case Opened::ABANDONED:
