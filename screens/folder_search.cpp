@@ -165,6 +165,7 @@ struct HitList {
   size_t top = 0;
   size_t cursor = 0;
   KeyCode key = 0;
+  std::string note;  // what the result row says of the search, heard before the first entry
 };
 
 int rows_per_page() { return g_screenLines - 6; }
@@ -202,11 +203,15 @@ void toggle_bar(const HitList& l) {
   toggle_highlight(NAME_COLUMN - 1, row, LAST_COLUMN - NAME_COLUMN + 2, HIGHLIGHT_REVERSE);
 }
 
-// The entry under the bar: where it is among the matches, the file, the title.
-void speak_hit(const HitList& l) {
+// The entry under the bar: where it is among the matches, the file, the title; after
+// what was spoken (the note) when `follow`.
+void speak_hit(const HitList& l, bool follow) {
   const std::string where =
       std::to_string(l.hits->size()) + SJ("件中") + std::to_string(l.cursor + 1) + SJ("件目");
-  speak(where.c_str(), SPEECH_LEVEL_TEXT);
+  if (follow)
+    speak_after(where.c_str(), SPEECH_LEVEL_TEXT);
+  else
+    speak(where.c_str(), SPEECH_LEVEL_TEXT);
   speak_after(hit_name(l, l.cursor).c_str(), SPEECH_LEVEL_TEXT);
   speak_after((*l.hits)[l.cursor].title.c_str(), SPEECH_LEVEL_TEXT);
 }
@@ -233,9 +238,12 @@ void move_bar(HitList& l, long d) {
 long choose_hit(HitList& l) {
   draw_hit_header(l);
   draw_hit_page(l);
-  for (;;) {
+  // The note is heard first, once: that the search was stopped, that the list was cut
+  // short, that logs could not be read.
+  if (!l.note.empty()) speak(l.note.c_str(), SPEECH_LEVEL_TEXT);
+  for (bool first = true;; first = false) {
     toggle_bar(l);
-    speak_hit(l);
+    speak_hit(l, first && !l.note.empty());
     l.key = read_key(0, KEY_CONTEXT_FILE_SELECT);
     toggle_bar(l);
     const long page = rows_per_page();
@@ -294,13 +302,14 @@ bool run_folder_search(const std::vector<FolderLog>& logs, const LogOpenRequest&
     show_result(progress.stopped ? SJ("検索中止: 見つかりません") : SJ("見つかりません"));
     return false;
   }
-  if (progress.stopped)
-    show_result(SJ("検索中止"), ResultVoice::SILENT);
-  else if (cut_short)
-    show_result(std::to_string(FOLDER_HITS_MAX) + SJ("件まで表示"), ResultVoice::SILENT);
-  else if (failed > 0)
-    show_result(SJ("読めないログ ") + std::to_string(failed), ResultVoice::SILENT);
   HitList l;
+  if (progress.stopped)
+    l.note = SJ("検索中止");
+  else if (cut_short)
+    l.note = std::to_string(FOLDER_HITS_MAX) + SJ("件まで表示");
+  else if (failed > 0)
+    l.note = SJ("読めないログ ") + std::to_string(failed);
+  if (!l.note.empty()) show_result(l.note, ResultVoice::SILENT);
   l.logs = &logs;
   l.hits = &hits;
   const long picked = choose_hit(l);

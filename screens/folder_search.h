@@ -9,10 +9,11 @@
 //
 // While the logs are read the result row counts them ("検索中 3/12 name"); ESC stops the
 // search (also while a log is copied), and what was found so far is listed. A log that
-// cannot be read is passed over and counted. At most FOLDER_HITS_MAX messages are listed
-// (the result row says when there were more). The logs are read through g_logFile and the
-// title index, which hold no log while the file selection is shown; g_kind is left as it
-// is.
+// cannot be read is passed over and counted. At most FOLDER_HITS_MAX messages are listed.
+// The result row says when the search was stopped, when there were more matches, or how
+// many logs could not be read, and that is heard before the first entry. The logs are read through
+// g_logFile and the title index, which hold no log while the file selection is shown; g_kind is
+// left as it is.
 #pragma once
 
 #include <cstdint>

@@ -250,4 +250,27 @@ TEST(FolderSearch, EscapeStopsTheSearch) {
   EXPECT_TRUE(listed_one);
 }
 
+// What the result row says of the search is heard before the first entry: a listener
+// learns that a log could not be read, and is not told of matches without it.
+TEST(FolderSearch, TheNoteIsHeardBeforeTheFirstMatch) {
+  ScreenFixture f;
+  const std::string speech = f.use_speech_log();
+  write_bytes(f.dir().file("a.txt"), awatalk({{"one", "word"}}));
+  const std::vector<FolderLog> logs = {{.path = f.dir().file("missing.txt"), .group = LOG_AWATALK},
+                                       {.path = f.dir().file("a.txt"), .group = LOG_AWATALK}};
+  draw_main_screen();
+  f.console().add_text("word");
+  // RETURN searches; the looks between logs and after the match find no key.
+  f.console().add_keys({KEY_RETURN, HEADLESS_NO_KEY, HEADLESS_NO_KEY, HEADLESS_NO_KEY, KEY_ESC});
+  LogSearch search;
+  FolderHit chosen;
+  EXPECT_FALSE(run_folder_search(logs, LogOpenRequest{}, search, &chosen));
+  const std::vector<std::string> heard = spoken_texts(speech);
+  const std::vector<std::string> expected = {"検索中", "読めないログ 1", "1件中1件目", "a.txt",
+                                             "Subject: one"};
+  ASSERT_GE(heard.size(), expected.size());
+  EXPECT_EQ(std::vector<std::string>(heard.end() - static_cast<long>(expected.size()), heard.end()),
+            expected);
+}
+
 }  // namespace
