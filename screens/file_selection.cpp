@@ -22,6 +22,7 @@
 #include "settings/settings.h"
 #include "speech/speech.h"
 #include "text/file_name.h"
+#include "text/input_file.h"
 #include "text/sjis.h"
 
 namespace {
@@ -292,7 +293,10 @@ int list_directory(std::vector<FileEntry>& list, const std::string& pattern, int
     std::string name = e->d_name;
     if (name == "." || name == "..") continue;
     if (name[0] == '.' && !(attributes & FILE_ATTR_HIDDEN)) continue;
-    if (!pattern_matches(name_pattern, name)) continue;
+    if (!pattern_matches(name_pattern, name) &&
+        !(is_gzip_name(name) &&
+          pattern_matches(name_pattern, std::string(name_without_gzip(name)))))
+      continue;
     struct stat st;
     if (stat((dir + name).c_str(), &st) != 0) continue;
     bool wanted =

@@ -6,7 +6,9 @@
 // Pattern groups, in order (the group number is the LogKind):
 //   1 "*.kzd"; 2 "fgal*.*" "feye*.*" "fnec*.*" "fham*.*" "nif*.*" "*.nif" "*.log";
 //   3 "abc*.*"; 4 "awa*.*"; 5 "*.ksi".
-// Patterns match without regard to case, "*.*" also names without a dot. Entries are
+// Patterns match without regard to case, "*.*" also names without a dot, and a name
+// ending in ".gz" matches as the name without it too (the gzip log opens as the log it
+// holds, its kind decided from that name: "forum.kzd.gz" is listed by "*.kzd"). Entries are
 // sorted by name (byte order); every one is offered, on as many pages as it takes (past
 // 999 pages the page counter grows to the left). A name longer than
 // the 8.3 layout is shown cut to 15 columns (13 in the last column, which ends at column
@@ -62,7 +64,8 @@ int select_file(std::string& name, const std::string& directory, int* group, Log
 // order of the groups: a regular file with the kind of the first group that lists it.
 std::vector<FolderLog> listed_logs(const std::string& directory);
 
-// The names matching `pattern` (a directory part and a name pattern), sorted, at most
+// The names matching `pattern` (a directory part and a name pattern; a ".gz" name also
+// by the name without it), sorted, at most
 // `maximum`. Regular files always; directories when `attributes` has
 // FILE_ATTR_DIRECTORY; names beginning with "." only with FILE_ATTR_HIDDEN. Other kinds
 // of entry (devices, pipes, sockets) are never listed. An unreadable or missing

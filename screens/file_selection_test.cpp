@@ -88,6 +88,16 @@ TEST(ListDirectory, SortedCappedAndOnlyFilesAndDirectories) {
   EXPECT_EQ(list_directory(list, d.path() + "/missing/*.log", FILE_SELECT_ATTRIBUTES, 256), 0);
 }
 
+// A gzip log is listed by the patterns of the log it holds, under its own name.
+TEST(ListDirectory, GzipLogsByTheNameWithoutGz) {
+  ScratchDir d;
+  for (const char* n : {"a.kzd.GZ", "b.kzd", "c.gz", "d.kzd.gz.txt"}) write_bytes(d.file(n), "x");
+  std::vector<FileEntry> list;
+  ASSERT_EQ(list_directory(list, d.path() + "/*.kzd", FILE_SELECT_ATTRIBUTES, 256), 2);
+  EXPECT_EQ(list[0].name, "a.kzd.GZ");
+  EXPECT_EQ(list[1].name, "b.kzd");
+}
+
 // The selection window on a headless screen of 25 lines.
 class FileSelectionTest : public ::testing::Test {
  protected:

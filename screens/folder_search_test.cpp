@@ -88,6 +88,7 @@ constexpr FolderFile FOLDER_FILES[] = {
     {.name = "abcnif.nif", .kind = LOG_NIFTY, .utf8 = true, .gzip = false},     // *.nif, abc*.*
     {.name = "abc2.log.gz", .kind = LOG_ABCNET, .utf8 = false, .gzip = true},   // abc*.*
     {.name = "awa3.ksi.gz", .kind = LOG_LYRIC, .utf8 = true, .gzip = true},     // awa*.*
+    {.name = "forum.kzd.gz", .kind = LOG_KZ, .utf8 = false, .gzip = true},      // *.kzd
 };
 
 void write_folder(const ScratchDir& dir) {
