@@ -3,10 +3,12 @@
 #include "text/archive_input.h"
 #include "text/spool_file.h"
 
+namespace {
+
+// Opens `name` for reading into `stream`, without deciding a kind; `note` receives the
+// detail and what was read.
 LogOpen open_log_file(const std::string& name, TextStream& stream, const InputCopyHooks& hooks,
-                      const InputOptions& options, LogOpenNote* note) {
-  LogOpenNote unused;
-  LogOpenNote& n = note ? *note : unused;
+                      const InputOptions& options, LogOpenNote& n) {
   n = LogOpenNote{};
   n.detail = name;
   n.opened_name = name;
@@ -26,11 +28,13 @@ LogOpen open_log_file(const std::string& name, TextStream& stream, const InputCo
   return LogOpen::CANNOT_OPEN;
 }
 
+}  // namespace
+
 LogOpen open_log(const std::string& name, const LogOpenRequest& request, TextStream& stream,
                  LogOpenNote* note) {
   LogOpenNote unused;
   LogOpenNote& n = note ? *note : unused;
-  const LogOpen opened = open_log_file(name, stream, request.hooks, request.input, &n);
+  const LogOpen opened = open_log_file(name, stream, request.hooks, request.input, n);
   if (opened != LogOpen::OPENED) return opened;
   n.rules = log_rules_for(n.opened_name, request.option, request.fallback_kind);
   if (n.rules.kind != LOG_NONE) return LogOpen::OPENED;

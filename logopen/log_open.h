@@ -37,7 +37,7 @@ struct LogOpenRequest {
   InputCopyHooks hooks = {};     // asked while a stream is copied
 };
 
-// What open_log_file tells besides its result.
+// What open_log tells besides its result.
 struct LogOpenNote {
   std::string detail;  // the detail of the error line: the name, and why when it is not plain
   InputInfo input;     // the encoding read, the characters replaced, the archive member
@@ -51,11 +51,6 @@ struct LogOpenNote {
 // the name it goes by (log_rules_for): OPENED with note->rules, or how it failed.
 LogOpen open_log(const std::string& name, const LogOpenRequest& request, TextStream& stream,
                  LogOpenNote* note = nullptr);
-
-// Opens `name` for reading into `stream`, without deciding a kind. `note`, when given,
-// receives the detail and what was read.
-LogOpen open_log_file(const std::string& name, TextStream& stream, const InputCopyHooks& hooks = {},
-                      const InputOptions& options = {}, LogOpenNote* note = nullptr);
 
 // The detail of the error when the copy of `name` found no room: it names $TMPDIR and the
 // directory it stands for.

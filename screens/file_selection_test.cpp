@@ -306,7 +306,7 @@ TEST_F(FileSelectionTest, ADirectoryIsListedButCannotBeOpened) {
   EXPECT_EQ(run({KEY_RETURN}), 0);
   EXPECT_EQ(name_, dir_ + "old.kzd");
   TextStream s;
-  EXPECT_EQ(open_log_file(name_, s), LogOpen::CANNOT_OPEN);
+  EXPECT_EQ(open_log(name_, LogOpenRequest{}, s), LogOpen::CANNOT_OPEN);
 }
 
 TEST_F(FileSelectionTest, F2SwitchesSpeechAndTheCurrentDirectoryIsTheDefault) {
