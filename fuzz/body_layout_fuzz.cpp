@@ -6,9 +6,9 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "logindex/log_state.h"
 #include "logindex/message_access.h"
 #include "logindex/title_index.h"
+#include "logopen/log_state.h"
 #include "text/sjis.h"
 
 namespace {
@@ -45,9 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   log.append(reinterpret_cast<const char*>(data + 1), size - 1);
   MemoryFile file(reinterpret_cast<const uint8_t*>(log.data()), log.size());
   fuzz_check(g_logFile.open_descriptor(file.reopen()));
-  if (scan_title_index(TitleScanHooks{}) == TITLE_SCAN_DONE) {
+  if (scan_title_index(open_log_rules(), TitleScanHooks{}) == TITLE_SCAN_DONE) {
     for (uint32_t i = 0; i < g_titleCount && i < 4; ++i) {
-      load_body(i);
+      load_body(open_log_rules(), i);
       fuzz_check(g_bodyLast >= -1 && g_bodyLast < MAX_BODY_LINES);
       for (int k = 0; k <= g_bodyLast; ++k) {
         fuzz_check(strnlen(g_bodyLines[k], BODY_LINE_WIDTH + 1) <= size_t{BODY_LINE_WIDTH});

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "logindex/log_state.h"
+#include "logopen/log_state.h"
 #include "settings/settings.h"
 #include "shell/history.h"
 

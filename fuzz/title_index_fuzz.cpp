@@ -9,10 +9,10 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "logindex/log_state.h"
 #include "logindex/message_access.h"
 #include "logindex/title_index.h"
 #include "logindex/title_rules.h"
+#include "logopen/log_state.h"
 
 namespace {
 
@@ -35,12 +35,12 @@ void read_line_at(std::string_view log, uint64_t offset, char* line) {
 void check_title(std::string_view log, uint32_t i, int form) {
   char title[256];
   std::memset(title, 0x55, sizeof title);
-  fetch_title_text(i, title, form);
+  fetch_title_text(open_log_rules(), i, title, form);
   fuzz_check(strnlen(title, sizeof title) < sizeof title);
   char line[LINE_READ_SIZE];
   read_line_at(log, g_titleOffsets[i], line);
   char expected[256];
-  extract_title_text(line, expected, form == TITLE_SHORT_FORM);
+  extract_title_text(open_log_rules(), line, expected, form == TITLE_SHORT_FORM);
   fuzz_check(std::strcmp(title, expected) == 0);
 }
 
@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MemoryFile file(data + 1, size - 1);
   fuzz_check(g_logFile.open_descriptor(file.reopen()));
 
-  const int result = scan_title_index(TitleScanHooks{});
+  const int result = scan_title_index(open_log_rules(), TitleScanHooks{});
   fuzz_check(result == TITLE_SCAN_DONE || result == TITLE_SCAN_NO_TITLES);
   fuzz_check(g_titleOffsets.size() == g_titleCount && g_titleLineNumbers.size() == g_titleCount);
   // A page of titles straight after the scan.
@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   // Each message opened, its title shown, the next one announced.
   for (uint32_t i = 0; i < g_titleCount; ++i) {
-    load_body(i);
+    load_body(open_log_rules(), i);
     fuzz_check(g_bodyLast >= -1 && g_bodyLast < MAX_BODY_LINES);
     check_title(log, i, TITLE_SHORT_FORM);
     if (i + 1 < g_titleCount) check_title(log, i + 1, TITLE_FULL_FORM);

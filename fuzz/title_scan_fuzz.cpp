@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "logindex/log_state.h"
 #include "logindex/title_index.h"
 #include "logindex/title_rules.h"
+#include "logopen/log_state.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ Index scanned(int fd, uint32_t stride, SweepWidth width, const ScanSplit& split 
   hooks.abandon_stride = stride;
   g_polls = 0;
   Index index;
-  index.result = scan_title_index(hooks, width, split);
+  index.result = scan_title_index(open_log_rules(), hooks, width, split);
   for (uint32_t i = 0; i < g_titleCount; ++i) {
     index.offsets.push_back(g_titleOffsets[i]);
     index.lines.push_back(g_titleLineNumbers[i]);

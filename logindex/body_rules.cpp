@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "logindex/log_state.h"
 #include "logindex/message_access.h"
+#include "logopen/log_kind.h"
 #include "text/sjis.h"
 
 namespace {
@@ -42,8 +42,8 @@ Rule abcnet_rule(const char* line) {
 
 }  // namespace
 
-Rule body_rule(const char* line, bool* more_prompt) {
-  switch (g_kind) {
+Rule body_rule(int kind, const char* line, bool* more_prompt) {
+  switch (kind) {
     case LOG_NIFTY: return nifty_rule(line, more_prompt);
     case LOG_ABCNET: return abcnet_rule(line);
     case LOG_AWATALK: return std::strncmp(line, "INFO", 4) == 0 ? Rule::Stop : Rule::Add;

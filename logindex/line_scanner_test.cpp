@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "logindex/log_state.h"
+#include "logopen/log_state.h"
 #include "tests/line_reads.h"
 #include "tests/reference_scan.h"
 #include "tests/test_support.h"

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "logindex/body_rules.h"
-#include "logindex/log_state.h"
 #include "logindex/title_index.h"
+#include "logopen/log_state.h"
 #include "text/sjis.h"
 
 char g_lineBuf[512];
@@ -45,14 +45,14 @@ uint64_t message_end(uint32_t i) {
 
 }  // namespace
 
-void fetch_title_text(uint32_t i, char* dest, int full_form) {
+void fetch_title_text(const LogRules& rules, uint32_t i, char* dest, int full_form) {
   if (i >= g_titleCount) return;
   // One read takes at most LINE_READ_SIZE raw bytes (510 and the CR of a CR LF): only
   // those are read from the file.
   const uint64_t title = g_titleOffsets[i];
   if (!g_logFile.seek(title, std::min(message_end(i), title + LINE_READ_SIZE))) return;
   if (g_logFile.read_line(g_lineBuf, LINE_READ_SIZE) == 0) return;
-  extract_title_text(g_lineBuf, dest, full_form == TITLE_SHORT_FORM);
+  extract_title_text(rules, g_lineBuf, dest, full_form == TITLE_SHORT_FORM);
 }
 
 namespace {
@@ -136,7 +136,7 @@ class BodyLayout {
 
 }  // namespace
 
-void load_body(uint32_t i) {
+void load_body(const LogRules& rules, uint32_t i) {
   BodyLayout layout;
   g_bodyLines[0][0] = '\0';
   g_bodyLast = -1;
@@ -147,7 +147,7 @@ void load_body(uint32_t i) {
   // The body never reaches the next title line; the last title's body runs to the end.
   // Only the message's own bytes are read from the file.
   const uint64_t end = message_end(i);
-  if (g_kind == LOG_KZ) {
+  if (rules.kind == LOG_KZ) {
     if (!log.seek(title + 240, end)) return;
   } else {
     if (!log.seek(title, end) || log.read_line(g_lineBuf, LINE_READ_SIZE) == 0) return;
@@ -163,7 +163,7 @@ void load_body(uint32_t i) {
         before_title < LINE_READ_SIZE - 1 ? static_cast<size_t>(before_title) + 1 : LINE_READ_SIZE;
     const size_t length = log.read_line(g_lineBuf, room);
     if (length == 0) break;
-    const Rule rule = body_rule(g_lineBuf, &more_prompt);
+    const Rule rule = body_rule(rules.kind, g_lineBuf, &more_prompt);
     if (rule == Rule::Stop) break;
     if (rule == Rule::Skip) continue;
     // A piece cut by the read size may end in a first byte whose second byte comes with

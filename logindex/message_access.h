@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "logopen/log_kind.h"
+
 constexpr int MAX_BODY_LINES = 512;
 constexpr int BODY_LINE_WIDTH = 80;
 
@@ -22,15 +24,17 @@ extern int g_bodyLast;  // index of the last filled display line; -1 for an empt
 constexpr int TITLE_SHORT_FORM = 0;
 constexpr int TITLE_FULL_FORM = 1;
 
-// Writes the title text of title i to dest (256 bytes), in the form `full_form` names.
-// When the line cannot be read (or i is not a valid index) dest is left as it was.
-void fetch_title_text(uint32_t i, char* dest, int full_form);
+// Writes the title text of title i, read by `rules`, to dest (256 bytes), in the form
+// `full_form` names. When the line cannot be read (or i is not a valid index) dest is
+// left as it was.
+void fetch_title_text(const LogRules& rules, uint32_t i, char* dest, int full_form);
 
-// Fills g_bodyLines and g_bodyLast with the body of title i: the lines after the title
-// line (for KZ logs, from 240 bytes after its first byte) up to the next title line, an
-// end marker of the kind, the end of the file or a read failure. Nothing at or past the
-// next title's offset becomes part of the body. An invalid index gives an empty body.
-void load_body(uint32_t i);
+// Fills g_bodyLines and g_bodyLast with the body of title i of a log read by `rules`: the
+// lines after the title line (for KZ logs, from 240 bytes after its first byte) up to the
+// next title line, an end marker of the kind, the end of the file or a read failure.
+// Nothing at or past the next title's offset becomes part of the body. An invalid index
+// gives an empty body.
+void load_body(const LogRules& rules, uint32_t i);
 
 // True when every byte of word equals the byte of line at p plus its index (an empty
 // word gives true). Stops at the end of line: a shorter line gives false.

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "logindex/log_state.h"
 #include "logindex/title_index.h"
 #include "logindex/title_rules.h"
+#include "logopen/log_state.h"
 #include "tests/test_support.h"
 #include "text/sjis.h"
 
@@ -23,10 +23,10 @@ class OpenLog {
     g_kind = kind;
     g_oldNifty = old_nifty;
     EXPECT_TRUE(g_logFile.open(path, StreamMode::Read)) << path;
-    EXPECT_EQ(scan_title_index(TitleScanHooks{}), 0) << path;
+    EXPECT_EQ(scan_title_index(open_log_rules(), TitleScanHooks{}), 0) << path;
   }
   std::vector<std::string> body(uint32_t i) const {
-    load_body(i);
+    load_body(open_log_rules(), i);
     std::vector<std::string> lines;
     for (int k = 0; k <= g_bodyLast; ++k) {
       EXPECT_LE(std::strlen(g_bodyLines[k]), size_t{BODY_LINE_WIDTH});
@@ -373,13 +373,13 @@ TEST(MessageAccess, SampleBodies) {
 TEST(MessageAccess, FetchTitleText) {
   OpenLog songs(sample("songs.ksi"), LOG_LYRIC);
   char dest[256];
-  fetch_title_text(1, dest, TITLE_FULL_FORM);
+  fetch_title_text(open_log_rules(), 1, dest, TITLE_FULL_FORM);
   EXPECT_EQ(std::string(dest).substr(0, 14), s("☆夜汽車のうた"));
-  fetch_title_text(0, dest, TITLE_SHORT_FORM);
+  fetch_title_text(open_log_rules(), 0, dest, TITLE_SHORT_FORM);
   EXPECT_EQ(std::string(dest).substr(0, 8), "  " + s("春の坂"));
 
   OpenLog nifty(sample("nifty_new.log"), LOG_NIFTY);
-  fetch_title_text(0, dest, TITLE_FULL_FORM);
+  fetch_title_text(open_log_rules(), 0, dest, TITLE_FULL_FORM);
   const std::string full = dest;
   EXPECT_EQ(full.substr(0, 22), "00012/00000 PXA01234  ");
   // The short form leaves out the number, reference and member number.
@@ -387,14 +387,14 @@ TEST(MessageAccess, FetchTitleText) {
   ASSERT_TRUE(g_logFile.seek(g_titleOffsets[0]));
   g_logFile.read_line(line, sizeof line);
   char expected[256];
-  extract_title_text(line, expected, true);
-  fetch_title_text(0, dest, TITLE_SHORT_FORM);
+  extract_title_text(open_log_rules(), line, expected, true);
+  fetch_title_text(open_log_rules(), 0, dest, TITLE_SHORT_FORM);
   EXPECT_STREQ(dest, expected);
   EXPECT_NE(std::string(dest), full);
 
   // An index not in the table leaves the destination as it was.
   std::strcpy(dest, "unchanged");
-  fetch_title_text(g_titleCount, dest, TITLE_FULL_FORM);
+  fetch_title_text(open_log_rules(), g_titleCount, dest, TITLE_FULL_FORM);
   EXPECT_STREQ(dest, "unchanged");
 }
 
@@ -410,12 +410,12 @@ TEST(MessageAccess, ALogThatShrinksOrVanishesWhileOpen) {
   // Cut inside the first body: its title and what is left of its body remain.
   ASSERT_EQ(truncate(path.c_str(), 20), 0);
   char dest[256] = "before";
-  fetch_title_text(0, dest, TITLE_FULL_FORM);
+  fetch_title_text(open_log_rules(), 0, dest, TITLE_FULL_FORM);
   EXPECT_EQ(std::string(dest), "Subject: one");
   EXPECT_EQ(log.body(0), (Lines{"body o"}));
   // The second title can no longer be read: its text stays, its body is empty.
   std::strcpy(dest, "before");
-  fetch_title_text(1, dest, TITLE_FULL_FORM);
+  fetch_title_text(open_log_rules(), 1, dest, TITLE_FULL_FORM);
   EXPECT_STREQ(dest, "before");
   EXPECT_EQ(log.body(1), Lines{});
   EXPECT_EQ(g_bodyLast, -1);
@@ -428,7 +428,7 @@ TEST(MessageAccess, ALogThatShrinksOrVanishesWhileOpen) {
   OpenLog again(path, LOG_AWATALK);
   ASSERT_EQ(truncate(path.c_str(), 0), 0);
   std::strcpy(dest, "before");
-  fetch_title_text(0, dest, TITLE_FULL_FORM);
+  fetch_title_text(open_log_rules(), 0, dest, TITLE_FULL_FORM);
   EXPECT_STREQ(dest, "before");
   EXPECT_EQ(again.body(0), Lines{});
 }

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "logindex/body_rules.h"
-#include "logindex/log_state.h"
 #include "logindex/message_access.h"
 #include "logindex/title_index.h"
 #include "logindex/title_rules.h"
+#include "logopen/log_state.h"
 #include "text/search_sweep.h"
 #include "text/sjis_fold.h"
 
@@ -52,23 +52,23 @@ uint64_t kz_body_line(TextStream& log, char* buf, const MessagePlace& m) {
 
 }  // namespace
 
-void walk_message_lines(uint32_t i, bool titles_only,
+void walk_message_lines(const LogRules& rules, uint32_t i, bool titles_only,
                         const std::function<bool(const MessageLine&)>& on_line) {
   if (i >= g_titleCount) return;
   const MessagePlace m{.index = i,
                        .offset = g_titleOffsets[i],
                        .end = message_end(i),
                        .line_number = g_titleLineNumbers[i]};
-  walk_message_lines(g_logFile, g_lineBuf, m, titles_only, on_line);
+  walk_message_lines(g_logFile, g_lineBuf, rules, m, titles_only, on_line);
 }
 
-void walk_message_lines(TextStream& log, char* buf, const MessagePlace& m, bool titles_only,
-                        const std::function<bool(const MessageLine&)>& on_line) {
+void walk_message_lines(TextStream& log, char* buf, const LogRules& rules, const MessagePlace& m,
+                        bool titles_only, const std::function<bool(const MessageLine&)>& on_line) {
   char title[256];
   title[0] = '\0';
   const uint64_t end = m.end;
   if (log.seek(m.offset, end) && read_before(log, buf, end) != 0)
-    extract_title_text(buf, title, false);
+    extract_title_text(rules, buf, title, false);
   MessageLine line;
   line.index = m.index;
   line.line_number = m.line_number;
@@ -78,7 +78,7 @@ void walk_message_lines(TextStream& log, char* buf, const MessagePlace& m, bool 
   line.is_title = false;
 
   uint64_t number;  // line number of the next read
-  if (g_kind == LOG_KZ) {
+  if (rules.kind == LOG_KZ) {
     number = kz_body_line(log, buf, m);
     if (!log.seek(m.offset + KZ_RECORD, end)) return;
   } else {
@@ -103,7 +103,7 @@ void walk_message_lines(TextStream& log, char* buf, const MessagePlace& m, bool 
     const size_t length = read_before(log, buf, end);
     if (length == 0) break;
     const uint64_t this_read = number++;
-    const Rule rule = body_rule(buf, &more_prompt);
+    const Rule rule = body_rule(rules.kind, buf, &more_prompt);
     if (rule == Rule::Stop) break;
     if (rule == Rule::Skip) {
       if (!give()) return;
@@ -117,9 +117,9 @@ void walk_message_lines(TextStream& log, char* buf, const MessagePlace& m, bool 
   give();
 }
 
-bool raw_match_may_begin(const RawMatch& m, uint64_t title_offset) {
+bool raw_match_may_begin(const RawMatch& m, uint64_t title_offset, int kind) {
   uint64_t region = title_offset;
-  if (g_kind == LOG_KZ && m.offset >= region + KZ_RECORD) region += KZ_RECORD;
+  if (kind == LOG_KZ && m.offset >= region + KZ_RECORD) region += KZ_RECORD;
   // Counted from a place before the message's text began, the count may not hold.
   return !m.counted || m.counted_from < region || m.at_char_start;
 }
@@ -148,16 +148,19 @@ size_t matching_lines(const SearchText& text, Walk walk,
 
 }  // namespace
 
-size_t search_message(const SearchText& text, uint32_t i, bool titles_only,
+size_t search_message(const LogRules& rules, const SearchText& text, uint32_t i, bool titles_only,
                       const std::function<bool(const LineMatch&)>& on_match) {
   return matching_lines(
-      text, [&](const auto& on_line) { walk_message_lines(i, titles_only, on_line); }, on_match);
+      text, [&](const auto& on_line) { walk_message_lines(rules, i, titles_only, on_line); },
+      on_match);
 }
 
-size_t search_message(TextStream& log, char* buf, const MessagePlace& m, const SearchText& text,
-                      bool titles_only, const std::function<bool(const LineMatch&)>& on_match) {
+size_t search_message(TextStream& log, char* buf, const LogRules& rules, const MessagePlace& m,
+                      const SearchText& text, bool titles_only,
+                      const std::function<bool(const LineMatch&)>& on_match) {
   return matching_lines(
-      text, [&](const auto& on_line) { walk_message_lines(log, buf, m, titles_only, on_line); },
+      text,
+      [&](const auto& on_line) { walk_message_lines(log, buf, rules, m, titles_only, on_line); },
       on_match);
 }
 
@@ -170,8 +173,10 @@ constexpr size_t KEPT_BEHIND = 512;
 
 }  // namespace
 
-MessageSearch::MessageSearch(const SearchText& text, bool titles_only, uint32_t from, uint32_t to)
-    : text_(text),
+MessageSearch::MessageSearch(const LogRules& rules, const SearchText& text, bool titles_only,
+                             uint32_t from, uint32_t to)
+    : rules_(rules),
+      text_(text),
       titles_only_(titles_only),
       to_(std::min(to, g_titleCount)),
       message_(from),
@@ -183,7 +188,7 @@ bool MessageSearch::next(uint32_t* index, uint64_t* line_number) {
   uint32_t i = 0;
   while (next_candidate(&i)) {
     bool found = false;
-    search_message(text_, i, titles_only_, [&](const LineMatch& m) {
+    search_message(rules_, text_, i, titles_only_, [&](const LineMatch& m) {
       *line_number = m.line.line_number;
       found = true;
       return false;
@@ -214,7 +219,7 @@ bool MessageSearch::next_candidate(uint32_t* index) {
 bool MessageSearch::maybe_at_char_start(const char* window, size_t at, uint64_t base,
                                         uint32_t message) const {
   uint64_t region = g_titleOffsets[message];
-  if (g_kind == LOG_KZ && base + at >= region + KZ_RECORD) region += KZ_RECORD;
+  if (rules_.kind == LOG_KZ && base + at >= region + KZ_RECORD) region += KZ_RECORD;
   const size_t floor = region > base ? static_cast<size_t>(region - base) : 0;
   const auto* p = reinterpret_cast<const unsigned char*>(window);
   size_t k = at;
@@ -255,7 +260,7 @@ bool MessageSearch::take_raw_matches() {
     if (m.offset < sweep_from_) continue;
     if (m.offset >= sweep_end_) break;
     move_to_message_of(m.offset);
-    if (!raw_match_may_begin(m, g_titleOffsets[message_])) continue;
+    if (!raw_match_may_begin(m, g_titleOffsets[message_], rules_.kind)) continue;
     if (queue_message()) {
       if (!swept_) ++next_raw_;
       return true;

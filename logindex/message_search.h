@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "logopen/log_kind.h"
 #include "text/search_text.h"
 
 class SearchSweep;
@@ -29,10 +30,10 @@ struct MessageLine {
 };
 
 // Calls on_line for the title of message i and then, unless titles_only, for each line of
-// its body, in order, until it returns false. Nothing for an invalid index. A line longer
-// than MESSAGE_LINE_MAX bytes comes in parts of that size.
+// its body, in order, read by `rules`, until it returns false. Nothing for an invalid
+// index. A line longer than MESSAGE_LINE_MAX bytes comes in parts of that size.
 constexpr size_t MESSAGE_LINE_MAX = 64 * 1024;
-void walk_message_lines(uint32_t i, bool titles_only,
+void walk_message_lines(const LogRules& rules, uint32_t i, bool titles_only,
                         const std::function<bool(const MessageLine&)>& on_line);
 
 // Where a message lies: its title line's raw offset and line number, and the raw offset
@@ -46,13 +47,13 @@ struct MessagePlace {
 // The same walk of a message given by its place, read through `log` into `buf` (of
 // LINE_READ_SIZE bytes), on any thread whose stream and buffer these are: the index
 // tables are not read.
-void walk_message_lines(TextStream& log, char* buf, const MessagePlace& m, bool titles_only,
-                        const std::function<bool(const MessageLine&)>& on_line);
+void walk_message_lines(TextStream& log, char* buf, const LogRules& rules, const MessagePlace& m,
+                        bool titles_only, const std::function<bool(const MessageLine&)>& on_line);
 
-// Whether a raw match may begin a match in the message whose title line is at
-// title_offset: its character start was counted from inside the message's text, or
-// could not be.
-bool raw_match_may_begin(const RawMatch& m, uint64_t title_offset);
+// Whether a raw match may begin a match in the message of a log of `kind` whose title
+// line is at title_offset: its character start was counted from inside the message's
+// text, or could not be.
+bool raw_match_may_begin(const RawMatch& m, uint64_t title_offset, int kind);
 
 struct LineMatch {
   MessageLine line;
@@ -63,19 +64,21 @@ struct LineMatch {
 
 // Calls on_match for each line of message i (its title only, when titles_only) that holds
 // the text, until it returns false; returns the number of such lines it was called for.
-size_t search_message(const SearchText& text, uint32_t i, bool titles_only,
+size_t search_message(const LogRules& rules, const SearchText& text, uint32_t i, bool titles_only,
                       const std::function<bool(const LineMatch&)>& on_match);
 // The same for a message given by its place, read as walk_message_lines reads it there.
-size_t search_message(TextStream& log, char* buf, const MessagePlace& m, const SearchText& text,
-                      bool titles_only, const std::function<bool(const LineMatch&)>& on_match);
+size_t search_message(TextStream& log, char* buf, const LogRules& rules, const MessagePlace& m,
+                      const SearchText& text, bool titles_only,
+                      const std::function<bool(const LineMatch&)>& on_match);
 
-// The messages from `from` up to (not including) `to` that hold a search text, one after
-// the other. A sweep over the raw bytes of the log finds the places that may hold it
-// (SearchSweep, then a match at a character start); only the messages around
-// them are read as search_message reads them. g_logFile may be used between calls.
+// The messages from `from` up to (not including) `to` of the open log, read by `rules`,
+// that hold a search text, one after the other. A sweep over the raw bytes of the log finds the
+// places that may hold it (SearchSweep, then a match at a character start); only the messages
+// around them are read as search_message reads them. g_logFile may be used between calls.
 class MessageSearch {
  public:
-  MessageSearch(const SearchText& text, bool titles_only, uint32_t from, uint32_t to);
+  MessageSearch(const LogRules& rules, const SearchText& text, bool titles_only, uint32_t from,
+                uint32_t to);
   // The next message that holds the text: its index, and its first line that does.
   // False when no message is left, or when the log could not be read (failed()).
   bool next(uint32_t* index, uint64_t* line_number);
@@ -106,6 +109,7 @@ class MessageSearch {
   bool move_past(TextStream& log, uint64_t base, size_t size, size_t at);
   bool maybe_at_char_start(const char* window, size_t at, uint64_t base, uint32_t message) const;
 
+  LogRules rules_;
   const SearchText& text_;
   bool titles_only_;
   uint32_t to_;

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "logindex/log_state.h"
 #include "logindex/title_index.h"
+#include "logopen/log_state.h"
 #include "tests/reference_scan.h"
 #include "tests/test_support.h"
 #include "text/sjis.h"
@@ -27,8 +27,9 @@ RawMatches raw_matches_of_scan(const SearchText& text, size_t max, bool split) {
   hooks.raw_matches = &found;
   hooks.raw_max = max;
   const ScanSplit parts{.threads = 3, .part_size = 5000, .min_log_size = 0};
-  EXPECT_EQ(scan_title_index(hooks, SweepWidth::WIDEST, split ? parts : ScanSplit{}),
-            TITLE_SCAN_DONE);
+  EXPECT_EQ(
+      scan_title_index(open_log_rules(), hooks, SweepWidth::WIDEST, split ? parts : ScanSplit{}),
+      TITLE_SCAN_DONE);
   return found;
 }
 
@@ -38,18 +39,18 @@ void expect_search_as_message_by_message(const SearchText& text, bool titles, ui
                                          uint32_t to, const RawMatches* ahead = nullptr) {
   std::vector<Found> plain, swept;
   for (uint32_t i = from; i < to && i < g_titleCount; ++i) {
-    search_message(text, i, titles, [&](const LineMatch& m) {
+    search_message(open_log_rules(), text, i, titles, [&](const LineMatch& m) {
       plain.push_back({i, m.line.line_number});
       return false;
     });
   }
-  MessageSearch search(text, titles, from, to);
+  MessageSearch search(open_log_rules(), text, titles, from, to);
   if (ahead) search.use_raw_matches(*ahead);
   Found f{};
   while (search.next(&f.index, &f.line)) {
     swept.push_back(f);
     // A caller may read the log between two steps.
-    search_message(text, f.index, titles, [](const LineMatch&) { return true; });
+    search_message(open_log_rules(), text, f.index, titles, [](const LineMatch&) { return true; });
   }
   EXPECT_FALSE(search.failed());
   ASSERT_EQ(swept.size(), plain.size()) << text.sjis << " from " << from << " to " << to;
@@ -69,7 +70,7 @@ TEST(MessageSearch, RangesOfGeneratedLogsAsMessageByMessage) {
     g_kind = kind;
     g_oldNifty = 0;
     ASSERT_TRUE(g_logFile.open(path, StreamMode::Read));
-    ASSERT_EQ(scan_title_index(TitleScanHooks{}), TITLE_SCAN_DONE);
+    ASSERT_EQ(scan_title_index(open_log_rules(), TitleScanHooks{}), TITLE_SCAN_DONE);
     const uint32_t n = g_titleCount;
     for (const char* needle : needles) {
       SearchText text;
@@ -112,9 +113,9 @@ TEST(MessageSearch, LinesOfAMessage) {
   g_kind = LOG_NIFTY;
   g_oldNifty = 0;
   ASSERT_TRUE(g_logFile.open(path, StreamMode::Read));
-  ASSERT_EQ(scan_title_index(TitleScanHooks{}), TITLE_SCAN_DONE);
+  ASSERT_EQ(scan_title_index(open_log_rules(), TitleScanHooks{}), TITLE_SCAN_DONE);
   std::vector<std::pair<uint64_t, std::string>> lines;
-  walk_message_lines(0, false, [&](const MessageLine& l) {
+  walk_message_lines(open_log_rules(), 0, false, [&](const MessageLine& l) {
     lines.emplace_back(l.line_number, sjis_to_utf8(l.text));
     return true;
   });

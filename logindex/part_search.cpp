@@ -9,13 +9,14 @@
 namespace {
 
 // Reads inner message k and records what it finds; true when it holds the text.
-bool search_message_at(TextStream& log, char* buf, const SearchText& text, const PartSearch& how,
-                       const std::vector<PartTitle>& titles, uint32_t k, PartFinds& finds) {
+bool search_message_at(TextStream& log, char* buf, const LogRules& rules, const SearchText& text,
+                       const PartSearch& how, const std::vector<PartTitle>& titles, uint32_t k,
+                       PartFinds& finds) {
   const MessagePlace place{.index = k,
                            .offset = titles[k].offset,
                            .end = titles[k + 1].offset,
                            .line_number = titles[k].line_number};
-  return search_message(log, buf, place, text, how.titles_only, [&](const LineMatch& m) {
+  return search_message(log, buf, rules, place, text, how.titles_only, [&](const LineMatch& m) {
            if (!how.lines) return false;
            how.line_tail(how.context, m.title, m.line.text, finds.tails);
            finds.lines.push_back(
@@ -26,9 +27,9 @@ bool search_message_at(TextStream& log, char* buf, const SearchText& text, const
 
 }  // namespace
 
-void search_part(TextStream& log, const SearchText& text, const PartSearch& how,
-                 const std::vector<PartTitle>& titles, RawMatches& raw, size_t raw_max,
-                 PartFinds& finds) {
+void search_part(TextStream& log, const LogRules& rules, const SearchText& text,
+                 const PartSearch& how, const std::vector<PartTitle>& titles, RawMatches& raw,
+                 size_t raw_max, PartFinds& finds) {
   finds.searched = false;
   finds.inner = 0;
   finds.messages = 0;
@@ -52,7 +53,7 @@ void search_part(TextStream& log, const SearchText& text, const PartSearch& how,
         continue;
       }
       while (titles[k + 1].offset <= m.offset) ++k;
-      if (k == read || !raw_match_may_begin(m, titles[k].offset)) continue;
+      if (k == read || !raw_match_may_begin(m, titles[k].offset, rules.kind)) continue;
       if (how.lines && finds.tails.size() >= how.tails_max) {
         // Message k and those after it are left, with their raw matches.
         handled = k;
@@ -60,7 +61,7 @@ void search_part(TextStream& log, const SearchText& text, const PartSearch& how,
         break;
       }
       read = k;
-      if (search_message_at(log, buf, text, how, titles, k, finds)) ++finds.messages;
+      if (search_message_at(log, buf, rules, text, how, titles, k, finds)) ++finds.messages;
     }
     raw.found.swap(left);
   } catch (const std::bad_alloc&) {

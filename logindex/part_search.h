@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "logindex/raw_matches.h"
+#include "logopen/log_kind.h"
 #include "text/search_text.h"
 #include "text/text_stream.h"
 
@@ -56,10 +57,10 @@ struct PartFinds {
   uint64_t lines_before = 0;
 };
 
-// Searches the inner messages of a part (its titles, in order, and its raw matches), on
-// the calling thread through `log`, a stream of its own; `raw_max` is the most raw
-// matches a part holds. Leaves `finds` unsearched, and `raw` as it was, when the part
-// may not be searched here, or memory runs out.
-void search_part(TextStream& log, const SearchText& text, const PartSearch& how,
-                 const std::vector<PartTitle>& titles, RawMatches& raw, size_t raw_max,
-                 PartFinds& finds);
+// Searches the inner messages of a part (its titles, in order, and its raw matches) of a
+// log read by `rules`, on the calling thread through `log`, a stream of its own; `raw_max` is the
+// most raw matches a part holds. Leaves `finds` unsearched, and `raw` as it was, when the part may
+// not be searched here, or memory runs out.
+void search_part(TextStream& log, const LogRules& rules, const SearchText& text,
+                 const PartSearch& how, const std::vector<PartTitle>& titles, RawMatches& raw,
+                 size_t raw_max, PartFinds& finds);

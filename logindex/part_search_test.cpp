@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "logindex/log_state.h"
 #include "logindex/message_search.h"
 #include "logindex/title_index.h"
+#include "logopen/log_state.h"
 #include "tests/reference_scan.h"
 #include "tests/test_support.h"
 
@@ -32,7 +32,7 @@ std::string tail_of(std::string_view title, std::string_view line) {
 std::vector<Line> lines_of(const SearchText& text, uint32_t i) {
   std::vector<Line> found;
   std::string title;
-  walk_message_lines(i, false, [&](const MessageLine& line) {
+  walk_message_lines(open_log_rules(), i, false, [&](const MessageLine& line) {
     if (line.is_title) title = line.text;
     if (find_search_text(text, line.text.data(), line.text.size()) != SEARCH_NOT_FOUND)
       found.push_back({i, line.line_number, tail_of(title, line.text)});
@@ -97,11 +97,12 @@ TEST(PartSearch, ThreadsAndJoinerFindEveryLineOnce) {
             to.messages += finds.messages;
           };
           const ScanSplit split{.threads = 3, .part_size = 5000, .min_log_size = 0};
-          ASSERT_EQ(scan_title_index(hooks, SweepWidth::WIDEST, split), TITLE_SCAN_DONE);
+          ASSERT_EQ(scan_title_index(open_log_rules(), hooks, SweepWidth::WIDEST, split),
+                    TITLE_SCAN_DONE);
           EXPECT_FALSE(got.searched.empty());
 
           // The joining thread's part: the raw matches left, in the messages not searched.
-          MessageSearch rest(text, false, 0, g_titleCount);
+          MessageSearch rest(open_log_rules(), text, false, 0, g_titleCount);
           rest.use_raw_matches(raw);
           uint32_t i = 0;
           while (rest.next_candidate(&i)) {

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <optional>
 
-#include "logindex/log_state.h"
 #include "logindex/title_piece.h"
+#include "logopen/log_kind.h"
 
 ScanSplit machine_scan_split() {
   static const ScanSplit split = [] {
@@ -422,8 +422,9 @@ void SplitScan::read_part(TextStream& stream, uint64_t k, ScannedPart& out) cons
       out.raw.failed = out.failed;
     }
     if (request_.part_search && !out.failed)
-      search_part(stream, *request_.search, *request_.part_search, out.titles, out.raw,
-                  request_.raw_max, out.finds);
+      search_part(stream, LogRules{.kind = request_.kind, .old_nifty = request_.old_nifty},
+                  *request_.search, *request_.part_search, out.titles, out.raw, request_.raw_max,
+                  out.finds);
   } catch (const std::bad_alloc&) {
     out.no_memory = true;
   }

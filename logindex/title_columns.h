@@ -11,7 +11,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "logindex/log_state.h"
+#include "logopen/log_kind.h"
 
 namespace columns {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "logindex/log_state.h"
 #include "logindex/message_access.h"
 #include "logindex/title_index.h"
+#include "logopen/log_state.h"
 #include "tests/reference_scan.h"
 #include "tests/test_support.h"
 
@@ -26,7 +26,7 @@ std::string expected_title(const ReferenceIndex& ref, uint32_t i, int form) {
 
 std::string fetched(uint32_t i, int form) {
   char text[256] = "(not read)";
-  fetch_title_text(i, text, form);
+  fetch_title_text(open_log_rules(), i, text, form);
   return text;
 }
 
@@ -37,7 +37,7 @@ void expect_every_fetch_right(const std::string& path, const Kind& k, const std:
   ASSERT_TRUE(g_logFile.open(path, StreamMode::Read));
   g_kind = k.kind;
   g_oldNifty = k.old_nifty;
-  ASSERT_EQ(scan_title_index(TitleScanHooks{}), TITLE_SCAN_DONE) << what;
+  ASSERT_EQ(scan_title_index(open_log_rules(), TitleScanHooks{}), TITLE_SCAN_DONE) << what;
   ASSERT_EQ(g_titleCount, ref.offsets.size()) << what;
   const uint32_t n = g_titleCount;
   // A page from the top, straight after the scan.
@@ -48,12 +48,12 @@ void expect_every_fetch_right(const std::string& path, const Kind& k, const std:
   for (uint32_t i = 0; i < n; ++i) {
     ASSERT_EQ(fetched(i, TITLE_SHORT_FORM), expected_title(ref, i, TITLE_SHORT_FORM))
         << what << ", row of " << i;
-    load_body(i);
+    load_body(open_log_rules(), i);
     if (i + 1 < n) {
       ASSERT_EQ(fetched(i + 1, TITLE_SHORT_FORM), expected_title(ref, i + 1, TITLE_SHORT_FORM))
           << what << ", after the body of " << i;
     }
-    load_body(i);
+    load_body(open_log_rules(), i);
     ASSERT_EQ(fetched(i, TITLE_FULL_FORM), expected_title(ref, i, TITLE_FULL_FORM))
         << what << ", again " << i;
   }
@@ -61,7 +61,7 @@ void expect_every_fetch_right(const std::string& path, const Kind& k, const std:
   std::mt19937 rng(7);
   for (int step = 0; step < 300; ++step) {
     const auto i = static_cast<uint32_t>(rng() % n);
-    if (rng() % 3 == 0) load_body(i);
+    if (rng() % 3 == 0) load_body(open_log_rules(), i);
     ASSERT_EQ(fetched(i, TITLE_FULL_FORM), expected_title(ref, i, TITLE_FULL_FORM))
         << what << ", step " << step << " title " << i;
   }

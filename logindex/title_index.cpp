@@ -8,9 +8,9 @@
 #include <sys/mman.h>
 
 #include "logindex/line_scanner.h"
-#include "logindex/log_state.h"
 #include "logindex/split_scan.h"
 #include "logindex/title_piece.h"
+#include "logopen/log_state.h"
 
 TitleTable g_titleOffsets;
 TitleTable g_titleLineNumbers;
@@ -229,26 +229,28 @@ ScanEnd scan_kind(const TitleScanHooks& hooks, int old_nifty, SweepWidth width,
   }
 }
 
-ScanEnd scan_by_kind(const TitleScanHooks& hooks, SweepWidth width, RawMatchFinder* finder) {
+ScanEnd scan_by_kind(const LogRules& rules, const TitleScanHooks& hooks, SweepWidth width,
+                     RawMatchFinder* finder) {
   Rows made;
   Rows* rows = hooks.row_tail ? &made : nullptr;
+  const int old = rules.old_nifty;
   ScanEnd e;
-  switch (g_kind) {
-    case LOG_KZ: e = scan_kind<LOG_KZ>(hooks, g_oldNifty, width, finder, rows); break;
-    case LOG_NIFTY: e = scan_kind<LOG_NIFTY>(hooks, g_oldNifty, width, finder, rows); break;
-    case LOG_ABCNET: e = scan_kind<LOG_ABCNET>(hooks, g_oldNifty, width, finder, rows); break;
-    case LOG_AWATALK: e = scan_kind<LOG_AWATALK>(hooks, g_oldNifty, width, finder, rows); break;
-    case LOG_LYRIC: e = scan_kind<LOG_LYRIC>(hooks, g_oldNifty, width, finder, rows); break;
-    default: e = scan_kind<LOG_NONE>(hooks, g_oldNifty, width, finder, rows);
+  switch (rules.kind) {
+    case LOG_KZ: e = scan_kind<LOG_KZ>(hooks, old, width, finder, rows); break;
+    case LOG_NIFTY: e = scan_kind<LOG_NIFTY>(hooks, old, width, finder, rows); break;
+    case LOG_ABCNET: e = scan_kind<LOG_ABCNET>(hooks, old, width, finder, rows); break;
+    case LOG_AWATALK: e = scan_kind<LOG_AWATALK>(hooks, old, width, finder, rows); break;
+    case LOG_LYRIC: e = scan_kind<LOG_LYRIC>(hooks, old, width, finder, rows); break;
+    default: e = scan_kind<LOG_NONE>(hooks, old, width, finder, rows);
   }
   if (rows) rows->hand_over(hooks);
   return e;
 }
 
-ScanEnd scan_whole(const TitleScanHooks& hooks, SweepWidth width) {
-  if (!hooks.search) return scan_by_kind(hooks, width, nullptr);
+ScanEnd scan_whole(const LogRules& rules, const TitleScanHooks& hooks, SweepWidth width) {
+  if (!hooks.search) return scan_by_kind(rules, hooks, width, nullptr);
   RawMatchFinder finder(*hooks.search, 0, hooks.raw_max);
-  const ScanEnd e = scan_by_kind(hooks, width, &finder);
+  const ScanEnd e = scan_by_kind(rules, hooks, width, &finder);
   if (e == ScanEnd::END_OF_FILE && !g_logFile.error()) finder.reached_end();
   *hooks.raw_matches = std::move(finder.matches());
   hooks.raw_matches->failed = g_logFile.error();
@@ -411,11 +413,11 @@ class PartJoin {
 
 // The scan of a large log in parts read side by side, joined here in file order; the
 // abandon hook is asked before each part is joined. Nullopt when no thread could start.
-std::optional<ScanEnd> scan_in_parts(const TitleScanHooks& hooks, SweepWidth width,
-                                     const ScanSplit& split, uint64_t size) {
+std::optional<ScanEnd> scan_in_parts(const LogRules& rules, const TitleScanHooks& hooks,
+                                     SweepWidth width, const ScanSplit& split, uint64_t size) {
   SplitScan parts(g_logFile, size,
-                  SplitScanRequest{.kind = g_kind,
-                                   .old_nifty = g_oldNifty,
+                  SplitScanRequest{.kind = rules.kind,
+                                   .old_nifty = rules.old_nifty,
                                    .width = width,
                                    .keep_texts = hooks.title_found != nullptr,
                                    .row_head = hooks.row_head,
@@ -444,15 +446,16 @@ bool splits(const TitleScanHooks& hooks, const ScanSplit& split, uint64_t size) 
 
 }  // namespace
 
-int scan_title_index(const TitleScanHooks& hooks, SweepWidth width, const ScanSplit& split) {
+int scan_title_index(const LogRules& rules, const TitleScanHooks& hooks, SweepWidth width,
+                     const ScanSplit& split) {
   g_titleCount = 0;
   g_titleOffsets.clear();
   g_titleLineNumbers.clear();
   if (!g_logFile.seek(0)) return TITLE_SCAN_NO_TITLES;
   std::optional<ScanEnd> end;
   if (const uint64_t size = g_logFile.file_size(); splits(hooks, split, size))
-    end = scan_in_parts(hooks, width, split, size);
-  if (!end) end = scan_whole(hooks, width);
+    end = scan_in_parts(rules, hooks, width, split, size);
+  if (!end) end = scan_whole(rules, hooks, width);
   switch (*end) {
     case ScanEnd::ABANDONED: return TITLE_SCAN_ABANDONED;
     case ScanEnd::NO_OFFSETS: return TITLE_SCAN_NO_OFFSETS;

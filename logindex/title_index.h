@@ -233,7 +233,7 @@ constexpr int TITLE_SCAN_ABANDONED = -1;  // abandoned through the hook
 constexpr int TITLE_SCAN_NO_OFFSETS = 2;  // the offset table could not grow
 constexpr int TITLE_SCAN_NO_LINES = 3;    // the line-number table could not grow
 
-// Scans g_logFile from offset 0 by the rules of g_kind and refills the index: every
+// Scans g_logFile from offset 0 by `rules` and refills the index: every
 // title line of the file, whatever its size. Lines are those of reads of at most 510
 // bytes (LINE_READ_SIZE); they are looked at where they lie in the stream's read buffer,
 // and only those a one-pass sweep of each block finds may begin a title. `width` picks
@@ -244,5 +244,6 @@ constexpr int TITLE_SCAN_NO_LINES = 3;    // the line-number table could not gro
 // parts by split.threads threads side by side; the hooks are called on this thread alone,
 // the abandon hook then before each part is stored (a part is about split.part_size bytes)
 // instead of every abandon_stride reads.
-int scan_title_index(const TitleScanHooks& hooks, SweepWidth width = SweepWidth::WIDEST,
+int scan_title_index(const LogRules& rules, const TitleScanHooks& hooks,
+                     SweepWidth width = SweepWidth::WIDEST,
                      const ScanSplit& split = machine_scan_split());

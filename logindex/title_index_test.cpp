@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "logindex/line_scanner.h"
-#include "logindex/log_state.h"
 #include "logindex/message_access.h"
 #include "logindex/title_rules.h"
+#include "logopen/log_state.h"
 #include "tests/line_reads.h"
 #include "tests/reference_scan.h"
 #include "tests/test_support.h"
@@ -32,7 +32,7 @@ Scan scan_file(const std::string& path, int kind, int old_nifty = 0, TitleScanHo
   g_oldNifty = old_nifty;
   EXPECT_TRUE(g_logFile.open(path, StreamMode::Read)) << path;
   Scan s;
-  s.result = scan_title_index(hooks, width, split);
+  s.result = scan_title_index(open_log_rules(), hooks, width, split);
   EXPECT_EQ(g_titleOffsets.size(), g_titleCount);
   EXPECT_EQ(g_titleLineNumbers.size(), g_titleCount);
   for (uint32_t i = 0; i < g_titleCount; ++i) {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "logindex/log_state.h"
+#include "logopen/log_kind.h"
 #include "text/sjis.h"
 
 namespace {

@@ -7,7 +7,6 @@
 #include <emmintrin.h>
 #endif
 
-#include "logindex/log_state.h"
 #include "text/sjis.h"
 
 namespace {
@@ -85,16 +84,18 @@ WantedStarts title_wanted_starts(int kind) {
   }
 }
 
-size_t extract_title_text(const char* line, char* dest, bool short_form) {
+size_t extract_title_text(const LogRules& rules, const char* line, char* dest, bool short_form) {
   // The line and its terminating zero, and no byte after them.
   const size_t length = strnlen(line, TEXT_READ_MAX);
-  return extract_title_text(line, length < TEXT_READ_MAX ? length + 1 : length, dest, short_form);
+  return extract_title_text(rules, line, length < TEXT_READ_MAX ? length + 1 : length, dest,
+                            short_form);
 }
 
-size_t extract_title_text(const char* line, size_t readable, char* dest, bool short_form) {
+size_t extract_title_text(const LogRules& rules, const char* line, size_t readable, char* dest,
+                          bool short_form) {
   constexpr size_t DEST_ROOM = 255;  // g_textBuf holds 256 bytes with the zero
   const auto rest = [readable](size_t from) { return readable > from ? readable - from : 0; };
-  switch (g_kind) {
+  switch (rules.kind) {
     case LOG_KZ: {
       // The fixed title field, whatever it holds; a line too short for it gives what is there.
       size_t length = strnlen(line, std::min<size_t>(159, readable));
@@ -105,7 +106,7 @@ size_t extract_title_text(const char* line, size_t readable, char* dest, bool sh
     }
     case LOG_NIFTY:
       if (short_form) {
-        size_t start = g_oldNifty ? 20 : 22;
+        size_t start = rules.old_nifty ? 20 : 22;
         if (strnlen(line, std::min(start, readable)) < start) {
           dest[0] = '\0';
           return 0;

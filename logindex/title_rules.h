@@ -8,8 +8,8 @@
 #include <cstddef>
 
 #include "logindex/line_start_sweep.h"
-#include "logindex/log_state.h"
 #include "logindex/title_columns.h"
+#include "logopen/log_kind.h"
 
 // Tests a line of `length` bytes as a read of the log gives it by the rule of `kind`
 // (and `old_nifty` for NIFTY logs); a zero byte within the bytes a rule needs fails the
@@ -58,13 +58,15 @@ inline bool abcnet_region_step(const char* line, size_t length, bool* in_region)
   return true;
 }
 
-// Writes the title text of a title line to dest (256 bytes), zero-terminated. The text
+// Writes the title text of a title line of a log read by `rules` to dest (256 bytes),
+// zero-terminated. The text
 // stops at the first byte below 20h and never ends in half a double-byte character,
 // except for KZ logs, whose title is the fixed 78-byte field at bytes 81-158.
 // `short_form` (the screens ask for it while speech is present) leaves out the number,
 // reference and member number of a NIFTY title; it changes nothing for other kinds.
 // Returns the length of the text written (before its zero).
-size_t extract_title_text(const char* line, char* dest, bool short_form);
+size_t extract_title_text(const LogRules& rules, const char* line, char* dest, bool short_form);
 // The same for a line of which `readable` bytes may be read: it ends at its first byte
 // below 20h (its zero byte, say) or where the readable bytes end.
-size_t extract_title_text(const char* line, size_t readable, char* dest, bool short_form);
+size_t extract_title_text(const LogRules& rules, const char* line, size_t readable, char* dest,
+                          bool short_form);

@@ -6,8 +6,8 @@
 #include <random>
 #include <string>
 
-#include "logindex/log_state.h"
 #include "logindex/message_access.h"
+#include "logopen/log_state.h"
 #include "tests/line_reads.h"
 #include "tests/reference_scan.h"
 #include "text/sjis.h"
@@ -134,7 +134,7 @@ std::string extract(int kind, int old_nifty, const std::string& line, bool short
   g_oldNifty = old_nifty;
   char dest[256];
   std::memset(dest, '#', sizeof dest);
-  extract_title_text(line.c_str(), dest, short_form);
+  extract_title_text(open_log_rules(), line.c_str(), dest, short_form);
   return dest;
 }
 
@@ -196,7 +196,7 @@ TEST(TitleRules, ShortNiftyTitleStaysInsideTheTextBuffer) {
   std::memset(&g, '#', sizeof g);
   g_kind = LOG_NIFTY;
   g_oldNifty = 0;
-  extract_title_text(line.c_str(), g.text, true);
+  extract_title_text(open_log_rules(), line.c_str(), g.text, true);
   size_t n = strnlen(g.text, sizeof g.text);
   ASSERT_LT(n, sizeof g.text);
   EXPECT_EQ(n, 255u);  // "a" and 127 characters

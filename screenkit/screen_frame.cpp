@@ -6,7 +6,7 @@
 #include "console/text_screen.h"
 #include "graphics/drawing.h"
 #include "graphics/graphic_screen.h"
-#include "logindex/log_state.h"
+#include "logopen/log_state.h"
 #include "screenkit/bevels.h"
 #include "screenkit/key_panel.h"
 #include "settings/display_mode.h"

@@ -7,9 +7,9 @@
 
 #include "console/system_services.h"
 #include "console/text_screen.h"
-#include "logindex/log_state.h"
 #include "logindex/message_access.h"
 #include "logindex/title_index.h"
+#include "logopen/log_state.h"
 #include "screenkit/title_form.h"
 #include "settings/settings.h"
 #include "text/file_name.h"
@@ -107,7 +107,7 @@ int write_clip(uint32_t i, bool append, ClipOutcome* outcome) {
 
   char title[sizeof g_textBuf] = "";
   // The title as the reading screen shows it.
-  fetch_title_text(i, title, screen_title_form());
+  fetch_title_text(open_log_rules(), i, title, screen_title_form());
   cut_to_width(title, TITLE_WIDTH);
 
   std::string text;

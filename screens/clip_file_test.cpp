@@ -63,7 +63,7 @@ class ClipFiles : public testing::Test {
     read_settings();
   }
   int clip(uint32_t i, bool append) {
-    load_body(i);
+    load_body(open_log_rules(), i);
     return write_clip(i, append);
   }
   std::string header(uint32_t i) {

@@ -1,7 +1,7 @@
 #include "screens/editor_jump.h"
 
-#include "logindex/log_state.h"
 #include "logindex/title_index.h"
+#include "logopen/log_state.h"
 #include "screens/clip_file.h"
 #include "screens/command_request.h"
 #include "text/archive_input.h"

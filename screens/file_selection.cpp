@@ -3,13 +3,15 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <memory>
+#include <set>
 #include <sys/stat.h>
 
 #include "console/keyboard.h"
 #include "console/text_screen.h"
-#include "logindex/log_state.h"
+#include "logopen/log_state.h"
 #include "screenkit/help_window.h"
 #include "screenkit/key_panel.h"
 #include "screenkit/screen_frame.h"
@@ -20,6 +22,7 @@
 #include "settings/settings.h"
 #include "speech/speech.h"
 #include "text/file_name.h"
+#include "text/input_file.h"
 #include "text/member_name.h"
 #include "text/sjis.h"
 
@@ -344,7 +347,10 @@ int list_directory(std::vector<FileEntry>& list, const std::string& pattern, int
     std::string name = e->d_name;
     if (name == "." || name == "..") continue;
     if (name[0] == '.' && !(attributes & FILE_ATTR_HIDDEN)) continue;
-    if (!pattern_matches(name_pattern, name)) continue;
+    if (!pattern_matches(name_pattern, name) &&
+        !(is_gzip_name(name) &&
+          pattern_matches(name_pattern, std::string(name_without_gzip(name)))))
+      continue;
     struct stat st;
     if (stat((dir + name).c_str(), &st) != 0) continue;
     bool wanted =
@@ -392,12 +398,14 @@ FileLayout file_layout(const std::vector<FileEntry>& list) {
 int show_file_page(const std::vector<FileEntry>& list, const FileLayout& layout, int first,
                    int page, int pages) {
   const int L = g_screenLines;
+  // The counter ends at column 78; past 999 pages it reaches further left.
+  char counter[32];
+  const int length = std::snprintf(counter, sizeof counter, "%3d/%3d", page, pages);
+  const int at = std::min(PAGE_NUMBER_COLUMN, LAST_LIST_COLUMN - length);
   set_text_colour(g_infoColour % 10, g_infoColour / 10);
-  put_text_at(PAGE_LABEL_COLUMN, HEADER_ROW, "Page:");
-  char counter[16];
-  std::snprintf(counter, sizeof counter, "%3d/%3d", page, pages);
+  put_text_at(at - (PAGE_NUMBER_COLUMN - PAGE_LABEL_COLUMN), HEADER_ROW, "Page:");
   set_text_colour(g_infoDataColour % 10, g_infoDataColour / 10);
-  put_text_at(PAGE_NUMBER_COLUMN, HEADER_ROW, counter);
+  put_text_at(at, HEADER_ROW, counter);
 
   clear_area(2, FIRST_LIST_ROW, 79, L - 2);
   set_text_colour(7, 0);
@@ -438,58 +446,59 @@ int choose_file(const std::vector<FileEntry>& list) {
   }
 }
 
-// Every log the window lists, each with the kind of the first group that lists it.
+// Every log the window lists, each with the kind of the first group that lists it (its
+// kind when neither a kind option nor its name decides one, as when it is chosen there).
 std::vector<FolderLog> listed_logs(const std::string& directory) {
   std::vector<FolderLog> logs;
+  std::set<std::string> known;
   std::vector<FileEntry> list;
   for (size_t g = 0; g < PATTERN_GROUPS.size(); ++g) {
     for (const char* pattern : PATTERN_GROUPS[g]) {
-      list_directory(list, directory + pattern, FILE_SELECT_ATTRIBUTES, MAX_FILE_ENTRIES);
+      list_directory(list, directory + pattern, FILE_SELECT_ATTRIBUTES, INT_MAX);
       for (const FileEntry& e : list) {
         const std::string path = directory + e.name;
-        bool known = false;
-        for (const FolderLog& l : logs) known = known || l.path == path;
         // A directory matching a pattern is listed, but holds no log.
         struct stat st;
-        if (!known && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-          logs.push_back(FolderLog{.path = path, .kind = static_cast<int>(g) + 1});
+        if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && known.insert(path).second)
+          logs.push_back(FolderLog{.path = path, .group = static_cast<int>(g) + 1});
       }
     }
   }
   return logs;
 }
 
-int select_file(std::string& name, const std::string& directory) {
+int select_file(std::string& name, const std::string& directory, int* group) {
   LogSearch search;
   uint32_t message = 0;
-  return select_file(name, directory, search, &message);
+  return select_file(name, directory, group, search, &message, LogOpenRequest{});
 }
 
-int select_file(std::string& name, const std::string& directory, LogSearch& search,
-                uint32_t* message) {
+int select_file(std::string& name, const std::string& directory, int* group, LogSearch& search,
+                uint32_t* message, const LogOpenRequest& how) {
   *message = NO_MESSAGE;
-  if (g_kind < 1 || g_kind > KIND_COUNT) g_kind = 1;
+  int& kind = *group;  // the pattern group shown
+  if (kind < 1 || kind > KIND_COUNT) kind = 1;
   int index = 0;
   bool shown = false;
   // Patterns tried in a row without a match; a whole round of them ends the search even
   // after a list was shown (the files may have gone meanwhile).
   int misses = 0;
   int total_patterns = 0;
-  for (const auto& group : PATTERN_GROUPS) total_patterns += static_cast<int>(group.size());
+  for (const auto& patterns : PATTERN_GROUPS) total_patterns += static_cast<int>(patterns.size());
 
   std::vector<FileEntry> list;
   for (;;) {
-    while (index >= static_cast<int>(PATTERN_GROUPS[static_cast<size_t>(g_kind - 1)].size())) {
+    while (index >= static_cast<int>(PATTERN_GROUPS[static_cast<size_t>(kind - 1)].size())) {
       index = 0;
-      if (++g_kind > KIND_COUNT) {
+      if (++kind > KIND_COUNT) {
         if (!shown) return -1;
-        g_kind = 1;
+        kind = 1;
       }
     }
     if (misses >= total_patterns) return -1;
     const std::string path =
-        directory + PATTERN_GROUPS[static_cast<size_t>(g_kind - 1)][static_cast<size_t>(index)];
-    if (list_directory(list, path, FILE_SELECT_ATTRIBUTES, MAX_FILE_ENTRIES) == 0) {
+        directory + PATTERN_GROUPS[static_cast<size_t>(kind - 1)][static_cast<size_t>(index)];
+    if (list_directory(list, path, FILE_SELECT_ATTRIBUTES, INT_MAX) == 0) {
       ++index;
       ++misses;
       continue;
@@ -505,10 +514,11 @@ int select_file(std::string& name, const std::string& directory, LogSearch& sear
     }
     if (chosen == CHOSE_SEARCH) {
       const std::vector<FolderLog> logs = listed_logs(directory);
-      size_t log = 0;
-      if (run_folder_search(logs, search, &log, message)) {
-        name = logs[log].path;
-        g_kind = logs[log].kind;
+      FolderHit hit;
+      if (run_folder_search(logs, how, search, &hit)) {
+        name = hit.name;
+        kind = logs[hit.log].group;
+        *message = hit.message;
         return 0;
       }
       continue;  // back to the same list

@@ -6,8 +6,11 @@
 // Pattern groups, in order (the group number is the LogKind):
 //   1 "*.kzd"; 2 "fgal*.*" "feye*.*" "fnec*.*" "fham*.*" "nif*.*" "*.nif" "*.log";
 //   3 "abc*.*"; 4 "awa*.*"; 5 "*.ksi".
-// Patterns match without regard to case, "*.*" also names without a dot. Entries are
-// sorted by name (byte order); at most MAX_FILE_ENTRIES are offered.
+// Patterns match without regard to case, "*.*" also names without a dot, and a name
+// ending in ".gz" matches as the name without it too (the gzip log opens as the log it
+// holds, its kind decided from that name: "forum.kzd.gz" is listed by "*.kzd"). Entries are
+// sorted by name (byte order); every one is offered, on as many pages as it takes (past
+// 999 pages the page counter grows to the left).
 //
 // Page geometry, L = g_screenLines: R = L - 6 rows (rows 5 to L - 2), columns from
 // column 3 to column 79 inside the box. Names are shown whole: a list takes the first of
@@ -27,9 +30,9 @@
 #include <string>
 #include <vector>
 
+#include "screens/folder_search.h"
 #include "text/member_name.h"
 
-constexpr int MAX_FILE_ENTRIES = 256;
 constexpr int FILE_COLUMNS = 5;
 constexpr int FILE_ENTRY_WIDTH = 12;  // the 8.3 layout: base, blanks, extension from 8
 constexpr int FILE_ROW_WIDTH = 77;    // columns 3 to 79, inside the box
@@ -58,20 +61,29 @@ struct FileLayout {
 FileLayout file_layout(const std::vector<FileEntry>& list);
 
 // Lets the user choose a file. `directory` is put unchanged in front of every pattern
-// (empty: the current directory; otherwise it ends in "/"). Starts with the group g_kind
-// (LOG_KZ when it is not a kind) and leaves g_kind at the group the file was chosen in.
-// Returns the entry's index and sets `name` to the directory followed by the entry's
-// full name, or returns -1 when the user pressed ESC or no pattern matches anything.
-int select_file(std::string& name, const std::string& directory);
-// The same, where / searches every log the window lists (screens/folder_search.h), going
-// on with `search`. A log chosen from the matches sets `name` and g_kind to it and
-// *message to the message to open it at; otherwise *message is NO_MESSAGE.
+// (empty: the current directory; otherwise it ends in "/"). Starts with the group
+// *group (a LogKind; LOG_KZ when it is not a kind) and leaves *group at the group the
+// file was chosen in, the log's kind when neither a kind option nor its name decides
+// one; g_kind, the open log's, is not touched. Returns the entry's index and sets `name`
+// to the directory followed by the entry's full name, or returns -1 when the user
+// pressed ESC or no pattern matches anything.
+int select_file(std::string& name, const std::string& directory, int* group);
+// The same, where / searches every log the window lists (screens/folder_search.h), each
+// opened by `how` as the viewer opens the log chosen, going on with `search`. A log
+// chosen from the matches sets `name` to the name it opens by, *group to the group that
+// lists it and *message to the message to open it at; otherwise *message is NO_MESSAGE.
 struct LogSearch;
+struct LogOpenRequest;
 constexpr uint32_t NO_MESSAGE = UINT32_MAX;
-int select_file(std::string& name, const std::string& directory, LogSearch& search,
-                uint32_t* message);
+int select_file(std::string& name, const std::string& directory, int* group, LogSearch& search,
+                uint32_t* message, const LogOpenRequest& how);
 
-// The names matching `pattern` (a directory part and a name pattern), sorted, at most
+// Every log the window lists in `directory` (as select_file takes it), once each, in the
+// order of the groups: a regular file with the kind of the first group that lists it.
+std::vector<FolderLog> listed_logs(const std::string& directory);
+
+// The names matching `pattern` (a directory part and a name pattern; a ".gz" name also
+// by the name without it), sorted, at most
 // `maximum`. Regular files always; directories when `attributes` has
 // FILE_ATTR_DIRECTORY; names beginning with "." only with FILE_ATTR_HIDDEN. Other kinds
 // of entry (devices, pipes, sockets) are never listed. An unreadable or missing

@@ -12,12 +12,11 @@
 #include "console/headless_backend.h"
 #include "console/keyboard.h"
 #include "console/text_grid.h"
-#include "logindex/log_state.h"
+#include "logopen/log_open.h"
+#include "logopen/log_state.h"
 #include "screenkit/key_panel.h"
 #include "settings/display_mode.h"
 #include "settings/settings.h"
-#include "shell/exit_error.h"
-#include "shell/log_open.h"
 #include "speech/speech.h"
 #include "tests/screen_fixture.h"
 #include "tests/test_support.h"
@@ -90,6 +89,16 @@ TEST(ListDirectory, SortedCappedAndOnlyFilesAndDirectories) {
   EXPECT_EQ(list_directory(list, d.path() + "/missing/*.log", FILE_SELECT_ATTRIBUTES, 256), 0);
 }
 
+// A gzip log is listed by the patterns of the log it holds, under its own name.
+TEST(ListDirectory, GzipLogsByTheNameWithoutGz) {
+  ScratchDir d;
+  for (const char* n : {"a.kzd.GZ", "b.kzd", "c.gz", "d.kzd.gz.txt"}) write_bytes(d.file(n), "x");
+  std::vector<FileEntry> list;
+  ASSERT_EQ(list_directory(list, d.path() + "/*.kzd", FILE_SELECT_ATTRIBUTES, 256), 2);
+  EXPECT_EQ(list[0].name, "a.kzd.GZ");
+  EXPECT_EQ(list[1].name, "b.kzd");
+}
+
 // The selection window on a headless screen of 25 lines.
 class FileSelectionTest : public ::testing::Test {
  protected:
@@ -98,7 +107,7 @@ class FileSelectionTest : public ::testing::Test {
     reset_display_mode();
     reset_settings();
     reset_panel();
-    g_kind = LOG_KZ;
+    group_ = LOG_KZ;
     dir_ = d_.path() + "/";
   }
   void TearDown() override {
@@ -117,7 +126,7 @@ class FileSelectionTest : public ::testing::Test {
   int run(const std::vector<KeyCode>& keys) {
     console_ = std::make_unique<HeadlessConsole>(keys, 25);
     name_.clear();
-    return select_file(name_, dir_);
+    return select_file(name_, dir_, &group_);
   }
   std::string header() const { return console_->row_text(3); }
   // Cells of the list area whose reverse bit is set, as (column, row) pairs.
@@ -132,6 +141,7 @@ class FileSelectionTest : public ::testing::Test {
   ScratchDir d_;
   std::string dir_;
   std::string name_;
+  int group_ = LOG_KZ;  // the pattern group select_file starts with and ends in
   std::unique_ptr<HeadlessConsole> console_;
 };
 
@@ -140,18 +150,18 @@ TEST_F(FileSelectionTest, NiftyOnlyDirectoryWalksItsPatternsAndWraps) {
   // Opens on fgal*.*; TAB to nif*.*, TAB to *.log, TAB round to fgal*.* again.
   EXPECT_EQ(run({KEY_ESC}), -1);
   EXPECT_NE(header().find("FileName:" + dir_ + "fgal*.*"), std::string::npos) << header();
-  EXPECT_EQ(g_kind, 2);
+  EXPECT_EQ(group_, 2);
 
-  g_kind = 1;
+  group_ = 1;
   EXPECT_EQ(run({KEY_TAB, KEY_ESC}), -1);
   EXPECT_NE(header().find(dir_ + "nif*.*"), std::string::npos) << header();
-  g_kind = 1;
+  group_ = 1;
   EXPECT_EQ(run({KEY_TAB, KEY_TAB, KEY_ESC}), -1);
   EXPECT_NE(header().find(dir_ + "*.log"), std::string::npos) << header();
-  g_kind = 1;
+  group_ = 1;
   EXPECT_EQ(run({KEY_TAB, KEY_TAB, KEY_TAB, KEY_RETURN}), 0);
   EXPECT_EQ(name_, dir_ + "fgal01.txt");
-  EXPECT_EQ(g_kind, 2);
+  EXPECT_EQ(group_, 2);
 }
 
 TEST_F(FileSelectionTest, TabGoesThroughEveryKindAndTheKindIsKept) {
@@ -159,15 +169,15 @@ TEST_F(FileSelectionTest, TabGoesThroughEveryKindAndTheKindIsKept) {
     write_bytes(d_.file(n), "x");
   const char* expected[] = {"a.kzd", "nif1.txt", "abc1.txt", "awa1.txt", "s.ksi", "a.kzd"};
   for (int tabs = 0; tabs < 6; ++tabs) {
-    g_kind = 1;
+    group_ = 1;
     std::vector<KeyCode> keys(static_cast<size_t>(tabs), KEY_TAB);
     keys.push_back(KEY_RETURN);
     EXPECT_EQ(run(keys), 0);
     EXPECT_EQ(name_, dir_ + expected[tabs]);
-    EXPECT_EQ(g_kind, tabs % 5 + 1);
+    EXPECT_EQ(group_, tabs % 5 + 1);
   }
   // The next call starts in the group reached.
-  g_kind = 4;
+  group_ = 4;
   EXPECT_EQ(run({KEY_RETURN}), 0);
   EXPECT_EQ(name_, dir_ + "awa1.txt");
 }
@@ -255,11 +265,12 @@ TEST_F(FileSelectionTest, ExactlyOneEntryIsHighlighted) {
   EXPECT_EQ(console_->bells(), 1);              // f1 has no meaning here
 }
 
-TEST_F(FileSelectionTest, MoreThan256FilesOfferTheFirst256) {
+// Every file is offered, however many: 300 take four pages of 95.
+TEST_F(FileSelectionTest, MoreThan256FilesAreAllOffered) {
   make_files("f%03d.kzd", 300);
-  EXPECT_EQ(run({KEY_ROLL_UP, KEY_ROLL_UP, KEY_UP, KEY_RETURN}), 255);
-  EXPECT_EQ(name_, dir_ + "f255.kzd");
-  EXPECT_NE(header().find("Page:  3/  3"), std::string::npos) << header();
+  EXPECT_EQ(run({KEY_ROLL_UP, KEY_ROLL_UP, KEY_ROLL_UP, KEY_UP, KEY_RETURN}), 299);
+  EXPECT_EQ(name_, dir_ + "f299.kzd");
+  EXPECT_NE(header().find("Page:  4/  4"), std::string::npos) << header();
 }
 
 // Names are shown whole: a list takes the first layout, of five, three, two columns or
@@ -336,7 +347,7 @@ TEST_F(FileSelectionTest, ADirectoryIsListedButCannotBeOpened) {
   EXPECT_EQ(run({KEY_RETURN}), 0);
   EXPECT_EQ(name_, dir_ + "old.kzd");
   TextStream s;
-  EXPECT_EQ(open_log_file(name_, s), EXIT_ERROR_CANNOT_OPEN);
+  EXPECT_EQ(open_log(name_, LogOpenRequest{}, s), LogOpen::CANNOT_OPEN);
 }
 
 TEST_F(FileSelectionTest, F2SwitchesSpeechAndTheCurrentDirectoryIsTheDefault) {

@@ -1,11 +1,14 @@
 #include "screens/folder_search.h"
 
+#include <algorithm>
+
 #include "console/keyboard.h"
 #include "console/text_screen.h"
-#include "logindex/log_state.h"
 #include "logindex/message_access.h"
 #include "logindex/message_search.h"
 #include "logindex/title_index.h"
+#include "logopen/log_open.h"
+#include "logopen/log_state.h"
 #include "screenkit/key_panel.h"
 #include "screenkit/result_row.h"
 #include "screenkit/screen_frame.h"
@@ -17,6 +20,7 @@
 #include "settings/settings.h"
 #include "speech/speech.h"
 #include "text/file_name.h"
+#include "text/member_name.h"
 #include "text/sjis.h"
 
 namespace {
@@ -54,6 +58,86 @@ std::string cut(const std::string& sjis, size_t columns) {
   return sjis.substr(0, sjis_prefix_length(sjis, columns));
 }
 
+// --- Searching the logs ---
+
+// The search of the logs, log after log: what they are opened by, what is found.
+struct FolderReading {
+  const LogOpenRequest* how = nullptr;
+  const SearchText* text = nullptr;
+  StopCheck check{};
+  int group = LOG_NONE;  // of the listed log being read
+  bool abandoned = false;
+  size_t bad = 0;
+  std::vector<FolderHit> hits;
+
+  bool stopped() {
+    abandoned = abandoned || scan_stopped(&check);
+    return abandoned;
+  }
+  bool go_on() const { return !abandoned && hits.size() <= FOLDER_HITS_MAX; }
+};
+
+bool copy_stopped(void* context) { return static_cast<FolderReading*>(context)->stopped(); }
+
+// The messages of the open stream, indexed by `rules`, that hold the text, added to the
+// hits under `name`. False when the search was stopped.
+bool search_indexed_log(FolderReading& r, const std::string& name, const LogRules& rules,
+                        RawMatches ahead) {
+  MessageSearch m(rules, *r.text, false, 0, g_titleCount);
+  m.use_raw_matches(std::move(ahead));
+  uint32_t i = 0;
+  uint64_t line = 0;
+  char title[256];
+  while (r.go_on() && m.next(&i, &line)) {
+    title[0] = '\0';
+    fetch_title_text(rules, i, title, screen_title_form());
+    r.hits.push_back(FolderHit{.log = r.check.log, .name = name, .message = i, .title = title});
+    if (r.stopped()) return false;
+  }
+  if (m.failed()) ++r.bad;
+  return true;
+}
+
+// Opens the log `name` as the viewer would (each log of an archive of several, when
+// `members` allows, as ARCHIVE:MEMBER), makes its index and searches it.
+void search_named_log(FolderReading& r, const std::string& name, bool members) {
+  LogOpenRequest how = *r.how;
+  how.fallback_kind = r.group;
+  how.hooks = InputCopyHooks{.abandon = copy_stopped, .progress = nullptr, .context = &r};
+  LogOpenNote note;
+  switch (open_log(name, how, g_logFile, &note)) {
+    case LogOpen::OPENED: break;
+    case LogOpen::ABANDONED: r.abandoned = true; return;
+    case LogOpen::CHOOSE_MEMBER:
+      if (!members) {  // a member is one log
+        ++r.bad;
+        return;
+      }
+      for (const ArchiveMember& member : note.input.members) {
+        if (!r.go_on()) return;
+        search_named_log(r, member_log_name(name, member_reference(member)), false);
+      }
+      return;
+    default: ++r.bad; return;
+  }
+  TitleScanHooks hooks;
+  hooks.abandon = scan_stopped;
+  hooks.abandon_stride = STOP_STRIDE;
+  hooks.context = &r.check;
+  // The text's raw matches are found in the same read of the log as its titles.
+  RawMatches ahead;
+  hooks.search = r.text;
+  hooks.raw_matches = &ahead;
+  hooks.raw_max = RAW_MATCHES_AHEAD;
+  const int scanned = scan_title_index(note.rules, hooks);
+  if (scanned == TITLE_SCAN_ABANDONED) {
+    r.abandoned = true;
+    return;
+  }
+  if (scanned != TITLE_SCAN_DONE) return;  // no titles: nothing to find
+  if (!search_indexed_log(r, note.opened_name, note.rules, std::move(ahead))) r.abandoned = true;
+}
+
 // --- Reading the logs, with progress and ESC ---
 
 struct Progress {
@@ -82,12 +166,18 @@ struct HitList {
   size_t top = 0;
   size_t cursor = 0;
   KeyCode key = 0;
+  std::string note;  // what the result row says of the search, heard before the first entry
 };
 
 int rows_per_page() { return g_screenLines - 6; }
 
+// The name of the log of hit k within the folder: the listed name, with ":MEMBER" after
+// it for a log of an archive.
 std::string hit_name(const HitList& l, size_t k) {
-  return shown_name_sjis(base_name((*l.logs)[(*l.hits)[k].log].path));
+  const FolderHit& hit = (*l.hits)[k];
+  const std::string& listed = (*l.logs)[hit.log].path;
+  return shown_name_sjis(base_name(listed) +
+                         hit.name.substr(std::min(listed.size(), hit.name.size())));
 }
 
 void draw_hit_header(const HitList& l) {
@@ -114,11 +204,15 @@ void toggle_bar(const HitList& l) {
   toggle_highlight(NAME_COLUMN - 1, row, LAST_COLUMN - NAME_COLUMN + 2, HIGHLIGHT_REVERSE);
 }
 
-// The entry under the bar: where it is among the matches, the file, the title.
-void speak_hit(const HitList& l) {
+// The entry under the bar: where it is among the matches, the file, the title; after
+// what was spoken (the note) when `follow`.
+void speak_hit(const HitList& l, bool follow) {
   const std::string where =
       std::to_string(l.hits->size()) + SJ("件中") + std::to_string(l.cursor + 1) + SJ("件目");
-  speak(where.c_str(), SPEECH_LEVEL_TEXT);
+  if (follow)
+    speak_after(where.c_str(), SPEECH_LEVEL_TEXT);
+  else
+    speak(where.c_str(), SPEECH_LEVEL_TEXT);
   speak_after(hit_name(l, l.cursor).c_str(), SPEECH_LEVEL_TEXT);
   speak_after((*l.hits)[l.cursor].title.c_str(), SPEECH_LEVEL_TEXT);
 }
@@ -145,9 +239,12 @@ void move_bar(HitList& l, long d) {
 long choose_hit(HitList& l) {
   draw_hit_header(l);
   draw_hit_page(l);
-  for (;;) {
+  // The note is heard first, once: that the search was stopped, that the list was cut
+  // short, that logs could not be read.
+  if (!l.note.empty()) speak(l.note.c_str(), SPEECH_LEVEL_TEXT);
+  for (bool first = true;; first = false) {
     toggle_bar(l);
-    speak_hit(l);
+    speak_hit(l, first && !l.note.empty());
     l.key = read_key(0, KEY_CONTEXT_FILE_SELECT);
     toggle_bar(l);
     const long page = rows_per_page();
@@ -168,53 +265,26 @@ long choose_hit(HitList& l) {
 }  // namespace
 
 std::vector<FolderHit> search_folder_logs(const std::vector<FolderLog>& logs,
-                                          const LogSearch& search, bool (*stop)(void*, size_t),
-                                          void* context, size_t* failed) {
-  std::vector<FolderHit> hits;
-  size_t bad = 0;
-  const int kind = g_kind;
-  for (size_t n = 0; n < logs.size() && hits.size() <= FOLDER_HITS_MAX; ++n) {
-    if (stop && stop(context, n)) break;
-    g_logFile.close();
-    if (!g_logFile.open(logs[n].path, StreamMode::Read)) {
-      ++bad;
-      continue;
-    }
-    g_kind = logs[n].kind;
-    StopCheck check{stop, context, n};
-    TitleScanHooks hooks;
-    hooks.abandon = scan_stopped;
-    hooks.abandon_stride = STOP_STRIDE;
-    hooks.context = &check;
-    // The text's raw matches are found in the same read of the log as its titles.
-    RawMatches ahead;
-    hooks.search = &search.text;
-    hooks.raw_matches = &ahead;
-    hooks.raw_max = RAW_MATCHES_AHEAD;
-    const int scanned = scan_title_index(hooks);
-    if (scanned == TITLE_SCAN_ABANDONED) break;
-    if (scanned != TITLE_SCAN_DONE) continue;  // no titles: nothing to find
-    MessageSearch m(search.text, false, 0, g_titleCount);
-    m.use_raw_matches(std::move(ahead));
-    uint32_t i = 0;
-    uint64_t line = 0;
-    char title[256];
-    while (hits.size() <= FOLDER_HITS_MAX && m.next(&i, &line)) {
-      fetch_title_text(i, title, screen_title_form());
-      hits.push_back(FolderHit{.log = n, .message = i, .title = title});
-      if (stop && stop(context, n)) break;
-    }
-    if (m.failed()) ++bad;
+                                          const LogOpenRequest& how, const SearchText& text,
+                                          bool (*stop)(void*, size_t), void* context,
+                                          size_t* failed) {
+  FolderReading r;
+  r.how = &how;
+  r.text = &text;
+  for (size_t n = 0; n < logs.size() && r.go_on(); ++n) {
+    r.check = StopCheck{.stop = stop, .context = context, .log = n};
+    if (r.stopped()) break;
+    r.group = logs[n].group;
+    search_named_log(r, logs[n].path, true);
   }
   g_logFile.close();
   g_titleCount = 0;
-  g_kind = kind;
-  if (failed) *failed = bad;
-  return hits;
+  if (failed) *failed = r.bad;
+  return std::move(r.hits);
 }
 
-bool run_folder_search(const std::vector<FolderLog>& logs, LogSearch& search, size_t* log,
-                       uint32_t* message) {
+bool run_folder_search(const std::vector<FolderLog>& logs, const LogOpenRequest& how,
+                       LogSearch& search, FolderHit* chosen) {
   SearchText text;
   if (ask_search_text(search.texts, SJ("全ログ検索:"), &text) != PromptEnd::SEARCH) return false;
   search.text = text;
@@ -223,7 +293,8 @@ bool run_folder_search(const std::vector<FolderLog>& logs, LogSearch& search, si
   Progress progress{.logs = &logs};
   size_t failed = 0;
   speak(SJ("検索中").c_str(), SPEECH_LEVEL_TEXT);
-  std::vector<FolderHit> hits = search_folder_logs(logs, search, show_progress, &progress, &failed);
+  std::vector<FolderHit> hits =
+      search_folder_logs(logs, how, search.text, show_progress, &progress, &failed);
   take_result_off();
   const bool cut_short = hits.size() > FOLDER_HITS_MAX;
   if (cut_short) hits.resize(FOLDER_HITS_MAX);
@@ -232,18 +303,18 @@ bool run_folder_search(const std::vector<FolderLog>& logs, LogSearch& search, si
     show_result(progress.stopped ? SJ("検索中止: 見つかりません") : SJ("見つかりません"));
     return false;
   }
-  if (progress.stopped)
-    show_result(SJ("検索中止"), ResultVoice::SILENT);
-  else if (cut_short)
-    show_result(std::to_string(FOLDER_HITS_MAX) + SJ("件まで表示"), ResultVoice::SILENT);
-  else if (failed > 0)
-    show_result(SJ("読めないログ ") + std::to_string(failed), ResultVoice::SILENT);
   HitList l;
+  if (progress.stopped)
+    l.note = SJ("検索中止");
+  else if (cut_short)
+    l.note = std::to_string(FOLDER_HITS_MAX) + SJ("件まで表示");
+  else if (failed > 0)
+    l.note = SJ("読めないログ ") + std::to_string(failed);
+  if (!l.note.empty()) show_result(l.note, ResultVoice::SILENT);
   l.logs = &logs;
   l.hits = &hits;
-  const long chosen = choose_hit(l);
-  if (chosen < 0) return false;
-  *log = hits[static_cast<size_t>(chosen)].log;
-  *message = hits[static_cast<size_t>(chosen)].message;
+  const long picked = choose_hit(l);
+  if (picked < 0) return false;
+  *chosen = hits[static_cast<size_t>(picked)];
   return true;
 }

@@ -6,9 +6,9 @@
 #include "console/keyboard.h"
 #include "console/text_screen.h"
 #include "graphics/drawing.h"
-#include "logindex/log_state.h"
 #include "logindex/message_access.h"
 #include "logindex/title_index.h"
+#include "logopen/log_state.h"
 #include "screenkit/auto_reading.h"
 #include "screenkit/bevels.h"
 #include "screenkit/help_window.h"
@@ -67,7 +67,7 @@ enum class After {
 void set_line_count_for_mode() { g_screenLines = get_text_lines(); }
 
 void draw_title(uint32_t i) {
-  fetch_title_text(i, g_textBuf, screen_title_form());
+  fetch_title_text(open_log_rules(), i, g_textBuf, screen_title_form());
   cut_to_width(g_textBuf, 78);
   clear_area(2, 3, 79, 3);
   put_text_at(2, 3, g_textBuf);
@@ -98,7 +98,7 @@ ReadingScreen open_reading_screen(uint32_t i, int speak_flag, LogSearch* search)
   fill_attributes(1, FIRST_ROW, 80, g_screenLines - 2, 7, 0);
   set_text_colour(7, 0);
   draw_title(i);
-  load_body(i);
+  load_body(open_log_rules(), i);
   s.next = draw_body_page(0);
   return s;
 }
@@ -452,7 +452,7 @@ void take_down_mark(ReadingScreen& s) {
 void open_found_message(ReadingScreen& s, uint32_t i) {
   s.message = i;
   draw_title(i);
-  load_body(i);
+  load_body(open_log_rules(), i);
 }
 
 // The cursor on line `line`, the page starting there when it is off the page (or, on a
@@ -483,7 +483,7 @@ void announce_found_line(ReadingScreen& s, bool opened, const std::string& round
   if (!round_words.empty()) where = round_words + " " + where;
   speak(where.c_str(), SPEECH_LEVEL_TEXT);
   if (opened) {
-    fetch_title_text(s.message, g_textBuf, screen_title_form());
+    fetch_title_text(open_log_rules(), s.message, g_textBuf, screen_title_form());
     speak_after(g_textBuf, SPEECH_LEVEL_TEXT);
   }
   speak_after(g_bodyLines[s.cursor], SPEECH_LEVEL_TEXT);

@@ -10,9 +10,9 @@
 #include "console/system_services.h"
 #include "console/text_screen.h"
 #include "graphics/graphic_screen.h"
-#include "logindex/log_state.h"
 #include "logindex/message_access.h"
 #include "logindex/title_index.h"
+#include "logopen/log_state.h"
 #include "screens/clip_file.h"
 #include "settings/display_mode.h"
 #include "settings/settings.h"
@@ -98,7 +98,7 @@ std::string write_reply_file(uint32_t i) {
   if (!create_reply_file(out, path)) return "";
 
   char title[sizeof g_textBuf] = "";
-  fetch_title_text(i, title, TITLE_FULL_FORM);
+  fetch_title_text(open_log_rules(), i, title, TITLE_FULL_FORM);
   cut_to_width(title, TITLE_WIDTH);
   std::string text = title;
   text += '\n';

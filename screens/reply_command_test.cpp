@@ -58,7 +58,7 @@ class ReplyCommands : public testing::Test {
     f_.open_bytes(read_bytes(sample(name)), kind);
   }
   void reply(int scan, uint32_t i) {
-    load_body(i);
+    load_body(open_log_rules(), i);
     run_reply_command(scan, i);
   }
 

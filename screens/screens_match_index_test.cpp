@@ -96,7 +96,7 @@ ReferenceIndex open_log(const std::string& path, const Kind& k) {
   g_kind = k.kind;
   g_oldNifty = k.old_nifty;
   g_fileName = path;
-  EXPECT_EQ(scan_title_index(TitleScanHooks{}), TITLE_SCAN_DONE) << path;
+  EXPECT_EQ(scan_title_index(open_log_rules(), TitleScanHooks{}), TITLE_SCAN_DONE) << path;
   ReferenceIndex ref = reference_scan(path, k.kind, k.old_nifty);
   EXPECT_EQ(g_titleCount, ref.offsets.size()) << path;
   return ref;

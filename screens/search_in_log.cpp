@@ -6,6 +6,7 @@
 #include "logindex/message_access.h"
 #include "logindex/message_search.h"
 #include "logindex/title_index.h"
+#include "logopen/log_state.h"
 #include "text/sjis.h"
 
 namespace {
@@ -14,7 +15,7 @@ namespace {
 bool first_in_range(const LogSearch& s, uint32_t from, uint32_t to, uint32_t* found,
                     uint64_t* line_number, bool* failed) {
   if (from >= to) return false;
-  MessageSearch m(s.text, false, from, to);
+  MessageSearch m(open_log_rules(), s.text, false, from, to);
   uint32_t i = 0;
   uint64_t line = 0;
   while (m.next(&i, &line)) {
@@ -35,7 +36,7 @@ bool last_in_range(const LogSearch& s, uint32_t from, uint32_t to, uint32_t* fou
   uint32_t width = 64;
   while (to > from) {
     const uint32_t lo = to - from > width ? to - width : from;
-    MessageSearch m(s.text, false, lo, to);
+    MessageSearch m(open_log_rules(), s.text, false, lo, to);
     uint32_t i = 0;
     uint64_t line = 0;
     bool any = false;
@@ -104,7 +105,7 @@ bool find_in_body(const SearchText& text, int from, int direction, BodyMatch* ma
 std::string first_line_holding(const SearchText& text, uint32_t i, bool* in_title) {
   std::string out;
   *in_title = false;
-  search_message(text, i, false, [&](const LineMatch& m) {
+  search_message(open_log_rules(), text, i, false, [&](const LineMatch& m) {
     out.assign(m.line.text);
     *in_title = m.line.is_title;
     return false;

@@ -5,6 +5,7 @@
 #include "console/keyboard.h"
 #include "graphics/drawing.h"
 #include "logindex/title_index.h"
+#include "logopen/log_state.h"
 #include "screenkit/bevels.h"
 #include "screenkit/screen_frame.h"
 #include "settings/display_mode.h"
@@ -67,7 +68,7 @@ int build_title_index() {
   hooks.abandon = show_count_and_poll;
   hooks.abandon_stride = POLL_STRIDE;
   hooks.context = &shown;
-  int result = scan_title_index(hooks);
+  int result = scan_title_index(open_log_rules(), hooks);
   if (g_titleCount > 0) show_count_now(g_titleCount);
   // Keys that came after the last look, up to the end of the file, count as well.
   if (result != TITLE_SCAN_ABANDONED && take_keys_for_esc()) result = TITLE_SCAN_ABANDONED;

@@ -7,10 +7,10 @@
 
 #include "console/keyboard.h"
 #include "console/text_screen.h"
-#include "logindex/log_state.h"
 #include "logindex/message_access.h"
 #include "logindex/message_search.h"
 #include "logindex/title_index.h"
+#include "logopen/log_state.h"
 #include "screenkit/auto_reading.h"
 #include "screenkit/help_window.h"
 #include "screenkit/key_panel.h"
@@ -86,7 +86,7 @@ uint32_t draw_list_page(const TitleList& s, uint32_t start) {
   const uint32_t count = list_count(s);
   int row = FIRST_ROW;
   for (uint32_t p = start; p < count; ++p, ++row) {
-    fetch_title_text(title_at(s, p), g_textBuf, screen_title_form());
+    fetch_title_text(open_log_rules(), title_at(s, p), g_textBuf, screen_title_form());
     // A title longer than the row (a short NIFTY title runs to the end of its line) is cut
     // to it, so it never runs over the frame, the next rows or the panel.
     cut_to_width(g_textBuf, x2 - x1 + 1);
@@ -132,7 +132,7 @@ void move_bar_within_page(TitleList& s) {
 
 // "たいとる:" and then the title, as two texts; the title follows its label.
 void announce_title(uint32_t i) {
-  fetch_title_text(i, g_textBuf, screen_title_form());
+  fetch_title_text(open_log_rules(), i, g_textBuf, screen_title_form());
   speak(SJ("たいとる:").c_str(), SPEECH_LEVEL_TEXT);
   speak_after(g_textBuf, SPEECH_LEVEL_TEXT);
 }
@@ -241,7 +241,7 @@ ListAfter show_list_help(TitleList& s) {
   show_help(KEY_CONTEXT_TITLE_LIST);
   if (list_count(s) == 0) return ListAfter::MOVE_BAR;
   speak(spoken_title_position(s.cursor + 1, list_count(s)).c_str(), SPEECH_LEVEL_TEXT);
-  fetch_title_text(title_at(s, s.cursor), g_textBuf, screen_title_form());
+  fetch_title_text(open_log_rules(), title_at(s, s.cursor), g_textBuf, screen_title_form());
   speak_after(g_textBuf, SPEECH_LEVEL_TEXT);
   return ListAfter::MOVE_BAR;
 }
@@ -315,7 +315,7 @@ void announce_found(TitleList& s, const std::string& round_words) {
   std::string where = spoken_title_position(s.cursor + 1, list_count(s));
   if (!round_words.empty()) where = round_words + " " + where;
   speak(where.c_str(), SPEECH_LEVEL_TEXT);
-  fetch_title_text(i, g_textBuf, screen_title_form());
+  fetch_title_text(open_log_rules(), i, g_textBuf, screen_title_form());
   speak_after(g_textBuf, SPEECH_LEVEL_TEXT);
   if (!in_title && !line.empty()) speak_after(line.c_str(), SPEECH_LEVEL_TEXT);
   s.spoken = s.cursor;
@@ -377,7 +377,7 @@ ListAfter limit_list(TitleList& s) {
     show_result(limit_count_text(g_titleCount, g_titleCount));
   } else {
     std::vector<uint32_t> shown;
-    MessageSearch m(text, true, 0, g_titleCount);
+    MessageSearch m(open_log_rules(), text, true, 0, g_titleCount);
     uint32_t i = 0;
     uint64_t line = 0;
     while (m.next(&i, &line)) shown.push_back(i);
@@ -448,7 +448,7 @@ uint32_t draw_title_page(uint32_t start) {
 void speak_title_under_bar(TitleList& s) {
   if (g_speakList == 0 || s.cursor == s.spoken || list_count(s) == 0) return;
   s.spoken = s.cursor;
-  fetch_title_text(title_at(s, s.cursor), g_textBuf, screen_title_form());
+  fetch_title_text(open_log_rules(), title_at(s, s.cursor), g_textBuf, screen_title_form());
   speak(g_textBuf, SPEECH_LEVEL_TEXT);
 }
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "logindex/log_state.h"
+#include "logopen/log_state.h"
 #include "tests/reference_scan.h"
 #include "tests/test_support.h"
 #include "text/text_stream.h"

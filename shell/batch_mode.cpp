@@ -10,10 +10,12 @@
 #include <string_view>
 #include <vector>
 
-#include "logindex/log_state.h"
 #include "logindex/message_access.h"
 #include "logindex/title_index.h"
 #include "logindex/title_rules.h"
+#include "logopen/log_kind.h"
+#include "logopen/log_open.h"
+#include "logopen/log_state.h"
 #include "settings/settings.h"
 #include "shell/batch_output.h"
 #include "shell/exit_error.h"
@@ -21,7 +23,7 @@
 #include "shell/help_text.h"
 #include "shell/list_writer.h"
 #include "shell/log_export.h"
-#include "shell/log_open.h"
+#include "shell/open_reports.h"
 #include "shell/options.h"
 #include "text/archive_input.h"
 #include "text/file_name.h"
@@ -298,15 +300,22 @@ size_t list_row_head(const void*, uint64_t index, uint64_t line_number, char* ou
   return static_cast<size_t>(ListWriter::make_head(out, index, line_number) - out);
 }
 
+// What the hooks of --list share: the writer, and the rules of the log, which the
+// reading threads are handed here.
+struct ListScan {
+  ListWriter* rows;
+  LogRules rules;
+};
+
 // The rest of a --list row, made where the scan finds the title (on any thread).
 size_t list_row_tail(const void* context, const FoundTitle& found, char* out) {
-  const ListWriter& rows = *static_cast<const ListWriter*>(context);
+  const ListScan& scan = *static_cast<const ListScan*>(context);
   static_assert(ListWriter::TAIL_MAX <= TITLE_ROW_MAX);
   // A title text stops before its first byte below 20h, but for the fixed KZ field.
-  const bool controls = g_kind == LOG_KZ;
-  const char* end = rows.make_tail(out, found.offset, controls, [&found](char* text, size_t room) {
-    size_t n = extract_title_text(found.text, found.length, text, false);
-    if (g_kind == LOG_KZ) {
+  const bool kz = scan.rules.kind == LOG_KZ;
+  const char* end = scan.rows->make_tail(out, found.offset, kz, [&](char* text, size_t room) {
+    size_t n = extract_title_text(scan.rules, found.text, found.length, text, false);
+    if (kz) {
       // A KZ title is a fixed field of 78 bytes, whatever they hold (bytes it does not
       // fill count as zero bytes).
       std::memset(text + n, 0, 78 - n);
@@ -321,14 +330,14 @@ size_t list_row_tail(const void* context, const FoundTitle& found, char* out) {
 // The rows, in file order, go to the writer while the scan goes on, so the list needs one
 // pass over the log.
 void take_list_rows(void* context, std::string& rows, uint64_t) {
-  static_cast<ListWriter*>(context)->add(rows);
+  static_cast<ListScan*>(context)->rows->add(rows);
 }
 
 // The scan of a list stops once the output has failed.
-bool output_failed(void* context) { return static_cast<ListWriter*>(context)->failed(); }
+bool output_failed(void* context) { return static_cast<ListScan*>(context)->rows->failed(); }
 
 void show_message(BatchOutput& out, uint32_t i) {
-  load_body(i);
+  load_body(open_log_rules(), i);
   for (int k = 0; k <= g_bodyLast; ++k)
     out.line(std::string_view(g_bodyLines[k], strnlen(g_bodyLines[k], BODY_LINE_WIDTH + 1)));
 }
@@ -366,8 +375,9 @@ int list_titles(bool raw) {
   hooks.take_rows = take_list_rows;
   hooks.abandon = output_failed;
   hooks.abandon_stride = 65536;
-  hooks.context = &rows;
-  const int result = scan_title_index(hooks);
+  ListScan scan{.rows = &rows, .rules = open_log_rules()};
+  hooks.context = &scan;
+  const int result = scan_title_index(scan.rules, hooks);
   const bool written = rows.finish();
   if (result == TITLE_SCAN_ABANDONED || (result == TITLE_SCAN_DONE && !written))
     return output_error();
@@ -387,7 +397,7 @@ int list_members(const std::string& archive) {
 
 // --export: the index first, then the messages one after the other.
 int export_log(ExportFormat format) {
-  if (const int e = scan_failure(scan_title_index(TitleScanHooks{}))) return e;
+  if (const int e = scan_failure(scan_title_index(open_log_rules(), TitleScanHooks{}))) return e;
   if (!export_messages(format, STDOUT_FILENO, g_fileName)) return output_error();
   return 0;
 }
@@ -449,27 +459,28 @@ int run_batch(int argc, char** argv) {
                       failed_table == 2 ? EXIT_DETAIL_LINE_TABLE : EXIT_DETAIL_OFFSET_TABLE);
 
   if (r.mode == Mode::MEMBERS) return list_members(r.file);
-  g_fileName = r.file;
   LogOpenNote note;
-  const int opened =
-      open_log_file(g_fileName, g_logFile, {}, InputOptions{.encoding = r.encoding}, &note);
-  if (opened == LOG_OPEN_CHOOSE_MEMBER) {
+  const LogOpen opened =
+      open_the_log(r.file,
+                   LogOpenRequest{.option = LogRules{.kind = r.kind, .old_nifty = r.old_nifty},
+                                  .input = InputOptions{.encoding = r.encoding}},
+                   &note);
+  if (opened == LogOpen::CHOOSE_MEMBER) {
     report_member_needed(g_fileName, note.input.members.size());
     return STATUS_ERROR;
   }
-  if (opened != EXIT_ERROR_NONE) return error_line(opened, note.detail);
-  g_fileName = note.opened_name;
-  report_encoding_read(g_fileName, note.input);
-  g_kind = r.kind ? r.kind : decide_kind(log_kind_name(g_fileName), LOG_NONE);
-  g_oldNifty = r.old_nifty;
-  if (g_kind == LOG_NONE) return error_line(EXIT_ERROR_UNKNOWN_KIND, "");
+  // The log was read, whatever its kind: what it was read as is said.
+  if (opened == LogOpen::OPENED || opened == LogOpen::UNKNOWN_KIND)
+    report_encoding_read(g_fileName, note.input);
+  if (opened != LogOpen::OPENED)
+    return error_line(open_exit_error(opened), opened == LogOpen::UNKNOWN_KIND ? "" : note.detail);
 
   if (r.mode == Mode::LIST) return list_titles(r.raw);
   if (r.mode == Mode::EXPORT) return export_log(r.export_format);
   // Message N ends where title N + 1 begins: no title after that one is needed.
   TitleScanHooks hooks;
   if (r.mode == Mode::SHOW) hooks.stop_after = wanted + 2;
-  if (const int e = scan_failure(scan_title_index(hooks))) return e;
+  if (const int e = scan_failure(scan_title_index(open_log_rules(), hooks))) return e;
 
   BatchOutput out(STDOUT_FILENO, r.raw);
   int status = 0;

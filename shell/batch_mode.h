@@ -9,7 +9,7 @@
 // Text is converted from Shift-JIS to UTF-8 unless --raw is given; without it, control
 // bytes (below 20h, and 7Fh) become spaces, so a log cannot drive the terminal. Titles in
 // --list have bytes below 20h as spaces always. FILE may be "-" (standard input), a pipe,
-// a FIFO or a ".gz" file (see shell/log_open.h). Exit status: 0 done,
+// a FIFO or a ".gz" file (see logopen/log_open.h). Exit status: 0 done,
 // 1 after an error line on standard error ("message:detail"), 2 for a bad command line.
 #pragma once
 

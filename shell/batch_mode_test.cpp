@@ -11,8 +11,8 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "logindex/log_state.h"
 #include "logindex/title_index.h"
+#include "logopen/log_state.h"
 #include "tests/reference_scan.h"
 #include "tests/test_support.h"
 #include "text/sjis.h"

@@ -7,13 +7,14 @@
 #include <cstring>
 #include <string_view>
 
-#include "logindex/log_state.h"
 #include "logindex/message_search.h"
 #include "logindex/title_index.h"
+#include "logopen/log_kind.h"
+#include "logopen/log_open.h"
+#include "logopen/log_state.h"
 #include "shell/batch_output.h"
 #include "shell/exit_error.h"
-#include "shell/log_open.h"
-#include "shell/options.h"
+#include "shell/open_reports.h"
 #include "text/archive_input.h"
 #include "text/file_name.h"
 #include "text/input_file.h"
@@ -169,7 +170,7 @@ void LogGrep::search_up_to(uint32_t to) {
     raw_.found.clear();
     next_raw_ = 0;
   }
-  MessageSearch search(text_, r_.titles_only, searched_, to);
+  MessageSearch search(open_log_rules(), text_, r_.titles_only, searched_, to);
   search.use_raw_matches(std::move(these));
   searched_ = to;
   uint32_t i = 0;
@@ -202,7 +203,7 @@ void LogGrep::take_finds(const PartFinds& finds) {
 }
 
 bool LogGrep::write_lines(uint32_t i) {
-  return search_message(text_, i, r_.titles_only, [&](const LineMatch& m) {
+  return search_message(open_log_rules(), text_, i, r_.titles_only, [&](const LineMatch& m) {
            put_bytes(out_, name_);
            put_bytes(out_, "\t");
            put_number(out_, m.line.index, '\t');
@@ -218,27 +219,25 @@ bool LogGrep::write_lines(uint32_t i) {
 // Opens the log and makes its index with the search's hooks; false, the error reported,
 // when it cannot be searched.
 bool index_log(const GrepRequest& r, const std::string& file, const TitleScanHooks& hooks) {
-  g_fileName = file;
   LogOpenNote note;
-  const int e =
-      open_log_file(g_fileName, g_logFile, {}, InputOptions{.encoding = r.encoding}, &note);
-  if (e == LOG_OPEN_CHOOSE_MEMBER) {
+  const LogOpen e =
+      open_the_log(file,
+                   LogOpenRequest{.option = LogRules{.kind = r.kind, .old_nifty = r.old_nifty},
+                                  .input = InputOptions{.encoding = r.encoding}},
+                   &note);
+  if (e == LogOpen::CHOOSE_MEMBER) {
     report_member_needed(file, note.input.members.size());
     return false;
   }
-  if (e != 0) {
-    report(e, note.detail.empty() ? file : note.detail);
+  // The log was read, whatever its kind: what it was read as is said.
+  if (e == LogOpen::OPENED || e == LogOpen::UNKNOWN_KIND)
+    report_encoding_read(g_fileName, note.input);
+  if (e != LogOpen::OPENED) {
+    report(open_exit_error(e),
+           e == LogOpen::UNKNOWN_KIND || note.detail.empty() ? file : note.detail);
     return false;
   }
-  g_fileName = note.opened_name;
-  report_encoding_read(g_fileName, note.input);
-  g_kind = r.kind ? r.kind : decide_kind(log_kind_name(g_fileName), LOG_NONE);
-  g_oldNifty = r.old_nifty;
-  if (g_kind == LOG_NONE) {
-    report(EXIT_ERROR_UNKNOWN_KIND, file);
-    return false;
-  }
-  switch (scan_title_index(hooks)) {
+  switch (scan_title_index(open_log_rules(), hooks)) {
     case TITLE_SCAN_DONE: return true;
     case TITLE_SCAN_NO_OFFSETS:
       report(EXIT_ERROR_NO_MEMORY, EXIT_DETAIL_OFFSET_TABLE);

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "logindex/body_rules.h"
-#include "logindex/log_state.h"
 #include "logindex/title_index.h"
 #include "logindex/title_rules.h"
+#include "logopen/log_state.h"
 #include "tests/archive_fixtures.h"
 #include "tests/reference_scan.h"
 #include "tests/search_model.h"
@@ -268,7 +268,7 @@ std::vector<ReferenceRow> reference_grep(const std::string& path, int kind, int 
   std::vector<ReferenceRow> rows;
   for (size_t m = 0; m < index.offsets.size(); ++m) {
     char dest[256];
-    extract_title_text(index.title_lines[m].c_str(), dest, false);
+    extract_title_text(open_log_rules(), index.title_lines[m].c_str(), dest, false);
     const std::string title(dest, std::strlen(dest));
     const uint32_t i = static_cast<uint32_t>(m);
     if (search_model::find(needle, title) != std::string::npos)
@@ -305,7 +305,7 @@ std::vector<ReferenceRow> reference_grep(const std::string& path, int kind, int 
     };
     for (const Read& r : body) {
       const uint64_t this_read = number++;
-      const Rule rule = body_rule(r.bytes.c_str(), &more);
+      const Rule rule = body_rule(g_kind, r.bytes.c_str(), &more);
       if (rule == Rule::Stop) break;
       if (rule == Rule::Skip) {
         give();

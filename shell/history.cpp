@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "logindex/log_state.h"
+#include "logopen/log_state.h"
 #include "screens/result_texts.h"
 #include "settings/settings.h"
 #include "text/file_lock.h"

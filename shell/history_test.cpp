@@ -17,7 +17,7 @@
 #include <sys/wait.h>
 #include <thread>
 
-#include "logindex/log_state.h"
+#include "logopen/log_state.h"
 #include "screens/result_texts.h"
 #include "settings/settings.h"
 #include "tests/test_support.h"

@@ -4,11 +4,11 @@
 #include <cstring>
 #include <string>
 
-#include "logindex/log_state.h"
 #include "logindex/message_access.h"
 #include "logindex/title_index.h"
 #include "logindex/title_line_fields.h"
 #include "logindex/title_rules.h"
+#include "logopen/log_state.h"
 #include "shell/export_records.h"
 #include "text/write_whole.h"
 
@@ -33,12 +33,13 @@ MessageRecord read_message(uint32_t i) {
     const std::string_view line(g_lineBuf, length);
     m.fields = title_line_fields(line, g_kind, g_oldNifty);
     char title[256];
-    const size_t title_length = extract_title_text(g_lineBuf, length, title, false);
+    const size_t title_length =
+        extract_title_text(open_log_rules(), g_lineBuf, length, title, false);
     m.title.assign(title, title_length);
     const size_t end = m.title.find_last_not_of(' ');
     m.title.resize(end == std::string::npos ? 0 : end + 1);
   }
-  load_body(i);
+  load_body(open_log_rules(), i);
   for (int k = 0; k <= g_bodyLast; ++k)
     m.body.emplace_back(g_bodyLines[k], strnlen(g_bodyLines[k], BODY_LINE_WIDTH + 1));
   // An Awa-talk message names its sender on the line after its subject.

@@ -1,6 +1,6 @@
 #include "shell/options.h"
 
-#include "logindex/log_state.h"
+#include "logopen/log_kind.h"
 #include "text/sjis.h"
 
 namespace {
@@ -17,10 +17,6 @@ constexpr OptionName OPTION_NAMES[] = {
     {"ksi", OptionWord::LYRIC},        {"oldnif", OptionWord::OLD_NIFTY},
     {"newnif", OptionWord::NEW_NIFTY},
 };
-
-bool starts_with(std::string_view s, std::string_view prefix) {
-  return s.substr(0, prefix.size()) == prefix;
-}
 
 }  // namespace
 
@@ -50,21 +46,4 @@ bool apply_kind_option(OptionWord word, int& kind, int& old_nifty) {
       return true;
     default: return false;
   }
-}
-
-int decide_kind(std::string_view path, int kind) {
-  SplitName s = split_file_name(path);
-  sjis_to_lower(s.base);
-  sjis_to_lower(s.ext);
-  const std::string_view base = s.base, ext = s.ext;
-  if (ext == ".log") kind = LOG_NIFTY;
-  for (const char* p : {"fgal", "feye", "fnec", "fham"})
-    if (starts_with(base, p)) kind = LOG_NIFTY;
-  if (starts_with(base, "nif")) kind = LOG_NIFTY;
-  if (starts_with(base, "abc")) kind = LOG_ABCNET;
-  if (starts_with(base, "awa")) kind = LOG_AWATALK;
-  if (ext == ".kzd") kind = LOG_KZ;
-  if (ext == ".ksi") kind = LOG_LYRIC;
-  if (ext == ".nif") kind = LOG_NIFTY;
-  return kind;
 }

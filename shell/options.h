@@ -1,4 +1,4 @@
-// The viewer's option words and the decision of a log's kind from its name.
+// The viewer's option words.
 //
 // An argument is an option only when it is one of the option words, compared without
 // case, with "/" or "-" in front: /@ /g /kzd /nif /abc /awa /ksi /oldnif /newnif.
@@ -6,8 +6,6 @@
 #pragma once
 
 #include <string_view>
-
-#include "text/file_name.h"
 
 enum class OptionWord {
   NONE,       // not an option word: a plain argument
@@ -28,10 +26,3 @@ OptionWord option_word(std::string_view arg);
 // `kind` (and `old_nifty` for /oldnif and /newnif); other words change nothing. True for
 // a kind option.
 bool apply_kind_option(OptionWord word, int& kind, int& old_nifty);
-
-// The kind decided from the name of `path` (base name and extension lower-cased), by
-// these tests in order, each match overwriting the one before: extension ".log" -> 2;
-// base beginning "fgal", "feye", "fnec" or "fham" -> 2; "nif" -> 2; "abc" -> 3; "awa" -> 4;
-// extension ".kzd" -> 1; ".ksi" -> 5; ".nif" -> 2. When nothing matches, `kind` is
-// returned unchanged.
-int decide_kind(std::string_view path, int kind);

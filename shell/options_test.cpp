@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 #include <vector>
 
-#include "logindex/log_state.h"
+#include "logopen/log_kind.h"
+#include "text/file_name.h"
 
 namespace {
 
@@ -91,41 +92,6 @@ TEST(SplitFileName, Parts) {
     EXPECT_EQ(s.dir, c.dir);
     EXPECT_EQ(s.base, c.base);
     EXPECT_EQ(s.ext, c.ext);
-  }
-}
-
-TEST(DecideKind, TestsInOrder) {
-  const struct {
-    const char* name;
-    int given;
-    int kind;
-  } cases[] = {
-      {"abc123.log", 0, LOG_ABCNET},  // ".log" then "abc": the later test wins
-      {"abc123.kzd", 0, LOG_KZ},
-      {"nifty.ksi", 0, LOG_LYRIC},
-      {"memo.txt", 0, LOG_NONE},
-      {"memo.txt", LOG_AWATALK, LOG_AWATALK},  // nothing matches: the kind stays
-      {"forum.log", 0, LOG_NIFTY},
-      {"FORUM.LOG", 0, LOG_NIFTY},
-      {"fgal0001.txt", 0, LOG_NIFTY},
-      {"FEYE.dat", 0, LOG_NIFTY},
-      {"fnec", 0, LOG_NIFTY},
-      {"fhamx.txt", 0, LOG_NIFTY},
-      {"fga.txt", 0, LOG_NONE},
-      {"nif0101", 0, LOG_NIFTY},
-      {"awa0101.txt", 0, LOG_AWATALK},
-      {"awa0101.nif", 0, LOG_NIFTY},  // ".nif" is the last test
-      {"abc.ksi", 0, LOG_LYRIC},
-      {"songs.KSI", LOG_KZ, LOG_LYRIC},
-      {"a.kzd", LOG_NIFTY, LOG_KZ},
-      {"/home/u/abc/memo.txt", 0, LOG_NONE},  // only the last component counts
-      {"/home/u/x.log/abc1", 0, LOG_ABCNET},
-      {"logs/", 0, LOG_NONE},
-      {"\x83\x6d\x83\x74.log", 0, LOG_NIFTY},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(decide_kind(c.name, c.given), c.kind);
   }
 }
 

@@ -10,8 +10,10 @@
 #include "console/text_screen.h"
 #include "graphics/drawing.h"
 #include "graphics/graphic_screen.h"
-#include "logindex/log_state.h"
 #include "logindex/title_index.h"
+#include "logopen/log_kind.h"
+#include "logopen/log_open.h"
+#include "logopen/log_state.h"
 #include "screenkit/auto_reading.h"
 #include "screenkit/key_panel.h"
 #include "screenkit/result_row.h"
@@ -26,13 +28,14 @@
 #include "settings/settings.h"
 #include "shell/exit_error.h"
 #include "shell/history.h"
-#include "shell/log_open.h"
+#include "shell/open_reports.h"
 #include "shell/options.h"
 #include "shell/termination.h"
 #include "shell/window_loader.h"
 #include "speech/speech.h"
 #include "terminal/terminal_backend.h"
 #include "text/break_guard.h"
+#include "text/file_name.h"
 #include "text/sjis.h"
 
 namespace {
@@ -49,11 +52,12 @@ bool is_directory(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// What one pass over the arguments finds: the log named and the selection directory.
-// Kind options are applied in argument order, so the last one counts.
+// What one pass over the arguments finds: the log named, the selection directory and the
+// kind option. Kind options are applied in argument order, so the last one counts.
 struct ArgumentPass {
   bool file_named = false;
   std::string selection_dir;
+  LogRules option;  // kind LOG_NONE: no kind option
 };
 
 void first_argument_pass(const std::vector<std::string>& args) {
@@ -69,7 +73,7 @@ void second_argument_pass(const std::vector<std::string>& args, bool first_cycle
   for (const std::string& arg : args) {
     const OptionWord word = option_word(arg);
     if (word != OptionWord::NONE) {
-      apply_kind_option(word, g_kind, g_oldNifty);
+      apply_kind_option(word, pass.option.kind, pass.option.old_nifty);
       continue;
     }
     // A directory, with or without its final "/", is where the file selection looks.
@@ -84,13 +88,6 @@ void second_argument_pass(const std::vector<std::string>& args, bool first_cycle
       g_fileName = arg;
     }
   }
-}
-
-// The file selection window takes a file when none was named: g_fileName becomes the
-// selection directory followed by the chosen entry's full name, g_kind its pattern group.
-// A log chosen among the matches of a search opens at the message found (*message).
-bool select_log_file(const std::string& selection_dir, LogSearch& search, uint32_t* message) {
-  return select_file(g_fileName, selection_dir, search, message) >= 0;
 }
 
 void run_editor_command() {
@@ -195,21 +192,35 @@ Leave fail(Session& s, int error, const std::string& detail = "") {
   return Leave::FAILED;
 }
 
-// The arguments as this cycle reads them; the kind they force, if any, is in g_kind.
+// The arguments as this cycle reads them.
 ArgumentPass read_arguments(const Session& s) {
   ArgumentPass pass;
   get_env_value("KZ", pass.selection_dir);
-  g_kind = LOG_NONE;
-  g_oldNifty = 0;
   second_argument_pass(*s.args, s.first_cycle_done, pass);
   return pass;
 }
 
-// The file selection window, with the file field drawn pressed while it is open.
-bool choose_log_file(Session& s, const ArgumentPass& pass) {
-  if (g_kind == LOG_NONE) g_kind = LOG_KZ;
+// How the log named or chosen is opened: the kind option, the kind to fall back on (the
+// file selection's group, or none), the encoding and the copy screen.
+LogOpenRequest open_request(const Session& s, const LogRules& option, int fallback_kind) {
+  return LogOpenRequest{.option = option,
+                        .fallback_kind = fallback_kind,
+                        .input = InputOptions{.encoding = s.encoding.value_or(g_logEncoding)},
+                        .hooks = log_copy_screen_hooks()};
+}
+
+// The file selection window takes a file when none was named, with the file field drawn
+// pressed while it is open: g_fileName becomes the selection directory followed by the
+// chosen entry's full name, *group its pattern group, which is the log's kind when
+// neither the option nor its name decides one. It starts with the group of the kind
+// option, else with the first. A log chosen among the matches of a search, which opens
+// each log as open_log does, opens at the message found (s.found_message).
+bool choose_log_file(Session& s, const ArgumentPass& pass, int* group) {
+  *group = pass.option.kind != LOG_NONE ? pass.option.kind : LOG_KZ;
   draw_panel_down(PANEL_FILE);
-  if (!select_log_file(pass.selection_dir, s.search, &s.found_message)) return false;
+  if (select_file(g_fileName, pass.selection_dir, group, s.search, &s.found_message,
+                  open_request(s, pass.option, LOG_NONE)) < 0)
+    return false;
   draw_panel_up(PANEL_FILE);
   return true;
 }
@@ -218,32 +229,25 @@ bool choose_log_file(Session& s, const ArgumentPass& pass) {
 enum class Opened { YES, FAILED, ABANDONED };
 
 // The log named or chosen is opened (a stream copied first, ESC abandoning the copy), its
-// kind decided (unless an option forced it) and its title position read from the
-// history. FAILED after an error (in the result).
-Opened open_log(Session& s, int kind_option) {
+// kind decided (unless an option forced it; `fallback_kind` is the file selection's
+// group, or none) and its title position read from the history. FAILED after an error
+// (in the result).
+Opened open_log(Session& s, const LogRules& option, int fallback_kind) {
   speech_silence();  // what was spoken of the log before, or of the file selection, stops
   LogOpenNote note;
-  const int open_error =
-      open_log_file(g_fileName, g_logFile, log_copy_screen_hooks(),
-                    InputOptions{.encoding = s.encoding.value_or(g_logEncoding)}, &note);
+  const LogOpen opened = open_the_log(g_fileName, open_request(s, option, fallback_kind), &note);
   s.encoding_note = utf8_to_sjis(encoding_note(note.input));
-  if (open_error == LOG_OPEN_ABANDONED) return Opened::ABANDONED;
-  if (open_error == LOG_OPEN_CHOOSE_MEMBER) {
+  if (opened == LogOpen::ABANDONED) return Opened::ABANDONED;
+  if (opened == LogOpen::CHOOSE_MEMBER) {
     // An archive of several logs: one is chosen, and opened as ARCHIVE:MEMBER.
     const int chosen = select_archive_member(note.input.members, g_fileName);
     if (chosen < 0) return Opened::ABANDONED;
     g_fileName = member_log_name(g_fileName,
                                  member_reference(note.input.members[static_cast<size_t>(chosen)]));
-    return open_log(s, kind_option);
+    return open_log(s, option, fallback_kind);
   }
-  if (open_error != EXIT_ERROR_NONE) {
-    fail(s, open_error, note.detail);
-    return Opened::FAILED;
-  }
-  g_fileName = note.opened_name;
-  if (kind_option == LOG_NONE) g_kind = decide_kind(log_kind_name(g_fileName), g_kind);
-  if (g_kind == LOG_NONE) {
-    fail(s, EXIT_ERROR_UNKNOWN_KIND);
+  if (opened != LogOpen::OPENED) {
+    fail(s, open_exit_error(opened), opened == LogOpen::UNKNOWN_KIND ? "" : note.detail);
     return Opened::FAILED;
   }
   read_history(&s.history_refusal);
@@ -275,9 +279,10 @@ Leave run_cycle(Session& s) {
   clear_command_request();
   s.result = ViewerResult{};
   const ArgumentPass pass = read_arguments(s);
-  const int kind_option = g_kind;
-  if (!pass.file_named && !choose_log_file(s, pass)) return fail(s, EXIT_ERROR_NO_FILE_NAME);
-  switch (open_log(s, kind_option)) {
+  int group = LOG_NONE;  // the file selection's, for a log chosen there
+  if (!pass.file_named && !choose_log_file(s, pass, &group))
+    return fail(s, EXIT_ERROR_NO_FILE_NAME);
+  switch (open_log(s, pass.option, group)) {
     case Opened::YES: break;
     case Opened::FAILED: return Leave::FAILED;
     case Opened::ABANDONED:

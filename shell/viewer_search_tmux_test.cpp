@@ -137,8 +137,8 @@ TEST_P(SearchOnTerminal, FolderSearchOpensTheLogAtTheMessage) {
   const std::string logs = dir_.file("logs");
   std::filesystem::create_directory(logs);
   write_bytes(logs + "/awa1.txt", search_log());
-  // A NIFTY-pattern name holding an Awa-talk log: read by the rules of its group, no
-  // title is found there, so it has no match.
+  // A NIFTY name holding an Awa-talk log: read as the NIFTY log its name makes it, as the
+  // viewer would open it, no title is found there, so it has no match.
   write_bytes(logs + "/nifty.log", search_log());
   std::string other;
   for (int n = 0; n < 4; ++n)
@@ -175,6 +175,63 @@ TEST_P(SearchOnTerminal, FolderSearchOpensTheLogAtTheMessage) {
   })) << pane.screen();
   pane.type("n");
   ASSERT_TRUE(result_shown(pane, "ログの終わりまで見つかりません")) << pane.screen();
+}
+
+// Each log of the folder is searched as the viewer opens it, and RETURN on a match opens
+// it so: a log whose name two pattern groups list by the kind its name gives (awanif.log,
+// an Awa-talk log listed first among the NIFTY names), in UTF-8; a gzip log.
+TEST_P(SearchOnTerminal, FolderSearchOpensEachLogAsTheViewerDoes) {
+  const std::string logs = dir_.file("logs");
+  std::filesystem::create_directory(logs);
+  write_bytes(logs + "/awanif.log", sjis_to_utf8(search_log()));
+  std::string other;
+  for (int n = 0; n < 3; ++n)
+    other += utf8_to_sjis("Subject: 圧縮の話 " + std::to_string(n)) + "\r\n" +
+             utf8_to_sjis(n == 0 ? "圧縮にも日本語" : "ちがう行") + "\r\n";
+  write_bytes(logs + "/plain", other);
+  ASSERT_EQ(
+      std::system(("gzip -c " + shell_quote(logs + "/plain") + " >" +
+                   shell_quote(logs + "/awa3.txt.gz") + " && rm " + shell_quote(logs + "/plain"))
+                      .c_str()),
+      0);
+  const std::string viewer = "env TERM=" + std::string(GetParam()) +
+                             " TANLOG_SPEECH=log:" + shell_quote(speech_log()) +
+                             " VQDEF=" + shell_quote(dir_.file("VQ.DEF")) +
+                             " TNL_HIST= XDG_CONFIG_HOME=/nonexistent " + shell_quote(TANLOG_BIN);
+  TmuxPane pane(viewer + " " + shell_quote(logs + "/") + "; echo \"EXIT=$?\"; sleep 60");
+  ASSERT_TRUE(pane.started());
+  ASSERT_TRUE(pane.wait_for_text("FileName:")) << pane.screen();
+  search(pane, "/", "全ログ検索:", "日本語");
+  // awanif.log (listed by *.log) holds it in messages 1, 3 and 4, awa3.txt.gz in 0.
+  ASSERT_TRUE(pane.wait_for_text("検索結果: 4件")) << pane.screen();
+  EXPECT_NE(pane.row(5).find("awanif.log"), std::string::npos) << pane.screen();
+  EXPECT_NE(pane.row(8).find("awa3.txt.gz"), std::string::npos) << pane.screen();
+  EXPECT_NE(pane.row(8).find("圧縮の話 0"), std::string::npos) << pane.screen();
+  pane.type("Down");
+  ASSERT_TRUE(heard(pane, "4件中2件目")) << pane.screen();
+  pane.type("Enter");
+  // The log opens as an Awa-talk log, on its title list at the message (its title holds
+  // the text); RETURN reads it.
+  ASSERT_TRUE(pane.wait_for_text("話題 5")) << pane.screen();
+  pane.type("Enter");
+  ASSERT_TRUE(pane.wait_for_text("最初の行 3")) << pane.screen();
+  EXPECT_NE(pane.row(3).find("話題 3"), std::string::npos) << pane.screen();
+  pane.type("Escape");
+  ASSERT_TRUE(pane.wait_for([&](const std::string& screen) {
+    return screen.find("最初の行 3") == std::string::npos;
+  })) << pane.screen();
+  // F goes back to the file selection; the gzip log's match opens that log.
+  pane.type("f");
+  ASSERT_TRUE(pane.wait_for_text("FileName:")) << pane.screen();
+  search(pane, "/", "全ログ検索:", "日本語");
+  ASSERT_TRUE(pane.wait_for_text("検索結果: 4件")) << pane.screen();
+  for (int k = 0; k < 3; ++k) pane.type("Down");
+  ASSERT_TRUE(heard(pane, "4件中4件目")) << pane.screen();
+  pane.type("Enter");
+  ASSERT_TRUE(pane.wait_for_text("圧縮の話 2")) << pane.screen();
+  pane.type("Enter");
+  ASSERT_TRUE(pane.wait_for_text("圧縮にも日本語")) << pane.screen();
+  EXPECT_EQ(pane.screen().find("EXIT="), std::string::npos) << pane.screen();
 }
 
 // ESC while the logs are read stops the search: what was found so far is listed, or the

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "logindex/log_state.h"
 #include "logindex/message_access.h"
 #include "logindex/title_rules.h"
+#include "logopen/log_state.h"
 
 void copy_piece(const LinePiece& piece, char* out) {
   std::memcpy(out, piece.text, piece.length);

@@ -8,10 +8,10 @@
 #include <cstring>
 #include <random>
 
-#include "logindex/log_state.h"
 #include "logindex/message_access.h"
 #include "logindex/title_index.h"
 #include "logindex/title_rules.h"
+#include "logopen/log_state.h"
 #include "text/sjis.h"
 #include "text/text_stream.h"
 
@@ -204,7 +204,7 @@ std::string reference_show(const ReferenceIndex& index, uint32_t n, bool raw) {
     g_titleLineNumbers.append(index.lines[i]);
     g_titleCount = static_cast<uint32_t>(i + 1);
   }
-  load_body(n);
+  load_body(open_log_rules(), n);
   std::string out;
   for (int k = 0; k <= g_bodyLast; ++k) {
     std::string line(g_bodyLines[k], strnlen(g_bodyLines[k], BODY_LINE_WIDTH + 1));
@@ -347,12 +347,8 @@ std::string reference_title(const ReferenceIndex& index, uint32_t i, bool short_
   std::memcpy(line, stored.data(), stored.size());
   line[stored.size()] = '\0';
   char text[256];
-  const int kind = g_kind, old_nifty = g_oldNifty;
-  g_kind = index.kind;
-  g_oldNifty = index.old_nifty;
-  extract_title_text(line, text, short_form);
-  g_kind = kind;
-  g_oldNifty = old_nifty;
+  extract_title_text(LogRules{.kind = index.kind, .old_nifty = index.old_nifty}, line, text,
+                     short_form);
   if (width > 0) cut_to_width(text, width);
   return text;
 }

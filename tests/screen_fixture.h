@@ -11,8 +11,8 @@
 #include "console/headless_backend.h"
 #include "console/keyboard.h"
 #include "console/text_screen.h"
-#include "logindex/log_state.h"
 #include "logindex/title_index.h"
+#include "logopen/log_state.h"
 #include "screenkit/auto_reading.h"
 #include "screenkit/key_panel.h"
 #include "screenkit/result_row.h"
@@ -113,7 +113,7 @@ class ScreenFixture {
     g_logFile.open(path, StreamMode::Read);
     g_kind = kind;
     TitleScanHooks hooks;
-    scan_title_index(hooks);
+    scan_title_index(open_log_rules(), hooks);
   }
 
  private:
