@@ -137,4 +137,3 @@ RowGlyph row_glyph_at(const TextCell* row, int column) {
   }
   return g;
 }
-

@@ -33,7 +33,6 @@ struct SpeechRun {
   std::vector<std::string> last_said;
 };
 
-
 SpeechRun& run() {
   static SpeechRun r;
   return r;
