@@ -15,6 +15,7 @@
 #include "screenkit/help_window.h"
 #include "screenkit/key_panel.h"
 #include "screenkit/screen_frame.h"
+#include "screenkit/spoken_words.h"
 #include "screenkit/unused_key.h"
 #include "screens/folder_search.h"
 #include "screens/search_in_log.h"
@@ -176,7 +177,8 @@ struct FileChooser {
   int old = 0;      // the highlighted entry before the key
   int spoken = -1;  // index in the list of the entry spoken last (TNL_SPEAK_LIST)
   KeyCode key = 0;
-  int result = 0;  // what choose_file returns
+  int result = 0;     // what choose_file returns
+  std::string where;  // what is listed, said after the place by I
 };
 
 // What is left to do after a key has been handled.
@@ -318,6 +320,13 @@ ChooseAfter act_on_key(FileChooser& c) {
     speech_repeat();
     return ChooseAfter::MOVE;
   }
+  if (scan_code(c.key) == SCAN_I) {  // I: where the bar is, and what is listed
+    const int index = c.first + c.cursor;
+    std::string place = spoken_title_position(static_cast<uint64_t>(index) + 1, c.list->size());
+    if (!c.where.empty()) place += " " + c.where;
+    speak(place.c_str(), SPEECH_LEVEL_TEXT);
+    return ChooseAfter::MOVE;
+  }
   if (c.key != KEY_F2) speak_unused_key(c.key);  // f2 has switched speech on the way
   return ChooseAfter::MOVE;
 }
@@ -430,9 +439,10 @@ void speak_current_entry(FileChooser& c) {
   speak(shown_name_sjis((*c.list)[static_cast<size_t>(index)].name).c_str(), SPEECH_LEVEL_TEXT);
 }
 
-int choose_file(const std::vector<FileEntry>& list) {
+int choose_file(const std::vector<FileEntry>& list, const std::string& where) {
   if (list.empty() || rows_per_column() < 1) return -1;
   FileChooser c = open_chooser(list);
+  c.where = where;
   for (;;) {
     toggle_entry(c.layout, list, c.first, c.cursor);  // the highlight on the current entry
     speak_current_entry(c);
@@ -473,6 +483,28 @@ int select_file(std::string& name, const std::string& directory, int* group) {
   return select_file(name, directory, group, search, &message, LogOpenRequest{});
 }
 
+namespace {
+
+// The kinds of log as the help window names them, as they are said.
+std::string spoken_kind(int kind) {
+  switch (kind) {
+    case LOG_KZ: return SJ("KZ形式");
+    case LOG_NIFTY: return SJ("NIFTY会議室ログ");
+    case LOG_ABCNET: return SJ("ABC-NETボードログ");
+    case LOG_AWATALK: return SJ("阿波と～くログ");
+    case LOG_LYRIC: return SJ("歌詞データ");
+    default: return "";
+  }
+}
+
+// What a list of the window is, said when TAB brings it and by I: the kind and the
+// pattern ("NIFTY会議室ログ *.nif").
+std::string spoken_pattern(int kind, const char* pattern) {
+  return spoken_kind(kind) + " " + utf8_to_sjis(pattern);
+}
+
+}  // namespace
+
 int select_file(std::string& name, const std::string& directory, int* group, LogSearch& search,
                 uint32_t* message, const LogOpenRequest& how) {
   *message = NO_MESSAGE;
@@ -483,6 +515,7 @@ int select_file(std::string& name, const std::string& directory, int* group, Log
   // Patterns tried in a row without a match; a whole round of them ends the search even
   // after a list was shown (the files may have gone meanwhile).
   int misses = 0;
+  bool stepped = false;  // TAB has asked for the next list
   int total_patterns = 0;
   for (const auto& patterns : PATTERN_GROUPS) total_patterns += static_cast<int>(patterns.size());
 
@@ -504,12 +537,20 @@ int select_file(std::string& name, const std::string& directory, int* group, Log
       continue;
     }
     misses = 0;
+    const std::string where = spoken_pattern(
+        kind, PATTERN_GROUPS[static_cast<size_t>(kind - 1)][static_cast<size_t>(index)]);
+    // The list TAB brought is named first; the entry the window says then follows.
+    if (stepped)
+      speak_result((where + " " + std::to_string(list.size()) + SJ("件")).c_str(),
+                   SPEECH_LEVEL_TEXT);
     shown = true;
+    stepped = false;
     show_header(path);
-    int chosen = choose_file(list);
+    int chosen = choose_file(list, where);
     if (chosen == -2) return -1;
     if (chosen == -1) {
       ++index;
+      stepped = true;
       continue;
     }
     if (chosen == CHOSE_SEARCH) {

@@ -109,7 +109,8 @@ int select_archive_member(const std::vector<ArchiveMember>& members, const std::
 
 // Runs the key loop on the listed entries: the index chosen (RETURN), -1 for TAB, -2 for
 // ESC.
-int choose_file(const std::vector<FileEntry>& list);
+// `where` (Shift-JIS) names what is listed, for I: "4件中2件目" and then it.
+int choose_file(const std::vector<FileEntry>& list, const std::string& where = "");
 
 // Draws the page of the list that starts at `first`, in `layout`, with the page counter;
 // returns the index, relative to first, of the last entry drawn.

@@ -434,6 +434,19 @@ TEST_F(FileSelectionTest, EntriesSpokenOnEveryMoveWithSpeakList) {
   speech_reset();
 }
 
+// TAB names the list it brings (the kind, the pattern and the count), and I says where the
+// bar is among the entries and what is listed.
+TEST_F(FileSelectionTest, TheListTabBringsAndTheBarsPlaceAreHeard) {
+  for (const char* n : {"a.kzd", "b.kzd", "nif1.txt"}) write_bytes(d_.file(n), "x");
+  ScopedEnv speech_choice("TANLOG_SPEECH", ("log:" + d_.file("speech.log")).c_str());
+  speech_reset();
+  EXPECT_EQ(run({KEY_DOWN, 0x1769, KEY_TAB, 0x1769, KEY_ESC}), -1);  // I
+  EXPECT_EQ(spoken_texts(d_.file("speech.log")),
+            (std::vector<std::string>{"2件中2件目 KZ形式 *.kzd", "NIFTY会議室ログ nif*.* 1件",
+                                      "1件中1件目 NIFTY会議室ログ nif*.*"}));
+  speech_reset();
+}
+
 // Names with escape sequences and a newline, in a directory whose name has one too: the
 // header, the entries and what is spoken show stand-ins, never a control byte; the name
 // chosen is the one in the directory.

@@ -361,7 +361,7 @@ int scan_failure(int result) {
     case TITLE_SCAN_DONE: return 0;
     case TITLE_SCAN_NO_OFFSETS: return error_line(EXIT_ERROR_NO_MEMORY, EXIT_DETAIL_OFFSET_TABLE);
     case TITLE_SCAN_NO_LINES: return error_line(EXIT_ERROR_NO_MEMORY, EXIT_DETAIL_LINE_TABLE);
-    default: return error_line(EXIT_ERROR_NO_TITLES, "");
+    default: return error_line(EXIT_ERROR_NO_TITLES, g_fileName);
   }
 }
 
@@ -473,7 +473,8 @@ int run_batch(int argc, char** argv) {
   if (opened == LogOpen::OPENED || opened == LogOpen::UNKNOWN_KIND)
     report_encoding_read(g_fileName, note.input);
   if (opened != LogOpen::OPENED)
-    return error_line(open_exit_error(opened), opened == LogOpen::UNKNOWN_KIND ? "" : note.detail);
+    return error_line(open_exit_error(opened),
+                      opened == LogOpen::UNKNOWN_KIND ? g_fileName : note.detail);
 
   if (r.mode == Mode::LIST) return list_titles(r.raw);
   if (r.mode == Mode::EXPORT) return export_log(r.export_format);

@@ -155,7 +155,7 @@ TEST_F(BatchMode, KindOptions) {
   // The later kind option counts: as ABC-NET the log has no titles.
   RunResult r = tanlog({"--count", "/nif", "/abc", a});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "タイトルが見つからない:\n");
+  EXPECT_EQ(r.err, "タイトルが見つからない:" + a + "\n");
 }
 
 TEST_F(BatchMode, OldNiftyLayout) {
@@ -166,7 +166,7 @@ TEST_F(BatchMode, OldNiftyLayout) {
   EXPECT_EQ(r.out, "1\n");
   r = tanlog({"--count", "/newnif", f});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "タイトルが見つからない:\n");
+  EXPECT_EQ(r.err, "タイトルが見つからない:" + f + "\n");
 }
 
 TEST_F(BatchMode, KzTitleIsTheFixedFieldWithControlsAsSpaces) {
@@ -230,14 +230,14 @@ TEST_F(BatchMode, FileErrors) {
   write_bytes(memo, log_.bytes);
   r = tanlog({"--count", memo});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "ファイル種別未対応:\n");
+  EXPECT_EQ(r.err, "ファイル種別未対応:" + memo + "\n");
 
   for (const std::string& text : {std::string(), std::string("no titles here\r\n")}) {
     const std::string empty = dir_.file("empty.log");
     write_bytes(empty, text);
     r = tanlog({"--count", empty});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "タイトルが見つからない:\n");
+    EXPECT_EQ(r.err, "タイトルが見つからない:" + empty + "\n");
   }
 }
 
@@ -334,7 +334,7 @@ TEST_F(BatchMode, EveryKindOfInput) {
     std::string err;
   } refused[] = {
       {"FIFO without a writer: an empty log", t + "--count /nif " + quoted(fifo),
-       "タイトルが見つからない:\n"},
+       "タイトルが見つからない:" + fifo + "\n"},
       {"device", t + "--count /nif /dev/zero", "オープンできない:/dev/zero\n"},
       {"terminal-like device", t + "--count /nif /dev/tty", "オープンできない:/dev/tty\n"},
       {"directory", t + "--count " + quoted(dir), "オープンできない:" + dir + "\n"},

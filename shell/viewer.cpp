@@ -34,6 +34,7 @@
 #include "shell/window_loader.h"
 #include "speech/speech.h"
 #include "terminal/terminal_backend.h"
+#include "text/archive_input.h"
 #include "text/break_guard.h"
 #include "text/file_name.h"
 #include "text/sjis.h"
@@ -192,6 +193,23 @@ Leave fail(Session& s, int error, const std::string& detail = "") {
   return Leave::FAILED;
 }
 
+// What the file name row shows, said once the titles are found: the log's name (an
+// archive's member as ARCHIVE:MEMBER), the count of its titles and, for a log read in
+// another encoding, the note of it ("UTF-8 〓3"). What the title list says then follows.
+void say_log_opened(const std::string& encoding_note_sjis) {
+  const auto last_part = [](const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+  };
+  std::string archive, member;
+  const std::string name = split_member_name(g_fileName, archive, member)
+                               ? last_part(archive) + " " + member
+                               : last_part(g_fileName);
+  std::string text = shown_name_sjis(name) + " " + std::to_string(g_titleCount) + SJ("件");
+  if (!encoding_note_sjis.empty()) text += " " + encoding_note_sjis;
+  speak_result(text.c_str(), SPEECH_LEVEL_TEXT);
+}
+
 // The arguments as this cycle reads them.
 ArgumentPass read_arguments(const Session& s) {
   ArgumentPass pass;
@@ -247,7 +265,8 @@ Opened open_log(Session& s, const LogRules& option, int fallback_kind) {
     return open_log(s, option, fallback_kind);
   }
   if (opened != LogOpen::OPENED) {
-    fail(s, open_exit_error(opened), opened == LogOpen::UNKNOWN_KIND ? "" : note.detail);
+    // A log of no kind is named as the others are: the user learns which one it was.
+    fail(s, open_exit_error(opened), opened == LogOpen::UNKNOWN_KIND ? g_fileName : note.detail);
     return Opened::FAILED;
   }
   read_history(&s.history_refusal);
@@ -298,14 +317,16 @@ Leave run_cycle(Session& s) {
   const int built = build_title_index();
   // The progress box goes: the title list writes its rows over the text.
   if (g_graphics) fill_box(252, 152, 388, 200, 4);
-  if (built == TITLE_SCAN_NO_TITLES) return fail(s, EXIT_ERROR_NO_TITLES);
+  if (built == TITLE_SCAN_NO_TITLES) return fail(s, EXIT_ERROR_NO_TITLES, g_fileName);
   if (built == TITLE_SCAN_NO_OFFSETS || built == TITLE_SCAN_NO_LINES)
     return fail(s, EXIT_ERROR_NO_MEMORY,
                 built == TITLE_SCAN_NO_OFFSETS ? EXIT_DETAIL_OFFSET_TABLE : EXIT_DETAIL_LINE_TABLE);
   // The title number to record: the restored one while it is below the titles found
   // (all of them, or those found before ESC ended the scan), else 0.
   g_savedTitle = settle_saved_title(g_savedTitle, g_titleCount);
-  if (built == TITLE_SCAN_DONE && !s.history_refusal.empty()) show_result(s.history_refusal);
+  if (built == TITLE_SCAN_DONE) say_log_opened(s.encoding_note);
+  if (built == TITLE_SCAN_DONE && !s.history_refusal.empty())
+    show_result(s.history_refusal, ResultVoice::FOLLOW);
   // ESC during the scan goes back to where the log came from: the file selection
   // window when it was chosen there, else it ends the run.
   const Leave leave = built == TITLE_SCAN_DONE ? run_list(s.search)

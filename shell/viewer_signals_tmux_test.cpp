@@ -156,8 +156,7 @@ TEST_P(ViewerSignalsHeard, TheLineBeingSpokenIsCut) {
   ASSERT_GT(pid, 0);
   ASSERT_TRUE(pane.wait_for_text("Subject: heard")) << pane.screen();
   pane.key("Enter");
-  ASSERT_NE(server.wait_for_paced("start\t"), std::string::npos) << server.paced_log();
-  ASSERT_NE(server.paced_log().find(line), std::string::npos) << server.paced_log();
+  ASSERT_NE(server.wait_for_paced("\t" + line + "\n"), std::string::npos) << server.paced_log();
 
   ASSERT_EQ(kill(pid, GetParam()), 0);
   ASSERT_TRUE(pane.wait_for_text("EXIT=" + std::to_string(128 + GetParam()))) << pane.screen();

@@ -44,9 +44,9 @@ TEST(Viewer, ErrorsOfTheOuterLoop) {
   };
   const Case cases[] = {
       {{dir + "/missing.log"}, EXIT_ERROR_NO_FILE, dir + "/missing.log"},
-      {{dir + "/memo.txt"}, EXIT_ERROR_UNKNOWN_KIND, ""},
-      {{dir + "/empty.log"}, EXIT_ERROR_NO_TITLES, ""},
-      {{dir + "/awa.txt"}, EXIT_ERROR_NO_TITLES, ""},
+      {{dir + "/memo.txt"}, EXIT_ERROR_UNKNOWN_KIND, dir + "/memo.txt"},
+      {{dir + "/empty.log"}, EXIT_ERROR_NO_TITLES, dir + "/empty.log"},
+      {{dir + "/awa.txt"}, EXIT_ERROR_NO_TITLES, dir + "/awa.txt"},
       {{"/g", "/@"}, EXIT_ERROR_NO_FILE_NAME, ""},
       {{dir + "/"}, EXIT_ERROR_NO_FILE_NAME, ""},
       {{dir}, EXIT_ERROR_NO_FILE_NAME, ""},  // a directory without its "/"
@@ -220,6 +220,21 @@ TEST(Viewer, SpeechSwitchStartsFromTheSetting) {
   write_bytes(log, awatalk_log(2));
   EXPECT_EQ(run_viewer_session({log}).error, 0);
   EXPECT_EQ(snapshot_row(first_list_screen(snap), 25).substr(0, 18), "      File  VDM Of");
+}
+
+// A log opened is said with the count of its titles, before anything else of it.
+TEST(Viewer, TheLogOpenedIsSaidWithItsTitles) {
+  ScreenFixture f(after_scan({KEY_ESC}));
+  const std::string speech = f.use_speech_log();
+  const std::string def = f.dir().file("VQ.DEF");
+  write_bytes(def, "TNL_VDM_STOP\t1\r\n");
+  ScopedEnv vqdef("VQDEF", def.c_str());
+  const std::string log = f.dir().file("awalog.txt");
+  write_bytes(log, awatalk_log(2));
+  EXPECT_EQ(run_viewer_session({log}).error, 0);
+  const std::vector<std::string> heard = spoken_texts(speech);
+  ASSERT_FALSE(heard.empty());
+  EXPECT_EQ(heard.front(), "awalog.txt 2件");
 }
 
 // With TNL_SPEAK_LIST the error line that ends the run is spoken before speech closes.
