@@ -10,6 +10,7 @@
 
 #include "logindex/title_piece.h"
 #include "logopen/log_kind.h"
+#include "text/thread_start.h"
 
 ScanSplit machine_scan_split() {
   static const ScanSplit split = [] {
@@ -152,18 +153,13 @@ SplitScan::SplitScan(const TextStream& log, uint64_t size, const SplitScanReques
     return;
   }
   for (size_t i = 0; i < slots_.size(); ++i) slots_[i].part = i;
-  // The threads take no signal: the program's handlers run where they always have.
-  sigset_t all, before;
-  sigfillset(&all);
-  pthread_sigmask(SIG_SETMASK, &all, &before);
   try {
     threads_.reserve(streams.size());
     for (TextStream& stream : streams)
-      threads_.emplace_back(&SplitScan::read_parts, this, std::move(stream));
+      threads_.push_back(start_thread(&SplitScan::read_parts, this, std::move(stream)));
   } catch (const std::exception&) {
     // Fewer threads read the parts; none, and the caller reads the log by itself.
   }
-  pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 SplitScan::~SplitScan() {

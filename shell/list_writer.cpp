@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "text/sjis.h"
+#include "text/thread_start.h"
 #include "text/write_whole.h"
 
 ListWriter::ListWriter(int fd, bool raw)
@@ -13,7 +14,7 @@ ListWriter::ListWriter(int fd, bool raw)
   current_.reserve(BATCH);
   for (size_t k = 1; k < BATCHES; ++k) free_.emplace_back().reserve(BATCH);
   try {
-    thread_ = std::thread(&ListWriter::run, this);
+    thread_ = start_thread(&ListWriter::run, this);
   } catch (const std::system_error&) {
     // No thread: hand_over() writes each batch itself.
   }

@@ -14,6 +14,7 @@
 #include "speech/spd_connection.h"
 #include "speech/spd_library.h"
 #include "speech/speech_line_file.h"
+#include "text/thread_start.h"
 
 namespace {
 
@@ -213,7 +214,7 @@ void serve_link(std::shared_ptr<SpdLink> link, SpeechVoice voice) {
 
 std::shared_ptr<SpdLink> start_spd_link(const SpeechVoice& voice) {
   auto link = std::make_shared<SpdLink>();
-  std::thread(serve_link, link, voice).detach();
+  start_thread(serve_link, link, voice).detach();
   return link;
 }
 

@@ -13,6 +13,7 @@
 #include "console/graphic_layer.h"
 #include "console/screen_backend.h"
 #include "console/unifont.h"
+#include "text/thread_start.h"
 #include "window/display_loss.h"
 #include "window/png_file.h"
 #include "window/window_compose.h"
@@ -322,7 +323,7 @@ int WindowBackend::wait_for_child(pid_t pid) {
   std::atomic<bool> ended{false};
   int status = -1;
   const Uint32 ended_type = child_ended_event();
-  std::thread waiter([&] {
+  std::thread waiter = start_thread([&] {
     status = ScreenBackend::wait_for_child(pid);
     ended = true;
     SDL_Event done{};
