@@ -214,6 +214,24 @@ TEST_F(Export, ABadFormatIsABadCommandLine) {
   EXPECT_NE(r.err.find("csv"), std::string::npos) << r.err;
   r = tanlog({"--export", "jsonl", "--list", "x.log"});
   EXPECT_EQ(r.status, 2);
+  for (const char* mode : {"--count", "--export=jsonl"}) {
+    r = tanlog({mode, "--threads", "x.log"});
+    EXPECT_EQ(r.status, 2) << mode;
+    EXPECT_NE(r.err.find("--threads goes with --list"), std::string::npos) << r.err;
+  }
+}
+
+TEST(ListThreads, RawRowsAreTheListsWithTheThreadAfter) {
+  const std::string log = sample("oldnif/nifold.log");
+  const RunResult plain = tanlog({"--list", "--raw", "/oldnif", log});
+  const RunResult threads = tanlog({"--list", "--threads", "--raw", "/oldnif", log});
+  ASSERT_EQ(threads.status, 0) << threads.err;
+  std::string want;
+  const char* tails[] = {"\t-1\t0\n", "\t0\t1\n", "\t-1\t0\n", "\t2\t1\n"};
+  size_t row = 0;
+  for (size_t from = 0, lf; (lf = plain.out.find('\n', from)) != std::string::npos; from = lf + 1)
+    want += plain.out.substr(from, lf - from) + (row < 4 ? tails[row++] : "?");
+  EXPECT_EQ(threads.out, want);
 }
 
 }  // namespace
