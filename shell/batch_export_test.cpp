@@ -20,10 +20,13 @@ RunResult tanlog(std::vector<std::string> args) {
   return run_program(args);
 }
 
-// Reads DIR/export.jsonl, DIR/export.mbox, DIR/list (the --list output) and DIR/show.N
-// (--show N for every message), and prints "OK" when they agree: each record's place and
-// title are the list's row, its body the shown lines, and each mbox message carries the
-// record's subject, sender, date, threading and body.
+// Reads DIR/export.jsonl, DIR/export.mbox, DIR/list (the --list --threads output) and
+// DIR/show.N (--show N for every message), and prints "OK" when they agree: each record's
+// place, title, parent and depth are the list's row, its body the shown lines, and each
+// mbox message carries the record's subject, sender, date, threading and body. The
+// parents are checked against the rule said plainly: for NIFTY the nearest earlier
+// message with the reference number, for the other kinds but lyrics the nearest earlier
+// one with the subject its reply prefixes taken off.
 constexpr const char* CHECK = R"PY(
 import email.header, email.utils, json, mailbox, os, re, sys
 d = sys.argv[1]
@@ -36,8 +39,28 @@ with open(os.path.join(d, 'export.jsonl'), 'rb') as f:
         records.append(json.loads(raw.decode('utf-8')))
 rows = open(os.path.join(d, 'list'), encoding='utf-8').read().split('\n')[:-1]
 if len(rows) != len(records): fail('records', len(records), 'rows', len(rows))
+kind = sys.argv[3]
+prefix = re.compile('^(?:[ \u3000]*[RrＲｒ][EeＥｅ](?:[\\^＾][0-9０-９]+|[\\[［][0-9０-９]+[\\]］]|[(（][0-9０-９]+[)）])?[:：])+')
+def base(subject):
+    m = prefix.match(subject)
+    return (m is not None, subject[m.end() if m else 0:].strip(' \u3000'))
+for i, r in enumerate(records):
+    want = None
+    if kind == 'nifty':
+        ref = r.get('reference', '')
+        if ref.strip('0') and ref != r.get('number'):
+            want = next((j for j in range(i - 1, -1, -1) if records[j].get('number') == ref), None)
+    elif kind != 'lyric':
+        had, b = base(r.get('subject', ''))
+        if had and b:
+            want = next((j for j in range(i - 1, -1, -1) if base(records[j].get('subject', ''))[1] == b), None)
+    if r['parent'] != want: fail('parent of', i, r['parent'], want)
+depths = []
 for r, row in zip(records, rows):
-    index, line, offset, title = row.split('\t', 3)
+    index, line, offset, title, parent, depth = row.split('\t')
+    if int(parent) != (-1 if r['parent'] is None else r['parent']): fail('list parent of', index, row)
+    depths.append(0 if r['parent'] is None else depths[r['parent']] + 1)
+    if int(depth) != depths[-1]: fail('depth of', index, row)
     if [r['index'], r['line'], r['offset']] != [int(index), int(line), int(offset)]:
         fail('place of', r['index'], row)
     if r['title'] != title.rstrip(' ').replace('\0', ' ').rstrip(' '):
@@ -64,10 +87,24 @@ for m, r in zip(messages, records):
         if when.strftime('%Y-%m-%d') != r['date'] or when.strftime('%H:%M:%S') != r.get('time', '00:00:00'):
             fail('date of', r['index'], m['Date'], r['date'])
     elif m['Date'] is not None: fail('a date without one in the log', r['index'])
-    ref = r.get('reference', '').strip('0')
-    if ref and m['In-Reply-To'] != '<%s.%s@tanlog.invalid>' % (r['reference'], sys.argv[2]):
-        fail('reply of', r['index'], m['In-Reply-To'])
-    if not ref and m['In-Reply-To'] is not None: fail('a reply without a reference', r['index'])
+    number = r.get('number', '')
+    own = '<%d.%s%s@tanlog.invalid>' % (r['index'], str(int(number)) + '.' if number.isdigit() else '', sys.argv[2])
+    if m['Message-ID'] != own: fail('Message-ID of', r['index'], m['Message-ID'], own)
+    if own in ids: fail('Message-ID twice', own)
+    ids.add(own)
+    chain = []
+    p = r['parent']
+    while p is not None:
+        chain.insert(0, messages[p]['Message-ID'])
+        p = records[p]['parent']
+    if len(chain) > 32: chain = chain[:1] + chain[-31:]
+    if chain:
+        if m['In-Reply-To'] != chain[-1]: fail('reply of', r['index'], m['In-Reply-To'])
+        if m['References'].split() != chain: fail('references of', r['index'], m['References'])
+    elif m['In-Reply-To'] is not None or m['References'] is not None:
+        fail('a reply without a parent', r['index'])
+    if m.get_from().split(' ', 1)[1] == 'Thu Jan  1 00:00:00 1970' and 'date' in r:
+        fail('envelope without the date', r['index'])
     if m.get_content_charset() != 'utf-8': fail('charset of', r['index'])
     # mboxrd: one ">" less on every line that reads as an envelope line behind them.
     body = re.sub(r'(?m)^>(>*From )', r'\1', m.get_payload(decode=True).decode('utf-8'))
@@ -80,6 +117,7 @@ print('OK')
 struct ExportCase {
   std::string path;
   std::vector<std::string> kind_args;
+  const char* kind;  // "nifty", "lyric" or "subject": how parents are found
 };
 
 void expect_export_as_list_and_show(const ExportCase& c, const std::string& stem) {
@@ -94,7 +132,7 @@ void expect_export_as_list_and_show(const ExportCase& c, const std::string& stem
   ASSERT_EQ(jsonl.status, 0) << jsonl.err;
   RunResult mbox = run({"--export=mbox"});
   ASSERT_EQ(mbox.status, 0) << mbox.err;
-  RunResult list = run({"--list"});
+  RunResult list = run({"--list", "--threads"});
   ASSERT_EQ(list.status, 0) << list.err;
   write_bytes(dir.file("export.jsonl"), jsonl.out);
   write_bytes(dir.file("export.mbox"), mbox.out);
@@ -103,7 +141,7 @@ void expect_export_as_list_and_show(const ExportCase& c, const std::string& stem
   for (char ch : list.out) rows += ch == '\n';
   for (size_t n = 0; n < rows; ++n)
     write_bytes(dir.file("show." + std::to_string(n)), run({"--show", std::to_string(n)}).out);
-  RunResult check = run_program({PYTHON, "-c", CHECK, dir.path(), stem});
+  RunResult check = run_program({PYTHON, "-c", CHECK, dir.path(), stem, c.kind});
   EXPECT_EQ(check.out, "OK\n") << check.err;
 }
 
@@ -116,12 +154,12 @@ class Export : public testing::Test {
 
 TEST_F(Export, SamplesOfEveryKind) {
   const ExportCase cases[] = {
-      {sample("sample.kzd"), {}},
-      {sample("nifty_new.log"), {}},
-      {sample("oldnif/nifold.log"), {"/oldnif"}},
-      {sample("abcnet.log"), {}},
-      {sample("awatalk.log"), {}},
-      {sample("songs.ksi"), {}},
+      {sample("sample.kzd"), {}, "subject"},
+      {sample("nifty_new.log"), {}, "nifty"},
+      {sample("oldnif/nifold.log"), {"/oldnif"}, "nifty"},
+      {sample("abcnet.log"), {}, "subject"},
+      {sample("awatalk.log"), {}, "subject"},
+      {sample("songs.ksi"), {}, "lyric"},
   };
   for (const ExportCase& c : cases) {
     std::string stem = c.path.substr(c.path.rfind('/') + 1);
@@ -142,7 +180,11 @@ TEST_F(Export, GeneratedLogsOfEveryKind) {
                          .end_marker = true};
     const std::string path = dir.file("generated");
     write_bytes(path, generate_log(shape));
-    expect_export_as_list_and_show({path, k.args}, "generated");
+    expect_export_as_list_and_show({path, k.args,
+                                    k.kind == LOG_NIFTY   ? "nifty"
+                                    : k.kind == LOG_LYRIC ? "lyric"
+                                                          : "subject"},
+                                   "generated");
   }
 }
 
@@ -163,7 +205,7 @@ TEST_F(Export, BodyLinesThatReadAsEnvelopeLinesAndOddTitles) {
        })
     text += utf8_to_sjis(line) + "\r\n";
   write_bytes(log, text);
-  expect_export_as_list_and_show({log, {}}, "forum_log");
+  expect_export_as_list_and_show({log, {}, "nifty"}, "forum_log");
 }
 
 TEST_F(Export, ABadFormatIsABadCommandLine) {
@@ -172,6 +214,24 @@ TEST_F(Export, ABadFormatIsABadCommandLine) {
   EXPECT_NE(r.err.find("csv"), std::string::npos) << r.err;
   r = tanlog({"--export", "jsonl", "--list", "x.log"});
   EXPECT_EQ(r.status, 2);
+  for (const char* mode : {"--count", "--export=jsonl"}) {
+    r = tanlog({mode, "--threads", "x.log"});
+    EXPECT_EQ(r.status, 2) << mode;
+    EXPECT_NE(r.err.find("--threads goes with --list"), std::string::npos) << r.err;
+  }
+}
+
+TEST(ListThreads, RawRowsAreTheListsWithTheThreadAfter) {
+  const std::string log = sample("oldnif/nifold.log");
+  const RunResult plain = tanlog({"--list", "--raw", "/oldnif", log});
+  const RunResult threads = tanlog({"--list", "--threads", "--raw", "/oldnif", log});
+  ASSERT_EQ(threads.status, 0) << threads.err;
+  std::string want;
+  const char* tails[] = {"\t-1\t0\n", "\t0\t1\n", "\t-1\t0\n", "\t2\t1\n"};
+  size_t row = 0;
+  for (size_t from = 0, lf; (lf = plain.out.find('\n', from)) != std::string::npos; from = lf + 1)
+    want += plain.out.substr(from, lf - from) + (row < 4 ? tails[row++] : "?");
+  EXPECT_EQ(threads.out, want);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "logindex/message_access.h"
+#include "logindex/message_threads.h"
 #include "logindex/title_index.h"
 #include "logindex/title_rules.h"
 #include "logopen/log_kind.h"
@@ -45,6 +46,10 @@ constexpr const char* USAGE =
     "       tanlog --count [KIND] FILE               the number of titles\n"
     "       tanlog --list [--raw] [KIND] FILE        one line per title:\n"
     "                                                INDEX<TAB>LINE<TAB>OFFSET<TAB>TITLE\n"
+    "       tanlog --list --threads [--raw] [KIND] FILE\n"
+    "                                                the same and the thread of each:\n"
+    "                                                ...<TAB>TITLE<TAB>PARENT<TAB>DEPTH\n"
+    "                                                (PARENT the index answered, -1 none)\n"
     "       tanlog --show N [--raw] [KIND] FILE      the display lines of message N\n"
     "       tanlog --export jsonl|mbox [KIND] FILE   every message: one JSON object a line,\n"
     "                                                or an mbox file for mail readers\n"
@@ -97,6 +102,7 @@ struct BatchRequest {
   bool grep = false;
   std::string grep_text;  // TEXT of --grep as given
   bool titles = false;
+  bool threads = false;  // --list --threads
   std::vector<std::string> all_files;
 };
 
@@ -167,6 +173,11 @@ std::string take_titles(BatchRequest& r, ArgCursor&, const char*) {
   return std::string();
 }
 
+std::string take_threads(BatchRequest& r, ArgCursor&, const char*) {
+  r.threads = true;
+  return std::string();
+}
+
 std::string take_raw(BatchRequest& r, ArgCursor&, const char*) {
   r.raw = true;
   return std::string();
@@ -216,6 +227,7 @@ constexpr LongOption LONG_OPTIONS[] = {
     {.name = "--show", .takes_value = true, .step = take_show},
     {.name = "--grep", .takes_value = true, .step = take_grep},
     {.name = "--titles", .takes_value = false, .step = take_titles},
+    {.name = "--threads", .takes_value = false, .step = take_threads},
     {.name = "--raw", .takes_value = false, .step = take_raw},
     {.name = "--encoding", .takes_value = true, .step = take_encoding},
     {.name = "--export", .takes_value = true, .step = take_export},
@@ -260,6 +272,7 @@ std::string check_request(const BatchRequest& r) {
     return std::string();
   }
   if (r.titles) return "--titles goes with --grep";
+  if (r.threads && r.mode != Mode::LIST) return "--threads goes with --list";
   if (r.mode == Mode::NONE)
     return "--raw and --encoding go with --count, --list, --show, --export or --grep";
   if (r.files == 0) return "no log file named";
@@ -384,6 +397,48 @@ int list_titles(bool raw) {
   return scan_failure(result);
 }
 
+// --list --threads: the index first, then the threads, then each row with the parent's
+// index (-1 for none) and the depth after the title, its title line read again.
+int list_threads(bool raw) {
+  const LogRules rules = open_log_rules();
+  if (const int e = scan_failure(scan_title_index(rules, TitleScanHooks{}))) return e;
+  if (!build_message_threads(rules))
+    return error_line(EXIT_ERROR_NO_MEMORY, EXIT_DETAIL_THREAD_TABLE);
+  const std::vector<uint32_t> depths = thread_depths(g_titleParents);
+  ListWriter rows(STDOUT_FILENO, raw);
+  ListScan scan{.rows = &rows, .rules = rules};
+  std::string batch;
+  char row[ListWriter::HEAD_MAX + ListWriter::TAIL_MAX + 2 * 24];
+  for (uint32_t i = 0; i < g_titleCount && !rows.failed(); ++i) {
+    size_t length = 0;
+    if (g_logFile.seek(g_titleOffsets[i])) length = g_logFile.read_line(g_lineBuf, LINE_READ_SIZE);
+    const FoundTitle found{.count = i + 1,
+                           .offset = g_titleOffsets[i],
+                           .line_number = g_titleLineNumbers[i],
+                           .text = g_lineBuf,
+                           .length = length,
+                           .cr_lf = false};
+    char* o = ListWriter::make_head(row, i, found.line_number);
+    o += list_row_tail(&scan, found, o);
+    --o;  // the LF: the thread's fields come after the title
+    *o++ = '\t';
+    if (g_titleParents[i] == NO_PARENT) {
+      *o++ = '-';
+      *o++ = '1';
+    } else {
+      o = write_decimal(o, g_titleParents[i]);
+    }
+    *o++ = '\t';
+    o = write_decimal(o, depths[i]);
+    *o++ = '\n';
+    batch.append(row, static_cast<size_t>(o - row));
+    if (batch.size() >= ListWriter::BATCH / 4) rows.add(batch);
+  }
+  if (!batch.empty()) rows.add(batch);
+  if (!rows.finish()) return output_error();
+  return 0;
+}
+
 // --list-members: the logs an archive holds, one reference a line (text/member_name.h):
 // ARCHIVE:REFERENCE opens that member, and a name cannot drive the terminal.
 int list_members(const std::string& archive) {
@@ -398,7 +453,11 @@ int list_members(const std::string& archive) {
 // --export: the index first, then the messages one after the other.
 int export_log(ExportFormat format) {
   if (const int e = scan_failure(scan_title_index(open_log_rules(), TitleScanHooks{}))) return e;
-  if (!export_messages(format, STDOUT_FILENO, g_fileName)) return output_error();
+  switch (export_messages(format, STDOUT_FILENO, g_fileName)) {
+    case ExportEnd::DONE: return 0;
+    case ExportEnd::WRITE_FAILED: return output_error();
+    case ExportEnd::NO_MEMORY: return error_line(EXIT_ERROR_NO_MEMORY, EXIT_DETAIL_THREAD_TABLE);
+  }
   return 0;
 }
 
@@ -476,7 +535,7 @@ int run_batch(int argc, char** argv) {
     return error_line(open_exit_error(opened),
                       opened == LogOpen::UNKNOWN_KIND ? g_fileName : note.detail);
 
-  if (r.mode == Mode::LIST) return list_titles(r.raw);
+  if (r.mode == Mode::LIST) return r.threads ? list_threads(r.raw) : list_titles(r.raw);
   if (r.mode == Mode::EXPORT) return export_log(r.export_format);
   // Message N ends where title N + 1 begins: no title after that one is needed.
   TitleScanHooks hooks;

@@ -15,9 +15,11 @@ enum ExitError : int {
   EXIT_ERROR_NO_TITLES = 6,     // "タイトルが見つからない", no detail
 };
 
-// Details of error 4 (UTF-8): the offset table, the line-number table.
+// Details of error 4 (UTF-8): the offset table, the line-number table, the threads'
+// parents.
 inline constexpr const char* EXIT_DETAIL_OFFSET_TABLE = "ﾊﾞｯﾌｧ";
 inline constexpr const char* EXIT_DETAIL_LINE_TABLE = "ﾀｲﾄﾙ";
+inline constexpr const char* EXIT_DETAIL_THREAD_TABLE = "ｽﾚｯﾄﾞ";
 
 // The message of a code in Shift-JIS; empty for 0 or an unknown code.
 const std::string& exit_error_message(int code);

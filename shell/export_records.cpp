@@ -32,10 +32,6 @@ void json_field(std::string& out, const char* name, std::string_view sjis) {
   json_string(out, plain_utf8(sjis));
 }
 
-bool all_zero(std::string_view digits) {
-  return digits.find_first_not_of('0') == std::string_view::npos;
-}
-
 bool two_digits(std::string_view s, size_t at, int& value) {
   if (at + 2 > s.size() || s[at] < '0' || s[at] > '9' || s[at + 1] < '0' || s[at + 1] > '9')
     return false;
@@ -144,17 +140,6 @@ std::string address_part(std::string_view s) {
 
 constexpr const char* DOMAIN = "tanlog.invalid";
 
-std::string message_id(std::string_view key, std::string_view stem) {
-  std::string id = "<";
-  id += address_part(key);
-  id += '.';
-  id += stem;
-  id += '@';
-  id += DOMAIN;
-  id += '>';
-  return id;
-}
-
 }  // namespace
 
 bool parse_log_date(std::string_view date, int& year, int& month, int& day) {
@@ -165,6 +150,16 @@ bool parse_log_date(std::string_view date, int& year, int& month, int& day) {
     return false;
   year = yy >= 70 ? 1900 + yy : 2000 + yy;
   return month >= 1 && month <= 12 && day >= 1 && day <= 31;
+}
+
+std::string message_id(uint32_t index, int64_t number, std::string_view log_stem) {
+  std::string id = "<" + std::to_string(index) + ".";
+  if (number >= 0) id += std::to_string(number) + ".";
+  id += log_stem;
+  id += '@';
+  id += DOMAIN;
+  id += '>';
+  return id;
 }
 
 std::string message_id_stem(std::string_view log_name) {
@@ -180,9 +175,10 @@ std::string message_id_stem(std::string_view log_name) {
 }
 
 std::string jsonl_record(const MessageRecord& m) {
-  std::string out = "{\"index\":" + std::to_string(m.index) +
-                    ",\"line\":" + std::to_string(m.line) +
-                    ",\"offset\":" + std::to_string(m.offset);
+  std::string out =
+      "{\"index\":" + std::to_string(m.index) + ",\"line\":" + std::to_string(m.line) +
+      ",\"offset\":" + std::to_string(m.offset) +
+      ",\"parent\":" + (m.parent < 0 ? std::string("null") : std::to_string(m.parent));
   const TitleLineFields& f = m.fields;
   json_field(out, "number", f.number);
   json_field(out, "reference", f.reference);
@@ -207,7 +203,7 @@ std::string jsonl_record(const MessageRecord& m) {
   return out;
 }
 
-std::string mbox_record(const MessageRecord& m, std::string_view log_stem) {
+std::string mbox_record(const MessageRecord& m) {
   const TitleLineFields& f = m.fields;
   const std::string name = plain_utf8(f.name);
   // The sender ID, else a name in plain ASCII, makes the address.
@@ -232,11 +228,13 @@ std::string mbox_record(const MessageRecord& m, std::string_view log_stem) {
   const std::string subject = plain_utf8(f.subject.empty() ? m.title : f.subject);
   out += "Subject: " + header_text(subject) + "\n";
   if (dated) out += "Date: " + std::string(date) + "\n";
-  const std::string key = f.number.empty() ? "i" + std::to_string(m.index) : f.number;
-  out += "Message-ID: " + message_id(key, log_stem) + "\n";
-  if (!f.reference.empty() && !all_zero(f.reference)) {
-    const std::string parent = message_id(f.reference, log_stem);
-    out += "In-Reply-To: " + parent + "\nReferences: " + parent + "\n";
+  out += "Message-ID: " + m.message_id + "\n";
+  if (!m.ancestor_ids.empty()) {
+    out += "In-Reply-To: " + m.ancestor_ids.back() + "\nReferences:";
+    // One ID a line, so that no header line grows long however deep the thread.
+    for (size_t k = 0; k < m.ancestor_ids.size(); ++k)
+      out += (k == 0 ? " " : "\n ") + m.ancestor_ids[k];
+    out += "\n";
   }
   out += "X-Log-Position: index " + std::to_string(m.index) + ", line " + std::to_string(m.line) +
          ", offset " + std::to_string(m.offset) + "\n";

@@ -2,9 +2,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <string>
+#include <vector>
 
 #include "logindex/message_access.h"
+#include "logindex/message_threads.h"
 #include "logindex/title_index.h"
 #include "logindex/title_line_fields.h"
 #include "logindex/title_rules.h"
@@ -15,6 +18,8 @@
 namespace {
 
 constexpr size_t BLOCK = 256 * 1024;
+// Most IDs in References: the thread's first message and the nearest ancestors.
+constexpr size_t REFERENCES_MAX = 32;
 
 bool write_all(int fd, const std::string& s) {
   const int e = write_whole(fd, s.data(), s.size());
@@ -51,6 +56,49 @@ MessageRecord read_message(uint32_t i) {
   return m;
 }
 
+// The date of the NIFTY room line last passed: the lines between the title lines already
+// passed and the next one are read in file order, each once.
+struct RoomDates {
+  uint64_t read_to = 0;  // offset up to which the lines are looked at
+  std::string date;      // yy/mm/dd of the last room line, empty before the first
+
+  void pass_to(uint64_t offset) {
+    if (!g_logFile.seek(read_to, offset)) return;
+    while (g_logFile.tell() < offset) {
+      const size_t n = g_logFile.read_line(g_lineBuf, LINE_READ_SIZE);
+      if (n == 0) break;
+      g_lineBuf[n] = '\0';
+      if (is_nifty_section_line(g_lineBuf)) date.assign(g_lineBuf + 59, 8);
+    }
+    read_to = offset;
+  }
+};
+
+// A message number as a value, -1 unless the field is 1 to 9 digits.
+int32_t number_value(const std::string& field) {
+  if (field.empty() || field.size() > 9) return -1;
+  int32_t v = 0;
+  for (char c : field) {
+    if (c < '0' || c > '9') return -1;
+    v = v * 10 + (c - '0');
+  }
+  return v;
+}
+
+// The IDs of the ancestors of message i, the first of its thread first; past
+// REFERENCES_MAX the first one and the nearest ones.
+std::vector<std::string> ancestor_ids(uint32_t i, const std::vector<int32_t>& numbers,
+                                      std::string_view stem) {
+  std::vector<uint32_t> chain;
+  for (uint32_t p = g_titleParents[i]; p != NO_PARENT; p = g_titleParents[p]) chain.push_back(p);
+  if (chain.size() > REFERENCES_MAX)
+    chain.erase(chain.begin() + REFERENCES_MAX - 1, chain.end() - 1);
+  std::vector<std::string> ids;
+  for (size_t k = chain.size(); k-- > 0;)
+    ids.push_back(message_id(chain[k], numbers[chain[k]], stem));
+  return ids;
+}
+
 }  // namespace
 
 bool parse_export_format(std::string_view name, ExportFormat& format) {
@@ -64,16 +112,33 @@ bool parse_export_format(std::string_view name, ExportFormat& format) {
   return true;
 }
 
-bool export_messages(ExportFormat format, int fd, std::string_view log_name) {
+ExportEnd export_messages(ExportFormat format, int fd, std::string_view log_name) {
   const std::string stem = message_id_stem(log_name);
+  if (!build_message_threads(open_log_rules())) return ExportEnd::NO_MEMORY;
+  std::vector<int32_t> numbers;
+  try {
+    numbers.reserve(g_titleCount);
+  } catch (const std::bad_alloc&) {
+    return ExportEnd::NO_MEMORY;
+  }
+  RoomDates rooms;
   std::string out;
   for (uint32_t i = 0; i < g_titleCount; ++i) {
-    const MessageRecord m = read_message(i);
-    out += format == ExportFormat::JSONL ? jsonl_record(m) : mbox_record(m, stem);
+    if (g_kind == LOG_NIFTY) rooms.pass_to(g_titleOffsets[i]);
+    MessageRecord m = read_message(i);
+    if (m.fields.date.empty()) m.fields.date = rooms.date;
+    const uint32_t parent = g_titleParents[i];
+    m.parent = parent == NO_PARENT ? -1 : int64_t{parent};
+    numbers.push_back(number_value(m.fields.number));
+    if (format == ExportFormat::MBOX) {
+      m.message_id = message_id(i, numbers.back(), stem);
+      m.ancestor_ids = ancestor_ids(i, numbers, stem);
+    }
+    out += format == ExportFormat::JSONL ? jsonl_record(m) : mbox_record(m);
     if (out.size() >= BLOCK) {
-      if (!write_all(fd, out)) return false;
+      if (!write_all(fd, out)) return ExportEnd::WRITE_FAILED;
       out.clear();
     }
   }
-  return write_all(fd, out);
+  return write_all(fd, out) ? ExportEnd::DONE : ExportEnd::WRITE_FAILED;
 }

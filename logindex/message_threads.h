@@ -1,0 +1,83 @@
+// The threads of the open log: for each message of the title index, the message it
+// answers (its parent), as an index into the same index. A message without a parent
+// starts a thread; its replies, their replies and so on make the thread.
+//
+// How a parent is found, by kind:
+//   NIFTY (either layout)  the title's reference number names the message answered: the
+//                          parent is the nearest earlier message carrying that number
+//                          (numbers repeat where a log holds several rooms, or where old
+//                          numbers wrap). A reference of all zeros starts a thread.
+//   KZ, ABC-NET, Awa-talk  a subject that begins with reply prefixes (reply_prefixes_end)
+//                          answers the nearest earlier message whose subject, its reply
+//                          prefixes taken off and its blanks trimmed, is the same. A
+//                          subject that is empty once they are taken off answers nothing.
+//   lyric files            no message has a parent.
+// A reference that leads nowhere gives no parent, never an error: a number no earlier
+// message carries (missing, or only a later message does), a message's own number, a
+// subject without an earlier match, a title line that cannot be read. Several earlier
+// messages with the number or the subject: the nearest one. So a parent always lies
+// before its message: threads hold no cycle, and walking up from any message ends
+// within its index steps.
+//
+// Memory: the parents take 4 bytes a title, kept until the next build or release. While
+// they are built, a NIFTY log needs a table of its message numbers (100,000 entries of 4
+// bytes, 1,000 for the old layout), and the other kinds a hash table of the distinct
+// subjects seen (24 to 96 bytes each); both are given back at the end.
+// Subjects are told apart by two independent 64-bit hashes of their bytes.
+//
+// The threads are built only when something asks for them (they cost a pass over the
+// title lines), never by the index scan itself.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "logopen/log_kind.h"
+
+constexpr uint32_t NO_PARENT = UINT32_MAX;
+
+// The number of bytes at the start of `subject` (Shift-JIS) that are reply prefixes and
+// the blanks around them: "Re", in either case and either width (Ｒｅ), then optionally
+// a count ("^2", "[2]", "(2)", marks and digits in either width), then ":" or "：", the
+// whole repeated any number of times, with blanks (spaces or full-width spaces) before,
+// between and after. 0 when the subject does not begin with one.
+size_t reply_prefixes_end(std::string_view subject);
+
+// Finds parents for titles handed over one by one in index order. The title lines are
+// as one read of the log gives them (the line end may be there).
+class ThreadBuilder {
+ public:
+  explicit ThreadBuilder(const LogRules& rules);
+  ~ThreadBuilder();
+  ThreadBuilder(const ThreadBuilder&) = delete;
+  ThreadBuilder& operator=(const ThreadBuilder&) = delete;
+  // The parent of the next title (index: the titles added before), or NO_PARENT.
+  // Throws std::bad_alloc when memory runs out.
+  uint32_t add(std::string_view title_line);
+  // The same for a title whose line could not be read: no parent, and it is no one's.
+  uint32_t add_unreadable();
+
+ private:
+  struct Tables;
+  uint32_t by_number(std::string_view title_line);
+  uint32_t by_subject(std::string_view title_line);
+  LogRules rules_;
+  uint32_t next_ = 0;
+  std::unique_ptr<Tables> tables_;
+};
+
+// Parent of message i, for i below the count the threads were built for.
+extern std::vector<uint32_t> g_titleParents;
+
+// Builds g_titleParents for the g_titleCount titles of the open log (g_logFile, read by
+// `rules`), re-reading every title line in file order. False when memory runs out (the
+// parents are then released).
+bool build_message_threads(const LogRules& rules);
+// Gives the parents' memory back.
+void release_message_threads();
+
+// The depth of every message in `parents` (whose entries lie before their own index or
+// are NO_PARENT): 0 for a message that starts a thread, its parent's depth + 1 else.
+std::vector<uint32_t> thread_depths(const std::vector<uint32_t>& parents);
