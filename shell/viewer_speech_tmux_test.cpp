@@ -68,6 +68,16 @@ class ViewerHeard : public testing::Test {
            shell_quote(dir_.file("awa.txt")) + "; echo \"EXIT=$?\"; sleep 60";
   }
 
+  // The title list is shown and the log's name, said as it opened, has begun to be heard:
+  // what comes after belongs to the keys that follow.
+  ::testing::AssertionResult list_heard(const TmuxPane& pane) {
+    if (!pane.wait_for_text("Subject: title c"))
+      return ::testing::AssertionFailure() << pane.screen();
+    if (server_.wait_for_paced("\tawa.txt 3件\n") == std::string::npos)
+      return ::testing::AssertionFailure() << server_.paced_log();
+    return ::testing::AssertionSuccess();
+  }
+
   // The texts started after byte `from`, once there are at least `count` of them.
   std::vector<std::string> wait_started(size_t from, size_t count) {
     auto deadline = std::chrono::steady_clock::now() + 20s;
@@ -110,7 +120,7 @@ TEST_P(KeysWhileALineIsReadAloud, ActFromThatLine) {
   const KeyCase& c = GetParam();
   TmuxPane pane(command());
   ASSERT_TRUE(pane.started());
-  ASSERT_TRUE(pane.wait_for_text("Subject: title c")) << pane.screen();
+  ASSERT_TRUE(list_heard(pane));
   if (c.message == 'b') pane.type("Down");
   const size_t before_open = server_.paced_log().size();
   pane.key("Enter");
@@ -157,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ViewerHeard, LeavingAndQuittingCutTheLine) {
   TmuxPane pane(command("TNL_VDM_STOP\t1\r\n"));
   ASSERT_TRUE(pane.started());
-  ASSERT_TRUE(pane.wait_for_text("Subject: title c")) << pane.screen();
+  ASSERT_TRUE(list_heard(pane));
   size_t from = server_.paced_log().size();
   pane.key("Enter");
   ASSERT_EQ(wait_started(from, 1), std::vector<std::string>{body_line('a', 0)});
@@ -193,7 +203,7 @@ TEST_P(SearchKeysCutFirst, TheLastResultIsHeardAtOnce) {
   const SearchKeyCase& c = GetParam();
   TmuxPane pane(command("TNL_VDM_STOP\t1\r\n"));
   ASSERT_TRUE(pane.started());
-  ASSERT_TRUE(pane.wait_for_text("Subject: title c")) << pane.screen();
+  ASSERT_TRUE(list_heard(pane));
   pane.type("/");
   pane.key("is a line");
   const size_t before_search = server_.paced_log().size();
