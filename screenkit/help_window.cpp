@@ -70,7 +70,8 @@ const std::array<Lines, 3>& help_texts() {
           cap("↓") + text("           次のﾀｲﾄﾙ"),
           cap("Roll  up") + cap("→") + text(" 次のﾍﾟ-ｼﾞ "),
           cap("Rolldown") + cap("←") + text(" 前のﾍﾟ-ｼﾞ "),
-          cap("A") + text("            もう一度読む"),
+          cap("A") + text(" もう一度 ") + cap("T") + text(" ｽﾚｯﾄﾞ順 ") + cap("U") + text(" 親 ") +
+              cap("J") + cap("K") + text(" 次/前のｽﾚｯﾄﾞ"),
           cap("F") + text("            ﾌｧｲﾙ選択画面へ"),
           cap("I") + text("            現在位置 (番号/件数)"),
           cap("/") + cap("N") + text(" 検索 (SHIFT+N 逆)  ") + cap("L") + text(" 絞込"),

@@ -60,7 +60,7 @@ TEST(HelpWindow, TitleListHelpInItsBoxAndScreenPutBack) {
   EXPECT_EQ(snapshot_row(shown, 16),
             left + "│ [Roll  up][→] 次のﾍﾟ-ｼﾞ                                 │" + right);
   EXPECT_EQ(snapshot_row(shown, 18),
-            left + "│ [A]            もう一度読む                              │" + right);
+            left + "│ [A] もう一度 [T] ｽﾚｯﾄﾞ順 [U] 親 [J][K] 次/前のｽﾚｯﾄﾞ      │" + right);
   EXPECT_EQ(snapshot_row(shown, 19),
             left + "│ [F]            ﾌｧｲﾙ選択画面へ                            │" + right);
   EXPECT_EQ(snapshot_row(shown, 20),
@@ -152,7 +152,7 @@ TEST(HelpWindow, HeardAsItOpensWithSpeakList) {
     ASSERT_EQ(heard.size(), 11u);  // the name and ten lines
     EXPECT_EQ(heard[0], "タイトル選択");
     EXPECT_EQ(heard[1], " RETURN        本文閲覧");
-    EXPECT_EQ(heard[6], " A             もう一度読む");
+    EXPECT_EQ(heard[6], " A  もう一度  T  ｽﾚｯﾄﾞ順  U  親  J  K  次/前のｽﾚｯﾄﾞ");
     EXPECT_EQ(heard[9], " スラッシュ  N  検索 (SHIFT+N 逆)   L  絞込");
     EXPECT_EQ(heard[10], " Q  ESC        終了");
   }

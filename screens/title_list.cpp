@@ -9,6 +9,8 @@
 #include "console/text_screen.h"
 #include "logindex/message_access.h"
 #include "logindex/message_search.h"
+#include "logindex/message_threads.h"
+#include "logindex/thread_order.h"
 #include "logindex/title_index.h"
 #include "logopen/log_state.h"
 #include "screenkit/auto_reading.h"
@@ -53,6 +55,8 @@ struct TitleList {
   KeyCode key = 0;               // the key being handled
   KeyCode leave_key = KEY_ESC;   // what the list ends with
   uint32_t spoken = NOT_SPOKEN;  // the title spoken last under the bar (TNL_SPEAK_LIST)
+  bool threaded = false;         // the list in thread order (T), the limited list's too
+  ThreadOrder threads;           // that order, while it is shown
 };
 
 // What is left to do after a key has been handled.
@@ -62,20 +66,41 @@ enum class ListAfter {
   LEAVE,     // end the list with leave_key
 };
 
-// The places of the list: every title, or those of the limited list.
+// The places of the list: every title, or those of the limited list, in file order or
+// in thread order.
 uint32_t list_count(const TitleList& s) {
+  if (s.threaded) return static_cast<uint32_t>(s.threads.titles.size());
   return s.search->limited ? static_cast<uint32_t>(s.search->shown.size()) : g_titleCount;
 }
 uint32_t title_at(const TitleList& s, uint32_t place) {
+  if (s.threaded) return s.threads.titles[place];
   return s.search->limited ? s.search->shown[place] : place;
 }
 // The place of title i, or of the first shown title after it (the last when none is).
 uint32_t place_of(const TitleList& s, uint32_t i) {
+  if (s.threaded) {
+    for (uint32_t t = i; t < s.threads.place.size(); ++t)
+      if (s.threads.place[t] != NOT_LISTED) return s.threads.place[t];
+    return list_count(s) == 0 ? 0 : list_count(s) - 1;
+  }
   if (!s.search->limited) return i;
   const auto& shown = s.search->shown;
   const auto at = std::lower_bound(shown.begin(), shown.end(), i);
   if (at == shown.end()) return shown.empty() ? 0 : static_cast<uint32_t>(shown.size() - 1);
   return static_cast<uint32_t>(at - shown.begin());
+}
+
+// The columns a reply is indented by in thread order: two a level, up to ten levels (a
+// deeper reply stands at the tenth; its depth is said).
+int thread_indent(uint32_t depth) { return 2 * static_cast<int>(std::min<uint32_t>(depth, 10)); }
+
+// How a title's place in its thread is said before it in thread order: "スレッド 12件" for
+// the first of a thread, "返信 2段目" for a reply.
+std::string spoken_thread_place(const TitleList& s, uint32_t title) {
+  if (!s.threaded) return "";
+  const uint32_t depth = s.threads.depth[title];
+  if (depth == 0) return SJ("スレッド ") + std::to_string(s.threads.size[title]) + SJ("件");
+  return SJ("返信 ") + std::to_string(depth) + SJ("段目");
 }
 
 // Draws the titles from place `start` as draw_title_page does; the place after the last.
@@ -87,11 +112,13 @@ uint32_t draw_list_page(const TitleList& s, uint32_t start) {
   int row = FIRST_ROW;
   for (uint32_t p = start; p < count; ++p, ++row) {
     fetch_title_text(open_log_rules(), title_at(s, p), g_textBuf, screen_title_form());
+    // In thread order a reply stands indented by its depth.
+    const int indent = s.threaded ? thread_indent(s.threads.depth[title_at(s, p)]) : 0;
     // A title longer than the row (a short NIFTY title runs to the end of its line) is cut
     // to it, so it never runs over the frame, the next rows or the panel.
-    cut_to_width(g_textBuf, x2 - x1 + 1);
+    cut_to_width(g_textBuf, x2 - x1 + 1 - indent);
     clear_area(x1, row, x2, row);
-    put_text_at(x1, row, g_textBuf);
+    put_text_at(x1 + indent, row, g_textBuf);
     if (p == count - 1) {
       if (row <= g_screenLines - 3) clear_area(x1, row + 1, x2, last_cleared_row());
       return count;
@@ -112,6 +139,7 @@ void redraw_from(TitleList& s, uint32_t top) {
 TitleList open_title_list(LogSearch& search) {
   TitleList s;
   s.search = &search;
+  release_message_threads();  // those of a log before, should there be any
   const uint32_t saved = g_savedTitle < g_titleCount ? g_savedTitle : 0;
   s.cursor = s.top = place_of(s, saved);
   s.next = draw_list_page(s, s.top);
@@ -360,6 +388,90 @@ ListAfter search_again(TitleList& s) {
   return search_on(s, g_shiftDown != 0 ? -1 : +1);
 }
 
+// The thread order of what the list holds (every title or the limited list's), the
+// threads built on the first call; false when they cannot be (no memory).
+bool order_by_threads(TitleList& s) {
+  if (g_titleParents.size() != g_titleCount && !build_message_threads(open_log_rules()))
+    return false;
+  s.threads = make_thread_order(g_titleParents, s.search->limited ? &s.search->shown : nullptr);
+  return s.threads.place.size() == g_titleCount;
+}
+
+// T: thread order or file order; the bar stays on the same message, which is said with
+// its place in its thread.
+ListAfter switch_thread_order(TitleList& s) {
+  const uint32_t current = list_count(s) > 0 ? title_at(s, s.cursor) : 0;
+  if (s.threaded) {
+    s.threaded = false;
+    s.threads = ThreadOrder{};
+    show_result(SJ("ファイル順"));
+  } else if (order_by_threads(s)) {
+    s.threaded = true;
+    show_result(SJ("スレッド順"));
+  } else {
+    beep();
+    return ListAfter::MOVE_BAR;
+  }
+  s.cursor = place_of(s, current);
+  s.spoken = NOT_SPOKEN;
+  redraw_from(s, s.cursor >= s.top && s.cursor < s.next ? s.top : s.cursor);
+  s.row = s.previous_row = static_cast<int>(s.cursor - s.top) + FIRST_ROW;
+  return ListAfter::REDRAWN;
+}
+
+// The bar on place p, said with the title's place in its thread.
+ListAfter go_to_place(TitleList& s, uint32_t place) {
+  const ListAfter after = bring_bar_to(s, place);
+  const uint32_t i = title_at(s, s.cursor);
+  fetch_title_text(open_log_rules(), i, g_textBuf, screen_title_form());
+  const std::string where = spoken_thread_place(s, i);
+  speak(where.empty() ? g_textBuf : where.c_str(), SPEECH_LEVEL_TEXT);
+  if (!where.empty()) speak_after(g_textBuf, SPEECH_LEVEL_TEXT);
+  s.spoken = s.cursor;
+  return after;
+}
+
+// U: to the message the current one answers; the beep when it answers none.
+ListAfter to_parent(TitleList& s) {
+  if (list_count(s) == 0 ||
+      (g_titleParents.size() != g_titleCount && !build_message_threads(open_log_rules()))) {
+    beep();
+    return ListAfter::MOVE_BAR;
+  }
+  const uint32_t parent = g_titleParents[title_at(s, s.cursor)];
+  const uint32_t place = parent == NO_PARENT ? NOT_LISTED : place_of(s, parent);
+  if (place == NOT_LISTED || title_at(s, place) != parent) {
+    beep();
+    return ListAfter::MOVE_BAR;
+  }
+  return go_to_place(s, place);
+}
+
+// J and K: to the first message of the next or the previous thread.
+ListAfter to_thread(TitleList& s, int direction) {
+  if (list_count(s) == 0 ||
+      (g_titleParents.size() != g_titleCount && !build_message_threads(open_log_rules()))) {
+    beep();
+    return ListAfter::MOVE_BAR;
+  }
+  // In thread order a thread begins at depth 0; in file order, at a message without a
+  // parent.
+  const auto begins = [&](uint32_t place) {
+    const uint32_t i = title_at(s, place);
+    return s.threaded ? s.threads.depth[i] == 0 : g_titleParents[i] == NO_PARENT;
+  };
+  int64_t p = static_cast<int64_t>(s.cursor) + direction;
+  while (p >= 0 && p < static_cast<int64_t>(list_count(s)) && !begins(static_cast<uint32_t>(p)))
+    p += direction;
+  if (p < 0 || p >= static_cast<int64_t>(list_count(s))) {
+    at_log_end(direction > 0 ? log_end_text() : log_start_text());
+    return ListAfter::MOVE_BAR;
+  }
+  return go_to_place(s, static_cast<uint32_t>(p));
+}
+ListAfter next_thread(TitleList& s) { return to_thread(s, +1); }
+ListAfter previous_thread(TitleList& s) { return to_thread(s, -1); }
+
 // L: only the titles that hold a text are listed; an empty text lists them all again.
 // The count stands on the result row.
 ListAfter limit_list(TitleList& s) {
@@ -393,6 +505,7 @@ ListAfter limit_list(TitleList& s) {
     s.search->limited = true;
     show_result(limit_count_text(static_cast<uint32_t>(s.search->shown.size()), g_titleCount));
   }
+  if (s.threaded) order_by_threads(s);
   s.cursor = place_of(s, current);
   s.spoken = NOT_SPOKEN;
   redraw_from(s, s.cursor);
@@ -425,6 +538,10 @@ const ListKey LIST_KEYS[] = {
     {.key = 0, .scan = SCAN_N, .handle = search_again},  // SHIFT+N searches back
     {.key = 0, .scan = SCAN_L, .handle = limit_list},
     {.key = 0, .scan = SCAN_A, .handle = say_again},
+    {.key = 0, .scan = SCAN_T, .handle = switch_thread_order},
+    {.key = 0, .scan = SCAN_U, .handle = to_parent},
+    {.key = 0, .scan = SCAN_J, .handle = next_thread},
+    {.key = 0, .scan = SCAN_K, .handle = previous_thread},
 };
 
 ListAfter act_on_key(TitleList& s) {
@@ -448,8 +565,15 @@ uint32_t draw_title_page(uint32_t start) {
 void speak_title_under_bar(TitleList& s) {
   if (g_speakList == 0 || s.cursor == s.spoken || list_count(s) == 0) return;
   s.spoken = s.cursor;
-  fetch_title_text(open_log_rules(), title_at(s, s.cursor), g_textBuf, screen_title_form());
-  speak(g_textBuf, SPEECH_LEVEL_TEXT);
+  const uint32_t i = title_at(s, s.cursor);
+  fetch_title_text(open_log_rules(), i, g_textBuf, screen_title_form());
+  const std::string place = spoken_thread_place(s, i);
+  if (place.empty()) {
+    speak(g_textBuf, SPEECH_LEVEL_TEXT);
+    return;
+  }
+  speak(place.c_str(), SPEECH_LEVEL_TEXT);
+  speak_after(g_textBuf, SPEECH_LEVEL_TEXT);
 }
 
 KeyCode run_title_list(LogSearch& search) {

@@ -319,3 +319,46 @@ TEST(TitleList, ASaysAgainWhatWasLastSaid) {
 }
 
 }  // namespace
+
+namespace {
+
+// T shows the titles in thread order, replies indented under their parent, and says each
+// title's place in its thread; U goes to the parent, J to the next thread; T again gives
+// the file order back with the bar on the same message.
+TEST(TitleList, ThreadOrderAndItsKeys) {
+  ScreenFixture f({0x1474, KEY_DOWN, KEY_DOWN, 0x1675, 0x236A, 0x1474, KEY_ESC});  // t, u, j, t
+  const std::string speech = f.use_speech_log();
+  g_vdmStop = 1;
+  g_speakList = 1;
+  f.open_awatalk({{"first", {"x"}}, {"other", {"x"}}, {"Re: first", {"x"}},
+                  {"Re:Re: first", {"x"}}, {"second", {"x"}}});
+  draw_main_screen();
+  EXPECT_EQ(run_title_list(), KEY_ESC);
+  EXPECT_EQ(spoken_texts(speech),
+            std::vector<std::string>({
+                "Subject: first",  // the list opens
+                "スレッド順", "スレッド 3件", "Subject: first",
+                "返信 1段目", "Subject: Re: first",       // Down
+                "返信 2段目", "Subject: Re:Re: first",    // Down
+                "返信 1段目", "Subject: Re: first",       // U
+                "スレッド 1件", "Subject: other",          // J
+                "ファイル順", "Subject: other",            // T
+            }));
+  g_speakList = 0;
+}
+
+// In thread order a reply stands indented two columns a level under its parent.
+TEST(TitleList, ThreadOrderRowsAreIndentedByDepth) {
+  ScreenFixture f({0x1474, KEY_ESC});
+  g_vdmStop = 1;
+  f.open_awatalk({{"first", {"x"}}, {"other", {"x"}}, {"Re: first", {"x"}},
+                  {"Re:Re: first", {"x"}}});
+  draw_main_screen();
+  EXPECT_EQ(run_title_list(), KEY_ESC);
+  EXPECT_EQ(f.row(5).substr(0, 17), "│Subject: first");
+  EXPECT_EQ(f.row(6).substr(0, 23), "│  Subject: Re: first");
+  EXPECT_EQ(f.row(7).substr(0, 28), "│    Subject: Re:Re: first");
+  EXPECT_EQ(f.row(8).substr(0, 17), "│Subject: other");
+}
+
+}  // namespace
