@@ -136,10 +136,14 @@ void redraw_from(TitleList& s, uint32_t top) {
   s.row = s.previous_row = static_cast<int>(s.cursor - s.top) + FIRST_ROW;
 }
 
+bool order_by_threads(TitleList& s);
+
 TitleList open_title_list(LogSearch& search) {
   TitleList s;
   s.search = &search;
   release_message_threads();  // those of a log before, should there be any
+  // TNL_THREADS: in thread order from the start, when the threads can be built.
+  s.threaded = g_threadOrder != 0 && g_titleCount > 0 && order_by_threads(s);
   const uint32_t saved = g_savedTitle < g_titleCount ? g_savedTitle : 0;
   s.cursor = s.top = place_of(s, saved);
   s.next = draw_list_page(s, s.top);

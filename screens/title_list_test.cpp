@@ -330,19 +330,22 @@ TEST(TitleList, ThreadOrderAndItsKeys) {
   const std::string speech = f.use_speech_log();
   g_vdmStop = 1;
   g_speakList = 1;
-  f.open_awatalk({{"first", {"x"}}, {"other", {"x"}}, {"Re: first", {"x"}},
-                  {"Re:Re: first", {"x"}}, {"second", {"x"}}});
+  f.open_awatalk({{"first", {"x"}},
+                  {"other", {"x"}},
+                  {"Re: first", {"x"}},
+                  {"Re:Re: first", {"x"}},
+                  {"second", {"x"}}});
   draw_main_screen();
   EXPECT_EQ(run_title_list(), KEY_ESC);
   EXPECT_EQ(spoken_texts(speech),
             std::vector<std::string>({
                 "Subject: first",  // the list opens
-                "スレッド順", "スレッド 3件", "Subject: first",
-                "返信 1段目", "Subject: Re: first",       // Down
-                "返信 2段目", "Subject: Re:Re: first",    // Down
-                "返信 1段目", "Subject: Re: first",       // U
-                "スレッド 1件", "Subject: other",          // J
-                "ファイル順", "Subject: other",            // T
+                "スレッド順", "スレッド 3件", "Subject: first", "返信 1段目",
+                "Subject: Re: first",                   // Down
+                "返信 2段目", "Subject: Re:Re: first",  // Down
+                "返信 1段目", "Subject: Re: first",     // U
+                "スレッド 1件", "Subject: other",       // J
+                "ファイル順", "Subject: other",         // T
             }));
   g_speakList = 0;
 }
@@ -351,14 +354,30 @@ TEST(TitleList, ThreadOrderAndItsKeys) {
 TEST(TitleList, ThreadOrderRowsAreIndentedByDepth) {
   ScreenFixture f({0x1474, KEY_ESC});
   g_vdmStop = 1;
-  f.open_awatalk({{"first", {"x"}}, {"other", {"x"}}, {"Re: first", {"x"}},
-                  {"Re:Re: first", {"x"}}});
+  f.open_awatalk(
+      {{"first", {"x"}}, {"other", {"x"}}, {"Re: first", {"x"}}, {"Re:Re: first", {"x"}}});
   draw_main_screen();
   EXPECT_EQ(run_title_list(), KEY_ESC);
   EXPECT_EQ(f.row(5).substr(0, 17), "│Subject: first");
   EXPECT_EQ(f.row(6).substr(0, 23), "│  Subject: Re: first");
   EXPECT_EQ(f.row(7).substr(0, 28), "│    Subject: Re:Re: first");
   EXPECT_EQ(f.row(8).substr(0, 17), "│Subject: other");
+}
+
+// TNL_THREADS 1: the list opens in thread order.
+TEST(TitleList, ThreadOrderFromTheStartWithTheSetting) {
+  ScreenFixture f({KEY_DOWN, KEY_ESC});
+  const std::string speech = f.use_speech_log();
+  g_vdmStop = 1;
+  g_speakList = 1;
+  g_threadOrder = 1;
+  f.open_awatalk({{"first", {"x"}}, {"other", {"x"}}, {"Re: first", {"x"}}});
+  draw_main_screen();
+  EXPECT_EQ(run_title_list(), KEY_ESC);
+  EXPECT_EQ(spoken_texts(speech), std::vector<std::string>({"スレッド 2件", "Subject: first",
+                                                            "返信 1段目", "Subject: Re: first"}));
+  g_speakList = 0;
+  g_threadOrder = 0;
 }
 
 }  // namespace

@@ -43,6 +43,7 @@ int g_vdmStop = 0;
 int g_speakList = 0;
 int g_speakKeys = 0;
 int g_typeAhead = 0;
+int g_threadOrder = 0;
 SpeechVoice g_speechVoice;
 
 std::string g_replyCommand[REPLY_COMMANDS];
@@ -70,6 +71,7 @@ void reset_settings() {
   g_speakList = 0;
   g_speakKeys = 0;
   g_typeAhead = 0;
+  g_threadOrder = 0;
   g_speechVoice = SpeechVoice{};
   for (std::string& command : g_replyCommand) command.clear();
   g_historyPath.clear();
@@ -262,6 +264,7 @@ void apply_definitions(BlockHandle block) {
   if (g_vdmStop != 0 && g_vdmStop != 1) g_vdmStop = 0;
   apply_speech_definitions(block);
   g_typeAhead = setting_switch(block, "TNL_TYPEAHEAD");
+  g_threadOrder = setting_switch(block, "TNL_THREADS");
 
   g_logEncoding = LogEncoding::AUTO;
   if (find_trimmed(block, "TNL_ENCODING", value) && !parse_log_encoding(value, g_logEncoding))

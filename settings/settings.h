@@ -50,6 +50,9 @@ extern int g_speakKeys;
 // a page was drawn; by default they drop them, so that a held key does not run on. Same
 // form.
 extern int g_typeAhead;
+// TNL_THREADS 1: the title list opens in thread order (T switches it as ever). Same form;
+// file order by default.
+extern int g_threadOrder;
 // TNL_SPEECH_RATE, TNL_SPEECH_PITCH, TNL_SPEECH_VOLUME (-100 to 100, kept within; a value
 // that is no number leaves the server's own), TNL_SPEECH_VOICE, TNL_SPEECH_MODULE and
 // TNL_SPEECH_LANG (default ja): how speech-dispatcher speaks. TNL_SPEECH_PRIORITY text,

@@ -30,6 +30,7 @@ const char* viewer_help_text() {
          "  TNL_SPEAK_KEYS               1: a key that does nothing there speaks its name\n"
          "                               (V says that Z opens the editor)\n"
          "  TNL_TYPEAHEAD                1: the lists keep keys typed while a page is drawn\n"
+         "  TNL_THREADS                  1: the title list opens in thread order\n"
          "  TNL_SPEECH_RATE TNL_SPEECH_PITCH TNL_SPEECH_VOLUME\n"
          "                               speech-dispatcher's voice, -100 to 100\n"
          "  TNL_SPEECH_VOICE TNL_SPEECH_MODULE TNL_SPEECH_LANG\n"
