@@ -67,6 +67,12 @@ TitleLineFields title_line_fields(std::string_view whole, int kind, int old_nift
       break;
     case LOG_AWATALK: f.subject = column(line, 9, std::string_view::npos); break;
     case LOG_KZ:
+      // The header begins with the date and time the message was saved, "yy/mm/dd hh:mm",
+      // where the log keeps them; the export checks that they are a date.
+      if (whole.size() >= 14 && whole[8] == ' ' && whole[11] == ':') {
+        f.date = std::string(whole.substr(0, 8));
+        f.time = std::string(whole.substr(9, 5)) + ":00";
+      }
       // The KZ title is a fixed field, whatever bytes it holds.
       if (whole.size() > 81) {
         const std::string_view field = whole.substr(81, 78);

@@ -10,8 +10,10 @@
 //                      sender 25-32 (as name), subject from 35
 //   Awa-talk           subject after "Subject: " (the sender is on the body's "From: "
 //                      line, which the export reads)
-//   KZ, lyric          subject: the title text (the KZ title field without its
-//                      trailing blanks; the lyric title without its leading "~")
+//   KZ                 date 0-7 and time 9-13 (yy/mm/dd hh:mm, as the header begins
+//                      where it holds them), subject: the title field 81-158 without
+//                      its trailing blanks
+//   lyric              subject: the title without its leading "~"
 //
 // Every field stops at the first byte below 20h of the line.
 #pragma once

@@ -169,6 +169,18 @@ TEST_F(Export, SamplesOfEveryKind) {
   }
 }
 
+// A KZ message carries the date and time its header begins with; one whose header holds
+// none is dated as before.
+TEST(ExportDates, KzHeadersGiveTheDate) {
+  const RunResult mbox = run_program({TANLOG_BIN, "--export", "mbox", sample("sample.kzd")},
+                                     {"TNL_HIST=", "VQDEF=/nonexistent"});
+  ASSERT_EQ(mbox.status, 0) << mbox.err;
+  EXPECT_NE(mbox.out.find("From unknown@tanlog.invalid Sun May 12 21:34:00 1996\n"),
+            std::string::npos);
+  EXPECT_NE(mbox.out.find("Date: Sun, 12 May 1996 21:34:00 +0900\n"), std::string::npos);
+  EXPECT_EQ(mbox.out.find(" 1970\n"), std::string::npos);
+}
+
 TEST_F(Export, GeneratedLogsOfEveryKind) {
   ScratchDir dir;
   unsigned seed = 700;
