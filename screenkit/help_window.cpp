@@ -72,10 +72,13 @@ const std::array<Lines, 3>& help_texts() {
           cap("Rolldown") + cap("←") + text(" 前のﾍﾟ-ｼﾞ "),
           cap("A") + text(" もう一度 ") + cap("T") + text(" ｽﾚｯﾄﾞ順 ") + cap("U") + text(" 親 ") +
               cap("J") + cap("K") + text(" 次/前のｽﾚｯﾄﾞ"),
-          cap("F") + text("            ﾌｧｲﾙ選択画面へ"),
-          cap("I") + text("            現在位置 (番号/件数)"),
+          cap("F") + text(" ﾌｧｲﾙ選択画面へ  ") + cap("SPACE") + text(" 次の未読 ") + cap("G") +
+              text(" 次の印"),
+          cap("I") + text(" 現在位置 (番号/件数/未読)  ") + cap("M") + text(" 既読/未読 ") +
+              cap("B") + text(" 印"),
           cap("/") + cap("N") + text(" 検索 (SHIFT+N 逆)  ") + cap("L") + text(" 絞込"),
-          cap("Q") + cap("ESC") + text("       終了"),
+          cap("Q") + cap("ESC") + text("       終了  SHIFT+") + cap("M") +
+              text(" ｽﾚｯﾄﾞ全体既読/未読"),
       },
       {
           cap("RETURN") + text(" ﾀｲﾄﾙ画面へ"),

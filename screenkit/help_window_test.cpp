@@ -62,13 +62,13 @@ TEST(HelpWindow, TitleListHelpInItsBoxAndScreenPutBack) {
   EXPECT_EQ(snapshot_row(shown, 18),
             left + "│ [A] もう一度 [T] ｽﾚｯﾄﾞ順 [U] 親 [J][K] 次/前のｽﾚｯﾄﾞ      │" + right);
   EXPECT_EQ(snapshot_row(shown, 19),
-            left + "│ [F]            ﾌｧｲﾙ選択画面へ                            │" + right);
+            left + "│ [F] ﾌｧｲﾙ選択画面へ  [SPACE] 次の未読 [G] 次の印          │" + right);
   EXPECT_EQ(snapshot_row(shown, 20),
-            left + "│ [I]            現在位置 (番号/件数)                      │" + right);
+            left + "│ [I] 現在位置 (番号/件数/未読)  [M] 既読/未読 [B] 印      │" + right);
   EXPECT_EQ(snapshot_row(shown, 21),
             left + "│ [/][N] 検索 (SHIFT+N 逆)  [L] 絞込                       │" + right);
   EXPECT_EQ(snapshot_row(shown, 22),
-            left + "│ [Q][ESC]       終了                                      │" + right);
+            left + "│ [Q][ESC]       終了  SHIFT+[M] ｽﾚｯﾄﾞ全体既読/未読        │" + right);
   EXPECT_EQ(snapshot_row(shown, 23),
             left + "└──────────────────────────────────────────────────────────┘" + right);
 
@@ -154,7 +154,8 @@ TEST(HelpWindow, HeardAsItOpensWithSpeakList) {
     EXPECT_EQ(heard[1], " RETURN        本文閲覧");
     EXPECT_EQ(heard[6], " A  もう一度  T  ｽﾚｯﾄﾞ順  U  親  J  K  次/前のｽﾚｯﾄﾞ");
     EXPECT_EQ(heard[9], " スラッシュ  N  検索 (SHIFT+N 逆)   L  絞込");
-    EXPECT_EQ(heard[10], " Q  ESC        終了");
+    EXPECT_EQ(heard[8], " I  現在位置 (番号/件数/未読)   M  既読/未読  B  印");
+    EXPECT_EQ(heard[10], " Q  ESC        終了  SHIFT+ M  ｽﾚｯﾄﾞ全体既読/未読");
   }
 }
 

@@ -86,5 +86,9 @@ std::string history_refusal_text(const std::string& lock_file) {
   return SJ("履歴を保存できません ") + shown_name(lock_file) + SJ(": 自分のファイルではありません");
 }
 
+std::string marks_dropped_text(uint32_t dropped) {
+  return SJ("ログが変わったため ") + std::to_string(dropped) + SJ("件の既読印を戻せません");
+}
+
 std::string log_end_text() { return SJ("ログの終わり"); }
 std::string log_start_text() { return SJ("ログの先頭"); }

@@ -2,6 +2,7 @@
 // naming the file or command they are about by its last name part.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "screens/clip_file.h"
@@ -16,6 +17,9 @@ std::string reply_result_text(const ReplyOutcome& outcome);
 // The history cannot be written because its lock file `lock_file` is not the user's own:
 // "履歴を保存できません tnl_hist.dat.lock: 自分のファイルではありません".
 std::string history_refusal_text(const std::string& lock_file);
+// The marks kept for `dropped` messages of a log rewritten since could not be put back:
+// "ログが変わったため 12件の既読印を戻せません".
+std::string marks_dropped_text(uint32_t dropped);
 // The title list has no further title, or none before.
 std::string log_end_text();
 std::string log_start_text();

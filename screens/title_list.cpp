@@ -10,6 +10,7 @@
 #include "logindex/message_access.h"
 #include "logindex/message_search.h"
 #include "logindex/message_threads.h"
+#include "logindex/read_marks.h"
 #include "logindex/thread_order.h"
 #include "logindex/title_index.h"
 #include "logopen/log_state.h"
@@ -103,6 +104,22 @@ std::string spoken_thread_place(const TitleList& s, uint32_t title) {
   return SJ("返信 ") + std::to_string(depth) + SJ("段目");
 }
 
+// With read marks on, the two columns before a title: "*" for a message not read, then
+// "!" for a flagged one.
+constexpr int MARK_COLUMNS = 2;
+int mark_columns() { return g_readMarks != 0 ? MARK_COLUMNS : 0; }
+std::string row_marks(uint32_t title) {
+  return std::string(message_read(title) ? " " : "*") + (message_flagged(title) ? "!" : " ");
+}
+
+// The title's text as it is said: with read marks on, "未読 " before a message not read.
+// Left in g_textBuf (the title alone) and returned.
+std::string spoken_title(uint32_t title) {
+  fetch_title_text(open_log_rules(), title, g_textBuf, screen_title_form());
+  if (g_readMarks == 0 || message_read(title)) return g_textBuf;
+  return SJ("未読 ") + g_textBuf;
+}
+
 // Draws the titles from place `start` as draw_title_page does; the place after the last.
 uint32_t draw_list_page(const TitleList& s, uint32_t start) {
   set_text_colour(7, 0);
@@ -113,12 +130,14 @@ uint32_t draw_list_page(const TitleList& s, uint32_t start) {
   for (uint32_t p = start; p < count; ++p, ++row) {
     fetch_title_text(open_log_rules(), title_at(s, p), g_textBuf, screen_title_form());
     // In thread order a reply stands indented by its depth.
-    const int indent = s.threaded ? thread_indent(s.threads.depth[title_at(s, p)]) : 0;
+    const int indent =
+        mark_columns() + (s.threaded ? thread_indent(s.threads.depth[title_at(s, p)]) : 0);
     // A title longer than the row (a short NIFTY title runs to the end of its line) is cut
     // to it, so it never runs over the frame, the next rows or the panel.
     cut_to_width(g_textBuf, x2 - x1 + 1 - indent);
     clear_area(x1, row, x2, row);
     put_text_at(x1 + indent, row, g_textBuf);
+    if (g_readMarks != 0) put_text_at(x1, row, row_marks(title_at(s, p)).c_str());
     if (p == count - 1) {
       if (row <= g_screenLines - 3) clear_area(x1, row + 1, x2, last_cleared_row());
       return count;
@@ -142,6 +161,8 @@ TitleList open_title_list(LogSearch& search) {
   TitleList s;
   s.search = &search;
   release_message_threads();  // those of a log before, should there be any
+  // The marks of a log opened without its own kept marks: every message unread.
+  if (g_messageMarks.count != g_titleCount) reset_message_marks(g_titleCount);
   // TNL_THREADS: in thread order from the start, when the threads can be built.
   s.threaded = g_threadOrder != 0 && g_titleCount > 0 && order_by_threads(s);
   const uint32_t saved = g_savedTitle < g_titleCount ? g_savedTitle : 0;
@@ -164,9 +185,9 @@ void move_bar_within_page(TitleList& s) {
 
 // "たいとる:" and then the title, as two texts; the title follows its label.
 void announce_title(uint32_t i) {
-  fetch_title_text(open_log_rules(), i, g_textBuf, screen_title_form());
+  const std::string title = spoken_title(i);
   speak(SJ("たいとる:").c_str(), SPEECH_LEVEL_TEXT);
-  speak_after(g_textBuf, SPEECH_LEVEL_TEXT);
+  speak_after(title.c_str(), SPEECH_LEVEL_TEXT);
 }
 
 // --- Reading messages from the list ---
@@ -226,7 +247,10 @@ ListAfter read_messages(TitleList& s) {
   for (;;) {
     ReadingVisit visit{
         .message = title_at(s, s.cursor), .speak_flag = s.speak_flag, .search = s.search};
+    // A message opened is read; so is one a search went on into.
+    set_message_read(visit.message, true);
     const KeyCode key = run_reading_screen(visit);
+    set_message_read(visit.message, true);
     // A search may have gone on into a later message.
     s.cursor = place_of(s, visit.message);
     s.speak_flag = 1;
@@ -257,7 +281,9 @@ ListAfter to_file_selection(TitleList& s) {
 
 // I: where the user is, the title counted from 1, in words ("4件中2件目").
 ListAfter speak_list_position(TitleList& s) {
-  speak(spoken_title_position(s.cursor + 1, list_count(s)).c_str(), SPEECH_LEVEL_TEXT);
+  std::string where = spoken_title_position(s.cursor + 1, list_count(s));
+  if (g_readMarks != 0) where += SJ(" 未読 ") + std::to_string(unread_count()) + SJ("件");
+  speak(where.c_str(), SPEECH_LEVEL_TEXT);
   return ListAfter::MOVE_BAR;
 }
 
@@ -427,10 +453,10 @@ ListAfter switch_thread_order(TitleList& s) {
 ListAfter go_to_place(TitleList& s, uint32_t place) {
   const ListAfter after = bring_bar_to(s, place);
   const uint32_t i = title_at(s, s.cursor);
-  fetch_title_text(open_log_rules(), i, g_textBuf, screen_title_form());
+  const std::string title = spoken_title(i);
   const std::string where = spoken_thread_place(s, i);
-  speak(where.empty() ? g_textBuf : where.c_str(), SPEECH_LEVEL_TEXT);
-  if (!where.empty()) speak_after(g_textBuf, SPEECH_LEVEL_TEXT);
+  speak(where.empty() ? title.c_str() : where.c_str(), SPEECH_LEVEL_TEXT);
+  if (!where.empty()) speak_after(title.c_str(), SPEECH_LEVEL_TEXT);
   s.spoken = s.cursor;
   return after;
 }
@@ -516,6 +542,88 @@ ListAfter limit_list(TitleList& s) {
   return ListAfter::REDRAWN;
 }
 
+// --- Read marks and flags ---
+
+// The marks' keys do nothing while read marks are off.
+bool marks_off(TitleList& s) {
+  if (g_readMarks != 0 && list_count(s) > 0) return false;
+  speak_unused_key(s.key);
+  return true;
+}
+
+// The next place after the bar whose title `wanted` picks, said as U and J say theirs;
+// the beep and `none` on the result row when there is none up to the end of the list.
+ListAfter to_next_marked(TitleList& s, bool (*wanted)(uint32_t), const std::string& none) {
+  for (uint32_t p = s.cursor + 1; p < list_count(s); ++p)
+    if (wanted(title_at(s, p))) return go_to_place(s, p);
+  beep();
+  show_result(none);
+  return ListAfter::MOVE_BAR;
+}
+
+// SPACE: the next message not read.
+ListAfter next_unread(TitleList& s) {
+  if (marks_off(s)) return ListAfter::MOVE_BAR;
+  return to_next_marked(
+      s, [](uint32_t i) { return !message_read(i); }, SJ("次の未読なし"));
+}
+
+// G: the next flagged message.
+ListAfter next_flagged(TitleList& s) {
+  if (marks_off(s)) return ListAfter::MOVE_BAR;
+  return to_next_marked(s, message_flagged, SJ("次の印なし"));
+}
+
+// The messages of the thread that holds title i: its first message and every message
+// whose parents lead up to it. Their count; each one is handed to `mark`.
+template <typename Mark>
+uint32_t mark_thread(uint32_t i, Mark mark) {
+  uint32_t root = i;
+  while (g_titleParents[root] != NO_PARENT) root = g_titleParents[root];
+  // A parent lies before its message, so one pass from the first message finds them all.
+  std::vector<bool> in_thread(g_titleCount - root, false);
+  uint32_t count = 0;
+  for (uint32_t t = root; t < g_titleCount; ++t) {
+    const uint32_t parent = g_titleParents[t];
+    if (t != root && (parent == NO_PARENT || parent < root || !in_thread[parent - root])) continue;
+    in_thread[t - root] = true;
+    mark(t);
+    ++count;
+  }
+  return count;
+}
+
+// M: the message under the bar read or not read, the other way round; SHIFT+M its whole
+// thread the way the message under the bar goes.
+ListAfter switch_read_mark(TitleList& s) {
+  if (marks_off(s)) return ListAfter::MOVE_BAR;
+  const uint32_t i = title_at(s, s.cursor);
+  const bool read = !message_read(i);
+  const std::string word = read ? SJ("既読") : SJ("未読");
+  if (g_shiftDown == 0) {
+    set_message_read(i, read);
+    show_result(word);
+  } else if (g_titleParents.size() == g_titleCount || build_message_threads(open_log_rules())) {
+    const uint32_t count = mark_thread(i, [read](uint32_t t) { set_message_read(t, read); });
+    show_result(SJ("スレッド ") + std::to_string(count) + SJ("件 ") + word);
+  } else {
+    beep();
+    return ListAfter::MOVE_BAR;
+  }
+  redraw_from(s, s.top);
+  return ListAfter::REDRAWN;
+}
+
+// B: the flag on the message under the bar, or off again.
+ListAfter switch_flag(TitleList& s) {
+  if (marks_off(s)) return ListAfter::MOVE_BAR;
+  const uint32_t i = title_at(s, s.cursor);
+  set_message_flagged(i, !message_flagged(i));
+  show_result(message_flagged(i) ? SJ("印を付けました") : SJ("印を外しました"));
+  redraw_from(s, s.top);
+  return ListAfter::REDRAWN;
+}
+
 using ListHandler = ListAfter (*)(TitleList&);
 
 struct ListKey {
@@ -546,6 +654,10 @@ const ListKey LIST_KEYS[] = {
     {.key = 0, .scan = SCAN_U, .handle = to_parent},
     {.key = 0, .scan = SCAN_J, .handle = next_thread},
     {.key = 0, .scan = SCAN_K, .handle = previous_thread},
+    {.key = KEY_SPACE, .scan = 0, .handle = next_unread},
+    {.key = 0, .scan = SCAN_M, .handle = switch_read_mark},  // SHIFT+M the whole thread
+    {.key = 0, .scan = SCAN_B, .handle = switch_flag},
+    {.key = 0, .scan = SCAN_G, .handle = next_flagged},
 };
 
 ListAfter act_on_key(TitleList& s) {
@@ -570,14 +682,14 @@ void speak_title_under_bar(TitleList& s) {
   if (g_speakList == 0 || s.cursor == s.spoken || list_count(s) == 0) return;
   s.spoken = s.cursor;
   const uint32_t i = title_at(s, s.cursor);
-  fetch_title_text(open_log_rules(), i, g_textBuf, screen_title_form());
+  const std::string title = spoken_title(i);
   const std::string place = spoken_thread_place(s, i);
   if (place.empty()) {
-    speak(g_textBuf, SPEECH_LEVEL_TEXT);
+    speak(title.c_str(), SPEECH_LEVEL_TEXT);
     return;
   }
   speak(place.c_str(), SPEECH_LEVEL_TEXT);
-  speak_after(g_textBuf, SPEECH_LEVEL_TEXT);
+  speak_after(title.c_str(), SPEECH_LEVEL_TEXT);
 }
 
 KeyCode run_title_list(LogSearch& search) {

@@ -381,3 +381,61 @@ TEST(TitleList, ThreadOrderFromTheStartWithTheSetting) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr KeyCode KEY_B = 0x2D62, KEY_G = 0x2167, KEY_M = 0x2F6D, KEY_I = 0x1769;
+
+// With read marks on: a message opened is read, a row not read starts with "*" and a
+// flagged one has "!", "未読" is said before a title not read; SPACE goes to the next one
+// not read, G to the next flagged, M and SHIFT+M mark a message or its thread, B flags,
+// and I counts what is not read.
+TEST(TitleList, ReadMarksAndTheirKeys) {
+  ScreenFixture f;
+  for (const KeyCode k : {KEY_RETURN, KEY_RETURN, KEY_SPACE, KEY_B, KEY_UP, KEY_G, KEY_UP, KEY_M})
+    f.console().add_key(k, 0);
+  f.console().add_key(0x2F4D, SHIFT_KEY_BIT);  // SHIFT+M
+  for (const KeyCode k : {KEY_I, KEY_SPACE, KEY_SPACE, KEY_SPACE, KEY_ESC})
+    f.console().add_key(k, 0);
+  const std::string speech = f.use_speech_log();
+  g_vdmStop = 1;
+  g_speakList = 1;
+  g_readMarks = 1;
+  f.open_awatalk({{"first", {"x"}}, {"other", {"y"}}, {"Re: first", {"z"}}, {"second", {"w"}}});
+  draw_main_screen();
+  EXPECT_EQ(run_title_list(), KEY_ESC);
+  EXPECT_EQ(spoken_texts(speech),
+            std::vector<std::string>({
+                "未読 Subject: first",  // the list opens
+                "x", "Subject: first",  // RETURN, and back: read now
+                "未読 Subject: other",  // SPACE
+                "印を付けました",
+                "Subject: first",          // UP
+                "未読 Subject: other",     // G
+                "Subject: first", "未読",  // UP, M
+                "スレッド 2件 既読",       // SHIFT+M
+                "4件中1件目 未読 2件",     // I
+                "未読 Subject: other",     // SPACE
+                "未読 Subject: second",    // SPACE, past the read reply
+                "次の未読なし",            // SPACE at the end
+            }));
+  EXPECT_EQ(f.row(5).substr(0, 19), "│  Subject: first");
+  EXPECT_EQ(f.row(6).substr(0, 19), "│*!Subject: other");
+  EXPECT_EQ(f.row(7).substr(0, 23), "│  Subject: Re: first");
+  EXPECT_EQ(f.row(8).substr(0, 20), "│* Subject: second");
+  g_speakList = 0;
+}
+
+// Off, the keys of the marks do nothing and the rows stand as they were.
+TEST(TitleList, ReadMarksOffLeaveTheRows) {
+  ScreenFixture f({KEY_RETURN, KEY_RETURN, KEY_SPACE, KEY_M, KEY_ESC});
+  g_vdmStop = 1;
+  f.open_awatalk({{"first", {"x"}}, {"other", {"y"}}});
+  draw_main_screen();
+  EXPECT_EQ(run_title_list(), KEY_ESC);
+  EXPECT_EQ(f.row(5).substr(0, 17), "│Subject: first");
+  EXPECT_EQ(f.row(6).substr(0, 17), "│Subject: other");
+  EXPECT_EQ(bar_row(), 5);
+}
+
+}  // namespace

@@ -42,6 +42,7 @@ int g_titleColour = DEFAULT_TITLE_COLOUR;
 int g_vdmStop = 0;
 int g_speakList = 0;
 int g_speakKeys = 0;
+int g_readMarks = 0;
 int g_typeAhead = 0;
 int g_threadOrder = 0;
 SpeechVoice g_speechVoice;
@@ -70,6 +71,7 @@ void reset_settings() {
   g_vdmStop = 0;
   g_speakList = 0;
   g_speakKeys = 0;
+  g_readMarks = 0;
   g_typeAhead = 0;
   g_threadOrder = 0;
   g_speechVoice = SpeechVoice{};
@@ -170,6 +172,7 @@ SpeechPriority speech_priority(BlockHandle block) {
 void apply_speech_definitions(BlockHandle block) {
   g_speakList = setting_switch(block, "TNL_SPEAK_LIST");
   g_speakKeys = setting_switch(block, "TNL_SPEAK_KEYS");
+  g_readMarks = setting_switch(block, "TNL_READ_MARKS");
   g_speechVoice = SpeechVoice{};
   g_speechVoice.rate = speech_level(block, "TNL_SPEECH_RATE");
   g_speechVoice.pitch = speech_level(block, "TNL_SPEECH_PITCH");

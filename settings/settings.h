@@ -46,6 +46,10 @@ extern int g_speakList;
 // TNL_SPEAK_KEYS 1: a key that does nothing where it is pressed speaks its name (and V,
 // the first key of the editor jump, says that Z follows). Same form; off by default.
 extern int g_speakKeys;
+// TNL_READ_MARKS 1: the title list marks the messages not yet read ("*" before the title,
+// "未読" said before it) and the flagged ones ("!"), and the marks are kept with the
+// history. Same form; off by default, the rows and the words of the list as they were.
+extern int g_readMarks;
 // TNL_TYPEAHEAD 1: the file selection window and the title list keep the keys typed while
 // a page was drawn; by default they drop them, so that a held key does not run on. Same
 // form.

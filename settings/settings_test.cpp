@@ -102,17 +102,19 @@ TEST_F(SettingsTest, ListeningSettings) {
   // Off and the server's own voice by default.
   ASSERT_EQ(read_from("G-\r\n"), 0);
   EXPECT_EQ(g_speakList, 0);
+  EXPECT_EQ(g_readMarks, 0);
   EXPECT_FALSE(g_speechVoice.rate || g_speechVoice.pitch || g_speechVoice.volume);
   EXPECT_EQ(g_speechVoice.voice, "");
   EXPECT_EQ(g_speechVoice.module, "");
   EXPECT_EQ(g_speechVoice.language, "ja");
 
-  ASSERT_EQ(
-      read_from("TNL_SPEAK_LIST\t1\r\nTNL_SPEECH_RATE\t-30\r\nTNL_SPEECH_PITCH\t+15 ; higher\r\n"
-                "TNL_SPEECH_VOLUME\t100\r\nTNL_SPEECH_VOICE\t  japanese female  \r\n"
-                "TNL_SPEECH_MODULE\topenjtalk\r\nTNL_SPEECH_LANG\ten\r\n"),
-      0);
+  ASSERT_EQ(read_from("TNL_SPEAK_LIST\t1\r\nTNL_READ_MARKS\t1\r\nTNL_SPEECH_RATE\t-30\r\nTNL_"
+                      "SPEECH_PITCH\t+15 ; higher\r\n"
+                      "TNL_SPEECH_VOLUME\t100\r\nTNL_SPEECH_VOICE\t  japanese female  \r\n"
+                      "TNL_SPEECH_MODULE\topenjtalk\r\nTNL_SPEECH_LANG\ten\r\n"),
+            0);
   EXPECT_EQ(g_speakList, 1);
+  EXPECT_EQ(g_readMarks, 1);
   EXPECT_EQ(g_speechVoice.rate, -30);
   EXPECT_EQ(g_speechVoice.pitch, 15);
   EXPECT_EQ(g_speechVoice.volume, 100);

@@ -13,12 +13,13 @@ TEST(TanlogHelp, NamesSettingsDefinitionFileAndKeysOfEachScreen) {
        {"usage: tanlog", "KZ", "VQ_CLIP", "TMP", "TNL_HIST", "VQDEF", "TANLOG_SPEECH",
         "TANLOG_SPEECH_BROADCAST", "VQ.DEF", "~/.config/tanlog/", "TNL_RES1", "TNL_RES2",
         "TNL_RES3", "VQ_HIST", "TNL_VDM_STOP", "TNL_SPEAK_LIST", "TNL_SPEAK_KEYS", "TNL_TYPEAHEAD",
-        "TNL_THREADS", "TNL_SPEECH_RATE", "TNL_SPEECH_PITCH", "TNL_SPEECH_VOLUME",
+        "TNL_READ_MARKS", "TNL_THREADS", "TNL_SPEECH_RATE", "TNL_SPEECH_PITCH", "TNL_SPEECH_VOLUME",
         "TNL_SPEECH_VOICE", "TNL_SPEECH_MODULE", "TNL_SPEECH_LANG", "TNL_SPEECH_READINGS",
         "TNL_CHAR_DETAIL", "INFO_COLOR", "INFO_DATA_COLOR", "LINE_COLOR", "FUNC_COMMAND",
         "TITLE_COLOR", "G-", "Keys of the file selection window", "Keys of the title list",
-        "Keys of the reading screen", "SHIFT+P", "V then Z", "I  where you are", "E R W M U D",
-        "BACK_COLOR_R", "FILE_WIN_COL_",
+        "Keys of the reading screen", "SHIFT+P", "V then Z", "I  where you are",
+        "SPACE  the next unread", "SHIFT+M the whole thread", "E R W M U D", "BACK_COLOR_R",
+        "FILE_WIN_COL_",
         // The clip files and the reply file are named by their stem.
         "STEM.000 to STEM.999", "STEM.txt", "STEM.tmp", "STEM is DIR/tanlog",
         // Where the install puts the samples.

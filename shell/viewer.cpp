@@ -28,6 +28,7 @@
 #include "settings/settings.h"
 #include "shell/exit_error.h"
 #include "shell/history.h"
+#include "shell/mark_store.h"
 #include "shell/open_reports.h"
 #include "shell/options.h"
 #include "shell/termination.h"
@@ -327,6 +328,11 @@ Leave run_cycle(Session& s) {
   if (built == TITLE_SCAN_DONE) say_log_opened(s.encoding_note);
   if (built == TITLE_SCAN_DONE && !s.history_refusal.empty())
     show_result(s.history_refusal, ResultVoice::FOLLOW);
+  // The marks kept for the log; those a rewritten log can no longer place are said once
+  // (the file then keeps only what was placed).
+  std::string marks_note;
+  if (built == TITLE_SCAN_DONE) load_marks(&marks_note);
+  if (!marks_note.empty()) show_result(marks_note, ResultVoice::FOLLOW);
   // ESC during the scan goes back to where the log came from: the file selection
   // window when it was chosen there, else it ends the run.
   const Leave leave = built == TITLE_SCAN_DONE ? run_list(s.search)
@@ -334,6 +340,7 @@ Leave run_cycle(Session& s) {
                                                : Leave::FILE;
 
   write_history();
+  if (built == TITLE_SCAN_DONE) save_marks();
   s.first_cycle_done = true;
   g_logFile.close();
   return leave;

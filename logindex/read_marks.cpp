@@ -1,0 +1,33 @@
+#include "logindex/read_marks.h"
+
+#include <bit>
+
+MessageMarks g_messageMarks;
+
+void reset_message_marks(uint32_t count) {
+  g_messageMarks.count = count;
+  g_messageMarks.read.words.assign(mark_words(count), 0);
+  g_messageMarks.flagged.words.assign(mark_words(count), 0);
+}
+
+bool message_read(uint32_t i) { return i >= g_messageMarks.count || g_messageMarks.read.get(i); }
+
+void set_message_read(uint32_t i, bool read) {
+  if (i < g_messageMarks.count) g_messageMarks.read.set(i, read);
+}
+
+bool message_flagged(uint32_t i) {
+  return i < g_messageMarks.count && g_messageMarks.flagged.get(i);
+}
+
+void set_message_flagged(uint32_t i, bool flagged) {
+  if (i < g_messageMarks.count) g_messageMarks.flagged.set(i, flagged);
+}
+
+uint32_t unread_count() {
+  // The bits past the count are never set, so every word counts whole.
+  uint64_t read = 0;
+  for (const uint64_t w : g_messageMarks.read.words)
+    read += static_cast<uint64_t>(std::popcount(w));
+  return g_messageMarks.count - static_cast<uint32_t>(read);
+}
