@@ -12,6 +12,7 @@
 #include "replypad/title_fields.h"
 #include "text/file_name.h"
 #include "text/shell_quote.h"
+#include "text/signals_held.h"
 #include "text/sjis.h"
 #include "text/text_stream.h"
 #include "text/writable_file.h"
@@ -19,22 +20,6 @@
 namespace {
 
 constexpr const char* QUOTE_LINE = "$<";
-
-// Every signal that can be held waits while the object lives, and comes when it goes.
-class SignalsHeld {
- public:
-  SignalsHeld() {
-    sigset_t all;
-    sigfillset(&all);
-    sigprocmask(SIG_SETMASK, &all, &before_);
-  }
-  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
-  SignalsHeld(const SignalsHeld&) = delete;
-  SignalsHeld& operator=(const SignalsHeld&) = delete;
-
- private:
-  sigset_t before_;
-};
 
 // The pad `target` opened for reading and writing, created when missing (`created`
 // tells); -1 with errno when it cannot be. Never through a link planted by someone

@@ -10,28 +10,13 @@
 // be started; callers that can do without one catch it.
 #pragma once
 
-#include <signal.h>
-
 #include <thread>
 #include <utility>
 
-class AllSignalsBlocked {
- public:
-  AllSignalsBlocked() {
-    sigset_t all;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &before_);
-  }
-  ~AllSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
-  AllSignalsBlocked(const AllSignalsBlocked&) = delete;
-  AllSignalsBlocked& operator=(const AllSignalsBlocked&) = delete;
-
- private:
-  sigset_t before_;
-};
+#include "text/signals_held.h"
 
 template <typename F, typename... Args>
 std::thread start_thread(F&& f, Args&&... args) {
-  AllSignalsBlocked blocked;
+  const SignalsHeld held;
   return std::thread(std::forward<F>(f), std::forward<Args>(args)...);
 }
