@@ -153,8 +153,15 @@ bool parse_log_date(std::string_view date, int& year, int& month, int& day) {
 }
 
 std::string message_id(uint32_t index, int64_t number, std::string_view log_stem) {
-  std::string id = "<" + std::to_string(index) + ".";
-  if (number >= 0) id += std::to_string(number) + ".";
+  // Appended piece by piece: "<" + a temporary string makes g++ 12 at -O3 warn of an
+  // overlap that cannot happen.
+  std::string id = "<";
+  id += std::to_string(index);
+  id += '.';
+  if (number >= 0) {
+    id += std::to_string(number);
+    id += '.';
+  }
   id += log_stem;
   id += '@';
   id += DOMAIN;
