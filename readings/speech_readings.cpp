@@ -1,7 +1,6 @@
 #include "readings/speech_readings.h"
 
-#include <strings.h>
-
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -11,14 +10,10 @@
 #include "readings/kanji_chars.h"
 #include "readings/kanji_dictionary.h"
 #include "readings/spoken_form.h"
+#include "text/setting_lookup.h"
 #include "text/utf8.h"
 
 namespace {
-
-bool same_word(std::string_view a, const char* b) {
-  const std::string s(a);
-  return strcasecmp(s.c_str(), b) == 0;
-}
 
 // The output modules known to say kanji as something else than their reading.
 constexpr const char* MODULES_WITHOUT_KANJI[] = {"espeak-ng", "espeak", "espeak-ng-mbrola",
@@ -27,15 +22,15 @@ constexpr const char* MODULES_WITHOUT_KANJI[] = {"espeak-ng", "espeak", "espeak-
 }  // namespace
 
 ReadingsMode readings_mode_from(std::string_view word) {
-  if (same_word(word, "kana")) return ReadingsMode::KANA;
-  if (same_word(word, "off")) return ReadingsMode::OFF;
+  if (setting_word_is(word, "kana")) return ReadingsMode::KANA;
+  if (setting_word_is(word, "off")) return ReadingsMode::OFF;
   return ReadingsMode::AUTO;
 }
 
 bool readings_apply(ReadingsMode mode, std::string_view module) {
   if (mode != ReadingsMode::AUTO) return mode == ReadingsMode::KANA;
   for (const char* m : MODULES_WITHOUT_KANJI)
-    if (same_word(module, m)) return true;
+    if (setting_word_is(module, m)) return true;
   return false;
 }
 
@@ -49,13 +44,16 @@ struct Loaded {
 };
 
 // The readers, loaded by the first text that needs each; `mutex` guards every field and
-// the readers' use, which is one text at a time.
+// the readers' use, which is one text at a time. `missing_noted` is read without it: the
+// key loop asks on every look at the keyboard, and must not wait while a speech thread
+// loads a dictionary or reads a text under the lock.
 struct Readers {
   std::mutex mutex;
   Loaded<KanaReader> kana;
   Loaded<KanjiDictionary> kanji;
   std::string missing;  // what a load found missing, until readings_missing() tells it
   bool missing_told = false;
+  std::atomic<bool> missing_noted{false};  // `missing` holds something not yet told
 };
 
 Readers& readers() {
@@ -72,7 +70,10 @@ T* load_once(Readers& r, Loaded<T>& slot, Load load) {
     slot.tried = true;
     std::string error;
     slot.value = load(&error);
-    if (!slot.value && !r.missing_told && r.missing.empty()) r.missing = error;
+    if (!slot.value && !r.missing_told && r.missing.empty()) {
+      r.missing = error;
+      r.missing_noted = true;
+    }
   }
   return slot.value.get();
 }
@@ -134,6 +135,7 @@ void prepare_readings() {
 
 bool readings_missing(std::string* why) {
   Readers& r = readers();
+  if (!r.missing_noted.exchange(false)) return false;
   std::lock_guard<std::mutex> lock(r.mutex);
   if (r.missing_told || r.missing.empty()) return false;
   r.missing_told = true;

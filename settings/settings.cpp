@@ -162,10 +162,8 @@ int setting_switch(BlockHandle block, const char* key) {
 SpeechPriority speech_priority(BlockHandle block) {
   std::string value;
   if (!find_trimmed(block, "TNL_SPEECH_PRIORITY", value)) return SpeechPriority::MESSAGE;
-  for (char& c : value)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  if (value == "text") return SpeechPriority::TEXT;
-  if (value == "important") return SpeechPriority::IMPORTANT;
+  if (setting_word_is(value, "text")) return SpeechPriority::TEXT;
+  if (setting_word_is(value, "important")) return SpeechPriority::IMPORTANT;
   return SpeechPriority::MESSAGE;
 }
 

@@ -111,10 +111,10 @@ Voicing voicing_of(SPDConnection* conn, const SpeechVoice& voice) {
   Voicing v;
   v.priority = spd_priority(voice.priority);
   v.char_detail = voice.char_detail;
-  if (voice.readings == ReadingsMode::AUTO)
-    v.read_kanji = readings_apply(voice.readings, spd_output_module(conn, voice));
-  else
-    v.read_kanji = voice.readings == ReadingsMode::KANA;
+  // The server is asked only when the answer depends on it.
+  const std::string module =
+      voice.readings == ReadingsMode::AUTO ? spd_output_module(conn, voice) : std::string();
+  v.read_kanji = readings_apply(voice.readings, module);
   return v;
 }
 

@@ -1,23 +1,15 @@
 #include "speech/speech_driver.h"
 
-#include <strings.h>
-
 #include <cstdio>
 #include <string>
 
 #include "speech/spd_connection.h"
 #include "speech/speech_log.h"
 #include "speech/speech_spd.h"
+#include "text/setting_lookup.h"
 #include "text/sjis.h"
 
-namespace {
-
-bool same_word(std::string_view a, const char* b) {
-  std::string s(a);
-  return strcasecmp(s.c_str(), b) == 0;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 std::string speech_text_utf8(std::string_view sjis) {
   std::string text = sjis_to_utf8(sjis);
@@ -28,13 +20,13 @@ std::string speech_text_utf8(std::string_view sjis) {
 
 std::unique_ptr<SpeechDriver> open_speech_driver(std::string_view choice,
                                                  const SpeechVoice& voice) {
-  if (same_word(choice, "none")) return nullptr;
-  if (choice.size() >= 4 && same_word(choice.substr(0, 4), "log:")) {
+  if (setting_word_is(choice, "none")) return nullptr;
+  if (choice.size() >= 4 && setting_word_is(choice.substr(0, 4), "log:")) {
     std::string path(choice.substr(4));
     if (path.empty()) return nullptr;
     return open_speech_log(path);
   }
-  const bool asked_for_spd = same_word(choice, "spd");
+  const bool asked_for_spd = setting_word_is(choice, "spd");
   std::string error;
   if (!asked_for_spd && !spd_server_may_answer(&error)) return nullptr;
   std::unique_ptr<SpeechDriver> driver = open_speech_spd(voice, &error);

@@ -111,3 +111,14 @@ size_t read_block_line(BlockHandle handle, size_t position, char* line, size_t s
   copy_cut(l, line, size);
   return next;
 }
+
+bool setting_word_is(std::string_view value, std::string_view word) {
+  if (value.size() != word.size()) return false;
+  for (size_t i = 0; i < value.size(); ++i) {
+    const auto lower = [](char c) {
+      return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    if (lower(value[i]) != lower(word[i])) return false;
+  }
+  return true;
+}

@@ -37,3 +37,7 @@ constexpr size_t BLOCK_LINE_MAX = 127;
 size_t read_block_line(BlockHandle handle, size_t position, std::string& line);
 // The same into a buffer of `size` bytes (at most size - 1 bytes and a NUL).
 size_t read_block_line(BlockHandle handle, size_t position, char* line, size_t size);
+
+// True when the setting's word `value` is `word` (ASCII), letters in either case: the
+// words of a setting's choices (auto, kana, off; spd, none) are taken so.
+bool setting_word_is(std::string_view value, std::string_view word);
