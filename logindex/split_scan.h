@@ -184,6 +184,7 @@ class SplitScan {
   SplitScanRequest request_;
   uint64_t part_size_;
   uint64_t part_count_;
+  bool spin_;  // waits begin with a moment's spin
   // Four for each thread (two with rows to make, which take more memory): part k goes to
   // slot k % slots. Threads that have read parts the caller has not yet stored go on with
   // later ones, so one thread slowed down holds the others back less. A search keeps four:
