@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MemoryFile log(data + 2, size - 2);
 
   const Index expected = line_by_line(log.reopen(), g_kind, g_oldNifty);
-  for (SweepWidth width : {SweepWidth::WIDEST, SweepWidth::SCALAR}) {
+  for (SweepWidth width : {SweepWidth::WIDEST, SweepWidth::AVX2, SweepWidth::SCALAR}) {
     const Index got = scanned(log.reopen(), stride, width);
     fuzz_check(got.result == expected.result);
     fuzz_check(got.offsets == expected.offsets);

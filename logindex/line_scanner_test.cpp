@@ -75,7 +75,7 @@ void expect_same_pieces(const std::string& bytes, const std::string& what) {
   const std::string path = dir.file("log");
   write_bytes(path, bytes);
   const std::vector<Piece> expected = pieces_by_read_line(path);
-  for (SweepWidth width : {SweepWidth::WIDEST, SweepWidth::SCALAR}) {
+  for (SweepWidth width : {SweepWidth::WIDEST, SweepWidth::AVX2, SweepWidth::SCALAR}) {
     const std::string how = what + (width == SweepWidth::SCALAR ? ", byte by byte" : "");
     uint64_t tell_after = 0;
     const std::vector<Piece> got = pieces_by_scanner(path, width, &tell_after);

@@ -316,22 +316,92 @@ TANLOG_AVX2 size_t take_whole_chunks(SweepState& s, const char* p, size_t n, siz
   return k;
 }
 
+#define TANLOG_AVX512 __attribute__((target("avx512f,avx512bw,avx2,bmi,bmi2,lzcnt,popcnt")))
+
+// The bytes of the 64 at q whose value would make a line starting there wanted, as bits.
+template <WantedStarts W>
+TANLOG_AVX512 inline uint64_t wanted_bits(const char* q) {
+  const __m512i v = _mm512_loadu_si512(q + deciding_byte(W));
+  switch (W) {
+    case WantedStarts::EVERY: return ~uint64_t{0};
+    case WantedStarts::DIGIT:
+      return _mm512_cmplt_epu8_mask(_mm512_sub_epi8(v, _mm512_set1_epi8('0')),
+                                    _mm512_set1_epi8(10));
+    case WantedStarts::ABCNET:
+      return _mm512_cmplt_epu8_mask(_mm512_sub_epi8(v, _mm512_set1_epi8('0')),
+                                    _mm512_set1_epi8(10)) |
+             _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(0x22)) |
+             _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(0x07));
+    case WantedStarts::SUBJECT: return _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('S'));
+    case WantedStarts::TILDE:
+    case WantedStarts::KZ: return _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('~'));
+  }
+  return 0;
+}
+
+// The same walk as take_whole_chunks with 64-byte vectors, whose compares give the bit
+// masks at once: a chunk's line starts come from its own LFs and the last byte of the
+// chunk before, and its LFs are counted from their mask.
+template <WantedStarts W>
+TANLOG_AVX512 size_t take_whole_chunks_512(SweepState& s, const char* p, size_t n, size_t k,
+                                           bool* cut) {
+  const __m512i lf = _mm512_set1_epi8('\n');
+  const __m512i sub = _mm512_set1_epi8(0x1A);
+  uint64_t carry = p[k - 1] == '\n';  // byte 0 of the chunk begins a line
+  *cut = false;
+  for (; k + chunk_reach<W>() <= n; k += 64) {
+    const char* q = p + k;
+    const __m512i v = _mm512_loadu_si512(q);
+    const uint64_t feeds = _mm512_cmpeq_epi8_mask(v, lf);
+    const uint64_t markers = _mm512_cmpeq_epi8_mask(v, sub);
+    const uint64_t special = markers | _mm512_testn_epi8_mask(v, v);
+    const uint64_t wanted = wanted_bits<W>(q);
+    if ((((feeds << 1) | carry) & wanted) != 0 || special != 0) {
+      ChunkMasks m{.feeds = feeds, .wanted = wanted, .special = special, .markers = markers};
+      s.start_carry = carry;
+      if (m.special != 0 && take_special(s, k, m)) {
+        take_chunk(s, k, m.feeds, m.wanted);
+        *cut = true;
+        return k + 64;
+      }
+      take_chunk(s, k, m.feeds, m.wanted);
+      carry = feeds >> 63;
+      continue;
+    }
+    carry = feeds >> 63;
+    s.feeds += static_cast<size_t>(__builtin_popcountll(feeds));
+    if (feeds == 0) {
+      s.maybe_long |= ++s.lf_free_run >= LONG_RUN;
+    } else {
+      s.lf_free_run = 0;
+      if (s.pending != s.scratch) {
+        s.starts[s.pending].end = static_cast<uint16_t>(k + trailing_zeros(feeds));
+        s.pending = s.scratch;
+      }
+    }
+  }
+  return k;
+}
+
 #endif
 
 // Padding for the last bytes of a block: no LF, no 1Ah, no zero and no deciding byte.
 constexpr char PAD = ' ';
 
-template <WantedStarts W, bool WIDE>
+// The passes: byte by byte (in 64-bit words), with 32-byte and with 64-byte vectors.
+enum class Pass { SCALAR, AVX2, AVX512 };
+
+template <WantedStarts W, Pass P>
 inline ChunkMasks chunk_masks(const char* q) {
 #ifdef TANLOG_X86_SWEEP
-  if constexpr (WIDE) return avx2_masks<W>(q);
+  if constexpr (P != Pass::SCALAR) return avx2_masks<W>(q);
 #endif
   return scalar_masks<W>(q);
 }
 
 // Runs the chunk masks over the block: whole chunks in place while the chunk's reach
 // lies in the block, the rest from a padded copy.
-template <WantedStarts W, bool WIDE>
+template <WantedStarts W, Pass P>
 inline void sweep_with(const char* p, size_t n, BlockSweep& out) {
   out.size = n;
   out.end_marker = false;
@@ -342,16 +412,19 @@ inline void sweep_with(const char* p, size_t n, BlockSweep& out) {
   size_t k = 0;
   for (; k + chunk_reach<W>() <= n; k += 64) {
 #ifdef TANLOG_X86_SWEEP
-    if constexpr (WIDE) {
+    if constexpr (P != Pass::SCALAR) {
       if (k > 0) {
         bool cut = false;
-        k = take_whole_chunks<W>(s, p, n, k, &cut);
+        if constexpr (P == Pass::AVX512)
+          k = take_whole_chunks_512<W>(s, p, n, k, &cut);
+        else
+          k = take_whole_chunks<W>(s, p, n, k, &cut);
         if (cut) goto done;
         break;
       }
     }
 #endif
-    ChunkMasks m = chunk_masks<W, WIDE>(p + k);
+    ChunkMasks m = chunk_masks<W, P>(p + k);
     if (m.special != 0 && take_special(s, k, m)) {
       take_chunk(s, k, m.feeds, m.wanted);
       goto done;
@@ -366,7 +439,7 @@ inline void sweep_with(const char* p, size_t n, BlockSweep& out) {
     std::memcpy(tail, p + k, n - k);
     for (size_t t = 0; k < n; k += 64, t += 64) {
       const size_t valid = n - k < 64 ? n - k : 64;
-      ChunkMasks m = chunk_masks<W, WIDE>(tail + t);
+      ChunkMasks m = chunk_masks<W, P>(tail + t);
       // The padding is no LF, 1Ah or zero, but a line start there may be "wanted".
       m.wanted &= valid == 64 ? ~uint64_t{0} : (uint64_t{1} << valid) - 1;
       if (m.special != 0 && take_special(s, k, m)) {
@@ -387,13 +460,18 @@ done:
 // Each pass has every step inlined into it (flatten), built for its own processor.
 template <WantedStarts W>
 [[gnu::flatten]] void sweep_scalar(const char* p, size_t n, BlockSweep& out) {
-  sweep_with<W, false>(p, n, out);
+  sweep_with<W, Pass::SCALAR>(p, n, out);
 }
 
 #ifdef TANLOG_X86_SWEEP
 template <WantedStarts W>
 [[gnu::flatten]] TANLOG_AVX2 void sweep_avx2(const char* p, size_t n, BlockSweep& out) {
-  sweep_with<W, true>(p, n, out);
+  sweep_with<W, Pass::AVX2>(p, n, out);
+}
+
+template <WantedStarts W>
+[[gnu::flatten]] TANLOG_AVX512 void sweep_avx512(const char* p, size_t n, BlockSweep& out) {
+  sweep_with<W, Pass::AVX512>(p, n, out);
 }
 #endif
 
@@ -404,6 +482,11 @@ bool has_avx2() {
          __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
 }
 
+bool has_avx512() {
+  __builtin_cpu_init();
+  return has_avx2() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+}
+
 #endif
 
 using Sweep = void (*)(const char*, size_t, BlockSweep&);
@@ -411,8 +494,10 @@ using Sweep = void (*)(const char*, size_t, BlockSweep&);
 template <WantedStarts W>
 Sweep choose(SweepWidth width) {
 #ifdef TANLOG_X86_SWEEP
-  static const bool wide = has_avx2();
-  if (width == SweepWidth::WIDEST && wide) return sweep_avx2<W>;
+  static const bool avx2 = has_avx2();
+  static const bool avx512 = has_avx512();
+  if (width == SweepWidth::WIDEST && avx512) return sweep_avx512<W>;
+  if (width != SweepWidth::SCALAR && avx2) return sweep_avx2<W>;
 #else
   (void)width;
 #endif

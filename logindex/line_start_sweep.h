@@ -1,8 +1,8 @@
 // One pass over a block of a log that finds, together, every line feed, the first 1Ah,
 // whether a zero byte occurs, and the line starts a scan wants: those whose byte at a
 // fixed place (the first byte, or byte 80 for KZ logs) is one a title line of the kind
-// can have there. The pass runs 64 bytes at a time, with AVX2 where the processor has it
-// and byte by byte elsewhere; both give the same result.
+// can have there. The pass runs 64 bytes at a time, with AVX-512 or AVX2 where the
+// processor has it and byte by byte elsewhere; all give the same result.
 //
 // Contract of sweep_line_starts(p, n, wanted, width, out):
 // - Byte 0 of the block begins a line. The block is cut at its first 1Ah: `size` is n,
@@ -30,8 +30,9 @@ enum class WantedStarts : uint8_t {
   KZ,       // byte 80 "~": a KZ title record
 };
 
-// The widest pass the processor has, or the byte-by-byte one (which any processor runs).
-enum class SweepWidth : uint8_t { WIDEST, SCALAR };
+// The widest pass the processor has (64-byte vectors, else 32-byte ones), the widest of at
+// most 32-byte vectors, or the byte-by-byte one (which any processor runs).
+enum class SweepWidth : uint8_t { WIDEST, AVX2, SCALAR };
 
 struct LineStart {
   uint16_t start;         // place in the block

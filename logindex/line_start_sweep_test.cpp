@@ -78,7 +78,7 @@ constexpr WantedStarts ALL_WANTED[] = {WantedStarts::EVERY,  WantedStarts::DIGIT
 void expect_as_model(const std::string& block, const std::string& what) {
   for (WantedStarts w : ALL_WANTED) {
     const Sweep expected = model(block, w);
-    for (SweepWidth width : {SweepWidth::WIDEST, SweepWidth::SCALAR}) {
+    for (SweepWidth width : {SweepWidth::WIDEST, SweepWidth::AVX2, SweepWidth::SCALAR}) {
       const Sweep got = run(block, w, width);
       ASSERT_EQ(got.size, expected.size) << what;
       ASSERT_EQ(got.end_marker, expected.end_marker) << what;

@@ -12,11 +12,25 @@
 #include "logopen/log_kind.h"
 #include "text/thread_start.h"
 
-ScanSplit machine_scan_split() {
-  static const ScanSplit split = [] {
+namespace {
+
+// The processors this process may run on, as it started.
+unsigned allowed_processors() {
+  static const unsigned n = [] {
     cpu_set_t cpus;
     CPU_ZERO(&cpus);
-    const int n = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
+    return sched_getaffinity(0, sizeof cpus, &cpus) == 0
+               ? static_cast<unsigned>(std::max(CPU_COUNT(&cpus), 1))
+               : 1u;
+  }();
+  return n;
+}
+
+}  // namespace
+
+ScanSplit machine_scan_split() {
+  static const ScanSplit split = [] {
+    const auto n = static_cast<int>(allowed_processors());
     return ScanSplit{.threads = static_cast<unsigned>(std::clamp(n, 1, 6)),
                      .search_threads = static_cast<unsigned>(std::clamp(n, 1, 12)),
                      .part_size = 2 * 1024 * 1024,
@@ -30,7 +44,9 @@ namespace {
 constexpr size_t PART_READ_SIZE = 256 * 1024;
 constexpr uint64_t NO_LINE_START = UINT64_MAX;
 
-// Spins until `counter` moves past `seen`, for some tens of microseconds at most.
+// Spins until `counter` moves past `seen`, for some tens of microseconds at most: on a
+// processor of its own, a waiting thread sees what it waits for sooner than a sleeping
+// one is woken.
 void spin_past(const std::atomic<uint64_t>& counter, uint64_t seen) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
   do {
@@ -137,7 +153,12 @@ SplitScan::SplitScan(const TextStream& log, uint64_t size, const SplitScanReques
       size_(size),
       request_(request),
       part_size_(std::max<uint64_t>(split.part_size, 1)),
-      part_count_(std::max<uint64_t>(1, (size + part_size_ - 1) / part_size_)) {
+      part_count_(std::max<uint64_t>(1, (size + part_size_ - 1) / part_size_)),
+      // Where the caller waits on each part's rows or finds, and every thread and the
+      // caller have a processor of their own, a moment's spin saves a wake-up per part,
+      // which takes longer than the part's rows; elsewhere a spin would only take a
+      // processor from the threads that read, or burn one where a wait costs nothing.
+      spin_((request.row_tail || request.search) && allowed_processors() > split.threads) {
   // Without the descriptors or the memory, no thread starts and the log is read by the
   // one scan.
   std::vector<TextStream> streams;
@@ -212,6 +233,10 @@ SplitScan::Step SplitScan::next(bool finished_only) {
 }
 
 void SplitScan::wait_for_event(std::unique_lock<std::mutex>& lock) {
+  if (!spin_) {
+    ready_.wait(lock);
+    return;
+  }
   // Parts come every few tens of microseconds: a moment's spin saves the sleep and the
   // wake-up, which take longer. Events are counted under the lock, so one that comes
   // after the spin is seen here before the wait.
@@ -341,7 +366,7 @@ void SplitScan::read_parts(TextStream stream) {
         ready_.notify_one();
         // When the caller takes this part next, it is soon handed back: finished at once,
         // its titles and tails are still in this processor's cache.
-        if (request_.parts_come_back && claimed == next_part_) {
+        if (spin_ && request_.parts_come_back && claimed == next_part_) {
           const uint64_t seen = handed_back_.load(std::memory_order_relaxed);
           lock.unlock();
           spin_past(handed_back_, seen);

@@ -25,6 +25,44 @@
 //   row_tail), and next() gives the part again, in the order handed back, as finished.
 // - The threads stop when the object is destroyed, and no part is read past one that met
 //   a 1Ah or failed. Every thread runs with every signal blocked.
+// - Threads: split.threads readers (below 2, or none started, no split: the caller reads
+//   the log by the one scan on its own thread, and no thread runs). A wait begins with a
+//   spin of at most 50 µs only where the caller waits on each part's rows or finds (a
+//   search) and every reader and the caller have a processor of their own; every other
+//   wait sleeps on a condition variable.
+//
+// Who owns a part's slot, by its state. "Owner" alone reads and writes the slot's result
+// and bases, without the lock; every change of state (and of `part`) is made under
+// mutex_, and is the owner's to make:
+//   state          owner (fields)                     next state, made by
+//   FREE           nobody (memory kept for reuse)     FILLING: a reader that claimed part
+//                                                     `part` (next_to_read_)
+//   FILLING        that reader                        READY: the same reader, notifies
+//                                                     ready_
+//   READY          the caller, once next() gave it    FREE: next(), at the next call
+//                  (given_); before that nobody       (free_slot, notifies freed_), or
+//                                                     FINISH_WANTED: finish(), which swaps
+//                                                     the bases in under the lock
+//   FINISH_WANTED  nobody                             FINISHING: any reader (the earliest
+//                                                     part first), notified by freed_
+//   FINISHING      that reader; it also writes the    FINISHED: the same reader, notifies
+//                  placed runs of g_titleOffsets and  ready_
+//                  g_titleLineNumbers (bases.store)
+//   FINISHED       the caller, once next() gave it    FREE: next(), at the next call
+//                  (finished_given_)
+// mutex_ guards every slot's state and part, stopping_, text_end_, next_to_read_,
+// next_part_, given_, finished_given_, in_flight_ and over_. The atomics are written
+// under it and read without it: events_ and handed_back_ by a spinning thread (a change
+// seen early only ends the spin; the state is then read under the lock), count_guess_
+// and lines_guess_ by a reader that sizes the room for row heads (a guess: a wrong one
+// makes the rows the slower way, never wrong rows).
+// Globals the readers touch: none is read. They read the log through descriptors of
+// their own (opened from g_logFile by the constructor, on the caller's thread), and
+// write title entries only into the memory of g_titleOffsets and g_titleLineNumbers that
+// the caller placed for the part (TitleTable::place), which nothing reads until the
+// caller commits it after the part is FINISHED. The hooks they call (row_head,
+// row_tail, PartSearch::line_tail) may read only their context, which the caller does
+// not change while the scan runs.
 #pragma once
 
 #include <atomic>
@@ -184,6 +222,7 @@ class SplitScan {
   SplitScanRequest request_;
   uint64_t part_size_;
   uint64_t part_count_;
+  bool spin_;  // waits begin with a moment's spin
   // Four for each thread (two with rows to make, which take more memory): part k goes to
   // slot k % slots. Threads that have read parts the caller has not yet stored go on with
   // later ones, so one thread slowed down holds the others back less. A search keeps four:

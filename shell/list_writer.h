@@ -94,7 +94,9 @@ class ListWriter {
   bool finished_ = false;
   bool ok_ = true;
   int error_ = 0;
-  // Both sides':
+  // Both sides': mutex_ guards full_, free_ and closing_ (a batch is the writer
+  // thread's from its hand-over until it is back in free_); the atomics are set where
+  // the batches are written and read by the caller without the lock.
   alignas(64) std::atomic<bool> failed_{false};
   std::atomic<int> write_error_{0};
   std::mutex mutex_;

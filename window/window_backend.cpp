@@ -319,7 +319,8 @@ void WindowBackend::discard_input() {
 int WindowBackend::wait_for_child(pid_t pid) {
   if (!window_) return ScreenBackend::wait_for_child(pid);
   // A thread waits for the child and posts an event when it has ended, which wakes the
-  // window's wait below; meanwhile the window answers its own events.
+  // window's wait below; meanwhile the window answers its own events. The waiter alone
+  // writes `status`, before it sets `ended`; this thread reads it once it has joined it.
   std::atomic<bool> ended{false};
   int status = -1;
   const Uint32 ended_type = child_ended_event();
