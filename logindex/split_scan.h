@@ -187,10 +187,10 @@ class SplitScan {
   uint64_t part_size_;
   uint64_t part_count_;
   // Four for each thread (two with rows to make or the rows of the lines a search finds,
-  // which take more memory): part k goes to slot k % slots. Threads that have read parts the caller has not yet stored go on with
-  // later ones, so one thread slowed down holds the others back less. A search keeps four:
-  // its parts' lines are bounded (PART_TAILS_MAX), and its threads, more of them, are held
-  // back by one slow one the sooner the fewer parts they may read ahead.
+  // which take more memory): part k goes to slot k % slots. Threads that have read parts the caller
+  // has not yet stored go on with later ones, so one thread slowed down holds the others back less.
+  // A search keeps four: its parts' lines are bounded (PART_TAILS_MAX), and its threads, more of
+  // them, are held back by one slow one the sooner the fewer parts they may read ahead.
   std::vector<Slot> slots_;
   std::mutex mutex_;
   std::condition_variable ready_;  // a slot became READY or FINISHED
