@@ -121,7 +121,7 @@ bool raw_match_may_begin(const RawMatch& m, uint64_t title_offset, int kind) {
   uint64_t region = title_offset;
   if (kind == LOG_KZ && m.offset >= region + KZ_RECORD) region += KZ_RECORD;
   // Counted from a place before the message's text began, the count may not hold.
-  return !m.counted || m.counted_from < region || m.at_char_start;
+  return !m.counted || m.counted_from() < region || m.at_char_start;
 }
 
 namespace {

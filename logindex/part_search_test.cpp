@@ -71,11 +71,16 @@ TEST(PartSearch, ThreadsAndJoinerFindEveryLineOnce) {
         for (const size_t tails_max : {size_t{200}, PART_TAILS_MAX}) {
           SCOPED_TRACE("kind " + std::to_string(kind) + " needle " + needle +
                        (lines ? " lines" : " count") + " room " + std::to_string(tails_max));
-          PartSearch how{.titles_only = false,
-                         .lines = lines,
-                         .line_tail = [](const void*, std::string_view title, std::string_view line,
-                                         std::string& out) { out += tail_of(title, line); },
-                         .tails_max = tails_max};
+          PartSearch how{
+              .titles_only = false,
+              .lines = lines,
+              .text_field = [](const void*, std::string_view sjis,
+                               std::string& out) { out += sjis; },
+              .line_head =
+                  [](const void*, uint64_t index, uint64_t line_number, std::string& out) {
+                    out += std::to_string(index) + '\t' + std::to_string(line_number) + '\t';
+                  },
+              .tails_max = tails_max};
           Collected got;
           RawMatches raw;
           TitleScanHooks hooks;
@@ -87,11 +92,16 @@ TEST(PartSearch, ThreadsAndJoinerFindEveryLineOnce) {
           hooks.part_stored = [](void* c, const PartFinds& finds) {
             if (!finds.searched) return;
             auto& to = *static_cast<Collected*>(c);
-            size_t from = 0;
-            for (const PartFinds::Line& l : finds.lines) {
-              to.lines.push_back({finds.first_index + l.message, finds.lines_before + l.line_number,
-                                  finds.tails.substr(from, l.tail_end - from)});
-              from = l.tail_end;
+            // Each row: the index, the line number, the title and the line.
+            EXPECT_TRUE(finds.finished);
+            for (size_t from = 0; from < finds.tails.size();) {
+              const size_t end = finds.tails.find('\n', from) + 1;
+              const std::string row = finds.tails.substr(from, end - from);
+              const size_t tab = row.find('\t'), tab2 = row.find('\t', tab + 1);
+              to.lines.push_back({static_cast<uint32_t>(std::stoul(row.substr(0, tab))),
+                                  std::stoull(row.substr(tab + 1, tab2 - tab - 1)),
+                                  row.substr(tab2 + 1)});
+              from = end;
             }
             for (uint32_t k = 0; k < finds.inner; ++k) to.searched.insert(finds.first_index + k);
             to.messages += finds.messages;

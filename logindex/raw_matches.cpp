@@ -14,8 +14,9 @@ RawMatch raw_match(const char* stretch, size_t at, uint64_t base) {
   while (k > 0 && !is_sjis_sync_byte(p[k - 1])) --k;
   RawMatch m;
   m.offset = base + at;
-  m.counted_from = base + k;
-  m.counted = k > 0 || base == 0;
+  m.counted_back = static_cast<uint32_t>(std::min<size_t>(at - k, UINT32_MAX));
+  // Counted from too far back to be told, the match may begin here.
+  m.counted = (k > 0 || base == 0) && at - k <= UINT32_MAX;
   while (k < at) k += sjis_char_length(p + k, at + 1 - k);
   m.at_char_start = k == at;
   return m;
@@ -52,7 +53,7 @@ void RawMatchFinder::swept(const char* p, size_t size, size_t readable, uint64_t
       matches_.found.push_back(raw_match(p, at, offset));
     else if (left < text_.raw_max)
       // The bytes that would tell are not here yet: a match may begin here.
-      matches_.found.push_back(RawMatch{.offset = offset + at, .counted_from = offset + at});
+      matches_.found.push_back(RawMatch{.offset = offset + at});
     else
       continue;
     if (matches_.found.size() == max_) {

@@ -18,11 +18,13 @@
 #include "text/search_sweep.h"
 #include "text/search_text.h"
 
+// 16 bytes: a text found on nearly every line has millions of them.
 struct RawMatch {
   uint64_t offset = 0;         // the match's first byte
-  uint64_t counted_from = 0;   // where its character start was counted from
+  uint32_t counted_back = 0;   // its character start was counted from offset - counted_back
   bool counted = false;        // a byte after which a character begins was found
   bool at_char_start = false;  // the match begins at a character start, counted so
+  uint64_t counted_from() const { return offset - counted_back; }
 };
 
 struct RawMatches {

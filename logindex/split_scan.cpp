@@ -42,6 +42,10 @@ ScanSplit machine_scan_split() {
 namespace {
 
 constexpr size_t PART_READ_SIZE = 256 * 1024;
+// With a search of each part's messages, the stream holds a whole part (its bytes and a
+// last line that runs on past them, up to this many bytes), read at once: the messages
+// are then read from memory.
+constexpr size_t PART_SLACK = 64 * 1024;
 constexpr uint64_t NO_LINE_START = UINT64_MAX;
 
 // Spins until `counter` moves past `seen`, for some tens of microseconds at most: on a
@@ -169,7 +173,8 @@ SplitScan::SplitScan(const TextStream& log, uint64_t size, const SplitScanReques
       streams.push_back(std::move(stream));
     }
     if (streams.size() < 2) return;
-    slots_.resize((request.row_tail ? 2 : 4) * streams.size());
+    const bool rows = request.row_tail || (request.part_search && request.part_search->lines);
+    slots_.resize((rows ? 2 : 4) * streams.size());
   } catch (const std::bad_alloc&) {
     return;
   }
@@ -285,6 +290,11 @@ void SplitScan::finish_part(Slot& s) const {
       }
     }
   }
+  if (request_.part_search && part.finds.searched) {
+    part.finds.first_index = b.first_count;
+    part.finds.lines_before = b.lines_before;
+    finish_part_finds(*request_.part_search, part.finds);
+  }
   part.rows.clear();
   part.row_count = 0;
   if (!request_.row_tail || fill_head_room(part, b)) return;
@@ -323,7 +333,9 @@ bool SplitScan::fill_head_room(ScannedPart& part, const PartBases& b) const {
 void SplitScan::read_parts(TextStream stream) {
   // Reads of a few blocks, once for every part: each part is read in a few of them, and
   // the threads' buffers stay small.
-  stream.set_read_size(PART_READ_SIZE);
+  stream.set_read_size(request_.part_search
+                           ? static_cast<size_t>(std::min<uint64_t>(part_size_, size_)) + PART_SLACK
+                           : PART_READ_SIZE);
   std::unique_lock lock(mutex_);
   uint64_t claimed = NONE;    // the part this thread is to read next
   uint64_t read_last = NONE;  // the part it read last, if the caller is at it

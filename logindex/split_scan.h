@@ -18,7 +18,9 @@
 // - With a search text, a part holds the raw matches (logindex/raw_matches.h) of its
 //   bytes too, found in the same sweep; with part_search, the thread then searches the
 //   part's inner messages (logindex/part_search.h), and the part holds the raw matches
-//   of the others alone.
+//   of the others alone. Its stream then holds the whole part, read at once, so that the
+//   messages are read from memory; a part handed back then has its lines' rows made
+//   too (finish_part_finds), once its bases are known.
 // - next() gives the parts in order and waits for each, valid until the next call. The
 //   caller may hand the part back with its bases (finish): the threads then write its
 //   titles into the runs the caller placed in the tables, and make its rows (with
@@ -223,11 +225,12 @@ class SplitScan {
   uint64_t part_size_;
   uint64_t part_count_;
   bool spin_;  // waits begin with a moment's spin
-  // Four for each thread (two with rows to make, which take more memory): part k goes to
-  // slot k % slots. Threads that have read parts the caller has not yet stored go on with
-  // later ones, so one thread slowed down holds the others back less. A search keeps four:
-  // its parts' lines are bounded (PART_TAILS_MAX), and its threads, more of them, are held
-  // back by one slow one the sooner the fewer parts they may read ahead.
+  // Four for each thread (two with rows to make or the rows of the lines a search finds,
+  // which take more memory): part k goes to slot k % slots. Threads that have read parts
+  // the caller has not yet stored go on with later ones, so one thread slowed down holds
+  // the others back less. A search keeps four: its parts' lines are bounded
+  // (PART_TAILS_MAX), and its threads, more of them, are held back by one slow one the
+  // sooner the fewer parts they may read ahead.
   std::vector<Slot> slots_;
   std::mutex mutex_;
   std::condition_variable ready_;  // a slot became READY or FINISHED

@@ -270,8 +270,14 @@ bool makes_rows(const TitleScanHooks& hooks) {
 
 // A part waiting for its rows to be taken holds its lines and its rows: with rows to
 // make, parts of half the size keep the memory of the parts in flight as it is without.
+// A search of each part's messages reads parts of an eighth of the size: each thread
+// holds its whole part in memory, and a part in flight the rows of the lines found,
+// which for a text found on every line outgrow the part.
 ScanSplit rows_split(const TitleScanHooks& hooks, ScanSplit split) {
-  if (makes_rows(hooks)) split.part_size = std::max<uint64_t>(split.part_size / 2, 1);
+  if (part_search_of(hooks))
+    split.part_size = std::max<uint64_t>(split.part_size / 8, 1);
+  else if (makes_rows(hooks))
+    split.part_size = std::max<uint64_t>(split.part_size / 2, 1);
   return split;
 }
 
@@ -398,6 +404,9 @@ class PartJoin {
     if (hooks_.part_stored) {
       part.finds.first_index = bases.first_count;
       part.finds.lines_before = bases.lines_before;
+      // Rows the threads could not make are made here.
+      if (part.finds.searched && hooks_.part_search)
+        finish_part_finds(*hooks_.part_search, part.finds);
       hooks_.part_stored(hooks_.context, part.finds);
     }
     return ScanEnd::END_OF_FILE;

@@ -84,11 +84,31 @@ bool BatchOutput::finish() {
   return !failed_;
 }
 
+void BatchOutput::bytes(std::string_view out) {
+  if (used_ + out.size() <= BLOCK + ROW_ROOM) {
+    std::memcpy(buf_.get() + used_, out.data(), out.size());
+    used_ += out.size();
+    if (used_ > BLOCK) write_out();
+    return;
+  }
+  write_out();
+  if (out.size() < BLOCK) {
+    std::memcpy(buf_.get(), out.data(), out.size());
+    used_ = out.size();
+    return;
+  }
+  write(out.data(), out.size());
+}
+
 void BatchOutput::write_out() {
   const size_t n = used_;
   used_ = 0;
+  write(buf_.get(), n);
+}
+
+void BatchOutput::write(const char* p, size_t n) {
   if (failed_ || n == 0) return;
-  if (const int e = write_whole(fd_, buf_.get(), n)) {
+  if (const int e = write_whole(fd_, p, n)) {
     failed_ = true;
     error_ = e;
   }

@@ -146,6 +146,11 @@ class BatchOutput {
   // whether any of the `length` bytes is 80h or above.
   static bool blank_controls(char* out, const char* in, size_t length, size_t room, bool keep_del);
 
+  // Bytes that are already what goes out (rows made elsewhere), after the rows before:
+  // copied into the buffer, or when there are many of them written as they stand, with
+  // what the buffer holds first.
+  void bytes(std::string_view out);
+
   // A write has failed: what comes now is lost.
   bool failed() const { return failed_; }
   // Writes what is left; false when the output did not take everything (errno tells why).
@@ -153,6 +158,7 @@ class BatchOutput {
 
  private:
   void write_out();
+  void write(const char* p, size_t n);
   int fd_;
   bool raw_;
   bool ascii_is_utf8_;  // a text of ASCII alone goes out as it stands

@@ -90,6 +90,27 @@ TEST(BatchRows, RowsAndLinesInUtf8OrRaw) {
   EXPECT_TRUE(written(true, fill) == expect_raw);
 }
 
+// Bytes made elsewhere come after the rows before them and before those after, however
+// many there are: a few, about a block, and more than the buffer holds.
+TEST(BatchRows, FinishedBytesKeepTheirPlace) {
+  static std::string s_expected;
+  s_expected.clear();
+  const auto fill = [](BatchOutput& out) {
+    std::mt19937 random(5);
+    for (int k = 0; k < 60; ++k) {
+      const size_t sizes[] = {0, 7, BatchOutput::BLOCK - 3, BatchOutput::BLOCK,
+                              3 * BatchOutput::BLOCK + 11};
+      const std::string bytes(sizes[random() % 5], static_cast<char>('a' + k % 26));
+      out.bytes(bytes);
+      char* o = write_decimal(out.begin_row(), static_cast<uint64_t>(k));
+      *o++ = '\n';
+      out.end_row(o);
+      s_expected += bytes + std::to_string(k) + "\n";
+    }
+  };
+  EXPECT_TRUE(written(false, fill) == s_expected);
+}
+
 TEST(BatchRows, LinesLongerThanARow) {
   static std::string s_long;
   s_long.clear();

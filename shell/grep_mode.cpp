@@ -49,8 +49,20 @@ void put_text(BatchOutput& out, std::string_view sjis) {
   });
 }
 
-// Appends the Shift-JIS text to `out` as put_text writes it, on any thread.
+// Appends the Shift-JIS text to `out` as put_text writes it, on any thread. A text of one
+// piece (nearly every one) is made in place at the string's end.
 void append_text(std::string& out, std::string_view sjis, bool raw, bool ascii_is_utf8) {
+  if (sjis.size() <= PIECE) {
+    char piece[BatchOutput::TEXT_MAX];
+    std::memcpy(piece, sjis.data(), sjis.size());
+    const size_t from = out.size();
+    out.resize(from + BatchOutput::ROW_ROOM);
+    char* o = out.data() + from;
+    const char* end =
+        BatchOutput::field(o, piece, sjis.size(), BatchOutput::TEXT_MAX, raw, ascii_is_utf8);
+    out.resize(from + static_cast<size_t>(end - o));
+    return;
+  }
   for_each_piece(sjis, [&](char* piece, size_t n) {
     char field[BatchOutput::ROW_ROOM];
     const char* end =
@@ -102,7 +114,8 @@ class LogGrep {
         ascii_is_utf8_(!r.raw && sjis_ascii_is_utf8()),
         part_search_{.titles_only = r.titles_only,
                      .lines = !r.count,
-                     .line_tail = &LogGrep::line_tail,
+                     .text_field = &LogGrep::text_field,
+                     .line_head = &LogGrep::line_head,
                      .context = this} {}
 
   TitleScanHooks hooks() {
@@ -129,14 +142,23 @@ class LogGrep {
   bool write_lines(uint32_t i);
   // The messages before a part's first title, then what its thread found in the part.
   void take_finds(const PartFinds& finds);
-  // The tail of a line a part's thread found: the title and the line as fields.
-  static void line_tail(const void* context, std::string_view title, std::string_view line,
+  // A title or a line a part's thread found, as a field.
+  static void text_field(const void* context, std::string_view sjis, std::string& out) {
+    const auto& grep = *static_cast<const LogGrep*>(context);
+    append_text(out, sjis, grep.r_.raw, grep.ascii_is_utf8_);
+  }
+  // The file name, the index and the line number of a line a part's thread found.
+  static void line_head(const void* context, uint64_t index, uint64_t line_number,
                         std::string& out) {
     const auto& grep = *static_cast<const LogGrep*>(context);
-    append_text(out, title, grep.r_.raw, grep.ascii_is_utf8_);
+    out += grep.name_;
     out += '\t';
-    append_text(out, line, grep.r_.raw, grep.ascii_is_utf8_);
-    out += '\n';
+    char numbers[64];
+    char* o = write_decimal(numbers, index);
+    *o++ = '\t';
+    o = write_decimal(o, line_number);
+    *o++ = '\t';
+    out.append(numbers, static_cast<size_t>(o - numbers));
   }
 
   const GrepRequest& r_;
@@ -188,15 +210,20 @@ void LogGrep::search_up_to(uint32_t to) {
 void LogGrep::take_finds(const PartFinds& finds) {
   search_up_to(finds.first_index);
   if (searched_ != finds.first_index || failed_) return;
-  size_t from = 0;
-  for (const PartFinds::Line& line : finds.lines) {
-    if (out_.failed()) return;
-    put_bytes(out_, name_);
-    put_bytes(out_, "\t");
-    put_number(out_, uint64_t{finds.first_index} + line.message, '\t');
-    put_number(out_, finds.lines_before + line.line_number, '\t');
-    put_bytes(out_, std::string_view(finds.tails).substr(from, line.tail_end - from));
-    from = line.tail_end;
+  if (finds.finished) {
+    out_.bytes(finds.tails);
+  } else {
+    // The part's rows could not be made: each line's head, then its tail.
+    size_t from = 0;
+    for (const PartFinds::Line& line : finds.lines) {
+      if (out_.failed()) return;
+      put_bytes(out_, name_);
+      put_bytes(out_, "\t");
+      put_number(out_, uint64_t{finds.first_index} + line.message, '\t');
+      put_number(out_, finds.lines_before + line.line_number, '\t');
+      put_bytes(out_, std::string_view(finds.tails).substr(from, line.tail_end - from));
+      from = line.tail_end;
+    }
   }
   messages_ += finds.messages;
   searched_ = finds.first_index + finds.inner;
