@@ -182,6 +182,47 @@ size_t reply_prefixes_end(std::string_view subject) {
   }
 }
 
+namespace {
+
+// The entries of the NIFTY number table: numbers run to 99999, or to 999 in the old layout.
+size_t number_slots(const LogRules& rules) { return rules.old_nifty ? 1000 : 100000; }
+
+ThreadKey number_key(std::string_view title_line, const LogRules& rules) {
+  const TitleNumbers f = nifty_title_numbers(title_line, rules.old_nifty);
+  const long number = number_value(f.number);
+  const long reference = number_value(f.reference);
+  const auto slots = static_cast<long>(number_slots(rules));
+  ThreadKey key{
+      .a = ThreadKey::NO_NUMBER, .b = ThreadKey::NO_NUMBER, .kind = ThreadKey::Kind::NUMBER};
+  if (number >= 0 && number < slots) key.a = static_cast<uint64_t>(number);
+  if (reference > 0 && reference != number && reference < slots)
+    key.b = static_cast<uint64_t>(reference);
+  return key;
+}
+
+ThreadKey subject_key_of(std::string_view title_line, const LogRules& rules) {
+  const std::string_view subject =
+      title_line_views(title_line, rules.kind, rules.old_nifty).subject;
+  const size_t prefixes = reply_prefixes_end(subject);
+  const std::string_view base = trim_blanks(subject.substr(prefixes));
+  if (base.empty()) return ThreadKey{};
+  const SubjectKey k = subject_key(base);
+  return ThreadKey{
+      .a = k.a, .b = k.b, .kind = prefixes > 0 ? ThreadKey::Kind::REPLY : ThreadKey::Kind::SUBJECT};
+}
+
+}  // namespace
+
+ThreadKey thread_key(std::string_view title_line, const LogRules& rules) {
+  switch (rules.kind) {
+    case LOG_NIFTY: return number_key(title_line, rules);
+    case LOG_KZ:
+    case LOG_ABCNET:
+    case LOG_AWATALK: return subject_key_of(title_line, rules);
+    default: return ThreadKey{};
+  }
+}
+
 struct ThreadBuilder::Tables {
   std::vector<uint32_t> last_with_number;  // NIFTY: the last index with each number
   SubjectTable subjects;
@@ -189,49 +230,30 @@ struct ThreadBuilder::Tables {
 
 ThreadBuilder::ThreadBuilder(const LogRules& rules)
     : rules_(rules), tables_(std::make_unique<Tables>()) {
-  if (rules.kind == LOG_NIFTY)
-    tables_->last_with_number.assign(rules.old_nifty ? 1000 : 100000, NO_PARENT);
+  if (rules.kind == LOG_NIFTY) tables_->last_with_number.assign(number_slots(rules), NO_PARENT);
 }
 
 ThreadBuilder::~ThreadBuilder() = default;
 
-uint32_t ThreadBuilder::add(std::string_view title_line) {
+uint32_t ThreadBuilder::add_key(const ThreadKey& key) {
   uint32_t parent = NO_PARENT;
-  if (rules_.kind == LOG_NIFTY) {
-    parent = by_number(title_line);
-  } else if (rules_.kind == LOG_KZ || rules_.kind == LOG_ABCNET || rules_.kind == LOG_AWATALK) {
-    parent = by_subject(title_line);
+  switch (key.kind) {
+    case ThreadKey::Kind::NUMBER: {
+      std::vector<uint32_t>& last = tables_->last_with_number;
+      if (key.b < last.size()) parent = last[key.b];
+      if (key.a < last.size()) last[key.a] = next_;
+      break;
+    }
+    case ThreadKey::Kind::SUBJECT:
+    case ThreadKey::Kind::REPLY: {
+      const uint32_t before = tables_->subjects.swap(SubjectKey{.a = key.a, .b = key.b}, next_);
+      if (key.kind == ThreadKey::Kind::REPLY) parent = before;
+      break;
+    }
+    case ThreadKey::Kind::NONE: break;
   }
   ++next_;
   return parent;
-}
-
-uint32_t ThreadBuilder::add_unreadable() {
-  ++next_;
-  return NO_PARENT;
-}
-
-uint32_t ThreadBuilder::by_number(std::string_view title_line) {
-  const TitleLineFields f = title_line_fields(title_line, rules_.kind, rules_.old_nifty);
-  std::vector<uint32_t>& last = tables_->last_with_number;
-  const long number = number_value(f.number);
-  const long reference = number_value(f.reference);
-  uint32_t parent = NO_PARENT;
-  if (reference > 0 && reference != number && static_cast<size_t>(reference) < last.size())
-    parent = last[static_cast<size_t>(reference)];
-  if (number >= 0 && static_cast<size_t>(number) < last.size())
-    last[static_cast<size_t>(number)] = next_;
-  return parent;
-}
-
-uint32_t ThreadBuilder::by_subject(std::string_view title_line) {
-  const TitleLineFields f = title_line_fields(title_line, rules_.kind, rules_.old_nifty);
-  const std::string_view subject = f.subject;
-  const size_t prefixes = reply_prefixes_end(subject);
-  const std::string_view base = trim_blanks(subject.substr(prefixes));
-  if (base.empty()) return NO_PARENT;
-  const uint32_t before = tables_->subjects.swap(subject_key(base), next_);
-  return prefixes > 0 ? before : NO_PARENT;
 }
 
 bool build_message_threads(const LogRules& rules) {
@@ -252,6 +274,10 @@ bool build_message_threads(const LogRules& rules) {
     return false;
   }
   return true;
+}
+
+bool have_message_threads(const LogRules& rules) {
+  return g_titleParents.size() == g_titleCount || build_message_threads(rules);
 }
 
 void release_message_threads() { std::vector<uint32_t>().swap(g_titleParents); }

@@ -19,14 +19,16 @@
 // before its message: threads hold no cycle, and walking up from any message ends
 // within its index steps.
 //
-// Memory: the parents take 4 bytes a title, kept until the next build or release. While
-// they are built, a NIFTY log needs a table of its message numbers (100,000 entries of 4
-// bytes, 1,000 for the old layout), and the other kinds a hash table of the distinct
-// subjects seen (24 to 96 bytes each); both are given back at the end.
-// Subjects are told apart by two independent 64-bit hashes of their bytes.
+// Memory: the parents take 4 bytes a title, kept until the next build, index scan or
+// release. While they are built, a NIFTY log needs a table of its message numbers
+// (100,000 entries of 4 bytes, 1,000 for the old layout), and the other kinds a hash
+// table of the distinct subjects seen (24 to 96 bytes each); both are given back at the
+// end. Subjects are told apart by two independent 64-bit hashes of their bytes.
 //
-// The threads are built only when something asks for them (they cost a pass over the
-// title lines), never by the index scan itself.
+// The parent rule needs only a key of each title line (thread_key), so the threads are
+// built either by the index scan, from the keys of the lines it reads
+// (TitleScanHooks::threads), or afterwards by build_message_threads, which reads every
+// title line again; both give the same parents.
 #pragma once
 
 #include <cstdint>
@@ -45,8 +47,25 @@ constexpr uint32_t NO_PARENT = UINT32_MAX;
 // between and after. 0 when the subject does not begin with one.
 size_t reply_prefixes_end(std::string_view subject);
 
-// Finds parents for titles handed over one by one in index order. The title lines are
-// as one read of the log gives them (the line end may be there).
+// What the parent rule needs of one title line: made from the line alone, on any thread.
+struct ThreadKey {
+  enum class Kind : uint8_t {
+    NONE,     // answers nothing and is no one's parent (lyric files, unreadable lines)
+    NUMBER,   // NIFTY: a = its number, b = the number it answers (NO_NUMBER for none)
+    SUBJECT,  // a subject without reply prefixes: a and b its two hashes
+    REPLY,    // a subject with them: the hashes of what is left of it
+  };
+  static constexpr uint64_t NO_NUMBER = UINT64_MAX;
+  uint64_t a = 0;
+  uint64_t b = 0;
+  Kind kind = Kind::NONE;
+};
+
+// The key of a title line of the kind, as one read of the log gives it (the line end may
+// be there). Safe on any thread.
+ThreadKey thread_key(std::string_view title_line, const LogRules& rules);
+
+// Finds parents for titles handed over one by one in index order.
 class ThreadBuilder {
  public:
   explicit ThreadBuilder(const LogRules& rules);
@@ -55,26 +74,30 @@ class ThreadBuilder {
   ThreadBuilder& operator=(const ThreadBuilder&) = delete;
   // The parent of the next title (index: the titles added before), or NO_PARENT.
   // Throws std::bad_alloc when memory runs out.
-  uint32_t add(std::string_view title_line);
+  uint32_t add(std::string_view title_line) { return add_key(thread_key(title_line, rules_)); }
   // The same for a title whose line could not be read: no parent, and it is no one's.
-  uint32_t add_unreadable();
+  uint32_t add_unreadable() { return add_key(ThreadKey{}); }
+  // The same from the title's key.
+  uint32_t add_key(const ThreadKey& key);
 
  private:
   struct Tables;
-  uint32_t by_number(std::string_view title_line);
-  uint32_t by_subject(std::string_view title_line);
   LogRules rules_;
   uint32_t next_ = 0;
   std::unique_ptr<Tables> tables_;
 };
 
-// Parent of message i, for i below the count the threads were built for.
+// Parent of message i, for i below the count the threads were built for: they are the
+// index's when g_titleParents.size() == g_titleCount (every index scan empties them).
 extern std::vector<uint32_t> g_titleParents;
 
 // Builds g_titleParents for the g_titleCount titles of the open log (g_logFile, read by
 // `rules`), re-reading every title line in file order. False when memory runs out (the
 // parents are then released).
 bool build_message_threads(const LogRules& rules);
+// The threads of the index: those its scan built, else built now. False when memory
+// runs out.
+bool have_message_threads(const LogRules& rules);
 // Gives the parents' memory back.
 void release_message_threads();
 
