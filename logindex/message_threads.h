@@ -22,8 +22,9 @@
 // Memory: the parents take 4 bytes a title, kept until the next build, index scan or
 // release. While they are built, a NIFTY log needs a table of its message numbers
 // (100,000 entries of 4 bytes, 1,000 for the old layout), and the other kinds a hash
-// table of the distinct subjects seen (24 to 96 bytes each); both are given back at the
-// end. Subjects are told apart by two independent 64-bit hashes of their bytes.
+// table of the distinct subjects seen (21 to 64 bytes each, 96 while it grows); both are
+// given back at the end. Subjects are told apart by two independent hashes of their bytes, of which
+// 96 bits are kept.
 //
 // The parent rule needs only a key of each title line (thread_key), so the threads are
 // built either by the index scan, from the keys of the lines it reads
@@ -47,20 +48,20 @@ constexpr uint32_t NO_PARENT = UINT32_MAX;
 // between and after. 0 when the subject does not begin with one.
 size_t reply_prefixes_end(std::string_view subject);
 
-// What the parent rule needs of one title line: made from the line alone, on any thread.
+// What the parent rule needs of one title line, in 16 bytes: made from the line alone,
+// on any thread.
 struct ThreadKey {
-  enum class Kind : uint8_t {
-    NONE,     // answers nothing and is no one's parent (lyric files, unreadable lines)
-    NUMBER,   // NIFTY: a = its number, b = the number it answers (NO_NUMBER for none)
-    SUBJECT,  // a subject without reply prefixes: a and b its two hashes
-    REPLY,    // a subject with them: the hashes of what is left of it
+  enum Kind : uint64_t {
+    NONE = 0,     // answers nothing and is no one's parent (lyric files, unreadable lines)
+    NUMBER = 1,   // NIFTY: a holds its number (low half) and the number it answers
+    SUBJECT = 2,  // a subject without reply prefixes: a and b are its two hashes
+    REPLY = 3,    // a subject with them: the hashes of what is left of it
   };
-  static constexpr uint64_t NO_NUMBER = UINT64_MAX;
+  static constexpr uint32_t NO_NUMBER = UINT32_MAX;  // in either half of a NUMBER key
   uint64_t a = 0;
-  uint64_t b = 0;
-  Kind kind = Kind::NONE;
+  uint64_t b = 0;  // the kind in its lowest two bits, in place of the hash's
+  Kind kind() const { return static_cast<Kind>(b & 3); }
 };
-
 // The key of a title line of the kind, as one read of the log gives it (the line end may
 // be there). Safe on any thread.
 ThreadKey thread_key(std::string_view title_line, const LogRules& rules);
@@ -79,6 +80,8 @@ class ThreadBuilder {
   uint32_t add_unreadable() { return add_key(ThreadKey{}); }
   // The same from the title's key.
   uint32_t add_key(const ThreadKey& key);
+  // The same for the next n titles: their parents into parents[0..n).
+  void add_keys(const ThreadKey* keys, size_t n, uint32_t* parents);
 
  private:
   struct Tables;

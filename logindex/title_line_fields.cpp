@@ -1,15 +1,24 @@
 #include "logindex/title_line_fields.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "logopen/log_kind.h"
 #include "text/sjis.h"
 
 namespace {
 
-// The line up to its first byte below 20h.
+// The line up to its first byte below 20h. Eight bytes are looked at at a time for one
+// (any byte below 20h sets its top bit in the sum), then the one is found.
 std::string_view printable_part(std::string_view line) {
-  for (size_t i = 0; i < line.size(); ++i)
+  size_t i = 0;
+  for (; i + 8 <= line.size(); i += 8) {
+    uint64_t w;
+    std::memcpy(&w, line.data() + i, 8);
+    if (((w - 0x2020202020202020u) & ~w & 0x8080808080808080u) != 0) break;
+  }
+  for (; i < line.size(); ++i)
     if (static_cast<unsigned char>(line[i]) < 0x20) return line.substr(0, i);
   return line;
 }

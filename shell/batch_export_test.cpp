@@ -226,10 +226,12 @@ TEST_F(Export, ABadFormatIsABadCommandLine) {
   EXPECT_NE(r.err.find("csv"), std::string::npos) << r.err;
   r = tanlog({"--export", "jsonl", "--list", "x.log"});
   EXPECT_EQ(r.status, 2);
-  for (const char* mode : {"--count", "--export=jsonl"}) {
-    r = tanlog({mode, "--threads", "x.log"});
-    EXPECT_EQ(r.status, 2) << mode;
-    EXPECT_NE(r.err.find("--threads goes with --list"), std::string::npos) << r.err;
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"--export=jsonl", "--threads", "x.log"},
+                                             {"--grep", "x", "--count", "--threads", "x.log"}}) {
+    r = tanlog(args);
+    EXPECT_EQ(r.status, 2) << args[0];
+    EXPECT_NE(r.err.find("--threads goes with --list or --count"), std::string::npos) << r.err;
   }
 }
 
