@@ -23,8 +23,8 @@
 // release. While they are built, a NIFTY log needs a table of its message numbers
 // (100,000 entries of 4 bytes, 1,000 for the old layout), and the other kinds a hash
 // table of the distinct subjects seen (21 to 64 bytes each, 96 while it grows); both are
-// given back at the end. Subjects are told apart by two independent hashes of their bytes, of which
-// 96 bits are kept.
+// given back at the end. Subjects are told apart by two independent hashes of their
+// bytes, of which 96 bits are kept.
 //
 // The parent rule needs only a key of each title line (thread_key), so the threads are
 // built either by the index scan, from the keys of the lines it reads
