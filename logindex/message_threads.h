@@ -19,14 +19,17 @@
 // before its message: threads hold no cycle, and walking up from any message ends
 // within its index steps.
 //
-// Memory: the parents take 4 bytes a title, kept until the next build or release. While
-// they are built, a NIFTY log needs a table of its message numbers (100,000 entries of 4
-// bytes, 1,000 for the old layout), and the other kinds a hash table of the distinct
-// subjects seen (24 to 96 bytes each); both are given back at the end.
-// Subjects are told apart by two independent 64-bit hashes of their bytes.
+// Memory: the parents take 4 bytes a title, kept until the next build, index scan or
+// release. While they are built, a NIFTY log needs a table of its message numbers
+// (100,000 entries of 4 bytes, 1,000 for the old layout), and the other kinds a hash
+// table of the distinct subjects seen (21 to 64 bytes each, 96 while it grows); both are
+// given back at the end. Subjects are told apart by two independent hashes of their
+// bytes, of which 96 bits are kept.
 //
-// The threads are built only when something asks for them (they cost a pass over the
-// title lines), never by the index scan itself.
+// The parent rule needs only a key of each title line (thread_key), so the threads are
+// built either by the index scan, from the keys of the lines it reads
+// (TitleScanHooks::threads), or afterwards by build_message_threads, which reads every
+// title line again; both give the same parents.
 #pragma once
 
 #include <cstdint>
@@ -45,8 +48,25 @@ constexpr uint32_t NO_PARENT = UINT32_MAX;
 // between and after. 0 when the subject does not begin with one.
 size_t reply_prefixes_end(std::string_view subject);
 
-// Finds parents for titles handed over one by one in index order. The title lines are
-// as one read of the log gives them (the line end may be there).
+// What the parent rule needs of one title line, in 16 bytes: made from the line alone,
+// on any thread.
+struct ThreadKey {
+  enum Kind : uint64_t {
+    NONE = 0,     // answers nothing and is no one's parent (lyric files, unreadable lines)
+    NUMBER = 1,   // NIFTY: a holds its number (low half) and the number it answers
+    SUBJECT = 2,  // a subject without reply prefixes: a and b are its two hashes
+    REPLY = 3,    // a subject with them: the hashes of what is left of it
+  };
+  static constexpr uint32_t NO_NUMBER = UINT32_MAX;  // in either half of a NUMBER key
+  uint64_t a = 0;
+  uint64_t b = 0;  // the kind in its lowest two bits, in place of the hash's
+  Kind kind() const { return static_cast<Kind>(b & 3); }
+};
+// The key of a title line of the kind, as one read of the log gives it (the line end may
+// be there). Safe on any thread.
+ThreadKey thread_key(std::string_view title_line, const LogRules& rules);
+
+// Finds parents for titles handed over one by one in index order.
 class ThreadBuilder {
  public:
   explicit ThreadBuilder(const LogRules& rules);
@@ -55,26 +75,32 @@ class ThreadBuilder {
   ThreadBuilder& operator=(const ThreadBuilder&) = delete;
   // The parent of the next title (index: the titles added before), or NO_PARENT.
   // Throws std::bad_alloc when memory runs out.
-  uint32_t add(std::string_view title_line);
+  uint32_t add(std::string_view title_line) { return add_key(thread_key(title_line, rules_)); }
   // The same for a title whose line could not be read: no parent, and it is no one's.
-  uint32_t add_unreadable();
+  uint32_t add_unreadable() { return add_key(ThreadKey{}); }
+  // The same from the title's key.
+  uint32_t add_key(const ThreadKey& key);
+  // The same for the next n titles: their parents into parents[0..n).
+  void add_keys(const ThreadKey* keys, size_t n, uint32_t* parents);
 
  private:
   struct Tables;
-  uint32_t by_number(std::string_view title_line);
-  uint32_t by_subject(std::string_view title_line);
   LogRules rules_;
   uint32_t next_ = 0;
   std::unique_ptr<Tables> tables_;
 };
 
-// Parent of message i, for i below the count the threads were built for.
+// Parent of message i, for i below the count the threads were built for: they are the
+// index's when g_titleParents.size() == g_titleCount (every index scan empties them).
 extern std::vector<uint32_t> g_titleParents;
 
 // Builds g_titleParents for the g_titleCount titles of the open log (g_logFile, read by
 // `rules`), re-reading every title line in file order. False when memory runs out (the
 // parents are then released).
 bool build_message_threads(const LogRules& rules);
+// The threads of the index: those its scan built, else built now. False when memory
+// runs out.
+bool have_message_threads(const LogRules& rules);
 // Gives the parents' memory back.
 void release_message_threads();
 

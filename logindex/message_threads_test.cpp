@@ -171,7 +171,9 @@ std::string plain_base(const std::string& utf8, bool* had_prefix) {
 TEST(MessageThreads, GeneratedLogsAgreeWithTheWalkBack) {
   const std::vector<std::string> forms = {"",        "Re:",    "RE: ",       "Re^2:",  "Ｒｅ：",
                                           "Re[3]: ", "re:Re:", "ＲＥ＾２：", " Re:　", "Re"};
-  const std::vector<std::string> words = {"旅", "夏の北海道", "車", "", "Re", "紅葉 の季節"};
+  // Blanks at the end of either width, and a last character whose trail byte is 40h.
+  const std::vector<std::string> words = {"旅",          "夏の北海道", "車",   "",        "Re",
+                                          "紅葉 の季節", "写真展　",   "ポァ", "カメラ ", "ァ　"};
   for (unsigned seed = 1; seed <= 4; ++seed) {
     std::mt19937 rng(seed);
     std::vector<std::string> subjects;

@@ -125,6 +125,9 @@ void scan_part_lines(TextStream& log, const SplitScanRequest& r, ScannedPart& ou
                         out.tails.data() + out.tails_length);
       out.tails_length += tail;
     }
+    if (r.thread_keys)
+      out.thread_keys.push_back(thread_key(std::string_view(piece.text, piece.length),
+                                           LogRules{.kind = KIND, .old_nifty = r.old_nifty}));
     out.titles.push_back(PartTitle{.offset = piece.offset,
                                    .line_number = piece.line_number,
                                    .length = static_cast<uint16_t>(piece.length),
@@ -297,15 +300,21 @@ void SplitScan::finish_part(Slot& s) const {
   }
   part.rows.clear();
   part.row_count = 0;
-  if (!request_.row_tail || fill_head_room(part, b)) return;
-  // Each kept title's head, then its tail as the scan made it.
-  part.rows.reserve(part.tails_length + part.titles.size() * ROW_HEAD_MAX);
+  if (!request_.row_tail || (!request_.row_end && fill_head_room(part, b))) return;
+  // Each kept title's head, then its tail as the scan made it, then its end.
+  part.rows.reserve(part.tails_length + part.titles.size() * (ROW_HEAD_MAX + ROW_END_MAX));
   uint64_t index = b.first_count;
   for_each_kept_title(part, b.in_region, [&](const PartTitle& t, const char*, const char* tail) {
     char head[ROW_HEAD_MAX];
     part.rows.append(
-        head, request_.row_head(request_.context, index++, b.lines_before + t.line_number, head));
+        head, request_.row_head(request_.context, index, b.lines_before + t.line_number, head));
     if (t.tail_length > 0) part.rows.append(tail, t.tail_length);
+    if (request_.row_end) {
+      const size_t k = index - b.first_count;
+      char end[ROW_END_MAX];
+      part.rows.append(end, request_.row_end(request_.context, b.parents[k], b.depths[k], end));
+    }
+    ++index;
     return true;
   });
   part.row_count = index - b.first_count;
@@ -398,6 +407,7 @@ void SplitScan::read_part(TextStream& stream, uint64_t k, ScannedPart& out) cons
   out.titles.clear();
   out.conditional_titles = 0;
   out.texts.clear();
+  out.thread_keys.clear();
   out.head_room = 0;
   if (request_.row_tail) {
     // Room for as much as the part read last in this slot made, and an eighth more, set
@@ -436,9 +446,11 @@ void SplitScan::read_part(TextStream& stream, uint64_t k, ScannedPart& out) cons
     // Room for as many titles as lines of the shortest title can begin in the part, so
     // that a part of many titles never grows its list by copying it. Memory that no
     // title fills is never touched, and costs nothing.
-    const size_t shortest = std::max<size_t>(title_zero_free_bytes(request_.kind), 9);
-    out.titles.reserve(static_cast<size_t>(std::min(out.end - out.start, part_size_)) / shortest +
-                       1);
+    const size_t shortest = shortest_title_line(request_.kind);
+    const size_t most =
+        static_cast<size_t>(std::min(out.end - out.start, part_size_)) / shortest + 1;
+    out.titles.reserve(most);
+    if (request_.thread_keys) out.thread_keys.reserve(most);
     std::optional<RawMatchFinder> finder;
     if (request_.search) finder.emplace(*request_.search, out.start, request_.raw_max);
     if (!stream.seek(out.start, out.end)) {

@@ -21,6 +21,8 @@
 //   of the others alone. Its stream then holds the whole part, read at once, so that the
 //   messages are read from memory; a part handed back then has its lines' rows made
 //   too (finish_part_finds), once its bases are known.
+// - With thread_keys, a part holds each title's thread key (logindex/message_threads.h),
+//   made from the line as it is read; the caller resolves the parents in file order.
 // - next() gives the parts in order and waits for each, valid until the next call. The
 //   caller may hand the part back with its bases (finish): the threads then write its
 //   titles into the runs the caller placed in the tables, and make its rows (with
@@ -79,6 +81,7 @@
 #include <vector>
 
 #include "logindex/line_start_sweep.h"
+#include "logindex/message_threads.h"
 #include "logindex/part_search.h"
 #include "logindex/raw_matches.h"
 #include "logindex/title_index.h"
@@ -118,6 +121,7 @@ struct ScannedPart {
   size_t head_room = 0;
   std::string rows;  // with row_tail: the rows of the titles stored
   uint64_t row_count = 0;
+  std::vector<ThreadKey> thread_keys;  // with thread_keys: each title's, in order
 };
 
 // What the caller stored before a part, and what the threads are to do with it: its
@@ -132,6 +136,10 @@ struct PartBases {
   bool store = false;
   std::vector<TitleTable::Run> offset_runs;
   std::vector<TitleTable::Run> line_runs;
+  // With row_end: the parent and the depth of each title stored, in order, for the ends
+  // of their rows.
+  std::vector<uint32_t> parents;
+  std::vector<uint32_t> depths;
 };
 
 // Calls each(title, line, tail) for the titles of `part` in order, leaving out the
@@ -163,7 +171,11 @@ struct SplitScanRequest {
   size_t (*row_head)(const void* context, uint64_t index, uint64_t line_number,
                      char* out) = nullptr;
   size_t (*row_tail)(const void* context, const FoundTitle& title, char* out) = nullptr;
+  // With row_tail, what follows each tail once the part is stored: the title's thread
+  // fields from its parent and depth (the bases' parents and depths).
+  size_t (*row_end)(const void* context, uint32_t parent, uint32_t depth, char* out) = nullptr;
   const void* context = nullptr;
+  bool thread_keys = false;  // each part keeps its titles' thread keys
   // The caller hands most parts back to finish (TitleScanHooks: no title_found, or rows).
   bool parts_come_back = false;
   const SearchText* search = nullptr;       // each part finds its raw matches too

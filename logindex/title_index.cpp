@@ -8,6 +8,7 @@
 #include <sys/mman.h>
 
 #include "logindex/line_scanner.h"
+#include "logindex/scan_threads.h"
 #include "logindex/split_scan.h"
 #include "logindex/title_piece.h"
 #include "logopen/log_state.h"
@@ -131,7 +132,7 @@ void free_title_index() {
 
 namespace {
 
-enum class ScanEnd { END_OF_FILE, ABANDONED, STOPPED, NO_OFFSETS, NO_LINES };
+enum class ScanEnd { END_OF_FILE, ABANDONED, STOPPED, NO_OFFSETS, NO_LINES, NO_THREADS };
 
 // Stores title number g_titleCount at a raw offset with its line number; both tables
 // keep the same titles. A title number is 32 bits everywhere: past that many titles, as
@@ -192,9 +193,43 @@ struct Rows {
 // The scan for one kind: the kind is fixed at compile time, so its tests are inlined
 // into the loop over the lines. The scanner gives only the lines whose deciding byte can
 // begin a title (or, for ABC-NET, a board-list marker); every other line fails the rule.
+// The thread fields of a row: the title's parent and depth, made by row_end.
+struct RowEnd {
+  uint32_t parent = NO_PARENT;
+  uint32_t depth = 0;
+};
+
+// The parent of the title stored last, from its line; false when the threads cannot be
+// built and the rows need them.
+template <int KIND>
+bool add_to_threads(const TitleScanHooks& hooks, ScanThreads& threads, const LinePiece& piece,
+                    int old_nifty, RowEnd& end) {
+  const ThreadKey key = thread_key(std::string_view(piece.text, piece.length),
+                                   LogRules{.kind = KIND, .old_nifty = old_nifty});
+  if (!threads.add(&key, 1)) return !hooks.row_end;
+  end.parent = threads.parent(threads.count() - 1);
+  end.depth = threads.depth(threads.count() - 1);
+  return true;
+}
+
+// A title's row: its head, its tail, and with threads its end.
+void add_row(const TitleScanHooks& hooks, const LinePiece& piece, const RowEnd& end, Rows& rows) {
+  char row[ROW_HEAD_MAX + TITLE_ROW_MAX + ROW_END_MAX];
+  const FoundTitle title{.count = g_titleCount,
+                         .offset = piece.offset,
+                         .line_number = piece.line_number,
+                         .text = piece.text,
+                         .length = piece.length,
+                         .cr_lf = piece.cr_lf};
+  size_t n = hooks.row_head(hooks.context, g_titleCount - 1, piece.line_number, row);
+  n += hooks.row_tail(hooks.context, title, row + n);
+  if (hooks.row_end) n += hooks.row_end(hooks.context, end.parent, end.depth, row + n);
+  rows.add(hooks, row, n);
+}
+
 template <int KIND>
 ScanEnd scan_kind(const TitleScanHooks& hooks, int old_nifty, SweepWidth width,
-                  RawMatchFinder* finder, Rows* rows) {
+                  RawMatchFinder* finder, Rows* rows, ScanThreads* threads) {
   LineScanner lines(g_logFile, title_wanted_starts(KIND), width, finder);
   LinePiece piece;
   bool in_region = false;
@@ -214,43 +249,37 @@ ScanEnd scan_kind(const TitleScanHooks& hooks, int old_nifty, SweepWidth width,
       return e;
     if (hooks.title_found)
       tell_found(hooks, piece.offset, piece.line_number, piece.text, piece.length, piece.cr_lf);
-    if (rows) {
-      char row[ROW_HEAD_MAX + TITLE_ROW_MAX];
-      const FoundTitle title{.count = g_titleCount,
-                             .offset = piece.offset,
-                             .line_number = piece.line_number,
-                             .text = piece.text,
-                             .length = piece.length,
-                             .cr_lf = piece.cr_lf};
-      const size_t head = hooks.row_head(hooks.context, g_titleCount - 1, piece.line_number, row);
-      rows->add(hooks, row, head + hooks.row_tail(hooks.context, title, row + head));
-    }
+    RowEnd end;
+    if (threads && !add_to_threads<KIND>(hooks, *threads, piece, old_nifty, end))
+      return ScanEnd::NO_THREADS;
+    if (rows) add_row(hooks, piece, end, *rows);
     if (g_titleCount >= hooks.stop_after) return ScanEnd::STOPPED;
   }
 }
 
 ScanEnd scan_by_kind(const LogRules& rules, const TitleScanHooks& hooks, SweepWidth width,
-                     RawMatchFinder* finder) {
+                     RawMatchFinder* finder, ScanThreads* threads) {
   Rows made;
   Rows* rows = hooks.row_tail ? &made : nullptr;
   const int old = rules.old_nifty;
   ScanEnd e;
   switch (rules.kind) {
-    case LOG_KZ: e = scan_kind<LOG_KZ>(hooks, old, width, finder, rows); break;
-    case LOG_NIFTY: e = scan_kind<LOG_NIFTY>(hooks, old, width, finder, rows); break;
-    case LOG_ABCNET: e = scan_kind<LOG_ABCNET>(hooks, old, width, finder, rows); break;
-    case LOG_AWATALK: e = scan_kind<LOG_AWATALK>(hooks, old, width, finder, rows); break;
-    case LOG_LYRIC: e = scan_kind<LOG_LYRIC>(hooks, old, width, finder, rows); break;
-    default: e = scan_kind<LOG_NONE>(hooks, old, width, finder, rows);
+    case LOG_KZ: e = scan_kind<LOG_KZ>(hooks, old, width, finder, rows, threads); break;
+    case LOG_NIFTY: e = scan_kind<LOG_NIFTY>(hooks, old, width, finder, rows, threads); break;
+    case LOG_ABCNET: e = scan_kind<LOG_ABCNET>(hooks, old, width, finder, rows, threads); break;
+    case LOG_AWATALK: e = scan_kind<LOG_AWATALK>(hooks, old, width, finder, rows, threads); break;
+    case LOG_LYRIC: e = scan_kind<LOG_LYRIC>(hooks, old, width, finder, rows, threads); break;
+    default: e = scan_kind<LOG_NONE>(hooks, old, width, finder, rows, threads);
   }
   if (rows) rows->hand_over(hooks);
   return e;
 }
 
-ScanEnd scan_whole(const LogRules& rules, const TitleScanHooks& hooks, SweepWidth width) {
-  if (!hooks.search) return scan_by_kind(rules, hooks, width, nullptr);
+ScanEnd scan_whole(const LogRules& rules, const TitleScanHooks& hooks, SweepWidth width,
+                   ScanThreads* threads) {
+  if (!hooks.search) return scan_by_kind(rules, hooks, width, nullptr, threads);
   RawMatchFinder finder(*hooks.search, 0, hooks.raw_max);
-  const ScanEnd e = scan_by_kind(rules, hooks, width, &finder);
+  const ScanEnd e = scan_by_kind(rules, hooks, width, &finder, threads);
   if (e == ScanEnd::END_OF_FILE && !g_logFile.error()) finder.reached_end();
   *hooks.raw_matches = std::move(finder.matches());
   hooks.raw_matches->failed = g_logFile.error();
@@ -294,7 +323,13 @@ ScanSplit search_split(const TitleScanHooks& hooks, ScanSplit split) {
 // held whole), once every part before it is in.
 class PartJoin {
  public:
-  PartJoin(const TitleScanHooks& hooks, SplitScan& parts) : hooks_(hooks), parts_(parts) {}
+  // With threads, the parents are resolved on a thread of their own unless the rows
+  // need them.
+  PartJoin(const TitleScanHooks& hooks, SplitScan& parts, ScanThreads* threads)
+      : hooks_(hooks),
+        parts_(parts),
+        threads_(threads),
+        resolver_(threads && !hooks.row_end && threads->start_resolver()) {}
 
   // Joins the part next() gave, not finished; END_OF_FILE to go on.
   ScanEnd join(ScannedPart& part) {
@@ -317,6 +352,7 @@ class PartJoin {
       if (const ScanEnd e = store_part(part); e != ScanEnd::END_OF_FILE) return e;
     }
     bases_.end_count = placed_;
+    if (threads_ && !resolve_parents(part)) return ended(ScanEnd::NO_THREADS);
     lines_before_ += part.reads;
     if (part.region_known) in_region_ = part.region_after;
     if (bases_.store || hooks_.row_tail) {
@@ -380,6 +416,42 @@ class PartJoin {
     return true;
   }
 
+  // The parents of the part's titles stored, from their keys, after those of the parts
+  // before (and with row_end their depths, for the rows); false when the threads cannot
+  // be built and the rows need them.
+  bool resolve_parents(ScannedPart& part) {
+    const size_t n = bases_.end_count - bases_.first_count;
+    std::vector<ThreadKey>& keys = part.thread_keys;
+    if (part.conditional_titles > 0 && !bases_.in_region) {
+      // The keys of the titles kept, in place.
+      size_t kept = 0;
+      for_each_kept_title(part, bases_.in_region,
+                          [&](const PartTitle& t, const char*, const char*) {
+                            if (kept == n) return false;
+                            keys[kept++] = keys[static_cast<size_t>(&t - part.titles.data())];
+                            return true;
+                          });
+    }
+    if (resolver_) {
+      threads_->hand_over(keys, n);
+      return true;
+    }
+    const size_t from = threads_->count();
+    if (!threads_->add(keys.data(), n)) return !hooks_.row_end;
+    if (!hooks_.row_end) return true;
+    try {
+      bases_.parents.resize(n);
+      bases_.depths.resize(n);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    for (size_t k = 0; k < n; ++k) {
+      bases_.parents[k] = threads_->parent(from + k);
+      bases_.depths[k] = threads_->depth(from + k);
+    }
+    return true;
+  }
+
   // Stores the titles of the part one by one, every part before it taken in.
   ScanEnd store_part(const ScannedPart& part) {
     ScanEnd end = ScanEnd::END_OF_FILE;
@@ -414,6 +486,8 @@ class PartJoin {
 
   const TitleScanHooks& hooks_;
   SplitScan& parts_;
+  ScanThreads* threads_;
+  bool resolver_;
   uint32_t placed_ = 0;  // titles stored or placed
   uint64_t lines_before_ = 0;
   bool in_region_ = false;
@@ -423,7 +497,8 @@ class PartJoin {
 // The scan of a large log in parts read side by side, joined here in file order; the
 // abandon hook is asked before each part is joined. Nullopt when no thread could start.
 std::optional<ScanEnd> scan_in_parts(const LogRules& rules, const TitleScanHooks& hooks,
-                                     SweepWidth width, const ScanSplit& split, uint64_t size) {
+                                     SweepWidth width, const ScanSplit& split, uint64_t size,
+                                     ScanThreads* threads) {
   SplitScan parts(g_logFile, size,
                   SplitScanRequest{.kind = rules.kind,
                                    .old_nifty = rules.old_nifty,
@@ -431,7 +506,9 @@ std::optional<ScanEnd> scan_in_parts(const LogRules& rules, const TitleScanHooks
                                    .keep_texts = hooks.title_found != nullptr,
                                    .row_head = hooks.row_head,
                                    .row_tail = hooks.row_tail,
+                                   .row_end = threads ? hooks.row_end : nullptr,
                                    .context = hooks.context,
+                                   .thread_keys = threads != nullptr,
                                    .parts_come_back = !hooks.title_found || hooks.row_tail,
                                    .search = hooks.search,
                                    .raw_max = hooks.raw_max,
@@ -439,7 +516,7 @@ std::optional<ScanEnd> scan_in_parts(const LogRules& rules, const TitleScanHooks
                   rows_split(hooks, search_split(hooks, split)));
   if (!parts.started()) return std::nullopt;
   if (hooks.search) *hooks.raw_matches = RawMatches{};
-  PartJoin join(hooks, parts);
+  PartJoin join(hooks, parts, threads);
   for (SplitScan::Step step; (step = parts.next()).part;) {
     const ScanEnd e =
         step.finished ? join.take_finished(*step.part, *step.bases) : join.join(*step.part);
@@ -460,15 +537,21 @@ int scan_title_index(const LogRules& rules, const TitleScanHooks& hooks, SweepWi
   g_titleCount = 0;
   g_titleOffsets.clear();
   g_titleLineNumbers.clear();
+  release_message_threads();
   if (!g_logFile.seek(0)) return TITLE_SCAN_NO_TITLES;
+  const uint64_t size = g_logFile.file_size();
+  std::optional<ScanThreads> threads;
+  if (hooks.threads) threads.emplace(rules, size, hooks.row_end != nullptr);
+  ScanThreads* const t = threads ? &*threads : nullptr;
   std::optional<ScanEnd> end;
-  if (const uint64_t size = g_logFile.file_size(); splits(hooks, split, size))
-    end = scan_in_parts(rules, hooks, width, split, size);
-  if (!end) end = scan_whole(rules, hooks, width);
+  if (splits(hooks, split, size)) end = scan_in_parts(rules, hooks, width, split, size, t);
+  if (!end) end = scan_whole(rules, hooks, width, t);
+  if (t) t->finish(g_titleCount, *end == ScanEnd::END_OF_FILE && !g_logFile.error());
   switch (*end) {
     case ScanEnd::ABANDONED: return TITLE_SCAN_ABANDONED;
     case ScanEnd::NO_OFFSETS: return TITLE_SCAN_NO_OFFSETS;
     case ScanEnd::NO_LINES: return TITLE_SCAN_NO_LINES;
+    case ScanEnd::NO_THREADS: return TITLE_SCAN_NO_THREADS;
     case ScanEnd::END_OF_FILE:
       if (g_logFile.error()) return TITLE_SCAN_NO_TITLES;
       break;

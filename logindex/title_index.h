@@ -171,6 +171,8 @@ struct FoundTitle {
 // Most bytes row_tail makes of one title, and row_head of its index and line number.
 constexpr size_t TITLE_ROW_MAX = 2048;
 constexpr size_t ROW_HEAD_MAX = 64;
+// Most bytes row_end makes of a title's parent and depth.
+constexpr size_t ROW_END_MAX = 64;
 
 struct TitleScanHooks {
   // Polled before a line is read, once every `abandon_stride` reads (the first time
@@ -191,7 +193,17 @@ struct TitleScanHooks {
                      char* out) = nullptr;
   size_t (*row_tail)(const void* context, const FoundTitle& title, char* out) = nullptr;
   void (*take_rows)(void* context, std::string& rows, uint64_t count) = nullptr;
+  // With threads and rows, each row ends with row_end's of the title's parent and depth
+  // (NO_PARENT and 0 for a message that starts a thread), after its tail; it runs on any
+  // thread, as row_tail does.
+  size_t (*row_end)(const void* context, uint32_t parent, uint32_t depth, char* out) = nullptr;
   void* context = nullptr;
+  // The scan builds the message threads too (g_titleParents, logindex/message_threads.h),
+  // from each title's line as it is read: the same parents build_message_threads gives,
+  // for 4 bytes a title and no second pass over the log. Without it, and after a scan
+  // that did not end done, g_titleParents is empty. When memory runs out for them, they
+  // are left out, or with row_end the scan ends with TITLE_SCAN_NO_THREADS.
+  bool threads = false;
   // The scan ends, as done, once this many titles are stored: a reader of the first
   // titles needs no more of the log.
   uint64_t stop_after = UINT64_MAX;
@@ -232,6 +244,7 @@ constexpr int TITLE_SCAN_NO_TITLES = 1;   // no title found, or a read failed
 constexpr int TITLE_SCAN_ABANDONED = -1;  // abandoned through the hook
 constexpr int TITLE_SCAN_NO_OFFSETS = 2;  // the offset table could not grow
 constexpr int TITLE_SCAN_NO_LINES = 3;    // the line-number table could not grow
+constexpr int TITLE_SCAN_NO_THREADS = 4;  // the threads, asked for with row_end, could not
 
 // Scans g_logFile from offset 0 by `rules` and refills the index: every
 // title line of the file, whatever its size. Lines are those of reads of at most 510

@@ -32,3 +32,24 @@ struct TitleLineFields {
 };
 
 TitleLineFields title_line_fields(std::string_view line, int kind, int old_nifty);
+
+// The same fields as pieces of `line`, nothing copied (KZ's time as "hh:mm", without
+// the seconds title_line_fields adds).
+struct TitleLineViews {
+  std::string_view number;
+  std::string_view reference;
+  std::string_view sender_id;
+  std::string_view name;
+  std::string_view date;
+  std::string_view time;
+  std::string_view subject;
+};
+TitleLineViews title_line_views(std::string_view line, int kind, int old_nifty);
+
+// A NIFTY title's number and reference alone, as title_line_views finds them: only the
+// line's first bytes are looked at.
+struct TitleNumbers {
+  std::string_view number;
+  std::string_view reference;
+};
+TitleNumbers nifty_title_numbers(std::string_view line, int old_nifty);

@@ -24,6 +24,12 @@ bool title_line_test(const char* line, size_t length, int kind, int old_nifty);
 // The bytes at the start of a title line of `kind` that may hold no zero byte (0 when
 // the columns test rules one out already).
 size_t title_zero_free_bytes(int kind);
+// The fewest bytes a line of `kind` that many titles are reserved for is taken to hold:
+// the room a scan reserves for the titles of some bytes (more of them only grow it).
+inline size_t shortest_title_line(int kind) {
+  const size_t zero_free = title_zero_free_bytes(kind);
+  return zero_free > 9 ? zero_free : 9;
+}
 
 // The line starts a scan of `kind` looks at: every title line, and for ABC-NET logs the
 // board-list marker lines, begins at one of them.

@@ -68,7 +68,11 @@ int build_title_index() {
   hooks.abandon = show_count_and_poll;
   hooks.abandon_stride = POLL_STRIDE;
   hooks.context = &shown;
-  int result = scan_title_index(open_log_rules(), hooks);
+  // The threads come with the scan where they cost little (a NIFTY log's numbers), or
+  // where the list opens in thread order (TNL_THREADS); else T builds them.
+  const LogRules rules = open_log_rules();
+  hooks.threads = rules.kind == LOG_NIFTY || g_threadOrder != 0;
+  int result = scan_title_index(rules, hooks);
   if (g_titleCount > 0) show_count_now(g_titleCount);
   // Keys that came after the last look, up to the end of the file, count as well.
   if (result != TITLE_SCAN_ABANDONED && take_keys_for_esc()) result = TITLE_SCAN_ABANDONED;

@@ -160,7 +160,6 @@ bool order_by_threads(TitleList& s);
 TitleList open_title_list(LogSearch& search) {
   TitleList s;
   s.search = &search;
-  release_message_threads();  // those of a log before, should there be any
   // The marks of a log opened without its own kept marks: every message unread.
   if (g_messageMarks.count != g_titleCount) reset_message_marks(g_titleCount);
   // TNL_THREADS: in thread order from the start, when the threads can be built.
@@ -421,8 +420,7 @@ ListAfter search_again(TitleList& s) {
 // The thread order of what the list holds (every title or the limited list's), the
 // threads built on the first call; false when they cannot be (no memory).
 bool order_by_threads(TitleList& s) {
-  if (g_titleParents.size() != g_titleCount && !build_message_threads(open_log_rules()))
-    return false;
+  if (!have_message_threads(open_log_rules())) return false;
   s.threads = make_thread_order(g_titleParents, s.search->limited ? &s.search->shown : nullptr);
   return s.threads.place.size() == g_titleCount;
 }
@@ -463,8 +461,7 @@ ListAfter go_to_place(TitleList& s, uint32_t place) {
 
 // U: to the message the current one answers; the beep when it answers none.
 ListAfter to_parent(TitleList& s) {
-  if (list_count(s) == 0 ||
-      (g_titleParents.size() != g_titleCount && !build_message_threads(open_log_rules()))) {
+  if (list_count(s) == 0 || !have_message_threads(open_log_rules())) {
     beep();
     return ListAfter::MOVE_BAR;
   }
@@ -479,8 +476,7 @@ ListAfter to_parent(TitleList& s) {
 
 // J and K: to the first message of the next or the previous thread.
 ListAfter to_thread(TitleList& s, int direction) {
-  if (list_count(s) == 0 ||
-      (g_titleParents.size() != g_titleCount && !build_message_threads(open_log_rules()))) {
+  if (list_count(s) == 0 || !have_message_threads(open_log_rules())) {
     beep();
     return ListAfter::MOVE_BAR;
   }
@@ -603,7 +599,7 @@ ListAfter switch_read_mark(TitleList& s) {
   if (g_shiftDown == 0) {
     set_message_read(i, read);
     show_result(word);
-  } else if (g_titleParents.size() == g_titleCount || build_message_threads(open_log_rules())) {
+  } else if (have_message_threads(open_log_rules())) {
     const uint32_t count = mark_thread(i, [read](uint32_t t) { set_message_read(t, read); });
     show_result(SJ("スレッド ") + std::to_string(count) + SJ("件 ") + word);
   } else {

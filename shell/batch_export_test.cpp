@@ -226,10 +226,12 @@ TEST_F(Export, ABadFormatIsABadCommandLine) {
   EXPECT_NE(r.err.find("csv"), std::string::npos) << r.err;
   r = tanlog({"--export", "jsonl", "--list", "x.log"});
   EXPECT_EQ(r.status, 2);
-  for (const char* mode : {"--count", "--export=jsonl"}) {
-    r = tanlog({mode, "--threads", "x.log"});
-    EXPECT_EQ(r.status, 2) << mode;
-    EXPECT_NE(r.err.find("--threads goes with --list"), std::string::npos) << r.err;
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"--export=jsonl", "--threads", "x.log"},
+                                             {"--grep", "x", "--count", "--threads", "x.log"}}) {
+    r = tanlog(args);
+    EXPECT_EQ(r.status, 2) << args[0];
+    EXPECT_NE(r.err.find("--threads goes with --list or --count"), std::string::npos) << r.err;
   }
 }
 
@@ -247,3 +249,50 @@ TEST(ListThreads, RawRowsAreTheListsWithTheThreadAfter) {
 }
 
 }  // namespace
+
+// --count --threads: the count, a tab, and the messages that answer none, for every kind
+// and for a log large enough to be read in parts.
+TEST(CountThreads, TheCountThenTheThreads) {
+  ScratchDir dir;
+  std::string big;
+  for (unsigned n = 1; big.size() < 9 * 1024 * 1024; ++n) {
+    char head[64];
+    std::snprintf(head, sizeof head, "%05u/%05u ABC%05u  ", n % 100000,
+                  n % 3 == 0 ? (n - 1) % 100000 : 0, n % 100000);
+    big += head + utf8_to_sjis("山田　太郎  件名") + "\r\n" + std::string(400, 'b') + "\r\n";
+  }
+  write_bytes(dir.file("big.log"), big);
+  const struct {
+    std::string file;
+    std::vector<std::string> kind;
+  } cases[] = {
+      {sample("oldnif/nifold.log"), {"/oldnif"}},
+      {sample("nifty_new.log"), {}},
+      {sample("abcnet.log"), {}},
+      {sample("awatalk.log"), {}},
+      {sample("sample.kzd"), {}},
+      {sample("songs.ksi"), {}},
+      {dir.file("big.log"), {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"--list", "--threads", "--raw"};
+    args.insert(args.end(), c.kind.begin(), c.kind.end());
+    args.push_back(c.file);
+    const RunResult list = tanlog(args);
+    ASSERT_EQ(list.status, 0) << list.err;
+    size_t rows = 0, roots = 0;
+    for (size_t from = 0, lf; (lf = list.out.find('\n', from)) != std::string::npos;
+         from = lf + 1) {
+      ++rows;
+      roots += list.out.substr(from, lf - from).find("\t-1\t0") != std::string::npos;
+    }
+    args = {"--count", "--threads"};
+    args.insert(args.end(), c.kind.begin(), c.kind.end());
+    args.push_back(c.file);
+    const RunResult count = tanlog(args);
+    ASSERT_EQ(count.status, 0) << count.err;
+    EXPECT_EQ(count.out, std::to_string(rows) + "\t" + std::to_string(roots) + "\n") << c.file;
+    // Every kind's log holds replies, but lyric files, which have no threads.
+    EXPECT_EQ(roots == rows, c.file == sample("songs.ksi")) << c.file;
+  }
+}

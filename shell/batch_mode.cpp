@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -43,7 +44,8 @@ constexpr const char* USAGE =
     "       tanlog --window [--screenshot PNG] [/@] [/g] [KIND] [FILE | DIR/]\n"
     "                                                the viewer in a window, with frames and\n"
     "                                                logo; each changed screen to PNG\n"
-    "       tanlog --count [KIND] FILE               the number of titles\n"
+    "       tanlog --count [--threads] [KIND] FILE   the number of titles; --threads: then\n"
+    "                                                a tab and the number of threads\n"
     "       tanlog --list [--raw] [KIND] FILE        one line per title:\n"
     "                                                INDEX<TAB>LINE<TAB>OFFSET<TAB>TITLE\n"
     "       tanlog --list --threads [--raw] [KIND] FILE\n"
@@ -102,7 +104,7 @@ struct BatchRequest {
   bool grep = false;
   std::string grep_text;  // TEXT of --grep as given
   bool titles = false;
-  bool threads = false;  // --list --threads
+  bool threads = false;  // --list --threads, --count --threads
   std::vector<std::string> all_files;
 };
 
@@ -268,11 +270,13 @@ std::string check_request(const BatchRequest& r) {
   if (r.help || r.version) return std::string();
   if (r.grep) {
     if (r.mode != Mode::NONE && r.mode != Mode::COUNT) return "--grep goes with --count alone";
+    if (r.threads) return "--threads goes with --list or --count";
     if (r.files == 0) return "no log file named";
     return std::string();
   }
   if (r.titles) return "--titles goes with --grep";
-  if (r.threads && r.mode != Mode::LIST) return "--threads goes with --list";
+  if (r.threads && r.mode != Mode::LIST && r.mode != Mode::COUNT)
+    return "--threads goes with --list or --count";
   if (r.mode == Mode::NONE)
     return "--raw and --encoding go with --count, --list, --show, --export or --grep";
   if (r.files == 0) return "no log file named";
@@ -378,13 +382,39 @@ int scan_failure(int result) {
   }
 }
 
-// --list: the rows are written during the scan. A scan abandoned because the output
-// failed reports the output's error.
-int list_titles(bool raw) {
+// The tail of a --list --threads row: that of --list without its LF, which the thread's
+// fields follow (on any thread).
+size_t list_thread_row_tail(const void* context, const FoundTitle& found, char* out) {
+  return list_row_tail(context, found, out) - 1;
+}
+
+// The end of a --list --threads row: the parent's index (-1 for none) and the depth.
+size_t list_row_end(const void*, uint32_t parent, uint32_t depth, char* out) {
+  static_assert(2 * 24 + 3 <= ROW_END_MAX);
+  char* o = out;
+  *o++ = '\t';
+  if (parent == NO_PARENT) {
+    *o++ = '-';
+    *o++ = '1';
+  } else {
+    o = write_decimal(o, parent);
+  }
+  *o++ = '\t';
+  o = write_decimal(o, depth);
+  *o++ = '\n';
+  return static_cast<size_t>(o - out);
+}
+
+// --list: the rows are written during the scan, with the threads' fields when asked
+// (the scan builds the threads as it goes). A scan abandoned because the output failed
+// reports the output's error.
+int list_titles(bool raw, bool threads) {
   ListWriter rows(STDOUT_FILENO, raw);
   TitleScanHooks hooks;
   hooks.row_head = list_row_head;
-  hooks.row_tail = list_row_tail;
+  hooks.row_tail = threads ? list_thread_row_tail : list_row_tail;
+  hooks.row_end = threads ? list_row_end : nullptr;
+  hooks.threads = threads;
   hooks.take_rows = take_list_rows;
   hooks.abandon = output_failed;
   hooks.abandon_stride = 65536;
@@ -394,49 +424,9 @@ int list_titles(bool raw) {
   const bool written = rows.finish();
   if (result == TITLE_SCAN_ABANDONED || (result == TITLE_SCAN_DONE && !written))
     return output_error();
-  return scan_failure(result);
-}
-
-// --list --threads: the index first, then the threads, then each row with the parent's
-// index (-1 for none) and the depth after the title, its title line read again.
-int list_threads(bool raw) {
-  const LogRules rules = open_log_rules();
-  if (const int e = scan_failure(scan_title_index(rules, TitleScanHooks{}))) return e;
-  if (!build_message_threads(rules))
+  if (result == TITLE_SCAN_NO_THREADS)
     return error_line(EXIT_ERROR_NO_MEMORY, EXIT_DETAIL_THREAD_TABLE);
-  const std::vector<uint32_t> depths = thread_depths(g_titleParents);
-  ListWriter rows(STDOUT_FILENO, raw);
-  ListScan scan{.rows = &rows, .rules = rules};
-  std::string batch;
-  char row[ListWriter::HEAD_MAX + ListWriter::TAIL_MAX + 2 * 24];
-  for (uint32_t i = 0; i < g_titleCount && !rows.failed(); ++i) {
-    size_t length = 0;
-    if (g_logFile.seek(g_titleOffsets[i])) length = g_logFile.read_line(g_lineBuf, LINE_READ_SIZE);
-    const FoundTitle found{.count = i + 1,
-                           .offset = g_titleOffsets[i],
-                           .line_number = g_titleLineNumbers[i],
-                           .text = g_lineBuf,
-                           .length = length,
-                           .cr_lf = false};
-    char* o = ListWriter::make_head(row, i, found.line_number);
-    o += list_row_tail(&scan, found, o);
-    --o;  // the LF: the thread's fields come after the title
-    *o++ = '\t';
-    if (g_titleParents[i] == NO_PARENT) {
-      *o++ = '-';
-      *o++ = '1';
-    } else {
-      o = write_decimal(o, g_titleParents[i]);
-    }
-    *o++ = '\t';
-    o = write_decimal(o, depths[i]);
-    *o++ = '\n';
-    batch.append(row, static_cast<size_t>(o - row));
-    if (batch.size() >= ListWriter::BATCH / 4) rows.add(batch);
-  }
-  if (!batch.empty()) rows.add(batch);
-  if (!rows.finish()) return output_error();
-  return 0;
+  return scan_failure(result);
 }
 
 // --list-members: the logs an archive holds, one reference a line (text/member_name.h):
@@ -450,9 +440,11 @@ int list_members(const std::string& archive) {
   return finish_standard_output();
 }
 
-// --export: the index first, then the messages one after the other.
+// --export: the index and the threads first, then the messages one after the other.
 int export_log(ExportFormat format) {
-  if (const int e = scan_failure(scan_title_index(open_log_rules(), TitleScanHooks{}))) return e;
+  TitleScanHooks hooks;
+  hooks.threads = true;
+  if (const int e = scan_failure(scan_title_index(open_log_rules(), hooks))) return e;
   switch (export_messages(format, STDOUT_FILENO, g_fileName)) {
     case ExportEnd::DONE: return 0;
     case ExportEnd::WRITE_FAILED: return output_error();
@@ -535,18 +527,26 @@ int run_batch(int argc, char** argv) {
     return error_line(open_exit_error(opened),
                       opened == LogOpen::UNKNOWN_KIND ? g_fileName : note.detail);
 
-  if (r.mode == Mode::LIST) return r.threads ? list_threads(r.raw) : list_titles(r.raw);
+  if (r.mode == Mode::LIST) return list_titles(r.raw, r.threads);
   if (r.mode == Mode::EXPORT) return export_log(r.export_format);
   // Message N ends where title N + 1 begins: no title after that one is needed.
   TitleScanHooks hooks;
   if (r.mode == Mode::SHOW) hooks.stop_after = wanted + 2;
+  hooks.threads = r.threads;
   if (const int e = scan_failure(scan_title_index(open_log_rules(), hooks))) return e;
+  if (r.threads && !have_message_threads(open_log_rules()))
+    return error_line(EXIT_ERROR_NO_MEMORY, EXIT_DETAIL_THREAD_TABLE);
 
   BatchOutput out(STDOUT_FILENO, r.raw);
   int status = 0;
   switch (r.mode) {
     case Mode::COUNT: {
       char* o = write_decimal(out.begin_row(), g_titleCount);
+      if (r.threads) {
+        *o++ = '\t';
+        o = write_decimal(o, static_cast<uint64_t>(std::count(g_titleParents.begin(),
+                                                              g_titleParents.end(), NO_PARENT)));
+      }
       *o++ = '\n';
       out.end_row(o);
       break;

@@ -114,7 +114,7 @@ bool parse_export_format(std::string_view name, ExportFormat& format) {
 
 ExportEnd export_messages(ExportFormat format, int fd, std::string_view log_name) {
   const std::string stem = message_id_stem(log_name);
-  if (!build_message_threads(open_log_rules())) return ExportEnd::NO_MEMORY;
+  if (!have_message_threads(open_log_rules())) return ExportEnd::NO_MEMORY;
   std::vector<int32_t> numbers;
   try {
     numbers.reserve(g_titleCount);
