@@ -195,6 +195,15 @@ const unsigned char* LogTranscoder::decode_utf8(const unsigned char* p, const un
       p = copy_ascii(p, end, o);
       continue;
     }
+    // Most of Japanese: a character of three bytes whose second byte may be any
+    // continuation byte (E1h-ECh, EEh, EFh), read at once.
+    if (end - p >= 3 && (b & 0xF0) == 0xE0 && b != 0xE0 && b != 0xED && continuation(p[1]) &&
+        continuation(p[2])) {
+      const uint32_t c = (b & 0x0Fu) << 12 | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu);
+      if (put(bmp[c], o)) ++replaced_;
+      p += 3;
+      continue;
+    }
     const Utf8Lead lead = UTF8_LEADS.of[b];
     const size_t n = lead.length;
     if (n > static_cast<size_t>(end - p)) {
