@@ -1,10 +1,12 @@
 // The guess and the conversion of UTF-8, EUC-JP and ISO-2022-JP logs to Shift-JIS over
 // any bytes: a prefix that settles the guess as Shift-JIS settles it for the whole text,
 // and ASCII in front of a text leaves its guess as it is;
-// cut into pieces anywhere it gives the same text and count as in one piece, and UTF-8
-// converts as a model does it character by character with the C library's decoder
-// (mbrtowc in C.UTF-8) and iconv for each character: a byte that begins no character is
-// one 〓, a character cut by the end one 〓, a character without a Shift-JIS form one 〓.
+// cut into pieces anywhere it gives the same text and count as in one piece, the text
+// and count the iconv conversion (tests/iconv_transcoder.h) gives, and the same again
+// converted in parts of a few bytes on threads (convert_into_spool); UTF-8 converts as a
+// model does it character by character with the C library's decoder (mbrtowc in
+// C.UTF-8) and iconv for each character: a byte that begins no character is one 〓, a
+// character cut by the end one 〓, a character without a Shift-JIS form one 〓.
 #include <iconv.h>
 
 #include <clocale>
@@ -14,11 +16,17 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz_support.h"
+#include "tests/iconv_transcoder.h"
+#include "text/log_conversion.h"
 #include "text/log_encoding.h"
+#include "text/log_transcoder.h"
+#include "text/spool_file.h"
 
 namespace {
 
 constexpr char GETA[] = "\x81\xac";
+constexpr LogEncoding ENCODINGS[] = {LogEncoding::UTF8, LogEncoding::EUCJP, LogEncoding::JIS};
 
 std::string convert(LogEncoding from, std::string_view text, size_t piece, uint64_t& replaced) {
   LogTranscoder t(from);
@@ -69,6 +77,23 @@ std::string model_utf8(std::string_view text, uint64_t& replaced) {
   return out;
 }
 
+// The text converted in parts of `part` bytes on two threads into a spool file.
+std::string split_convert(LogEncoding encoding, std::string_view text, size_t part,
+                          uint64_t& replaced) {
+  const MemoryFile log(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  const int from = log.reopen();
+  const int spool = memfd_create("fuzz-spool", MFD_CLOEXEC);
+  if (from < 0 || spool < 0) std::abort();
+  const ConversionSplit split{.threads = 2, .part_size = part, .min_log_size = 0};
+  if (convert_into_spool(from, spool, encoding, {}, replaced, split) != InputOpen::OPENED)
+    std::abort();
+  std::string out(static_cast<size_t>(lseek(spool, 0, SEEK_END)), '\0');
+  if (pread(spool, out.data(), out.size(), 0) != static_cast<ssize_t>(out.size())) std::abort();
+  close(spool);
+  close(from);
+  return out;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -87,10 +112,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       guess_log_encoding(std::string(1 + data[0] % 61, 'a') + std::string(text)) !=
           guess_log_encoding(text))
     std::abort();
-  for (LogEncoding from : {LogEncoding::UTF8, LogEncoding::EUCJP, LogEncoding::JIS}) {
+  for (LogEncoding from : ENCODINGS) {
     uint64_t whole_count = 0, piece_count = 0;
     const std::string whole = convert(from, text, text.size() + 1, whole_count);
     if (convert(from, text, piece, piece_count) != whole || piece_count != whole_count)
+      std::abort();
+    uint64_t iconv_count = 0, split_count = 0;
+    if (iconv_convert(from, text, &iconv_count) != whole || iconv_count != whole_count)
+      std::abort();
+    // In parts for one encoding an input (threads cost more than the rest of the run).
+    if (from == ENCODINGS[data[0] / 7 % 3] &&
+        (split_convert(from, text, piece, split_count) != whole || split_count != whole_count))
       std::abort();
     if (from == LogEncoding::UTF8) {
       uint64_t model_count = 0;

@@ -41,6 +41,9 @@ TEST(SpoolLimits, ACopyThatFillsTmpdirFailsNamingIt) {
   ASSERT_EQ(std::system(("head -c 50000000 /dev/zero | gzip -9 > " + quoted(bomb)).c_str()), 0);
   const std::string utf8 = dir.file("utf8.log");
   write_bytes(utf8, sjis_to_utf8(read_bytes(log)));
+  // Large enough to be converted in parts on threads of their own.
+  const std::string big_utf8 = dir.file("big_utf8.log");
+  write_bytes(big_utf8, sjis_to_utf8(big_log(50000)));
   const std::string tmpdir = disk.file("");
 
   const std::string t = "TMPDIR=" + quoted(tmpdir) + " " + quoted(TANLOG_BIN) + " --list ";
@@ -53,6 +56,7 @@ TEST(SpoolLimits, ACopyThatFillsTmpdirFailsNamingIt) {
       {"a .gz log", t + quoted(log + ".gz"), log + ".gz"},
       {"a .gz log that expands without end", t + quoted(bomb), bomb},
       {"a UTF-8 log", t + quoted(utf8), utf8},
+      {"a UTF-8 log converted in parts", t + quoted(big_utf8), big_utf8},
   };
   for (const Case& c : cases) {
     RunResult r = run_program({"/bin/sh", "-c", c.command});

@@ -1,6 +1,6 @@
-// The encodings a log is read in, how they are told apart from its first bytes, and the
-// conversion of the others into Shift-JIS (CP932), the one form the rest of the viewer
-// reads.
+// The encodings a log is read in, and how they are told apart from its first bytes (the
+// others are converted into Shift-JIS (CP932), the one form the rest of the viewer reads,
+// by text/log_transcoder.h).
 //
 // The guess looks at a sample: a megabyte from the first byte that is no ASCII character
 // (8-bit, or ESC), as the ASCII before it reads alike in every encoding; that byte is
@@ -55,48 +55,3 @@ bool prefix_settles_sjis(std::string_view prefix);
 
 // The length of a UTF-8 byte-order mark at the start of `text` (0 or 3).
 size_t utf8_bom_length(std::string_view text);
-
-// Converts a log in UTF-8, EUC-JP or ISO-2022-JP to Shift-JIS piece by piece. Every byte
-// below 80h that is no part of an escape sequence stays as it is (CR, LF, 1Ah, zero
-// bytes), so lines keep their ends. A character Shift-JIS lacks, and a byte that is no
-// character of the encoding, becomes 〓 (81ACh) and is counted. A UTF-8 byte-order mark
-// at the very start is dropped.
-class LogTranscoder {
- public:
-  explicit LogTranscoder(LogEncoding from);  // UTF8, EUCJP or JIS
-  ~LogTranscoder();
-  LogTranscoder(const LogTranscoder&) = delete;
-  LogTranscoder& operator=(const LogTranscoder&) = delete;
-
-  // False when the system cannot convert (no iconv for the encoding).
-  bool ready() const;
-  // Converts `in`, appending the Shift-JIS text to `out`; a character cut at the end of
-  // `in` waits for the next piece. `last` for the final piece (which may be empty): a cut
-  // character at its end counts as a bad one.
-  void convert(std::string_view in, bool last, std::string& out);
-  // Characters turned into 〓 so far.
-  uint64_t replaced() const { return replaced_; }
-
- private:
-  void decode(std::string_view in, bool last, std::string& out);
-  void encode(std::string& out);
-  void jis_to_euc(std::string_view in, bool last, std::string& out);
-  // The steps of jis_to_euc over the text s from byte i: each returns the bytes it took,
-  // 0 when they are cut at the end of a piece that is not the last (to be carried).
-  size_t jis_step(std::string_view s, size_t i, bool last, std::string& euc, std::string& out);
-  size_t jis_escape(std::string_view s, size_t i, bool last, std::string& euc);
-  size_t jis_pair(std::string_view s, size_t i, bool last, std::string& euc, std::string& out);
-  void decode_x0213(std::string_view pair, std::string& out);
-  void replace_one(std::string& out);
-
-  LogEncoding from_;
-  void* decoder_;  // iconv_t: the source (EUC-JP for ISO-2022-JP) to UTF-32LE
-  void* encoder_;  // iconv_t: UTF-32LE to CP932
-  void* x0213_;    // iconv_t: EUC-JISX0213 to UTF-32LE, for JIS X 0213 text, opened when met
-  bool started_ = false;
-  std::string carry_;      // a cut character from the end of the last piece
-  std::string jis_carry_;  // the same before the ISO-2022-JP step
-  int jis_set_ = 0;        // the character set ISO-2022-JP designated last
-  std::string wide_;       // decoded UTF-32LE not yet encoded
-  uint64_t replaced_ = 0;
-};

@@ -21,9 +21,13 @@ int open_spool_file() {
   return fd;
 }
 
-SpoolWrite write_spool(int fd, const char* p, size_t n) {
+namespace {
+
+// Writes all n bytes through `put_some` (a write or a pwrite), which returns what it took.
+template <typename Put>
+SpoolWrite write_all(const char* p, size_t n, Put put_some) {
   while (n > 0) {
-    const ssize_t put = ::write(fd, p, n);
+    const ssize_t put = put_some(p, n);
     if (put < 0 && errno == EINTR) continue;
     if (put < 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG))
       return SpoolWrite::NO_ROOM;
@@ -34,4 +38,17 @@ SpoolWrite write_spool(int fd, const char* p, size_t n) {
     n -= static_cast<size_t>(put);
   }
   return SpoolWrite::WRITTEN;
+}
+
+}  // namespace
+
+SpoolWrite write_spool(int fd, const char* p, size_t n) {
+  return write_all(p, n, [fd](const char* q, size_t m) { return ::write(fd, q, m); });
+}
+
+SpoolWrite write_spool_at(int fd, const char* p, size_t n, uint64_t offset) {
+  const char* first = p;
+  return write_all(p, n, [fd, first, offset](const char* q, size_t m) {
+    return ::pwrite(fd, q, m, static_cast<off_t>(offset + static_cast<uint64_t>(q - first)));
+  });
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 // The directory spooled copies go to: $TMPDIR when set and not empty, else /tmp.
@@ -22,3 +23,6 @@ enum class SpoolWrite {
 
 // Writes all n bytes at the descriptor's offset.
 SpoolWrite write_spool(int fd, const char* p, size_t n);
+// Writes all n bytes at `offset` in the file, leaving the descriptor's offset as it is;
+// threads may write their parts of one file so side by side.
+SpoolWrite write_spool_at(int fd, const char* p, size_t n, uint64_t offset);
