@@ -24,6 +24,7 @@
 #include "shell/help_text.h"
 #include "shell/list_writer.h"
 #include "shell/log_export.h"
+#include "shell/mark_store.h"
 #include "shell/open_reports.h"
 #include "shell/options.h"
 #include "text/archive_input.h"
@@ -453,6 +454,7 @@ int list_members(const std::string& archive) {
 // --export: the index first, then the messages one after the other.
 int export_log(ExportFormat format) {
   if (const int e = scan_failure(scan_title_index(open_log_rules(), TitleScanHooks{}))) return e;
+  load_marks(nullptr);  // the "read" of each record, as the viewer keeps the marks
   switch (export_messages(format, STDOUT_FILENO, g_fileName)) {
     case ExportEnd::DONE: return 0;
     case ExportEnd::WRITE_FAILED: return output_error();
@@ -491,11 +493,10 @@ int run_batch(int argc, char** argv) {
     return finish_standard_output();
   }
   if (!complaint.empty()) return usage_error(complaint);
-  if (!r.encoding_given) {
-    // The definition file's TNL_ENCODING, as the viewer reads it.
-    read_settings();
-    r.encoding = g_logEncoding;
-  }
+  // The definition file's TNL_ENCODING, as the viewer reads it; for --export also where
+  // the read marks are kept.
+  if (!r.encoding_given || r.mode == Mode::EXPORT) read_settings();
+  if (!r.encoding_given) r.encoding = g_logEncoding;
   if (r.grep) {
     GrepRequest g;
     g.text = r.grep_text;
