@@ -168,12 +168,12 @@ uint64_t fnv1a_hash(std::string_view bytes, uint64_t h) {
   return h;
 }
 
-std::string mark_file_text(const std::string& log_name) {
+std::string mark_file_text(const MessageMarks& marks, const std::string& log_name) {
   std::string out;
-  out.reserve(64 + size_t{g_messageMarks.count} / 2);
+  out.reserve(64 + size_t{marks.count} / 2);
   out += HEADER;
-  out += "\nlog " + log_name + "\ntitles " + std::to_string(g_messageMarks.count) + '\n';
-  const uint32_t count = g_messageMarks.count;
+  out += "\nlog " + log_name + "\ntitles " + std::to_string(marks.count) + '\n';
+  const uint32_t count = marks.count;
   uint32_t first = 0;
   for (uint32_t i = ANCHOR_STEP - 1; first < count; i += ANCHOR_STEP) {
     const uint32_t last = i < count ? i : count - 1;
@@ -182,25 +182,34 @@ std::string mark_file_text(const std::string& log_name) {
     first = last + 1;
     if (last == count - 1) break;
   }
-  append_bits(out, "read", g_messageMarks.read);
-  append_bits(out, "flag", g_messageMarks.flagged);
+  append_bits(out, "read", marks.read);
+  append_bits(out, "flag", marks.flagged);
   out += "end\n";
   return out;
 }
 
-MarksPlaced place_marks(std::string_view text, const std::string& log_name) {
-  reset_message_marks(g_titleCount);
+std::string mark_file_text(const std::string& log_name) {
+  return mark_file_text(g_messageMarks, log_name);
+}
+
+MarksPlaced place_marks_over(std::string_view text, const std::string& log_name,
+                             MessageMarks& marks) {
   MarksPlaced placed;
   ParsedFile f;
-  if (!parse_file(text, log_name, &f)) return placed;
+  if (marks.count != g_titleCount || !parse_file(text, log_name, &f)) return placed;
   const uint32_t kept = placeable(f);
-  if (!place_bits(f.read_hex, kept, g_messageMarks.read) ||
-      !place_bits(f.flag_hex, kept, g_messageMarks.flagged)) {
-    reset_message_marks(g_titleCount);
+  const MessageMarks before = marks;
+  if (!place_bits(f.read_hex, kept, marks.read) || !place_bits(f.flag_hex, kept, marks.flagged)) {
+    marks = before;
     return placed;
   }
   placed.usable = true;
   placed.kept = kept;
   placed.dropped = f.titles - kept;
   return placed;
+}
+
+MarksPlaced place_marks(std::string_view text, const std::string& log_name) {
+  reset_message_marks(g_titleCount);
+  return place_marks_over(text, log_name, g_messageMarks);
 }

@@ -42,12 +42,20 @@ struct MarksPlaced {
   uint32_t dropped = 0;  // messages of the file whose marks could not be placed
 };
 
-// The file's text for g_messageMarks of the open log, named `log_name`, whose title lines
-// are read from g_logFile.
+struct MessageMarks;
+
+// The file's text for `marks` of the open log (g_messageMarks when not named), named
+// `log_name`, whose title lines are read from g_logFile.
+std::string mark_file_text(const MessageMarks& marks, const std::string& log_name);
 std::string mark_file_text(const std::string& log_name);
 
 // Puts the marks of `text` on g_messageMarks (reset to the open log's g_titleCount first).
 MarksPlaced place_marks(std::string_view text, const std::string& log_name);
+// Puts the marks `text` holds for the titles that still stand over those of `marks`
+// (marks for the open log's g_titleCount messages), leaving the marks of the other
+// messages as they were; `marks` is left whole when the file is not usable.
+MarksPlaced place_marks_over(std::string_view text, const std::string& log_name,
+                             MessageMarks& marks);
 
 // The FNV-1a hash of `bytes` (title lines here, and the log names the files are named
 // by), going on from the hash `h` of the bytes before them.

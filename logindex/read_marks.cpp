@@ -31,3 +31,19 @@ uint32_t unread_count() {
     read += static_cast<uint64_t>(std::popcount(w));
   return g_messageMarks.count - static_cast<uint32_t>(read);
 }
+
+namespace {
+
+void apply_bit_changes(const MarkBits& base, const MarkBits& now, MarkBits& into) {
+  for (size_t w = 0; w < into.words.size() && w < base.words.size() && w < now.words.size(); ++w) {
+    const uint64_t changed = base.words[w] ^ now.words[w];
+    into.words[w] = (into.words[w] & ~changed) | (now.words[w] & changed);
+  }
+}
+
+}  // namespace
+
+void apply_mark_changes(const MessageMarks& base, const MessageMarks& now, MessageMarks& into) {
+  apply_bit_changes(base.read, now.read, into.read);
+  apply_bit_changes(base.flagged, now.flagged, into.flagged);
+}

@@ -45,3 +45,8 @@ void set_message_flagged(uint32_t i, bool flagged);
 
 // Messages not read.
 uint32_t unread_count();
+
+// The changes from `base` to `now` (marks of one log, of the same count as `into`) put
+// over `into`: each message's read mark and flag that `now` has otherwise than `base`
+// is taken from `now`, the others stay as `into` has them.
+void apply_mark_changes(const MessageMarks& base, const MessageMarks& now, MessageMarks& into);

@@ -66,8 +66,7 @@ const std::array<Lines, 3>& help_texts() {
       },
       {
           cap("RETURN") + text("       本文閲覧"),
-          cap("↑") + text("           前のﾀｲﾄﾙ"),
-          cap("↓") + text("           次のﾀｲﾄﾙ"),
+          cap("↑") + text("           前のﾀｲﾄﾙ  ") + cap("↓") + text(" 次のﾀｲﾄﾙ"),
           cap("Roll  up") + cap("→") + text(" 次のﾍﾟ-ｼﾞ "),
           cap("Rolldown") + cap("←") + text(" 前のﾍﾟ-ｼﾞ "),
           cap("A") + text(" もう一度 ") + cap("T") + text(" ｽﾚｯﾄﾞ順 ") + cap("U") + text(" 親 ") +
@@ -79,6 +78,7 @@ const std::array<Lines, 3>& help_texts() {
           cap("/") + cap("N") + text(" 検索 (SHIFT+N 逆)  ") + cap("L") + text(" 絞込"),
           cap("Q") + cap("ESC") + text("       終了  SHIFT+") + cap("M") +
               text(" ｽﾚｯﾄﾞ全体既読/未読"),
+          text("VQ.DEF: TNL_READ_MARKS 0 印なし  TNL_READ_WHEN 既読条件"),
       },
       {
           cap("RETURN") + text(" ﾀｲﾄﾙ画面へ"),

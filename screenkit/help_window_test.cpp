@@ -57,18 +57,22 @@ TEST(HelpWindow, TitleListHelpInItsBoxAndScreenPutBack) {
       "│a title behind t ├──────────────────────────────────────────────────────────┤" + right);
   EXPECT_EQ(snapshot_row(shown, 13),
             left + "│ [RETURN]       本文閲覧                                  │" + right);
-  EXPECT_EQ(snapshot_row(shown, 16),
+  EXPECT_EQ(snapshot_row(shown, 14),
+            left + "│ [↑]           前のﾀｲﾄﾙ  [↓] 次のﾀｲﾄﾙ                   │" + right);
+  EXPECT_EQ(snapshot_row(shown, 15),
             left + "│ [Roll  up][→] 次のﾍﾟ-ｼﾞ                                 │" + right);
-  EXPECT_EQ(snapshot_row(shown, 18),
+  EXPECT_EQ(snapshot_row(shown, 17),
             left + "│ [A] もう一度 [T] ｽﾚｯﾄﾞ順 [U] 親 [J][K] 次/前のｽﾚｯﾄﾞ      │" + right);
-  EXPECT_EQ(snapshot_row(shown, 19),
+  EXPECT_EQ(snapshot_row(shown, 18),
             left + "│ [F] ﾌｧｲﾙ選択画面へ  [SPACE] 次の未読 [G] 次の印          │" + right);
-  EXPECT_EQ(snapshot_row(shown, 20),
+  EXPECT_EQ(snapshot_row(shown, 19),
             left + "│ [I] 現在位置 (番号/件数/未読)  [M] 既読/未読 [B] 印      │" + right);
-  EXPECT_EQ(snapshot_row(shown, 21),
+  EXPECT_EQ(snapshot_row(shown, 20),
             left + "│ [/][N] 検索 (SHIFT+N 逆)  [L] 絞込                       │" + right);
-  EXPECT_EQ(snapshot_row(shown, 22),
+  EXPECT_EQ(snapshot_row(shown, 21),
             left + "│ [Q][ESC]       終了  SHIFT+[M] ｽﾚｯﾄﾞ全体既読/未読        │" + right);
+  EXPECT_EQ(snapshot_row(shown, 22),
+            left + "│ VQ.DEF: TNL_READ_MARKS 0 印なし  TNL_READ_WHEN 既読条件  │" + right);
   EXPECT_EQ(snapshot_row(shown, 23),
             left + "└──────────────────────────────────────────────────────────┘" + right);
 
@@ -152,10 +156,11 @@ TEST(HelpWindow, HeardAsItOpensWithSpeakList) {
     ASSERT_EQ(heard.size(), 11u);  // the name and ten lines
     EXPECT_EQ(heard[0], "タイトル選択");
     EXPECT_EQ(heard[1], " RETURN        本文閲覧");
-    EXPECT_EQ(heard[6], " A  もう一度  T  ｽﾚｯﾄﾞ順  U  親  J  K  次/前のｽﾚｯﾄﾞ");
-    EXPECT_EQ(heard[9], " スラッシュ  N  検索 (SHIFT+N 逆)   L  絞込");
-    EXPECT_EQ(heard[8], " I  現在位置 (番号/件数/未読)   M  既読/未読  B  印");
-    EXPECT_EQ(heard[10], " Q  ESC        終了  SHIFT+ M  ｽﾚｯﾄﾞ全体既読/未読");
+    EXPECT_EQ(heard[5], " A  もう一度  T  ｽﾚｯﾄﾞ順  U  親  J  K  次/前のｽﾚｯﾄﾞ");
+    EXPECT_EQ(heard[8], " スラッシュ  N  検索 (SHIFT+N 逆)   L  絞込");
+    EXPECT_EQ(heard[7], " I  現在位置 (番号/件数/未読)   M  既読/未読  B  印");
+    EXPECT_EQ(heard[9], " Q  ESC        終了  SHIFT+ M  ｽﾚｯﾄﾞ全体既読/未読");
+    EXPECT_EQ(heard[10], "VQ.DEF: TNL_READ_MARKS 0 印なし  TNL_READ_WHEN 既読条件");
   }
 }
 

@@ -22,6 +22,7 @@
 #include "screens/clip_file.h"
 #include "screens/command_request.h"
 #include "screens/editor_jump.h"
+#include "screens/read_rule.h"
 #include "screens/reply_command.h"
 #include "screens/result_texts.h"
 #include "screens/search_in_log.h"
@@ -50,6 +51,7 @@ struct ReadingScreen {
   int speak_flag = 1;            // 0 keeps the current line silent once
   int saved_lines = 25;          // g_screenLines as it was when the screen opened
   bool notice_shown = false;     // a notice stands on the title row until the next key
+  bool line_heard = false;       // the key is automatic reading's: the line was spoken
   LogSearch* search = nullptr;   // the search / and N go on with
   // The text found, shown in reverse until the next key: its row, first column, width.
   int mark_row = 0;
@@ -75,10 +77,16 @@ void draw_title(uint32_t i) {
 
 int line_length(int line) { return static_cast<int>(std::strlen(g_bodyLines[line])); }
 
+// A page that holds the message's last line has been drawn.
+void note_page_drawn(const ReadingScreen& s) {
+  if (s.next > g_bodyLast) note_read_sign(s.message, ReadSign::LAST_PAGE);
+}
+
 void redraw_from(ReadingScreen& s, int top) {
   s.top = top;
   s.next = draw_body_page(s.top);
   s.row = s.previous_row = s.cursor - s.top + FIRST_ROW;
+  note_page_drawn(s);
 }
 
 // --- Opening and closing ---
@@ -99,7 +107,9 @@ ReadingScreen open_reading_screen(uint32_t i, int speak_flag, LogSearch* search)
   set_text_colour(7, 0);
   draw_title(i);
   load_body(open_log_rules(), i);
+  note_read_sign(i, ReadSign::OPENED);
   s.next = draw_body_page(0);
+  note_page_drawn(s);
   return s;
 }
 
@@ -176,6 +186,7 @@ void follow_speech_switch() {
 void steer_auto_reading(ReadingScreen& s) {
   if (s.key == 0) {
     s.key = KEY_DOWN;
+    s.line_heard = true;
   } else if (s.key == KEY_AUTO_STOP) {
     set_auto_reading(false);
     s.cursor = 0;
@@ -425,12 +436,14 @@ After line_up(ReadingScreen& s) {
   return After::PLACE_CURSOR;
 }
 
-// After the last line automatic reading goes on with the next message.
+// After the last line automatic reading goes on with the next message; once that line has
+// been heard to its end, the message has been read aloud.
 After line_down(ReadingScreen& s) {
   leave_char_mode(s);
   if (s.cursor < g_bodyLast) {
     ++s.cursor;
   } else if (g_autoReading == 1) {
+    if (s.line_heard) note_read_sign(s.message, ReadSign::READ_ALOUD);
     s.key = KEY_RIGHT;
     return After::LEAVE;
   } else {
@@ -453,6 +466,7 @@ void open_found_message(ReadingScreen& s, uint32_t i) {
   s.message = i;
   draw_title(i);
   load_body(open_log_rules(), i);
+  note_read_sign(i, ReadSign::OPENED);
 }
 
 // The cursor on line `line`, the page starting there when it is off the page (or, on a
@@ -602,6 +616,7 @@ bool is_key(const ReadingKey& k, KeyCode key) {
 // The key's meaning, in order: the letter commands, the speech switch, the steering of
 // automatic reading, then the key table. A key none of them takes does nothing.
 After act_on_key(ReadingScreen& s) {
+  s.line_heard = false;
   take_down_notice(s);
   take_down_mark(s);
   bool taken = false;

@@ -6,6 +6,9 @@
 // I speaks where the user is: the message and the line ("4件中2件目 10行中3行目"), then the
 // line. A clip names its file on the result row, a reply command that could not run or
 // failed says so there; with TNL_SPEAK_KEYS a key that does nothing says its name.
+// Each message it shows is marked read as TNL_READ_WHEN says (screens/read_rule.h): when
+// it opens, when the page with its last line is drawn, or when automatic reading has
+// spoken that line to its end.
 #pragma once
 
 #include <cstdint>

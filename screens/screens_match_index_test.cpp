@@ -1,8 +1,9 @@
 // What the screens show and say of each title is the title at that index: the list's
-// pages, the reading screen's title row, the title spoken under the bar and the one
-// announced on stepping to the next message, the clip and the reply file; for generated
-// logs of every kind and the bundled samples. A user at the headless console looks at the screen at
-// every wait for a key, checks it against the plain scan of the log, and types the next key.
+// pages (after the read marks, on by default), the reading screen's title row, the title spoken
+// under the bar and the one announced on stepping to the next message, the clip and the reply file;
+// for generated logs of every kind and the bundled samples. A user at the headless console looks at
+// the screen at every wait for a key, checks it against the plain scan of the log, and types the
+// next key.
 #include <unistd.h>
 
 #include <algorithm>
@@ -61,16 +62,18 @@ std::string row_content(const ScreenFixture& f, int row, bool framed) {
   return trimmed(s);
 }
 
-// The list's page from `top`: every row the title at its index, the rows after the last
-// title empty, and the bar on the cursor's row.
+// The list's page from `top`: every row the read marks (the messages below `read_end`
+// read, "*" before the others) and the title at its index in the row's width after them,
+// the rows after the last title empty, and the bar on the cursor's row.
 void expect_page(const ScreenFixture& f, const ReferenceIndex& ref, uint32_t top, uint32_t cursor,
-                 bool short_form, const std::string& what) {
+                 bool short_form, uint32_t read_end, const std::string& what) {
   const int rows = g_screenLines - 6;
-  const int width = wide_kind() ? 80 : 78;
+  const int width = (wide_kind() ? 80 : 78) - 2;
   for (int r = 0; r < rows; ++r) {
     const uint32_t i = top + static_cast<uint32_t>(r);
+    const std::string marks = i < read_end ? "  " : "* ";
     const std::string want =
-        i < ref.title_lines.size() ? trimmed(title_of(ref, i, short_form, width)) : "";
+        i < ref.title_lines.size() ? trimmed(marks + title_of(ref, i, short_form, width)) : "";
     ASSERT_EQ(row_content(f, 5 + r, !wide_kind()), want)
         << what << ": row " << 5 + r << " of the page from " << top;
   }
@@ -114,7 +117,7 @@ void page_through_the_list(const std::string& path, const Kind& k, const std::st
   int pages = 0;
   UserAtConsole user(f.console(), [&]() -> std::vector<KeyCode> {
     if (::testing::Test::HasFatalFailure() || ++pages > 1000) return {KEY_ESC};
-    expect_page(f, ref, top, cursor, false, what);
+    expect_page(f, ref, top, cursor, false, 0, what);
     const uint32_t next = std::min(top + per_page, count);
     if (forward && next < count) {
       top = cursor = next - 1;  // the last title of the page begins the next one
@@ -219,9 +222,13 @@ void open_every_message(const std::string& path, const Kind& k, const std::strin
       case At::LIST:
       case At::LIST_AGAIN: break;
     }
-    expect_page(f, ref, top, cursor, true, what);
+    // The messages opened so far are read: those above the bar, and the one under it
+    // once it has been opened.
+    const uint32_t read_end = at == At::LIST ? cursor : cursor + 1;
+    expect_page(f, ref, top, cursor, true, read_end, what);
     const std::vector<std::string> said = spoken_texts(speech);
-    EXPECT_TRUE(!said.empty() && said.back() == title_of(ref, cursor, true, 0))
+    const std::string unread = at == At::LIST ? "未読 " : "";
+    EXPECT_TRUE(!said.empty() && said.back() == unread + title_of(ref, cursor, true, 0))
         << what << ": spoken under the bar on " << cursor << ": "
         << (said.empty() ? "nothing" : said.back());
     if (at == At::LIST) {
@@ -265,7 +272,8 @@ void step_through_the_messages(const std::string& path, const Kind& k, const std
     for (size_t n = 0; n < said.size(); ++n) {
       if (said[n] != label) continue;
       ++announced;
-      EXPECT_TRUE(n + 1 < said.size() && said[n + 1] == title_of(ref, announced, true, 0))
+      // Each step reaches a message not read yet.
+      EXPECT_TRUE(n + 1 < said.size() && said[n + 1] == "未読 " + title_of(ref, announced, true, 0))
           << what << ": announced as title " << announced << ": "
           << (n + 1 < said.size() ? said[n + 1] : "nothing");
     }

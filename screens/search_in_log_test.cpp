@@ -60,10 +60,10 @@ TEST(SearchInLog, TitleListSearchesForwardBackAndRound) {
   EXPECT_EQ(g_savedTitle, 25u);
   const std::vector<std::string> spoken = spoken_texts(speech);
   EXPECT_TRUE(in_order(
-      spoken,
-      {"30件中6件目", "Subject: title 5", "the needle of 5", "30件中13件目", "Subject: title 12",
-       "30件中21件目", "Subject: title 20 Needle", "30件中26件目", "ログの終わりまで見つかりません",
-       "先頭から検索 30件中6件目", "ログの先頭まで見つかりません", "終わりから検索 30件中26件目"}))
+      spoken, {"30件中6件目", "未読 Subject: title 5", "the needle of 5", "30件中13件目",
+               "未読 Subject: title 12", "30件中21件目", "未読 Subject: title 20 Needle",
+               "30件中26件目", "ログの終わりまで見つかりません", "先頭から検索 30件中6件目",
+               "ログの先頭まで見つかりません", "終わりから検索 30件中26件目"}))
       << joined(spoken);
   EXPECT_EQ(search.texts.texts.front(), "NEEDLE");
 }

@@ -246,10 +246,8 @@ ListAfter read_messages(TitleList& s) {
   for (;;) {
     ReadingVisit visit{
         .message = title_at(s, s.cursor), .speak_flag = s.speak_flag, .search = s.search};
-    // A message opened is read; so is one a search went on into.
-    set_message_read(visit.message, true);
+    // The reading screen marks what it shows read, as TNL_READ_WHEN says.
     const KeyCode key = run_reading_screen(visit);
-    set_message_read(visit.message, true);
     // A search may have gone on into a later message.
     s.cursor = place_of(s, visit.message);
     s.speak_flag = 1;
@@ -298,8 +296,7 @@ ListAfter show_list_help(TitleList& s) {
   show_help(KEY_CONTEXT_TITLE_LIST);
   if (list_count(s) == 0) return ListAfter::MOVE_BAR;
   speak(spoken_title_position(s.cursor + 1, list_count(s)).c_str(), SPEECH_LEVEL_TEXT);
-  fetch_title_text(open_log_rules(), title_at(s, s.cursor), g_textBuf, screen_title_form());
-  speak_after(g_textBuf, SPEECH_LEVEL_TEXT);
+  speak_after(spoken_title(title_at(s, s.cursor)).c_str(), SPEECH_LEVEL_TEXT);
   return ListAfter::MOVE_BAR;
 }
 
@@ -372,8 +369,7 @@ void announce_found(TitleList& s, const std::string& round_words) {
   std::string where = spoken_title_position(s.cursor + 1, list_count(s));
   if (!round_words.empty()) where = round_words + " " + where;
   speak(where.c_str(), SPEECH_LEVEL_TEXT);
-  fetch_title_text(open_log_rules(), i, g_textBuf, screen_title_form());
-  speak_after(g_textBuf, SPEECH_LEVEL_TEXT);
+  speak_after(spoken_title(i).c_str(), SPEECH_LEVEL_TEXT);
   if (!in_title && !line.empty()) speak_after(line.c_str(), SPEECH_LEVEL_TEXT);
   s.spoken = s.cursor;
 }

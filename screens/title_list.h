@@ -8,12 +8,13 @@
 // "ログの先頭". / asks for a text and puts the bar on the next message whose title or body
 // holds it (spoken: where, the title, the line), N and SHIFT+N search again forward and
 // back; L lists only the titles that hold a text (its count on the result row), and L
-// with an empty text all of them again. With read marks on (TNL_READ_MARKS), a message
-// opened in the reading screen is marked read; a row starts with "*" for a message not
-// read and "!" for a flagged one, and "未読" is said before the title of one not read.
-// SPACE goes to the next message not read and G to the next flagged one (in the list's
-// order), M marks the message read or not read (SHIFT+M its whole thread), B flags it or
-// takes the flag off, and I also says how many are not read ("未読 3件").
+// with an empty text all of them again. With read marks on (TNL_READ_MARKS, the default),
+// the reading screen marks a message read as TNL_READ_WHEN says (screens/read_rule.h), M
+// whatever it says; a row starts with "*" for a message not read and "!" for a flagged
+// one, and "未読" is said before the title of one not read. SPACE goes to the next
+// message not read and G to the next flagged one (in the list's order), M marks the
+// message read or not read (SHIFT+M its whole thread), B flags it or takes the flag off,
+// and I also says how many are not read ("未読 3件").
 #pragma once
 
 #include <cstdint>

@@ -24,7 +24,10 @@ int bar_row() {
   return found;
 }
 
-std::string title_row(int n) { return "│Subject: title " + std::to_string(n); }
+// A row of the numbered log: with read marks on (the default), "*" before a title not read.
+std::string title_row(int n, const char* marks = "* ") {
+  return "│" + std::string(marks) + "Subject: title " + std::to_string(n);
+}
 
 TEST(TitleList, OneTitleEveryMoveBeepsAndReturnOpensIt) {
   ScreenFixture f({KEY_UP, KEY_DOWN, KEY_LEFT, KEY_RIGHT, KEY_ROLL_UP, KEY_ROLL_DOWN, KEY_RETURN,
@@ -49,16 +52,16 @@ TEST(TitleList, PagingHundredTitlesOnTwentyFiveLines) {
   f.open_numbered(100, 1);
   draw_main_screen();
   run_title_list();
-  EXPECT_EQ(f.row(5), title_row(18) + std::string(61, ' ') + "│");
-  EXPECT_EQ(f.row(23).substr(0, 20), title_row(36));
+  EXPECT_EQ(f.row(5), title_row(18) + std::string(59, ' ') + "│");
+  EXPECT_EQ(f.row(23).substr(0, 22), title_row(36));
   EXPECT_EQ(bar_row(), 5);
   EXPECT_EQ(g_savedTitle, 18u);
 
   f.console().add_keys({KEY_LEFT, KEY_ESC});
   g_savedTitle = 18;
   run_title_list();
-  EXPECT_EQ(f.row(5).substr(0, 19), title_row(0));
-  EXPECT_EQ(f.row(23).substr(0, 20), title_row(18));
+  EXPECT_EQ(f.row(5).substr(0, 21), title_row(0));
+  EXPECT_EQ(f.row(23).substr(0, 22), title_row(18));
   EXPECT_EQ(bar_row(), 5);
   EXPECT_EQ(g_savedTitle, 0u);
 
@@ -66,7 +69,7 @@ TEST(TitleList, PagingHundredTitlesOnTwentyFiveLines) {
   g_savedTitle = 30;
   run_title_list();
   EXPECT_EQ(g_savedTitle, 12u);
-  EXPECT_EQ(f.row(5).substr(0, 20), title_row(12));
+  EXPECT_EQ(f.row(5).substr(0, 22), title_row(12));
 }
 
 TEST(TitleList, PagingOnAFortyLineTerminal) {
@@ -75,8 +78,8 @@ TEST(TitleList, PagingOnAFortyLineTerminal) {
   draw_main_screen();
   run_title_list();
   EXPECT_EQ(g_savedTitle, 33u);
-  EXPECT_EQ(f.row(5).substr(0, 20), title_row(33));
-  EXPECT_EQ(f.row(38).substr(0, 20), title_row(66));
+  EXPECT_EQ(f.row(5).substr(0, 22), title_row(33));
+  EXPECT_EQ(f.row(38).substr(0, 22), title_row(66));
   EXPECT_EQ(code_at(1, 39), BOX_BOTTOM_LEFT);
 }
 
@@ -88,7 +91,7 @@ TEST(TitleList, LastPageAndMovesAtTheEnd) {
   // Pages start at 18, 36, 54, 72, 90; the sixth ROLL UP beeps.
   EXPECT_EQ(f.console().bells(), 1);
   EXPECT_EQ(g_savedTitle, 90u);
-  EXPECT_EQ(f.row(14).substr(0, 20), title_row(99));
+  EXPECT_EQ(f.row(14).substr(0, 22), title_row(99));
   for (int row = 15; row <= 23; ++row) EXPECT_EQ(f.row(row), "│" + std::string(78, ' ') + "│");
 }
 
@@ -98,14 +101,14 @@ TEST(TitleList, DownOnTheLastRowScrollsByOne) {
   draw_main_screen();
   run_title_list();
   EXPECT_EQ(g_savedTitle, 19u);
-  EXPECT_EQ(f.row(5).substr(0, 19), title_row(1));
-  EXPECT_EQ(f.row(23).substr(0, 20), title_row(19));
+  EXPECT_EQ(f.row(5).substr(0, 21), title_row(1));
+  EXPECT_EQ(f.row(23).substr(0, 22), title_row(19));
   EXPECT_EQ(bar_row(), 23);
 
   f.console().add_keys(keys({repeat(KEY_UP, 19), {KEY_ESC}}));
   run_title_list();  // from title 19 at the top of the page
   EXPECT_EQ(g_savedTitle, 0u);
-  EXPECT_EQ(f.row(5).substr(0, 19), title_row(0));
+  EXPECT_EQ(f.row(5).substr(0, 21), title_row(0));
   EXPECT_EQ(bar_row(), 5);
 }
 
@@ -114,10 +117,11 @@ TEST(TitleList, BarMovesWithinThePageWithoutRedrawing) {
   f.open_numbered(5, 1);
   draw_main_screen();
   run_title_list();
-  EXPECT_EQ(g_savedTitle, 1u);
-  EXPECT_EQ(bar_row(), 6);
+  // SPACE goes on to the next message not read, within the page as well.
+  EXPECT_EQ(g_savedTitle, 2u);
+  EXPECT_EQ(bar_row(), 7);
   // Underline and every other attribute of the other rows are untouched.
-  for (int row : {5, 7, 8, 9}) EXPECT_EQ(attr_at(2, row), PLAIN_ATTR) << row;
+  for (int row : {5, 6, 8, 9}) EXPECT_EQ(attr_at(2, row), PLAIN_ATTR) << row;
 }
 
 // Rows below the final title are cleared down to row L - 1 for NIFTY and lyric logs and
@@ -159,7 +163,7 @@ TEST(TitleList, SavedLastTitleOpensAPageOfItAlone) {
   draw_main_screen();
   g_savedTitle = 39;
   run_title_list();
-  EXPECT_EQ(f.row(5).substr(0, 20), title_row(39));
+  EXPECT_EQ(f.row(5).substr(0, 22), title_row(39));
   EXPECT_EQ(f.row(6), "│" + std::string(78, ' ') + "│");
   EXPECT_EQ(bar_row(), 5);
 }
@@ -172,10 +176,10 @@ TEST(TitleList, NextMessagePastThePageShowsAPageFromTheCursor) {
   draw_main_screen();
   run_title_list();
   EXPECT_EQ(g_savedTitle, 19u);
-  EXPECT_EQ(f.row(5).substr(0, 20), title_row(19));
+  EXPECT_EQ(f.row(5).substr(0, 22), title_row(19, "  "));  // read now
   EXPECT_EQ(bar_row(), 5);
   EXPECT_EQ(spoken_texts(speech),
-            std::vector<std::string>({"line 0", "たいとる:", "Subject: title 19", "line 0"}));
+            std::vector<std::string>({"line 0", "たいとる:", "未読 Subject: title 19", "line 0"}));
 }
 
 TEST(TitleList, AutomaticReadingGoesOnIntoTheFollowingMessages) {
@@ -185,9 +189,9 @@ TEST(TitleList, AutomaticReadingGoesOnIntoTheFollowingMessages) {
   draw_main_screen();
   EXPECT_EQ(run_title_list(), KEY_ESC);
   EXPECT_EQ(spoken_texts(speech),
-            std::vector<std::string>({"line 0", "line 1", "たいとる:", "Subject: title 2", "line 0",
-                                      "line 1", "たいとる:", "Subject: title 3", "line 0", "line 1",
-                                      "ログの終わり"}));
+            std::vector<std::string>({"line 0", "line 1", "たいとる:", "未読 Subject: title 2",
+                                      "line 0", "line 1", "たいとる:", "未読 Subject: title 3",
+                                      "line 0", "line 1", "ログの終わり"}));
   EXPECT_EQ(g_savedTitle, 3u);
   EXPECT_EQ(g_autoReading, 0);
   EXPECT_EQ(f.console().bells(), 1);  // no message after the last
@@ -272,7 +276,8 @@ TEST(TitleList, WhereTheUserIsAndTheTitlesSpokenOnEveryMove) {
     const std::string speech = f.use_speech_log();
     f.open_numbered(4, 2);
     run_title_list();
-    EXPECT_EQ(spoken_texts(speech), (std::vector<std::string>{"4件中2件目", "4件中3件目"}));
+    EXPECT_EQ(spoken_texts(speech),
+              (std::vector<std::string>{"4件中2件目 未読 4件", "4件中3件目 未読 4件"}));
   }
   {
     ScreenFixture f({KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_UP, KEY_ESC});
@@ -283,8 +288,9 @@ TEST(TitleList, WhereTheUserIsAndTheTitlesSpokenOnEveryMove) {
     // The title under the bar when the list opens, then after each move; the beep at the
     // last title says the end of the log and repeats no title.
     EXPECT_EQ(spoken_texts(speech),
-              (std::vector<std::string>{"Subject: title 0", "Subject: title 1", "Subject: title 2",
-                                        "Subject: title 3", "ログの終わり", "Subject: title 2"}));
+              (std::vector<std::string>{"未読 Subject: title 0", "未読 Subject: title 1",
+                                        "未読 Subject: title 2", "未読 Subject: title 3",
+                                        "ログの終わり", "未読 Subject: title 2"}));
   }
 }
 
@@ -300,7 +306,8 @@ TEST(TitleList, ClosingTheHelpSaysWhereTheUserIs) {
   f.open_numbered(3, 2);
   draw_main_screen();
   EXPECT_EQ(run_title_list(), KEY_ESC);
-  EXPECT_EQ(spoken_texts(speech), std::vector<std::string>({"3件中2件目", "Subject: title 1"}));
+  EXPECT_EQ(spoken_texts(speech),
+            std::vector<std::string>({"3件中2件目", "未読 Subject: title 1"}));
 }
 
 }  // namespace
@@ -315,7 +322,8 @@ TEST(TitleList, ASaysAgainWhatWasLastSaid) {
   f.open_numbered(3, 2);
   draw_main_screen();
   EXPECT_EQ(run_title_list(), KEY_ESC);
-  EXPECT_EQ(spoken_texts(speech), std::vector<std::string>({"3件中1件目", "3件中1件目"}));
+  EXPECT_EQ(spoken_texts(speech),
+            std::vector<std::string>({"3件中1件目 未読 3件", "3件中1件目 未読 3件"}));
 }
 
 }  // namespace
@@ -339,13 +347,13 @@ TEST(TitleList, ThreadOrderAndItsKeys) {
   EXPECT_EQ(run_title_list(), KEY_ESC);
   EXPECT_EQ(spoken_texts(speech),
             std::vector<std::string>({
-                "Subject: first",  // the list opens
-                "スレッド順", "スレッド 3件", "Subject: first", "返信 1段目",
-                "Subject: Re: first",                   // Down
-                "返信 2段目", "Subject: Re:Re: first",  // Down
-                "返信 1段目", "Subject: Re: first",     // U
-                "スレッド 1件", "Subject: other",       // J
-                "ファイル順", "Subject: other",         // T
+                "未読 Subject: first",  // the list opens
+                "スレッド順", "スレッド 3件", "未読 Subject: first", "返信 1段目",
+                "未読 Subject: Re: first",                   // Down
+                "返信 2段目", "未読 Subject: Re:Re: first",  // Down
+                "返信 1段目", "未読 Subject: Re: first",     // U
+                "スレッド 1件", "未読 Subject: other",       // J
+                "ファイル順", "未読 Subject: other",         // T
             }));
   g_speakList = 0;
 }
@@ -358,10 +366,11 @@ TEST(TitleList, ThreadOrderRowsAreIndentedByDepth) {
       {{"first", {"x"}}, {"other", {"x"}}, {"Re: first", {"x"}}, {"Re:Re: first", {"x"}}});
   draw_main_screen();
   EXPECT_EQ(run_title_list(), KEY_ESC);
-  EXPECT_EQ(f.row(5).substr(0, 17), "│Subject: first");
-  EXPECT_EQ(f.row(6).substr(0, 23), "│  Subject: Re: first");
-  EXPECT_EQ(f.row(7).substr(0, 28), "│    Subject: Re:Re: first");
-  EXPECT_EQ(f.row(8).substr(0, 17), "│Subject: other");
+  // The marks stand before the indent.
+  EXPECT_EQ(f.row(5).substr(0, 19), "│* Subject: first");
+  EXPECT_EQ(f.row(6).substr(0, 25), "│*   Subject: Re: first");
+  EXPECT_EQ(f.row(7).substr(0, 30), "│*     Subject: Re:Re: first");
+  EXPECT_EQ(f.row(8).substr(0, 19), "│* Subject: other");
 }
 
 // TNL_THREADS 1: the list opens in thread order.
@@ -374,8 +383,9 @@ TEST(TitleList, ThreadOrderFromTheStartWithTheSetting) {
   f.open_awatalk({{"first", {"x"}}, {"other", {"x"}}, {"Re: first", {"x"}}});
   draw_main_screen();
   EXPECT_EQ(run_title_list(), KEY_ESC);
-  EXPECT_EQ(spoken_texts(speech), std::vector<std::string>({"スレッド 2件", "Subject: first",
-                                                            "返信 1段目", "Subject: Re: first"}));
+  EXPECT_EQ(spoken_texts(speech),
+            std::vector<std::string>(
+                {"スレッド 2件", "未読 Subject: first", "返信 1段目", "未読 Subject: Re: first"}));
   g_speakList = 0;
   g_threadOrder = 0;
 }
@@ -430,6 +440,7 @@ TEST(TitleList, ReadMarksAndTheirKeys) {
 TEST(TitleList, ReadMarksOffLeaveTheRows) {
   ScreenFixture f({KEY_RETURN, KEY_RETURN, KEY_SPACE, KEY_M, KEY_ESC});
   g_vdmStop = 1;
+  g_readMarks = 0;
   f.open_awatalk({{"first", {"x"}}, {"other", {"y"}}});
   draw_main_screen();
   EXPECT_EQ(run_title_list(), KEY_ESC);

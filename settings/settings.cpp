@@ -42,7 +42,8 @@ int g_titleColour = DEFAULT_TITLE_COLOUR;
 int g_vdmStop = 0;
 int g_speakList = 0;
 int g_speakKeys = 0;
-int g_readMarks = 0;
+int g_readMarks = 1;
+ReadWhen g_readWhen = ReadWhen::OPEN;
 int g_typeAhead = 0;
 int g_threadOrder = 0;
 SpeechVoice g_speechVoice;
@@ -71,7 +72,8 @@ void reset_settings() {
   g_vdmStop = 0;
   g_speakList = 0;
   g_speakKeys = 0;
-  g_readMarks = 0;
+  g_readMarks = 1;
+  g_readWhen = ReadWhen::OPEN;
   g_typeAhead = 0;
   g_threadOrder = 0;
   g_speechVoice = SpeechVoice{};
@@ -167,10 +169,22 @@ SpeechPriority speech_priority(BlockHandle block) {
   return SpeechPriority::MESSAGE;
 }
 
+// TNL_READ_WHEN: open, end or key, in any case; anything else leaves the default.
+ReadWhen read_when(BlockHandle block) {
+  std::string value;
+  if (!find_trimmed(block, "TNL_READ_WHEN", value)) return ReadWhen::OPEN;
+  if (setting_word_is(value, "end")) return ReadWhen::END;
+  if (setting_word_is(value, "key")) return ReadWhen::KEY;
+  return ReadWhen::OPEN;
+}
+
 void apply_speech_definitions(BlockHandle block) {
   g_speakList = setting_switch(block, "TNL_SPEAK_LIST");
   g_speakKeys = setting_switch(block, "TNL_SPEAK_KEYS");
-  g_readMarks = setting_switch(block, "TNL_READ_MARKS");
+  std::string value;
+  // On unless switched off: a 0, as the other switches are written.
+  g_readMarks = find_trimmed(block, "TNL_READ_MARKS", value) && value == "0" ? 0 : 1;
+  g_readWhen = read_when(block);
   g_speechVoice = SpeechVoice{};
   g_speechVoice.rate = speech_level(block, "TNL_SPEECH_RATE");
   g_speechVoice.pitch = speech_level(block, "TNL_SPEECH_PITCH");
@@ -180,7 +194,6 @@ void apply_speech_definitions(BlockHandle block) {
   find_trimmed(block, "TNL_SPEECH_LANG", g_speechVoice.language);
   if (g_speechVoice.language.empty()) g_speechVoice.language = "ja";
   g_speechVoice.priority = speech_priority(block);
-  std::string value;
   if (find_trimmed(block, "TNL_SPEECH_READINGS", value))
     g_speechVoice.readings = readings_mode_from(value);
   // Described unless switched off: a 0, as the other switches are written.

@@ -10,6 +10,7 @@
 // attribute add-on (40 reverse, 80 underline).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -46,10 +47,17 @@ extern int g_speakList;
 // TNL_SPEAK_KEYS 1: a key that does nothing where it is pressed speaks its name (and V,
 // the first key of the editor jump, says that Z follows). Same form; off by default.
 extern int g_speakKeys;
-// TNL_READ_MARKS 1: the title list marks the messages not yet read ("*" before the title,
+// TNL_READ_MARKS: the title list marks the messages not yet read ("*" before the title,
 // "未読" said before it) and the flagged ones ("!"), and the marks are kept with the
-// history. Same form; off by default, the rows and the words of the list as they were.
+// history. On by default; a 0 (the colour form) switches it off, the rows and the words
+// of the list as they were before marks.
 extern int g_readMarks;
+// TNL_READ_WHEN: what marks a message read. open (the default): opened in the reading
+// screen; end: its last page shown; key: only M in the title list. Under open and end a
+// message read aloud to its end by automatic reading is read too. Any other value, in any
+// case, counts as open.
+enum class ReadWhen : uint8_t { OPEN, END, KEY };
+extern ReadWhen g_readWhen;
 // TNL_TYPEAHEAD 1: the file selection window and the title list keep the keys typed while
 // a page was drawn; by default they drop them, so that a held key does not run on. Same
 // form.

@@ -99,10 +99,10 @@ TEST_F(SettingsTest, ColourValueForms) {
 }
 
 TEST_F(SettingsTest, ListeningSettings) {
-  // Off and the server's own voice by default.
+  // Off and the server's own voice by default; read marks on.
   ASSERT_EQ(read_from("G-\r\n"), 0);
   EXPECT_EQ(g_speakList, 0);
-  EXPECT_EQ(g_readMarks, 0);
+  EXPECT_EQ(g_readMarks, 1);
   EXPECT_FALSE(g_speechVoice.rate || g_speechVoice.pitch || g_speechVoice.volume);
   EXPECT_EQ(g_speechVoice.voice, "");
   EXPECT_EQ(g_speechVoice.module, "");
@@ -142,6 +142,28 @@ TEST_F(SettingsTest, ListeningSettings) {
     EXPECT_EQ(g_speechVoice.rate, l.rate) << l.value;
     EXPECT_EQ(g_speechVoice.language, "ja");
     EXPECT_EQ(g_speakList, 0);
+  }
+}
+
+// Read marks are on unless TNL_READ_MARKS is 0; TNL_READ_WHEN is open unless end or key
+// is written (in any case).
+TEST_F(SettingsTest, ReadMarksAndWhatMarksARead) {
+  const struct {
+    const char* lines;
+    int marks;
+    ReadWhen when;
+  } cases[] = {
+      {"G-\r\n", 1, ReadWhen::OPEN},
+      {"TNL_READ_MARKS\t0\r\n", 0, ReadWhen::OPEN},
+      {"TNL_READ_MARKS\t1\r\nTNL_READ_WHEN\tend\r\n", 1, ReadWhen::END},
+      {"TNL_READ_MARKS\t2\r\nTNL_READ_WHEN\t KEY ; M only\r\n", 1, ReadWhen::KEY},
+      {"TNL_READ_MARKS\toff\r\nTNL_READ_WHEN\topen\r\n", 1, ReadWhen::OPEN},
+      {"TNL_READ_WHEN\tlater\r\n", 1, ReadWhen::OPEN},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(read_from(c.lines), 0);
+    EXPECT_EQ(g_readMarks, c.marks) << c.lines;
+    EXPECT_EQ(g_readWhen, c.when) << c.lines;
   }
 }
 

@@ -25,6 +25,7 @@
 #include "shell/help_text.h"
 #include "shell/list_writer.h"
 #include "shell/log_export.h"
+#include "shell/mark_store.h"
 #include "shell/open_reports.h"
 #include "shell/options.h"
 #include "text/archive_input.h"
@@ -54,7 +55,9 @@ constexpr const char* USAGE =
     "                                                (PARENT the index answered, -1 none)\n"
     "       tanlog --show N [--raw] [KIND] FILE      the display lines of message N\n"
     "       tanlog --export jsonl|mbox [KIND] FILE   every message: one JSON object a line,\n"
-    "                                                or an mbox file for mail readers\n"
+    "                                                or an mbox file for mail readers, with\n"
+    "                                                the read marks the viewer keeps\n"
+    "                                                (\"read\", Status: RO)\n"
     "       tanlog --list-members ARCHIVE            the logs an archive holds\n"
     "       tanlog --grep TEXT [--titles] [--raw] [--count] [KIND] FILE...\n"
     "                                                the lines of the messages that hold\n"
@@ -445,6 +448,7 @@ int export_log(ExportFormat format) {
   TitleScanHooks hooks;
   hooks.threads = true;
   if (const int e = scan_failure(scan_title_index(open_log_rules(), hooks))) return e;
+  load_marks(nullptr);  // the "read" of each record, as the viewer keeps the marks
   switch (export_messages(format, STDOUT_FILENO, g_fileName)) {
     case ExportEnd::DONE: return 0;
     case ExportEnd::WRITE_FAILED: return output_error();
@@ -483,11 +487,10 @@ int run_batch(int argc, char** argv) {
     return finish_standard_output();
   }
   if (!complaint.empty()) return usage_error(complaint);
-  if (!r.encoding_given) {
-    // The definition file's TNL_ENCODING, as the viewer reads it.
-    read_settings();
-    r.encoding = g_logEncoding;
-  }
+  // The definition file's TNL_ENCODING, as the viewer reads it; for --export also where
+  // the read marks are kept.
+  if (!r.encoding_given || r.mode == Mode::EXPORT) read_settings();
+  if (!r.encoding_given) r.encoding = g_logEncoding;
   if (r.grep) {
     GrepRequest g;
     g.text = r.grep_text;

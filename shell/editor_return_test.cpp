@@ -54,7 +54,8 @@ TEST(EditorReturn, BackAtTheMessageWithAndWithoutHistory) {
     EXPECT_EQ(run_viewer_session({log}).error, 0);
     EXPECT_EQ(read_bytes(record), "[" + log + "][-7]");
     EXPECT_EQ(g_savedTitle, 2u);
-    EXPECT_EQ(lists_starting_at(snap, "Subject: title 2"), 1);
+    // Read, and kept so where there is a history place for the marks.
+    EXPECT_EQ(lists_starting_at(snap, history ? "  Subject: title 2" : "* Subject: title 2"), 1);
     EXPECT_EQ(f.console().suspensions(), 1);
   }
 }

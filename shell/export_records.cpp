@@ -206,7 +206,7 @@ std::string jsonl_record(const MessageRecord& m) {
     if (k) out += ',';
     json_string(out, plain_utf8(m.body[k]));
   }
-  out += "]}\n";
+  out += m.read ? "],\"read\":true}\n" : "],\"read\":false}\n";
   return out;
 }
 
@@ -245,6 +245,7 @@ std::string mbox_record(const MessageRecord& m) {
   }
   out += "X-Log-Position: index " + std::to_string(m.index) + ", line " + std::to_string(m.line) +
          ", offset " + std::to_string(m.offset) + "\n";
+  if (m.read) out += "Status: RO\n";
   out +=
       "MIME-Version: 1.0\nContent-Type: text/plain; charset=UTF-8\n"
       "Content-Transfer-Encoding: 8bit\n\n";

@@ -4,14 +4,17 @@
 // JSON Lines: {"index", "line", "offset", "parent" (the index of the message answered,
 // or null), then those of "number", "reference", "sender_id", "name", "date"
 // (yyyy-mm-dd), "time" the message has, "title" (the title text as --list shows it),
-// "subject", and "body" (the display lines)}.
+// "subject", "body" (the display lines), and "read" (true or false: the message's read
+// mark as the viewer keeps it, shell/mark_store.h)}.
 //
 // mbox (the ">From " quoting of mboxrd): the envelope line (with the message's date where
 // it has one), From: (the name and an address made of the sender ID), Subject: (the
 // subject, else the title), Date: where the message has one (in Japan's time zone,
 // +0900, the zone of the services these logs come from), Message-ID: (message_id),
 // In-Reply-To: the parent's ID and References: the IDs of the message's ancestors, the
-// first message of its thread first, where it has a parent, and a UTF-8 text/plain body.
+// first message of its thread first, where it has a parent, "Status: RO" for a message
+// read (as mail readers mark read mail; nothing for one not read), and a UTF-8 text/plain
+// body.
 // Addresses are in the domain tanlog.invalid, which no mail reaches.
 #pragma once
 
@@ -34,6 +37,7 @@ struct MessageRecord {
   // its thread first, the parent last; empty without a parent).
   std::string message_id;
   std::vector<std::string> ancestor_ids;
+  bool read = false;  // the read mark kept for it
 };
 
 // The year, month and day of a yy/mm/dd date ("/" or "-" between), years 70-99 taken as

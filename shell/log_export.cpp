@@ -8,6 +8,7 @@
 
 #include "logindex/message_access.h"
 #include "logindex/message_threads.h"
+#include "logindex/read_marks.h"
 #include "logindex/title_index.h"
 #include "logindex/title_line_fields.h"
 #include "logindex/title_rules.h"
@@ -129,6 +130,8 @@ ExportEnd export_messages(ExportFormat format, int fd, std::string_view log_name
     if (m.fields.date.empty()) m.fields.date = rooms.date;
     const uint32_t parent = g_titleParents[i];
     m.parent = parent == NO_PARENT ? -1 : int64_t{parent};
+    // Marks not set up for this log: none read.
+    m.read = g_messageMarks.count == g_titleCount && message_read(i);
     numbers.push_back(number_value(m.fields.number));
     if (format == ExportFormat::MBOX) {
       m.message_id = message_id(i, numbers.back(), stem);

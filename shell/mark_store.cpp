@@ -37,22 +37,29 @@ std::string marks_path(const std::string& history_path, const std::string& log_n
   return dir + name + ".dat";
 }
 
-void load_marks(std::string* note) {
+MessageMarks load_marks(std::string* note) {
   if (note) note->clear();
   reset_message_marks(g_titleCount);
-  if (!marks_kept()) return;
   std::string target;
-  if (!resolve_links(marks_path(g_historyPath, g_fileName), &target)) return;
-  const MarksPlaced placed = place_marks(read_whole_file(target), g_fileName);
-  if (note && placed.usable && placed.dropped > 0) *note = marks_dropped_text(placed.dropped);
+  if (marks_kept() && resolve_links(marks_path(g_historyPath, g_fileName), &target)) {
+    const MarksPlaced placed = place_marks(read_whole_file(target), g_fileName);
+    if (note && placed.usable && placed.dropped > 0) *note = marks_dropped_text(placed.dropped);
+  }
+  return g_messageMarks;
 }
 
-bool save_marks() {
+bool save_marks(MessageMarks& base) {
   if (!marks_kept()) return true;
-  if (g_messageMarks.count != g_titleCount) return false;
+  if (g_messageMarks.count != g_titleCount || base.count != g_titleCount) return false;
   std::string target;
   if (!resolve_links(marks_path(g_historyPath, g_fileName), &target)) return false;
   const FileLock lock(target, STATE_FILE_LOCK_WAIT_MS);
   if (!lock.locked()) return false;
-  return replace_state_file(target, mark_file_text(g_fileName));
+  MessageMarks merged = base;
+  place_marks_over(read_whole_file(target), g_fileName, merged);
+  apply_mark_changes(base, g_messageMarks, merged);
+  if (!replace_state_file(target, mark_file_text(merged, g_fileName))) return false;
+  g_messageMarks = merged;
+  base = std::move(merged);
+  return true;
 }

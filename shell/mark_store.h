@@ -5,10 +5,12 @@
 // Like the history it is reached through the user's own links, changed under a lock only
 // this user can hold and replaced whole or not at all (text/state_file.h), so a run
 // killed at any moment leaves the file before or after its change. Two runs on one log
-// at once: the one that ends last keeps its marks.
+// at once each put only their own changes into the file, so neither loses the other's.
 #pragma once
 
 #include <string>
+
+#include "logindex/read_marks.h"
 
 // The marks file of the log named `log_name` when the history is `history_path`; empty
 // when there is no history place.
@@ -16,9 +18,16 @@ std::string marks_path(const std::string& history_path, const std::string& log_n
 
 // Sets g_messageMarks for the open log: every message unread, then what its file keeps.
 // When marks kept could not be placed (a log rewritten since), `note` gets the result
-// row's text that says so; else it is left empty.
-void load_marks(std::string* note);
+// row's text that says so; else it is left empty. Returns the marks as loaded: what a
+// save finds this run's changes by.
+MessageMarks load_marks(std::string* note);
 
-// Writes the open log's marks to its file. False when the file was not replaced (or
-// marks are not kept); true without writing when there is nothing to keep them in.
-bool save_marks();
+// Writes the open log's marks to its file, merged with the file as it is by then: under
+// the lock the file is read again and only the marks this run has changed since `base`
+// (the marks as loaded, or as last saved) are put over it, each message's read mark and
+// flag on their own, so that what another run on the log saved meanwhile stays. Messages
+// the file holds nothing for (it is missing, or was written for the log before it was
+// rewritten) keep this run's marks. `base` and g_messageMarks become what was written.
+// False when the file was not replaced (or marks are not kept); true without writing
+// when there is nothing to keep them in.
+bool save_marks(MessageMarks& base);

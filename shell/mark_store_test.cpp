@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/wait.h>
@@ -60,47 +61,105 @@ TEST_F(MarkStore, NamedByTheLogBesideTheHistory) {
 TEST_F(MarkStore, KeptAcrossRunsAndToldWhenDropped) {
   open(awatalk_log(10));
   std::string note = "x";
-  load_marks(&note);
+  MessageMarks base = load_marks(&note);
   EXPECT_EQ(note, "");
   EXPECT_EQ(unread_count(), 10u);
   set_message_read(2, true);
   set_message_flagged(7, true);
-  ASSERT_TRUE(save_marks());
+  ASSERT_TRUE(save_marks(base));
 
   open(awatalk_log(12));
-  load_marks(&note);
+  base = load_marks(&note);
   EXPECT_EQ(note, "");
   EXPECT_TRUE(message_read(2));
   EXPECT_TRUE(message_flagged(7));
   EXPECT_EQ(unread_count(), 11u);
-  ASSERT_TRUE(save_marks());
+  ASSERT_TRUE(save_marks(base));
 
   open(awatalk_log(12, "changed"));
-  load_marks(&note);
+  base = load_marks(&note);
   EXPECT_NE(note, "");
   EXPECT_EQ(unread_count(), 12u);
-  ASSERT_TRUE(save_marks());
-  load_marks(&note);
+  ASSERT_TRUE(save_marks(base));
+  base = load_marks(&note);
   EXPECT_EQ(note, "");  // said once: the file now holds the log as it is
 
   // Off, nothing is kept or read.
   g_readMarks = 0;
   set_message_read(0, true);
-  EXPECT_TRUE(save_marks());
-  load_marks(&note);
+  EXPECT_TRUE(save_marks(base));
+  base = load_marks(&note);
   EXPECT_FALSE(message_read(0));
+}
+
+// Two runs on one log, each loaded before the other saved: each save puts only its own
+// changes (read and unread, flag and no flag) over the file as it is, so both survive;
+// a message both changed goes the way of the one that saved last.
+TEST_F(MarkStore, TwoRunsKeepEachOthersChanges) {
+  open(awatalk_log(70));
+  MessageMarks base = load_marks(nullptr);
+  for (const uint32_t i : {1u, 2u, 65u}) set_message_read(i, true);
+  set_message_flagged(3, true);
+  ASSERT_TRUE(save_marks(base));  // the file: 1 2 65 read, 3 flagged
+
+  // Run A and run B both load that file.
+  MessageMarks a_base = load_marks(nullptr);
+  MessageMarks a = g_messageMarks;
+  MessageMarks b_base = load_marks(nullptr);
+
+  // B: 1 unread, 66 read, 3 unflagged, 4 flagged, 2 unread; saves first.
+  set_message_read(1, false);
+  set_message_read(66, true);
+  set_message_flagged(3, false);
+  set_message_flagged(4, true);
+  set_message_read(2, false);
+  ASSERT_TRUE(save_marks(b_base));
+
+  // A: 0 read, 69 flagged, 2 unread then read again (no change); saves last.
+  g_messageMarks = a;
+  set_message_read(0, true);
+  set_message_flagged(69, true);
+  set_message_read(2, false);
+  set_message_read(2, true);
+  ASSERT_TRUE(save_marks(a_base));
+  // What A holds after its save is what the file holds.
+  EXPECT_TRUE(message_read(66));
+  EXPECT_TRUE(message_flagged(4));
+
+  load_marks(nullptr);
+  for (uint32_t i = 0; i < 70; ++i) {
+    const bool read = i == 0 || i == 65 || i == 66;
+    EXPECT_EQ(message_read(i), read) << i;
+    EXPECT_EQ(message_flagged(i), i == 4 || i == 69) << i;
+  }
+
+  // A saves again with a change of its own: B's marks, now A's base, stay.
+  set_message_read(5, true);
+  ASSERT_TRUE(save_marks(a_base));
+  load_marks(nullptr);
+  EXPECT_TRUE(message_read(5));
+  EXPECT_TRUE(message_read(66));
+  EXPECT_FALSE(message_read(1));
+
+  // A file gone meanwhile: this run's marks are written whole.
+  ASSERT_EQ(std::remove(file().c_str()), 0);
+  set_message_flagged(6, true);
+  ASSERT_TRUE(save_marks(a_base));
+  load_marks(nullptr);
+  EXPECT_TRUE(message_flagged(6));
+  EXPECT_TRUE(message_read(66));
 }
 
 // A run killed while it writes the file leaves the old file or the new one, whole.
 TEST_F(MarkStore, KilledWhileWritingLeavesAWholeFile) {
   open(awatalk_log(5000));
-  load_marks(nullptr);
-  ASSERT_TRUE(save_marks());
+  MessageMarks base = load_marks(nullptr);
+  ASSERT_TRUE(save_marks(base));
   for (int round = 0; round < 20; ++round) {
-    const pid_t pid = start_child([] {
+    const pid_t pid = start_child([&base] {
       for (uint32_t i = 0;; ++i) {
         set_message_read(i % g_titleCount, true);
-        save_marks();
+        save_marks(base);
       }
       return 0;
     });

@@ -331,7 +331,8 @@ Leave run_cycle(Session& s) {
   // The marks kept for the log; those a rewritten log can no longer place are said once
   // (the file then keeps only what was placed).
   std::string marks_note;
-  if (built == TITLE_SCAN_DONE) load_marks(&marks_note);
+  MessageMarks loaded_marks;
+  if (built == TITLE_SCAN_DONE) loaded_marks = load_marks(&marks_note);
   if (!marks_note.empty()) show_result(marks_note, ResultVoice::FOLLOW);
   // ESC during the scan goes back to where the log came from: the file selection
   // window when it was chosen there, else it ends the run.
@@ -340,7 +341,7 @@ Leave run_cycle(Session& s) {
                                                : Leave::FILE;
 
   write_history();
-  if (built == TITLE_SCAN_DONE) save_marks();
+  if (built == TITLE_SCAN_DONE) save_marks(loaded_marks);
   s.first_cycle_done = true;
   g_logFile.close();
   return leave;

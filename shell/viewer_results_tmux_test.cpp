@@ -177,7 +177,11 @@ TEST_P(ResultsOnTerminal, PositionsAndIdleKeysInWords) {
   TmuxPane pane(command("TNL_SPEAK_KEYS\t1\r\n", work() + "/"));
   ASSERT_TRUE(pane.started());
   ASSERT_TRUE(pane.wait_for_text("Subject: second message")) << pane.screen();
-  const std::string screen = without_clock(pane.screen());
+  // The list as it comes back: the first message read now, its "*" gone.
+  std::string screen = without_clock(pane.screen());
+  const size_t unread = screen.find("* Subject: first message");
+  ASSERT_NE(unread, std::string::npos) << screen;
+  screen[unread] = ' ';
   pane.type("i");
   pane.type("x");
   ASSERT_TRUE(pane.press("Enter", "first line 2")) << pane.screen();
@@ -188,7 +192,7 @@ TEST_P(ResultsOnTerminal, PositionsAndIdleKeysInWords) {
   pane.key("Escape");
   ASSERT_TRUE(pane.wait_for([&](const std::string& s) { return without_clock(s) == screen; }))
       << pane.screen();
-  EXPECT_TRUE(said("2件中1件目")) << read_bytes(speech_log());
+  EXPECT_TRUE(said("2件中1件目 未読 2件")) << read_bytes(speech_log());
   EXPECT_TRUE(said("X")) << read_bytes(speech_log());
   EXPECT_TRUE(said("2件中1件目 3行中2行目")) << read_bytes(speech_log());
   EXPECT_TRUE(said("Zでエディタ")) << read_bytes(speech_log());
@@ -218,8 +222,9 @@ TEST(TypeAheadOnTerminal, KeysTypedAtOnceAllCount) {
   ASSERT_TRUE(pane.wait_for([&](const std::string&) {
     return read_bytes(dir.file("speech.log")).find("say\t") != std::string::npos;
   }));
-  EXPECT_EQ(read_bytes(dir.file("speech.log")).find("say\t10件中6件目\n") != std::string::npos,
-            true)
+  EXPECT_EQ(
+      read_bytes(dir.file("speech.log")).find("say\t10件中6件目 未読 10件\n") != std::string::npos,
+      true)
       << read_bytes(dir.file("speech.log"));
 }
 

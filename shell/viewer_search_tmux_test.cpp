@@ -74,7 +74,7 @@ TEST_P(SearchOnTerminal, JapaneseTextFoundRoundTheEnds) {
   ASSERT_TRUE(pane.wait_for_text("話題 5")) << pane.screen();
   search(pane, "/", "検索:", "日本語");
   ASSERT_TRUE(heard(pane, "6件中2件目")) << pane.screen();
-  EXPECT_TRUE(said("Subject: 話題 1"));
+  EXPECT_TRUE(said("未読 Subject: 話題 1"));
   EXPECT_TRUE(said("ここに日本語があります"));
   pane.type("n");
   ASSERT_TRUE(heard(pane, "6件中4件目")) << pane.screen();

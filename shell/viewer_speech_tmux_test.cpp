@@ -153,8 +153,8 @@ INSTANTIATE_TEST_SUITE_P(
         // ↓ goes on to the next line at once.
         KeyCase{"Down", 'a', "", {body_line('a', 1)}},
         // → and ← go to the next and previous message at once: its title, then line 0.
-        KeyCase{"Right", 'a', "", {"たいとる:", "Subject: title b", body_line('b', 0)}},
-        KeyCase{"Left", 'b', "", {"たいとる:", "Subject: title a", body_line('a', 0)}},
+        KeyCase{"Right", 'a', "", {"たいとる:", "未読 Subject: title b", body_line('b', 0)}},
+        KeyCase{"Left", 'b', "", {"たいとる:", "未読 Subject: title a", body_line('a', 0)}},
         // ESC stops and goes back to line 0 silently; ↓ then speaks line 1.
         KeyCase{"Escape", 'a', "Down", {body_line('a', 1)}},
         // Q is no key while reading aloud: the next line comes.

@@ -84,8 +84,8 @@ TEST(Viewer, RunOpensListsReadsAndGivesTheScreenBack) {
   // The list as it waited for its first key, the message as it opened.
   const std::string list = first_list_screen(snap);
   EXPECT_EQ(snapshot_row(list, 3), "│ FileName:" + log + std::string(68 - log.size(), ' ') + "│");
-  EXPECT_EQ(snapshot_row(list, 5).substr(0, 19), "│Subject: title 0");
-  EXPECT_EQ(snapshot_row(list, 7).substr(0, 19), "│Subject: title 2");
+  EXPECT_EQ(snapshot_row(list, 5).substr(0, 21), "│* Subject: title 0");
+  EXPECT_EQ(snapshot_row(list, 7).substr(0, 21), "│* Subject: title 2");
   bool saw_message = false;
   for (const std::string& s : snap.snapshots())
     if (snapshot_row(s, 3).find("Subject: title 1") != std::string::npos &&
@@ -117,7 +117,7 @@ TEST(Viewer, HistoryBringsTheLogBackAtItsTitle) {
   f.console().add_keys(after_scan({KEY_ESC}));
   EXPECT_EQ(run_viewer_session({log}).error, 0);
   EXPECT_EQ(g_savedTitle, 2u);
-  EXPECT_EQ(snapshot_row(first_list_screen(snap), 5).substr(0, 19), "│Subject: title 2");
+  EXPECT_EQ(snapshot_row(first_list_screen(snap), 5).substr(0, 21), "│* Subject: title 2");
 }
 
 TEST(Viewer, EscDuringTheScanEndsWithoutError) {

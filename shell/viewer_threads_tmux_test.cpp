@@ -23,8 +23,9 @@ TEST_P(ThreadsOnTerminal, RowsIndentedUnderTheirParentAndTheirPlaceSaid) {
   ASSERT_TRUE(pane.started());
   ASSERT_TRUE(pane.wait_for_text("FileName:")) << pane.screen();
   ASSERT_TRUE(pane.press("t", "  佐藤")) << pane.screen();
-  // 00013 answers 00012 and 00021 answers 00020: each stands two columns in, under it.
-  EXPECT_EQ(pane.row(5).rfind("山田　太郎", 0), 0u) << pane.screen();
+  // 00013 answers 00012 and 00021 answers 00020: each stands two columns in, under it,
+  // after the read marks ("*": not read).
+  EXPECT_EQ(pane.row(5).rfind("* 山田　太郎", 0), 0u) << pane.screen();
   EXPECT_NE(pane.row(6).find("  佐藤　花子    Re:新しいエディタの使い心地"), std::string::npos)
       << pane.screen();
   EXPECT_NE(pane.row(7).find("鈴木　一郎"), std::string::npos) << pane.screen();

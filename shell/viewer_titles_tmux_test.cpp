@@ -44,14 +44,18 @@ class TitlesOnTerminal : public testing::TestWithParam<const char*> {
   ScratchDir dir_;
 };
 
-// The rows of the page from `top` as the pane shows them match the index's titles.
+// The rows of the page from `top` as the pane shows them match the index's titles, each
+// after its read marks (on by default): the messages below `read_end` read, "*" before
+// the others.
 bool page_matches(const TmuxPane& pane, const ReferenceIndex& ref, uint32_t top, bool wide,
-                  std::string* diff) {
+                  uint32_t read_end, std::string* diff) {
   for (int r = 0; r < 19; ++r) {
     const uint32_t i = top + static_cast<uint32_t>(r);
-    const std::string want = i < ref.title_lines.size()
-                                 ? trimmed(reference_title_utf8(ref, i, false, wide ? 80 : 78))
-                                 : "";
+    const std::string marks = i < read_end ? "  " : "* ";
+    const std::string want =
+        i < ref.title_lines.size()
+            ? trimmed(marks + reference_title_utf8(ref, i, false, (wide ? 80 : 78) - 2))
+            : "";
     const std::string got = row_content(pane.row(5 + r), !wide);
     if (got != want) {
       *diff = "row " + std::to_string(5 + r) + " shows \"" + got + "\", title " +
@@ -87,9 +91,11 @@ TEST_P(TitlesOnTerminal, EveryRowIsTheIndexTitle) {
                   " " + c.option + " " + shell_quote(path) + "; echo EXIT=$?; sleep 60");
     ASSERT_TRUE(pane.started());
     std::string diff;
+    uint32_t read_end = 0;
     const auto shows_page = [&](uint32_t top) {
       return pane.wait_for(
-          [&](const std::string&) { return page_matches(pane, ref, top, wide, &diff); }, 5000);
+          [&](const std::string&) { return page_matches(pane, ref, top, wide, read_end, &diff); },
+          5000);
     };
     ASSERT_TRUE(shows_page(0)) << diff << "\n" << pane.screen();
 
@@ -119,6 +125,7 @@ TEST_P(TitlesOnTerminal, EveryRowIsTheIndexTitle) {
         for (int k = 0; k < 40 && row_content(pane.row(3), true) == title; ++k) pane.type("Right");
     }
     pane.type("Enter");
+    read_end = std::min<uint32_t>(count, 3);  // the messages opened
     ASSERT_TRUE(shows_page(0)) << diff << "\n" << pane.screen();
     pane.key("q");
     ASSERT_TRUE(pane.wait_for_text("EXIT=0")) << pane.screen();

@@ -69,7 +69,7 @@ TEST_F(ViewerOnTerminal, OpenPageReadAndQuitLeavesTheTerminalClean) {
 
   const std::string speech = read_bytes(dir_.file("speech.log"));
   EXPECT_NE(speech.find("say\t私も同じ使い方です。\n"), std::string::npos) << speech;
-  EXPECT_NE(speech.find("say\tたいとる:\nsay\t高橋　明美    Re:読み上げソフトの話\n"),
+  EXPECT_NE(speech.find("say\tたいとる:\nsay\t未読 高橋　明美    Re:読み上げソフトの話\n"),
             std::string::npos)
       << speech;
 }
@@ -88,7 +88,7 @@ TEST_F(ViewerOnTerminal, PagingCharacterStepsAndHelp) {
   ASSERT_TRUE(pane.wait_for_text("Subject: title 18")) << pane.screen();
 
   ASSERT_TRUE(pane.press("PageDown", "Subject: title 36")) << pane.screen();
-  EXPECT_EQ(pane.row(5).substr(0, 20), "│Subject: title 18");
+  EXPECT_EQ(pane.row(5).substr(0, 22), "│* Subject: title 18");
 
   ASSERT_TRUE(pane.press("End", "Help Window")) << pane.screen();
   EXPECT_NE(pane.row(11).find("タイトル選択"), std::string::npos);

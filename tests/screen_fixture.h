@@ -11,6 +11,7 @@
 #include "console/headless_backend.h"
 #include "console/keyboard.h"
 #include "console/text_screen.h"
+#include "logindex/read_marks.h"
 #include "logindex/title_index.h"
 #include "logopen/log_state.h"
 #include "screenkit/auto_reading.h"
@@ -40,6 +41,7 @@ class ScreenFixture {
     speech_reset();
     alloc_title_index();
     reset_log_state();
+    reset_message_marks(0);  // every log opened starts unread
     reset_display_mode();
     reset_settings();
     reset_panel();
@@ -60,6 +62,7 @@ class ScreenFixture {
   ~ScreenFixture() {
     reset_log_state();
     g_titleCount = 0;
+    reset_message_marks(0);
     speech_reset();
     reset_display_mode();
     reset_settings();

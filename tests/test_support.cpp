@@ -91,6 +91,9 @@ namespace {
 // Tests speak through no driver unless they choose one, so that none of them starts a
 // speech server of the machine's as a side effect.
 const bool g_quietSpeech = [] { return setenv("TANLOG_SPEECH", "none", 0) == 0; }();
+// Nor does any keep its history, search texts or read marks in the user's own history
+// place: a test that wants one names a directory of its own in TNL_HIST.
+const bool g_noUserHistory = [] { return setenv("TNL_HIST", "", 1) == 0; }();
 }  // namespace
 
 pid_t start_child(const std::function<int()>& body, int uid, long max_file_bytes) {
