@@ -369,9 +369,14 @@ After switch_char_mode(ReadingScreen& s) {
   return After::PLACE_CURSOR;
 }
 
-// The last line of the page becomes the first; past the end, the next message.
+// The last line of the page becomes the first; past the end, the next message. A page
+// that leaves only the last line unshown is the last one: the message has been paged
+// through, and counts as read to its end.
 After page_forward(ReadingScreen& s) {
-  if (s.next >= g_bodyLast) return After::LEAVE;
+  if (s.next >= g_bodyLast) {
+    note_read_sign(s.message, ReadSign::LAST_PAGE);
+    return After::LEAVE;
+  }
   s.cursor = s.next - 1;
   redraw_from(s, s.cursor);
   return After::NEXT_PASS;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "logindex/read_marks.h"
+#include "settings/settings.h"
 #include "tests/screen_fixture.h"
 
 namespace {
@@ -99,6 +101,21 @@ TEST(ReadingScreen, TwentyLinesRollUpLeavesAndDownScrollsByOne) {
   EXPECT_EQ(f.row(5), "line 1");
   EXPECT_EQ(f.row(23), "line 19");
   EXPECT_EQ(underlined_row(), 23);
+}
+
+// Read to its end: a body whose first page shows all but its last line is paged through
+// by the ROLL UP that leaves it, though that line was never drawn.
+TEST(ReadingScreen, RollUpOffTheLastPageReadsToTheEnd) {
+  ScreenFixture f({KEY_ESC});
+  f.open_numbered(1, 20);
+  reset_message_marks(1);
+  g_readWhen = ReadWhen::END;
+  EXPECT_EQ(run_reading_screen(0, 1), KEY_ESC);
+  EXPECT_FALSE(message_read(0));
+  f.console().add_keys({KEY_ROLL_UP});
+  EXPECT_EQ(run_reading_screen(0, 1), KEY_ROLL_UP);
+  EXPECT_TRUE(message_read(0));
+  g_readWhen = ReadWhen::OPEN;
 }
 
 TEST(ReadingScreen, ShortBodyGoesStraightToTheNextMessage) {
