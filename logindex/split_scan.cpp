@@ -183,9 +183,10 @@ SplitScan::SplitScan(const TextStream& log, uint64_t size, const SplitScanReques
   }
   for (size_t i = 0; i < slots_.size(); ++i) slots_[i].part = i;
   try {
+    readers_ = std::vector<Reader>(streams.size());
     threads_.reserve(streams.size());
-    for (TextStream& stream : streams)
-      threads_.push_back(start_thread(&SplitScan::read_parts, this, std::move(stream)));
+    for (size_t t = 0; t < streams.size(); ++t)
+      threads_.push_back(start_thread(&SplitScan::read_parts, this, std::move(streams[t]), t));
   } catch (const std::exception&) {
     // Fewer threads read the parts; none, and the caller reads the log by itself.
   }
@@ -195,8 +196,8 @@ SplitScan::~SplitScan() {
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
+    for (Reader& r : readers_) r.wake.notify_one();
   }
-  freed_.notify_all();
   for (std::thread& t : threads_) t.join();
 }
 
@@ -204,7 +205,9 @@ void SplitScan::free_slot(uint64_t k) {
   Slot& done = slot(k);
   done.state = Slot::State::FREE;
   done.part = k + slots_.size();
-  freed_.notify_all();
+  // Only the reader that claimed the part this slot takes next can go on.
+  for (Reader& r : readers_)
+    if (r.waiting && r.claimed == done.part) r.wake.notify_one();
 }
 
 SplitScan::Step SplitScan::next(bool finished_only) {
@@ -266,7 +269,11 @@ void SplitScan::finish(PartBases& bases) {
   in_flight_.push_back(given_);
   given_ = NONE;
   handed_back_.fetch_add(1, std::memory_order_release);
-  freed_.notify_one();  // any thread finishes it
+  // Any reader finishes it: one that waits for nothing to read first, else any waiting.
+  Reader* wake = nullptr;
+  for (Reader& r : readers_)
+    if (r.waiting && (!wake || r.claimed == NONE)) wake = &r;
+  if (wake) wake->wake.notify_one();
 }
 
 SplitScan::Slot* SplitScan::finish_wanted(uint64_t own) {
@@ -339,7 +346,8 @@ bool SplitScan::fill_head_room(ScannedPart& part, const PartBases& b) const {
   return true;
 }
 
-void SplitScan::read_parts(TextStream stream) {
+void SplitScan::read_parts(TextStream stream, size_t reader) {
+  Reader& me = readers_[reader];
   // Reads of a few blocks, once for every part: each part is read in a few of them, and
   // the threads' buffers stay small.
   stream.set_read_size(request_.part_search
@@ -399,7 +407,10 @@ void SplitScan::read_parts(TextStream stream) {
       }
     }
     // Nothing to read now; parts may still be handed back to finish.
-    freed_.wait(lock);
+    me.claimed = claimed;
+    me.waiting = true;
+    me.wake.wait(lock);
+    me.waiting = false;
   }
 }
 

@@ -44,19 +44,20 @@
 //   FILLING        that reader                        READY: the same reader, notifies
 //                                                     ready_
 //   READY          the caller, once next() gave it    FREE: next(), at the next call
-//                  (given_); before that nobody       (free_slot, notifies freed_), or
-//                                                     FINISH_WANTED: finish(), which swaps
-//                                                     the bases in under the lock
+//                  (given_); before that nobody       (free_slot, which wakes the reader
+//                                                     that claimed the slot's next part),
+//                                                     or FINISH_WANTED: finish(), which
+//                                                     swaps the bases in under the lock
 //   FINISH_WANTED  nobody                             FINISHING: any reader (the earliest
-//                                                     part first), notified by freed_
+//                                                     part first); finish() wakes one
 //   FINISHING      that reader; it also writes the    FINISHED: the same reader, notifies
 //                  placed runs of g_titleOffsets and  ready_
 //                  g_titleLineNumbers (bases.store)
 //   FINISHED       the caller, once next() gave it    FREE: next(), at the next call
 //                  (finished_given_)
-// mutex_ guards every slot's state and part, stopping_, text_end_, next_to_read_,
-// next_part_, given_, finished_given_, in_flight_ and over_. The atomics are written
-// under it and read without it: events_ and handed_back_ by a spinning thread (a change
+// mutex_ guards every slot's state and part, each reader's waiting and claimed, stopping_,
+// text_end_, next_to_read_, next_part_, given_, finished_given_, in_flight_ and over_. The atomics
+// are written under it and read without it: events_ and handed_back_ by a spinning thread (a change
 // seen early only ends the spin; the state is then read under the lock), count_guess_
 // and lines_guess_ by a reader that sizes the room for row heads (a guess: a wrong one
 // makes the rows the slower way, never wrong rows).
@@ -224,7 +225,7 @@ class SplitScan {
   Slot* finish_wanted(uint64_t own);
   // Waits under `lock` for a slot to become READY or FINISHED.
   void wait_for_event(std::unique_lock<std::mutex>& lock);
-  void read_parts(TextStream stream);
+  void read_parts(TextStream stream, size_t reader);
   void read_part(TextStream& stream, uint64_t k, ScannedPart& out) const;
   void finish_part(Slot& s) const;
   // Puts each row's head in the room left before its tail, when every head fills it
@@ -246,7 +247,6 @@ class SplitScan {
   std::vector<Slot> slots_;
   std::mutex mutex_;
   std::condition_variable ready_;  // a slot became READY or FINISHED
-  std::condition_variable freed_;  // a slot became FREE or FINISH_WANTED, or stopping
   // Counted under the lock, read without it by threads that spin a moment instead of
   // sleeping: slots that became READY or FINISHED, and parts handed back.
   std::atomic<uint64_t> events_{0};
@@ -260,6 +260,15 @@ class SplitScan {
   uint64_t next_to_read_ = 0;       // the part a thread takes next
   uint64_t next_part_ = 0;          // the part next() gives next as read
   static constexpr uint64_t NONE = UINT64_MAX;
+  // A reader's wait: each reader sleeps on a condition of its own, so that freeing a slot
+  // wakes only the reader that claimed the part it takes next, and a part handed back
+  // one reader; waking them all would cost every reader a wake-up per part.
+  struct Reader {
+    std::condition_variable wake;  // its slot became FREE, a part to finish, or stopping
+    bool waiting = false;          // asleep on wake (under mutex_)
+    uint64_t claimed = NONE;       // the part it waits to read, NONE when none is left
+  };
+  std::vector<Reader> readers_;     // one a thread, made before they start
   uint64_t given_ = NONE;           // the part given last, to be freed unless handed back
   uint64_t finished_given_ = NONE;  // the part given last as finished, to be freed
   std::deque<uint64_t> in_flight_;  // the parts handed back, in order
