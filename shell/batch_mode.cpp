@@ -491,6 +491,7 @@ int run_batch(int argc, char** argv) {
     return finish_standard_output();
   }
   if (!complaint.empty()) return usage_error(complaint);
+  if (r.mode == Mode::EXPORT) give_workers_heaps();
   if (!r.encoding_given) {
     // The definition file's TNL_ENCODING, as the viewer reads it.
     read_settings();

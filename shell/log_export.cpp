@@ -1,5 +1,7 @@
 #include "shell/log_export.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -192,6 +194,12 @@ std::vector<std::unique_ptr<RecordMaker>> record_makers(ExportJob& job, const Ex
 }
 
 }  // namespace
+
+void give_workers_heaps() {
+  // One for the caller's thread and one for each worker; the scan's threads, which end
+  // before the workers start, leave theirs for the workers.
+  mallopt(M_ARENA_MAX, static_cast<int>(machine_export_split().threads) + 1);
+}
 
 ExportSplit machine_export_split() {
   return ExportSplit{.threads = machine_scan_split().threads, .ranges = RangeSplit{}};

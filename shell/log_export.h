@@ -25,6 +25,13 @@ struct ExportSplit {
 // A worker for each processor this process may run on, as many as a split scan takes.
 ExportSplit machine_export_split();
 
+// Lets the threads of the process take memory from heaps of their own (the program
+// otherwise gives them one to share: shell/tanlog_main.cpp): the workers allocate for
+// every record they make, and would each wait for the others on the one heap's lock. The
+// C library fixes the number of heaps when a thread first needs one, so this is called
+// before any thread starts (before the log is opened: a packed log starts one).
+void give_workers_heaps();
+
 // Writes every message of the open, indexed log (g_logFile, g_kind, g_oldNifty and the
 // title index) to the descriptor fd, its threads built first (logindex/message_threads.h).
 // A NIFTY message takes the date of the room line before it (yy/mm/dd at bytes 59-66 of a
