@@ -86,7 +86,12 @@ RangeRun::RangeRun(int fd, const std::vector<RangeMaker*>& makers, const RangeSp
     Worker& w = workers_[k];
     w.maker = makers[k];
     w.chunks.resize(std::max<size_t>(split.chunks_per_worker, 1));
-    for (std::string& c : w.chunks) w.free.push_back(&c);
+    // Taken here, on the caller's thread, from its heap: memory given back there before
+    // (the threads' tables) serves again.
+    for (std::string& c : w.chunks) {
+      c.reserve(split.chunk_bytes);
+      w.free.push_back(&c);
+    }
   }
 }
 
