@@ -57,11 +57,12 @@ void fetch_title_text(const LogRules& rules, uint32_t i, char* dest, int full_fo
 
 namespace {
 
-// Lays lines read out into g_bodyLines. A tab becomes spaces up to the next multiple of
+// Lays lines read out into display lines. A tab becomes spaces up to the next multiple of
 // 8 of the display line; a display line holds at most 80 bytes and never half of a
 // double-byte character.
 class BodyLayout {
  public:
+  explicit BodyLayout(char (*lines)[BODY_LINE_WIDTH + 1]) : lines_(lines) {}
   int lines() const { return n_; }
   bool full() const { return n_ >= MAX_BODY_LINES; }
 
@@ -71,7 +72,7 @@ class BodyLayout {
   // Stops when the table is full.
   bool add(const char* line, size_t length, bool cut_piece) {
     if (full()) return false;
-    char* out = g_bodyLines[n_];
+    char* out = lines_[n_];
     int c = 0;
     bool tab = false;
     bool held_back = false;
@@ -106,7 +107,7 @@ class BodyLayout {
       if (c + size > BODY_LINE_WIDTH) {
         out[c] = '\0';
         if (++n_ == MAX_BODY_LINES) return false;
-        out = g_bodyLines[n_];
+        out = lines_[n_];
         c = 0;
       }
       std::memcpy(out + c, unit, static_cast<size_t>(size));
@@ -118,7 +119,7 @@ class BodyLayout {
     if (tab && c == BODY_LINE_WIDTH) {
       out[c] = '\0';
       if (++n_ == MAX_BODY_LINES) return false;
-      out = g_bodyLines[n_];
+      out = lines_[n_];
       c = 0;
     }
     while (tab) {
@@ -131,26 +132,30 @@ class BodyLayout {
   }
 
  private:
+  char (*lines_)[BODY_LINE_WIDTH + 1];
   int n_ = 0;
 };
 
 }  // namespace
 
 void load_body(const LogRules& rules, uint32_t i) {
-  BodyLayout layout;
-  g_bodyLines[0][0] = '\0';
-  g_bodyLast = -1;
-  if (i >= g_titleCount) return;
+  g_bodyLast = read_body(rules, i, g_logFile, g_lineBuf, g_bodyLines);
+}
 
-  TextStream& log = g_logFile;
+int read_body(const LogRules& rules, uint32_t i, TextStream& log, char* line,
+              char (*lines)[BODY_LINE_WIDTH + 1]) {
+  BodyLayout layout(lines);
+  lines[0][0] = '\0';
+  if (i >= g_titleCount) return -1;
+
   const uint64_t title = g_titleOffsets[i];
   // The body never reaches the next title line; the last title's body runs to the end.
   // Only the message's own bytes are read from the file.
   const uint64_t end = message_end(i);
   if (rules.kind == LOG_KZ) {
-    if (!log.seek(title + 240, end)) return;
+    if (!log.seek(title + 240, end)) return -1;
   } else {
-    if (!log.seek(title, end) || log.read_line(g_lineBuf, LINE_READ_SIZE) == 0) return;
+    if (!log.seek(title, end) || log.read_line(line, LINE_READ_SIZE) == 0) return -1;
   }
 
   bool more_prompt = false;
@@ -161,20 +166,20 @@ void load_body(const LogRules& rules, uint32_t i) {
     const uint64_t before_title = end - log.tell();
     const size_t room =
         before_title < LINE_READ_SIZE - 1 ? static_cast<size_t>(before_title) + 1 : LINE_READ_SIZE;
-    const size_t length = log.read_line(g_lineBuf, room);
+    const size_t length = log.read_line(line, room);
     if (length == 0) break;
-    const Rule rule = body_rule(rules.kind, g_lineBuf, &more_prompt);
+    const Rule rule = body_rule(rules.kind, line, &more_prompt);
     if (rule == Rule::Stop) break;
     if (rule == Rule::Skip) continue;
     // A piece cut by the read size may end in a first byte whose second byte comes with
     // the next read; not when the next read begins the next title line.
     const bool cut_piece =
-        length == LINE_READ_SIZE - 1 && g_lineBuf[length - 1] != '\n' && log.tell() < end;
-    const bool held_back = layout.add(g_lineBuf, length, cut_piece);
+        length == LINE_READ_SIZE - 1 && line[length - 1] != '\n' && log.tell() < end;
+    const bool held_back = layout.add(line, length, cut_piece);
     if (layout.full() || layout.lines() > MAX_BODY_LINES - 3) break;
     // The held-back byte stood for one raw byte of the file (it is no line end); the
     // reads stay bounded by the message's end.
     if (held_back && !log.seek(log.tell() - 1, end)) break;
   }
-  g_bodyLast = layout.lines() - 1;
+  return layout.lines() - 1;
 }

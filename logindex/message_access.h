@@ -1,13 +1,15 @@
 // Access to one message through the title index: its title text, re-read from the log,
 // and its body, laid out at once into display lines of at most 80 bytes.
 //
-// Every operation here moves g_logFile and overwrites g_lineBuf. A display line holds
-// Shift-JIS text without line feeds, tabs expanded, never half of a double-byte character.
+// Every operation here but read_body moves g_logFile and overwrites g_lineBuf. A display
+// line holds Shift-JIS text without line feeds, tabs expanded, never half of a double-byte
+// character.
 #pragma once
 
 #include <cstdint>
 
 #include "logopen/log_kind.h"
+#include "text/text_stream.h"
 
 constexpr int MAX_BODY_LINES = 512;
 constexpr int BODY_LINE_WIDTH = 80;
@@ -35,6 +37,12 @@ void fetch_title_text(const LogRules& rules, uint32_t i, char* dest, int full_fo
 // Nothing at or past the next title's offset becomes part of the body. An invalid index
 // gives an empty body.
 void load_body(const LogRules& rules, uint32_t i);
+// The same through `log`, a stream of the caller's own on the open log (another thread's,
+// say), with `line` (LINE_READ_SIZE bytes) for the reads: the display lines go to `lines`,
+// and the index of the last one is returned (-1 for an empty body). Only the title index
+// is shared, and only read.
+int read_body(const LogRules& rules, uint32_t i, TextStream& log, char* line,
+              char (*lines)[BODY_LINE_WIDTH + 1]);
 
 // True when every byte of word equals the byte of line at p plus its index (an empty
 // word gives true). Stops at the end of line: a shorter line gives false.

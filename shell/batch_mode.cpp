@@ -487,6 +487,7 @@ int run_batch(int argc, char** argv) {
     return finish_standard_output();
   }
   if (!complaint.empty()) return usage_error(complaint);
+  if (r.mode == Mode::EXPORT) give_workers_heaps();
   // The definition file's TNL_ENCODING, as the viewer reads it; for --export also where
   // the read marks are kept.
   if (!r.encoding_given || r.mode == Mode::EXPORT) read_settings();
