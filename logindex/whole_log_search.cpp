@@ -33,6 +33,8 @@ class WholeLog {
         finder_(text, 0, RAW_MATCHES_HELD) {}
 
   RawMatchFinder& finder() { return finder_; }
+  // The finder holds as many raw matches as it may: it finds no more.
+  bool full() { return finder_.matches().found.size() >= RAW_MATCHES_HELD; }
   uint64_t titles_found() const { return first_ + titles_.size(); }
   bool stopped() const { return stopped_; }
 
@@ -73,8 +75,7 @@ bool WholeLog::may_hold(size_t k, uint64_t end) {
     const RawMatch& m = raw.found[next_raw_];
     if (m.offset >= offset && !may) may = raw_match_may_begin(m, offset, rules_.kind);
   }
-  // Held raw matches ran out before the end: what comes after them is not known.
-  return may || (raw.found.size() >= RAW_MATCHES_HELD && raw.until < end);
+  return may;
 }
 
 void WholeLog::search_message_at(size_t k, uint64_t end) {
@@ -90,21 +91,19 @@ void WholeLog::search_message_at(size_t k, uint64_t end) {
 
 void WholeLog::search_ready(bool all) {
   RawMatches& raw = finder_.matches();
-  const bool full = raw.found.size() >= RAW_MATCHES_HELD;
   size_t k = 0;
   for (; k < titles_.size() && !stopped_; ++k) {
     const bool last = k + 1 == titles_.size();
     if (last && !all) break;
     const uint64_t end = last ? UINT64_MAX : titles_[k + 1].offset;
     // The raw matches of the message are all in once the sweep is past its end.
-    if (!all && !full && raw.until < end) break;
+    if (!all && raw.until < end) break;
     if (may_hold(k, end)) search_message_at(k, end);
   }
-  // The messages searched, and the raw matches looked at, are let go; the finder that
-  // holds RAW_MATCHES_HELD finds no more, and keeps them.
+  // The messages searched, and the raw matches looked at, are let go.
   titles_.erase(titles_.begin(), titles_.begin() + static_cast<ptrdiff_t>(k));
   first_ += k;
-  if (!full && next_raw_ > 0 && (next_raw_ == raw.found.size() || next_raw_ >= 4096)) {
+  if (next_raw_ > 0 && (next_raw_ == raw.found.size() || next_raw_ >= 4096)) {
     raw.found.erase(raw.found.begin(), raw.found.begin() + static_cast<ptrdiff_t>(next_raw_));
     next_raw_ = 0;
   }
@@ -119,6 +118,7 @@ WholeLogEnd sweep_kind(TextStream& log, int old_nifty, const WholeLogSearch& how
   const uint64_t stride = how.abandon_stride > 0 ? how.abandon_stride : 1;
   uint64_t next_poll = stride;
   while (lines.next(piece)) {
+    if (w.full()) return WholeLogEnd::TOO_MANY_MATCHES;
     if (how.abandon && piece.line_number >= next_poll) {
       next_poll = (piece.line_number / stride + 1) * stride;
       if (how.abandon->load(std::memory_order_relaxed)) return WholeLogEnd::ABANDONED;
@@ -129,7 +129,8 @@ WholeLogEnd sweep_kind(TextStream& log, int old_nifty, const WholeLogSearch& how
     w.add(piece.offset, piece.line_number);
     if (w.stopped()) return WholeLogEnd::STOPPED;
   }
-  return log.error() ? WholeLogEnd::READ_FAILED : WholeLogEnd::DONE;
+  if (log.error()) return WholeLogEnd::READ_FAILED;
+  return w.full() ? WholeLogEnd::TOO_MANY_MATCHES : WholeLogEnd::DONE;
 }
 
 WholeLogEnd sweep_by_kind(TextStream& log, const LogRules& rules, const WholeLogSearch& how,

@@ -9,8 +9,9 @@
 // second stream of the same file) as soon as the sweep has passed its end, so that the
 // titles and raw matches held at a time stay few. The lines found, and so the messages,
 // are those search_message finds in the messages MessageSearch gives once the log is
-// indexed. Past RAW_MATCHES_HELD raw matches of one stretch (a text in nearly every
-// line), every message from there on is read.
+// indexed. A text found more than RAW_MATCHES_HELD times in one stretch the sweep looks
+// at (about a megabyte) ends the search (TOO_MANY_MATCHES): the log is to be searched
+// through its index, whose search sweeps on by itself where the raw matches end.
 //
 // Nothing here touches g_logFile, g_lineBuf or the title index.
 #pragma once
@@ -35,12 +36,13 @@ struct WholeLogSearch {
 };
 
 enum class WholeLogEnd {
-  DONE,         // every message was searched
-  NO_TITLES,    // the log holds no title
-  READ_FAILED,  // a read of the log failed while the titles were found
-  NO_MEMORY,    // the titles or raw matches held could not grow
-  ABANDONED,    // through WholeLogSearch::abandon
-  STOPPED,      // on_line returned false
+  DONE,              // every message was searched
+  NO_TITLES,         // the log holds no title
+  READ_FAILED,       // a read of the log failed while the titles were found
+  NO_MEMORY,         // the titles or raw matches held could not grow
+  ABANDONED,         // through WholeLogSearch::abandon
+  STOPPED,           // on_line returned false
+  TOO_MANY_MATCHES,  // more raw matches at a time than are held
 };
 
 // Searches the log `log` reads (a reading stream, from its start) by `rules`; on_line is
