@@ -153,6 +153,7 @@ constexpr auto STOP_LOOK = std::chrono::milliseconds(50);
 struct FolderJob {
   bool here = false;  // to be searched on the caller's thread in its turn
   bool abandoned = false;
+  bool too_many = false;  // a log of it held too many raw matches: it is searched here
   size_t bad = 0;
   std::vector<FolderHit> hits;  // at most FOLDER_HITS_MAX + 1
 };
@@ -204,6 +205,9 @@ void search_side_log(FolderSide& side, size_t k, TextStream& log, const LogOpenN
         FolderHit{.log = k, .name = note.opened_name, .message = place.index, .title = title});
   }
   if (end == WholeLogEnd::ABANDONED) job.abandoned = true;
+  // More raw matches at a time than are held: the listed log is searched again in its
+  // turn, through its index.
+  if (end == WholeLogEnd::TOO_MANY_MATCHES) job.too_many = true;
 }
 
 // Opens the log `name` as the viewer would (each log of an archive of several, when
@@ -225,7 +229,7 @@ void search_side_named(FolderSide& side, size_t k, const std::string& name, bool
         return;
       }
       for (const ArchiveMember& member : note.input.members) {
-        if (job.abandoned || job.hits.size() > FOLDER_HITS_MAX) return;
+        if (job.abandoned || job.too_many || job.hits.size() > FOLDER_HITS_MAX) return;
         search_side_named(side, k, member_log_name(name, member_reference(member)), false);
       }
       return;
@@ -241,6 +245,10 @@ void search_side(FolderSide& side, size_t k) {
     return;
   }
   search_side_named(side, k, side.logs[k].path, true);
+  if (side.jobs[k].too_many) {
+    side.jobs[k] = FolderJob{};
+    side.jobs[k].here = true;
+  }
 }
 
 // Takes job k into what was found: false when the search is over (abandoned, or the

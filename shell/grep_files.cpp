@@ -87,8 +87,9 @@ void search_side(GrepSide& side, size_t k) {
                          rows += '\n';
                          return rows.size() <= GREP_ROWS_HELD;
                        });
-  if (job.end == WholeLogEnd::STOPPED) {
-    // Too many rows to hold: the log is searched again in its turn, its rows written.
+  if (job.end == WholeLogEnd::STOPPED || job.end == WholeLogEnd::TOO_MANY_MATCHES) {
+    // Too many rows, or raw matches, to hold: the log is searched again in its turn,
+    // through its index, its rows written as they are found.
     job = GrepJob{};
     job.here = true;
   }
