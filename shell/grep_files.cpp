@@ -1,5 +1,6 @@
 #include "shell/grep_files.h"
 
+#include <atomic>
 #include <cstdio>
 #include <sys/stat.h>
 #include <vector>
@@ -32,9 +33,14 @@ struct GrepSide {
   const GrepRequest& r;
   const SearchText& text;
   bool ascii_is_utf8 = false;
-  uint64_t large = 0;  // a regular file of this many bytes or more is searched here
+  uint64_t large = 0;                // a regular file of this many bytes or more is searched here
+  std::atomic<bool> abandon{false};  // the output failed: the jobs running end early
   std::vector<GrepJob> jobs;
 };
+
+bool side_abandoned(void* context) {
+  return static_cast<const std::atomic<bool>*>(context)->load(std::memory_order_relaxed);
+}
 
 // Whether the log is searched on the caller's thread: standard input, a pipe or a FIFO,
 // or a large regular file (not gzip data, which is copied first).
@@ -64,29 +70,33 @@ void search_side(GrepSide& side, size_t k) {
   TextStream log;
   job.opened = open_log(file,
                         LogOpenRequest{.option = LogRules{.kind = r.kind, .old_nifty = r.old_nifty},
-                                       .input = InputOptions{.encoding = r.encoding}},
+                                       .input = InputOptions{.encoding = r.encoding},
+                                       .hooks = InputCopyHooks{.abandon = side_abandoned,
+                                                               .progress = nullptr,
+                                                               .context = &side.abandon}},
                         log, &job.note);
   if (job.opened != LogOpen::OPENED) return;
   const std::string name = shown_name(file);
   uint64_t last = UINT64_MAX;
-  job.end =
-      search_whole_log(log, job.note.rules, side.text,
-                       WholeLogSearch{.titles_only = r.titles_only, .first_line_only = r.count},
-                       [&](const MessagePlace& place, const LineMatch& m) {
-                         if (place.index != last) ++job.messages;
-                         last = place.index;
-                         if (r.count) return true;
-                         std::string& rows = job.rows;
-                         rows += name;
-                         rows += '\t';
-                         append_number(rows, place.index, '\t');
-                         append_number(rows, m.line.line_number, '\t');
-                         append_grep_text(rows, m.title, r.raw, side.ascii_is_utf8);
-                         rows += '\t';
-                         append_grep_text(rows, m.line.text, r.raw, side.ascii_is_utf8);
-                         rows += '\n';
-                         return rows.size() <= GREP_ROWS_HELD;
-                       });
+  job.end = search_whole_log(
+      log, job.note.rules, side.text,
+      WholeLogSearch{
+          .titles_only = r.titles_only, .first_line_only = r.count, .abandon = &side.abandon},
+      [&](const MessagePlace& place, const LineMatch& m) {
+        if (place.index != last) ++job.messages;
+        last = place.index;
+        if (r.count) return true;
+        std::string& rows = job.rows;
+        rows += name;
+        rows += '\t';
+        append_number(rows, place.index, '\t');
+        append_number(rows, m.line.line_number, '\t');
+        append_grep_text(rows, m.title, r.raw, side.ascii_is_utf8);
+        rows += '\t';
+        append_grep_text(rows, m.line.text, r.raw, side.ascii_is_utf8);
+        rows += '\n';
+        return rows.size() <= GREP_ROWS_HELD;
+      });
   if (job.end == WholeLogEnd::STOPPED || job.end == WholeLogEnd::TOO_MANY_MATCHES) {
     // Too many rows, or raw matches, to hold: the log is searched again in its turn,
     // through its index, its rows written as they are found.
@@ -151,7 +161,10 @@ GrepFilesResult grep_files(const GrepRequest& r, const SearchText& text, BatchOu
     side.jobs[k] = GrepJob{};
     result.matched = result.matched || one.messages > 0;
     result.trouble = result.trouble || !one.readable;
-    if (out.failed()) break;
+    if (out.failed()) {
+      side.abandon.store(true, std::memory_order_relaxed);
+      break;
+    }
   }
   return result;
 }
