@@ -33,6 +33,9 @@ void put_text(BatchOutput& out, std::string_view sjis) {
   });
 }
 
+// Writes bytes that are already what goes out (the file name, numbers).
+void put_bytes(BatchOutput& out, std::string_view bytes) { put_grep_bytes(out, bytes); }
+
 void put_number(BatchOutput& out, uint64_t n, char after) {
   char* o = write_decimal(out.begin_row(), n);
   *o++ = after;
@@ -155,11 +158,11 @@ void LogGrep::take_finds(const PartFinds& finds) {
   size_t from = 0;
   for (const PartFinds::Line& line : finds.lines) {
     if (out_.failed()) return;
-    put_grep_bytes(out_, name_);
-    put_grep_bytes(out_, "\t");
+    put_bytes(out_, name_);
+    put_bytes(out_, "\t");
     put_number(out_, uint64_t{finds.first_index} + line.message, '\t');
     put_number(out_, finds.lines_before + line.line_number, '\t');
-    put_grep_bytes(out_, std::string_view(finds.tails).substr(from, line.tail_end - from));
+    put_bytes(out_, std::string_view(finds.tails).substr(from, line.tail_end - from));
     from = line.tail_end;
   }
   messages_ += finds.messages;
@@ -168,14 +171,14 @@ void LogGrep::take_finds(const PartFinds& finds) {
 
 bool LogGrep::write_lines(uint32_t i) {
   return search_message(open_log_rules(), text_, i, r_.titles_only, [&](const LineMatch& m) {
-           put_grep_bytes(out_, name_);
-           put_grep_bytes(out_, "\t");
+           put_bytes(out_, name_);
+           put_bytes(out_, "\t");
            put_number(out_, m.line.index, '\t');
            put_number(out_, m.line.line_number, '\t');
            put_text(out_, m.title);
-           put_grep_bytes(out_, "\t");
+           put_bytes(out_, "\t");
            put_text(out_, m.line.text);
-           put_grep_bytes(out_, "\n");
+           put_bytes(out_, "\n");
            return !out_.failed();
          }) > 0;
 }
@@ -227,8 +230,8 @@ FileResult grep_file(const GrepRequest& r, const SearchText& text, const std::st
   result.readable = true;
   if (r.count) {
     if (r.files.size() > 1) {
-      put_grep_bytes(out, shown_name(file));
-      put_grep_bytes(out, "\t");
+      put_bytes(out, shown_name(file));
+      put_bytes(out, "\t");
     }
     put_number(out, result.messages, '\n');
   }
