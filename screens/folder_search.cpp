@@ -1,12 +1,16 @@
 #include "screens/folder_search.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <sys/stat.h>
 
 #include "console/keyboard.h"
 #include "console/text_screen.h"
 #include "logindex/message_access.h"
 #include "logindex/message_search.h"
 #include "logindex/title_index.h"
+#include "logindex/whole_log_search.h"
 #include "logopen/log_open.h"
 #include "logopen/log_state.h"
 #include "screenkit/key_panel.h"
@@ -21,6 +25,7 @@
 #include "speech/speech.h"
 #include "text/file_name.h"
 #include "text/member_name.h"
+#include "text/ordered_jobs.h"
 #include "text/sjis.h"
 
 namespace {
@@ -136,6 +141,143 @@ void search_named_log(FolderReading& r, const std::string& name, bool members) {
   }
   if (scanned != TITLE_SCAN_DONE) return;  // no titles: nothing to find
   if (!search_indexed_log(r, note.opened_name, note.rules, std::move(ahead))) r.abandoned = true;
+}
+
+// --- Searching the logs side by side ---
+
+// How long the caller waits for the log it takes next before it asks `stop` again.
+constexpr auto STOP_LOOK = std::chrono::milliseconds(50);
+
+// What the search of one listed log on a thread of the pool found; the caller's once
+// done.
+struct FolderJob {
+  bool here = false;  // to be searched on the caller's thread in its turn
+  bool abandoned = false;
+  bool too_many = false;  // a log of it held too many raw matches: it is searched here
+  size_t bad = 0;
+  std::vector<FolderHit> hits;  // at most FOLDER_HITS_MAX + 1
+};
+
+// The search side by side: what every job reads.
+struct FolderSide {
+  const std::vector<FolderLog>& logs;
+  const LogOpenRequest& how;
+  const SearchText& text;
+  int title_form = TITLE_FULL_FORM;  // the screens' (settings are read on the caller's thread)
+  uint64_t large = 0;                // a regular file of this many bytes or more is searched here
+  std::atomic<bool> abandon{false};
+  std::vector<FolderJob> jobs;
+};
+
+bool side_abandoned(void* context) {
+  return static_cast<const std::atomic<bool>*>(context)->load(std::memory_order_relaxed);
+}
+
+// Whether a listed log is searched on the caller's thread: a pipe or a FIFO, or a large
+// regular file (not gzip data, which is copied first), which the split scan reads on
+// threads of its own.
+bool searched_here(const std::string& path, uint64_t large) {
+  if (is_piped_input(path)) return true;
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+         static_cast<uint64_t>(st.st_size) >= large && !is_gzip_name(path);
+}
+
+// The messages of the open `log` that hold the text, added to job's hits under `name`.
+void search_side_log(FolderSide& side, size_t k, TextStream& log, const LogOpenNote& note) {
+  FolderJob& job = side.jobs[k];
+  std::vector<MessagePlace> places;
+  const WholeLogEnd end = search_whole_log(
+      log, note.rules, side.text,
+      WholeLogSearch{
+          .first_line_only = true, .abandon = &side.abandon, .abandon_stride = STOP_STRIDE},
+      [&](const MessagePlace& place, const LineMatch&) {
+        places.push_back(place);
+        return job.hits.size() + places.size() <= FOLDER_HITS_MAX;
+      });
+  // The titles are read once the log's sweep is over, through the stream it moved.
+  char buf[LINE_READ_SIZE];
+  for (const MessagePlace& place : places) {
+    char title[256];
+    title[0] = '\0';
+    read_title_text(log, buf, note.rules, place, title, side.title_form);
+    job.hits.push_back(
+        FolderHit{.log = k, .name = note.opened_name, .message = place.index, .title = title});
+  }
+  if (end == WholeLogEnd::ABANDONED) job.abandoned = true;
+  // More raw matches at a time than are held: the listed log is searched again in its
+  // turn, through its index.
+  if (end == WholeLogEnd::TOO_MANY_MATCHES) job.too_many = true;
+}
+
+// Opens the log `name` as the viewer would (each log of an archive of several, when
+// `members` allows, as ARCHIVE:MEMBER) and searches it, for job k.
+void search_side_named(FolderSide& side, size_t k, const std::string& name, bool members) {
+  FolderJob& job = side.jobs[k];
+  LogOpenRequest how = side.how;
+  how.fallback_kind = side.logs[k].group;
+  how.hooks =
+      InputCopyHooks{.abandon = side_abandoned, .progress = nullptr, .context = &side.abandon};
+  LogOpenNote note;
+  TextStream log;
+  switch (open_log(name, how, log, &note)) {
+    case LogOpen::OPENED: break;
+    case LogOpen::ABANDONED: job.abandoned = true; return;
+    case LogOpen::CHOOSE_MEMBER:
+      if (!members) {  // a member is one log
+        ++job.bad;
+        return;
+      }
+      for (const ArchiveMember& member : note.input.members) {
+        if (job.abandoned || job.too_many || job.hits.size() > FOLDER_HITS_MAX) return;
+        search_side_named(side, k, member_log_name(name, member_reference(member)), false);
+      }
+      return;
+    default: ++job.bad; return;
+  }
+  search_side_log(side, k, log, note);
+}
+
+// Job k: the listed log k, unless it is to be searched here.
+void search_side(FolderSide& side, size_t k) {
+  if (searched_here(side.logs[k].path, side.large)) {
+    side.jobs[k].here = true;
+    return;
+  }
+  search_side_named(side, k, side.logs[k].path, true);
+  if (side.jobs[k].too_many) {
+    side.jobs[k] = FolderJob{};
+    side.jobs[k].here = true;
+  }
+}
+
+// Takes job k into what was found: false when the search is over (abandoned, or the
+// list is full).
+bool take_job(FolderReading& r, FolderJob& job) {
+  for (FolderHit& hit : job.hits) {
+    if (!r.go_on()) break;
+    r.hits.push_back(std::move(hit));
+  }
+  r.bad += job.bad;
+  r.abandoned = r.abandoned || job.abandoned;
+  job = FolderJob{};
+  return r.go_on();
+}
+
+// Waits for job k, asking `stop` again every STOP_LOOK; once it says stop, the jobs
+// running end early and none starts. False when job k never ran.
+bool wait_for_job(FolderReading& r, FolderSide& side, OrderedJobs& jobs, size_t k) {
+  for (;;) {
+    switch (jobs.wait(k, STOP_LOOK)) {
+      case OrderedJobs::Wait::DONE: return true;
+      case OrderedJobs::Wait::SKIPPED: return false;
+      case OrderedJobs::Wait::WAITING: break;
+    }
+    if (!r.abandoned && r.stopped()) {
+      side.abandon.store(true, std::memory_order_relaxed);
+      jobs.stop();
+    }
+  }
 }
 
 // --- Reading the logs, with progress and ESC ---
@@ -271,12 +413,31 @@ std::vector<FolderHit> search_folder_logs(const std::vector<FolderLog>& logs,
   FolderReading r;
   r.how = &how;
   r.text = &text;
+  const ScanSplit split = machine_scan_split();
+  FolderSide side{.logs = logs,
+                  .how = how,
+                  .text = text,
+                  .title_form = screen_title_form(),
+                  .large = split.min_log_size,
+                  .jobs = std::vector<FolderJob>(logs.size())};
+  const unsigned threads = split.search_threads > 0 ? split.search_threads : split.threads;
+  OrderedJobs jobs(logs.size(), threads, 2 * size_t{threads},
+                   [&side](size_t k) { search_side(side, k); });
   for (size_t n = 0; n < logs.size() && r.go_on(); ++n) {
     r.check = StopCheck{.stop = stop, .context = context, .log = n};
     if (r.stopped()) break;
+    if (!wait_for_job(r, side, jobs, n)) break;
+    if (!side.jobs[n].here) {
+      if (!take_job(r, side.jobs[n])) break;
+      continue;
+    }
+    if (r.abandoned) break;
     r.group = logs[n].group;
     search_named_log(r, logs[n].path, true);
   }
+  // No job starts from here on, and those running end early.
+  side.abandon.store(true, std::memory_order_relaxed);
+  jobs.stop();
   g_logFile.close();
   g_titleCount = 0;
   if (failed) *failed = r.bad;

@@ -1,11 +1,13 @@
 #include "screens/folder_search.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <set>
 #include <sstream>
 #include <utility>
 
+#include "logindex/title_index.h"
 #include "screens/file_selection.h"
 #include "screens/search_in_log.h"
 #include "tests/archive_fixtures.h"
@@ -154,6 +156,111 @@ TEST(FolderSearch, FindsWhatGrepFindsInEveryLog) {
   EXPECT_FALSE(g_logFile.is_open());
 }
 
+// The matches --grep finds in one log, in its order: (file, index, title) of the first
+// line of each message it writes a line of.
+struct GrepHit {
+  std::string name;
+  uint32_t message;
+  std::string title;  // UTF-8, bytes below 20h as spaces
+  bool operator==(const GrepHit&) const = default;
+};
+std::vector<GrepHit> grep_hits(const std::string& text, const std::string& file) {
+  const RunResult r = run_program({TANLOG_BIN, "--grep", text, file});
+  EXPECT_LE(r.status, 1) << file << ": " << r.err;
+  std::vector<GrepHit> hits;
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);) {
+    std::vector<std::string> fields;
+    for (size_t from = 0, tab; fields.size() < 4; from = tab + 1) {
+      tab = line.find('\t', from);
+      fields.push_back(line.substr(from, tab - from));
+    }
+    const GrepHit hit{fields[0], static_cast<uint32_t>(std::stoul(fields[1])), fields[3]};
+    if (hits.empty() || hits.back().name != hit.name || hits.back().message != hit.message)
+      hits.push_back(hit);
+  }
+  return hits;
+}
+
+// Many logs searched side by side come in the order they are listed, each as --grep
+// finds it: logs of every kind, in other encodings, gzip data, an archive of several
+// logs (each member in turn), a large log (read in parts), one where the text is found
+// in nearly every byte, and logs that cannot be read in between, counted.
+TEST(FolderSearch, SideBySideInTheOrderListed) {
+  ScreenFixture f;
+  std::vector<FolderLog> logs;
+  std::vector<std::string> grepped;  // the names --grep is given for each listed log, in turn
+  const auto add = [&](const std::string& path, std::vector<std::string> names) {
+    logs.push_back({.path = path, .group = LOG_AWATALK});
+    grepped.insert(grepped.end(), names.begin(), names.end());
+  };
+  const char* const names[] = {"aaa.log", "bbb.kzd", "abc.txt", "awa.txt", "ccc.ksi", "ddd.nif"};
+  const int kinds[] = {LOG_NIFTY, LOG_KZ, LOG_ABCNET, LOG_AWATALK, LOG_LYRIC, LOG_NIFTY};
+  unsigned seed = 500;
+  for (size_t round = 0; round < 6; ++round) {
+    for (size_t k = 0; k < std::size(names); ++k) {
+      const std::string path = f.dir().file(std::string(names[k]).insert(3, std::to_string(round)));
+      std::string bytes = generate_log({.kind = kinds[k],
+                                        .seed = seed++,
+                                        .bytes = 20000 + (round * 7 + k) % 9 * 20000,
+                                        .lf_only = round % 2 == 1,
+                                        .end_marker = round == 3});
+      if (round == 4 && k == 0) bytes = sjis_to_utf8(bytes);
+      write_bytes(path, bytes);
+      add(path, {path});
+    }
+    logs.push_back({.path = f.dir().file(std::to_string(round) + "missing.log"), .group = 0});
+  }
+  const std::string sjis = generate_log({.kind = LOG_NIFTY, .seed = 9, .bytes = 60000});
+  const std::string plain = f.dir().file("plain.log");
+  write_bytes(plain, sjis);
+  const std::string gz = f.dir().file("packed.log.gz");
+  ASSERT_EQ(std::system(("gzip -c '" + plain + "' >'" + gz + "'").c_str()), 0);
+  add(gz, {gz});
+  logs.push_back({.path = f.dir().file("broken.log.gz"), .group = 0});
+  write_bytes(logs.back().path, "\x1f\x8b not gzip data");
+  const std::string several = f.dir().file("several.lzh");
+  write_bytes(several, lzh_member("x.log", sjis) +
+                           lzh5_member("awa2.txt", kind_log(LOG_AWATALK, 30)) +
+                           std::string(1, '\0'));
+  add(several, {several + ":x.log", several + ":awa2.txt"});
+  const std::string large = f.dir().file("large.log");
+  write_bytes(large, generate_log({.kind = LOG_NIFTY,
+                                   .seed = 12,
+                                   .bytes = machine_scan_split().min_log_size + 100000}));
+  add(large, {large});
+  std::string dense;  // "a" in every other byte: more raw matches than are held
+  for (int n = 0; dense.size() < 1500000; ++n)
+    dense += "Subject: a " + std::to_string(n) + "\r\na a a a a a a a a a a a a a a a a a a a\r\n";
+  const std::string many = f.dir().file("awamany.txt");
+  write_bytes(many, dense);
+  add(many, {many});
+  add(plain, {plain});
+  for (const char* text : {"abc", "日本語", "a"}) {
+    SCOPED_TRACE(text);
+    std::vector<GrepHit> expected;
+    for (const std::string& name : grepped) {
+      const std::vector<GrepHit> in_log = grep_hits(text, name);
+      expected.insert(expected.end(), in_log.begin(), in_log.end());
+    }
+    if (expected.size() > FOLDER_HITS_MAX + 1) expected.resize(FOLDER_HITS_MAX + 1);
+    size_t failed = 0;
+    std::vector<GrepHit> got;
+    for (const FolderHit& hit :
+         search_folder_logs(logs, LogOpenRequest{}, search_text(text), nullptr, nullptr, &failed)) {
+      std::string title = hit.title;
+      for (char& c : title)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+      got.push_back({hit.name, hit.message, sjis_to_utf8(title)});
+      EXPECT_EQ(hit.name.rfind(logs[hit.log].path, 0), 0u) << hit.name;
+    }
+    EXPECT_EQ(failed, 7u);  // the missing logs and the broken gzip data
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t n = 0; n < got.size(); ++n) ASSERT_EQ(got[n], expected[n]) << n;
+  }
+  EXPECT_FALSE(g_logFile.is_open());
+}
+
 // A kind option is the kind of every log searched, as of every log opened.
 TEST(FolderSearch, AKindOptionRulesEveryLog) {
   ScreenFixture f;
@@ -251,6 +358,38 @@ TEST(FolderSearch, EscapeStopsTheSearch) {
   EXPECT_TRUE(listed_one);
 }
 
+// A stop between two logs keeps what the logs before it gave, in order, though the logs
+// after it were being searched side by side; nothing of them is listed.
+TEST(FolderSearch, AStopKeepsWhatCameBefore) {
+  ScreenFixture f;
+  std::vector<FolderLog> logs;
+  char name[32];
+  for (int n = 0; n < 60; ++n) {
+    std::snprintf(name, sizeof name, "awa%02d.txt", n);
+    write_bytes(f.dir().file(name), awatalk({{"log " + std::to_string(n), "the word"}}));
+    logs.push_back({.path = f.dir().file(name), .group = LOG_AWATALK});
+  }
+  struct Asked {
+    size_t stop_at;
+    std::vector<size_t> logs;
+  } asked{.stop_at = 5, .logs = {}};
+  const auto stop = [](void* context, size_t log) {
+    auto& a = *static_cast<Asked*>(context);
+    a.logs.push_back(log);
+    return log >= a.stop_at;
+  };
+  size_t failed = 0;
+  const std::vector<FolderHit> hits =
+      search_folder_logs(logs, LogOpenRequest{}, search_text("word"), stop, &asked, &failed);
+  ASSERT_EQ(hits.size(), 5u);
+  for (size_t k = 0; k < hits.size(); ++k) EXPECT_EQ(hits[k].log, k);
+  // Asked before each log is taken, in order, and never past the stop.
+  ASSERT_FALSE(asked.logs.empty());
+  EXPECT_TRUE(std::is_sorted(asked.logs.begin(), asked.logs.end()));
+  EXPECT_EQ(asked.logs.back(), 5u);
+  EXPECT_FALSE(g_logFile.is_open());
+}
+
 // What the result row says of the search is heard before the first entry: a listener
 // learns that a log could not be read, and is not told of matches without it.
 TEST(FolderSearch, TheNoteIsHeardBeforeTheFirstMatch) {
@@ -261,8 +400,11 @@ TEST(FolderSearch, TheNoteIsHeardBeforeTheFirstMatch) {
                                        {.path = f.dir().file("a.txt"), .group = LOG_AWATALK}};
   draw_main_screen();
   f.console().add_text("word");
-  // RETURN searches; the looks between logs and after the match find no key.
-  f.console().add_keys({KEY_RETURN, HEADLESS_NO_KEY, HEADLESS_NO_KEY, HEADLESS_NO_KEY, KEY_ESC});
+  // RETURN searches; the looks between logs, and while a log is awaited, find no key (the
+  // list's wait for a key passes over those left).
+  f.console().add_keys({KEY_RETURN});
+  for (int k = 0; k < 20; ++k) f.console().add_keys({HEADLESS_NO_KEY});
+  f.console().add_keys({KEY_ESC});
   LogSearch search;
   FolderHit chosen;
   EXPECT_FALSE(run_folder_search(logs, LogOpenRequest{}, search, &chosen));

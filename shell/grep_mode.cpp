@@ -14,6 +14,8 @@
 #include "logopen/log_state.h"
 #include "shell/batch_output.h"
 #include "shell/exit_error.h"
+#include "shell/grep_files.h"
+#include "shell/grep_rows.h"
 #include "shell/open_reports.h"
 #include "text/archive_input.h"
 #include "text/file_name.h"
@@ -23,63 +25,16 @@
 
 namespace {
 
-// Bytes of text turned into one piece of a row at a time.
-constexpr size_t PIECE = 1000;
-
-// Hands the Shift-JIS text to put(piece, length) in pieces cut between characters, each
-// in a buffer of TEXT_MAX bytes that put may change.
-template <typename Put>
-void for_each_piece(std::string_view sjis, Put put) {
-  const auto* p = reinterpret_cast<const unsigned char*>(sjis.data());
-  for (size_t k = 0; k < sjis.size();) {
-    size_t n = 0;
-    while (k + n < sjis.size() && n < PIECE) n += sjis_char_length(p + k + n, sjis.size() - k - n);
-    char piece[BatchOutput::TEXT_MAX];
-    std::memcpy(piece, sjis.data() + k, n);
-    put(piece, n);
-    k += n;
-  }
-}
-
 // Writes the Shift-JIS text as a field.
 void put_text(BatchOutput& out, std::string_view sjis) {
-  for_each_piece(sjis, [&](char* piece, size_t n) {
+  for_each_grep_piece(sjis, [&](char* piece, size_t n) {
     char* o = out.begin_row();
     out.end_row(out.field(o, piece, n, BatchOutput::TEXT_MAX));
   });
 }
 
-// Appends the Shift-JIS text to `out` as put_text writes it, on any thread. A text of one
-// piece (nearly every one) is made in place at the string's end.
-void append_text(std::string& out, std::string_view sjis, bool raw, bool ascii_is_utf8) {
-  if (sjis.size() <= PIECE) {
-    char piece[BatchOutput::TEXT_MAX];
-    std::memcpy(piece, sjis.data(), sjis.size());
-    const size_t from = out.size();
-    out.resize(from + BatchOutput::ROW_ROOM);
-    char* o = out.data() + from;
-    const char* end =
-        BatchOutput::field(o, piece, sjis.size(), BatchOutput::TEXT_MAX, raw, ascii_is_utf8);
-    out.resize(from + static_cast<size_t>(end - o));
-    return;
-  }
-  for_each_piece(sjis, [&](char* piece, size_t n) {
-    char field[BatchOutput::ROW_ROOM];
-    const char* end =
-        BatchOutput::field(field, piece, n, BatchOutput::TEXT_MAX, raw, ascii_is_utf8);
-    out.append(field, static_cast<size_t>(end - field));
-  });
-}
-
 // Writes bytes that are already what goes out (the file name, numbers).
-void put_bytes(BatchOutput& out, std::string_view bytes) {
-  for (size_t k = 0; k < bytes.size(); k += BatchOutput::ROW_ROOM) {
-    const size_t n = std::min(BatchOutput::ROW_ROOM, bytes.size() - k);
-    char* o = out.begin_row();
-    std::memcpy(o, bytes.data() + k, n);
-    out.end_row(o + n);
-  }
-}
+void put_bytes(BatchOutput& out, std::string_view bytes) { put_grep_bytes(out, bytes); }
 
 void put_number(BatchOutput& out, uint64_t n, char after) {
   char* o = write_decimal(out.begin_row(), n);
@@ -145,7 +100,7 @@ class LogGrep {
   // A title or a line a part's thread found, as a field.
   static void text_field(const void* context, std::string_view sjis, std::string& out) {
     const auto& grep = *static_cast<const LogGrep*>(context);
-    append_text(out, sjis, grep.r_.raw, grep.ascii_is_utf8_);
+    append_grep_text(out, sjis, grep.r_.raw, grep.ascii_is_utf8_);
   }
   // The file name, the index and the line number of a line a part's thread found.
   static void line_head(const void* context, uint64_t index, uint64_t line_number,
@@ -327,12 +282,22 @@ int run_grep(const GrepRequest& r) {
   }
   BatchOutput out(STDOUT_FILENO, r.raw);
   bool matched = false, trouble = false;
-  for (const std::string& file : r.files) {
-    const FileResult result = grep_file(r, text, file, out);
-    matched = matched || result.messages > 0;
-    trouble = trouble || !result.readable;
-    g_logFile.close();
-    if (out.failed()) break;
+  if (r.files.size() > 1) {
+    // Several logs are searched side by side (shell/grep_files.h); a few of them here.
+    const GrepFilesResult all = grep_files(r, text, out, [&](const std::string& file) {
+      const FileResult result = grep_file(r, text, file, out);
+      g_logFile.close();
+      return GrepFileResult{.readable = result.readable, .messages = result.messages};
+    });
+    matched = all.matched;
+    trouble = all.trouble;
+  } else {
+    for (const std::string& file : r.files) {
+      const FileResult result = grep_file(r, text, file, out);
+      matched = matched || result.messages > 0;
+      trouble = trouble || !result.readable;
+      g_logFile.close();
+    }
   }
   if (!out.finish()) {
     std::fprintf(stderr, "tanlog: cannot write the output: %s\n", std::strerror(errno));

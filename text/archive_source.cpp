@@ -17,21 +17,26 @@ constexpr size_t PIECE = 64 * 1024;
 constexpr std::string_view REPLACEMENT = "\xEF\xBF\xBD";  // U+FFFD
 
 // libarchive converts names to the character set of the locale in use: while it reads,
-// this thread's locale has UTF-8 characters, whatever the program's locale is.
+// this thread's locale has UTF-8 characters, whatever the program's locale is. The
+// locale is made once and kept: archives read on several threads at once share it, and
+// glibc loads its data once instead of loading and letting it go for every read.
 class Utf8Locale {
  public:
-  Utf8Locale() : utf8_(newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr))) {
+  Utf8Locale() : utf8_(process_utf8()) {
     if (utf8_) previous_ = uselocale(utf8_);
   }
   ~Utf8Locale() {
-    if (!utf8_) return;
-    uselocale(previous_);
-    freelocale(utf8_);
+    if (utf8_) uselocale(previous_);
   }
   Utf8Locale(const Utf8Locale&) = delete;
   Utf8Locale& operator=(const Utf8Locale&) = delete;
 
  private:
+  static locale_t process_utf8() {
+    static const locale_t utf8 =
+        newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    return utf8;
+  }
   locale_t utf8_;
   locale_t previous_ = static_cast<locale_t>(nullptr);
 };

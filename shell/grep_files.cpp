@@ -1,0 +1,170 @@
+#include "shell/grep_files.h"
+
+#include <atomic>
+#include <cstdio>
+#include <sys/stat.h>
+#include <vector>
+
+#include "logindex/title_index.h"
+#include "logindex/whole_log_search.h"
+#include "logopen/log_open.h"
+#include "shell/exit_error.h"
+#include "shell/grep_rows.h"
+#include "shell/open_reports.h"
+#include "text/file_name.h"
+#include "text/input_file.h"
+#include "text/ordered_jobs.h"
+#include "text/sjis.h"
+
+namespace {
+
+// What the search of one log on a thread of the pool found; the caller's once done.
+struct GrepJob {
+  bool here = false;  // to be searched on the caller's thread in its turn
+  LogOpen opened = LogOpen::MISSING;
+  LogOpenNote note;
+  WholeLogEnd end = WholeLogEnd::DONE;
+  std::string rows;       // as they go out
+  uint64_t messages = 0;  // that hold the text
+};
+
+// The search side by side: what every job reads.
+struct GrepSide {
+  const GrepRequest& r;
+  const SearchText& text;
+  bool ascii_is_utf8 = false;
+  uint64_t large = 0;                // a regular file of this many bytes or more is searched here
+  std::atomic<bool> abandon{false};  // the output failed: the jobs running end early
+  std::vector<GrepJob> jobs;
+};
+
+bool side_abandoned(void* context) {
+  return static_cast<const std::atomic<bool>*>(context)->load(std::memory_order_relaxed);
+}
+
+// Whether the log is searched on the caller's thread: standard input, a pipe or a FIFO,
+// or a large regular file (not gzip data, which is copied first).
+bool searched_here(const std::string& file, uint64_t large) {
+  if (is_piped_input(file)) return true;
+  struct stat st;
+  return stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+         static_cast<uint64_t>(st.st_size) >= large && !is_gzip_name(file);
+}
+
+void append_number(std::string& out, uint64_t n, char after) {
+  char digits[24];
+  char* end = write_decimal(digits, n);
+  *end++ = after;
+  out.append(digits, static_cast<size_t>(end - digits));
+}
+
+// Job k: opens the log and searches it, its rows made as --grep writes them.
+void search_side(GrepSide& side, size_t k) {
+  const GrepRequest& r = side.r;
+  const std::string& file = r.files[k];
+  GrepJob& job = side.jobs[k];
+  if (searched_here(file, side.large)) {
+    job.here = true;
+    return;
+  }
+  TextStream log;
+  job.opened = open_log(file,
+                        LogOpenRequest{.option = LogRules{.kind = r.kind, .old_nifty = r.old_nifty},
+                                       .input = InputOptions{.encoding = r.encoding},
+                                       .hooks = InputCopyHooks{.abandon = side_abandoned,
+                                                               .progress = nullptr,
+                                                               .context = &side.abandon}},
+                        log, &job.note);
+  if (job.opened != LogOpen::OPENED) return;
+  const std::string name = shown_name(file);
+  uint64_t last = UINT64_MAX;
+  job.end = search_whole_log(
+      log, job.note.rules, side.text,
+      WholeLogSearch{
+          .titles_only = r.titles_only, .first_line_only = r.count, .abandon = &side.abandon},
+      [&](const MessagePlace& place, const LineMatch& m) {
+        if (place.index != last) ++job.messages;
+        last = place.index;
+        if (r.count) return true;
+        std::string& rows = job.rows;
+        rows += name;
+        rows += '\t';
+        append_number(rows, place.index, '\t');
+        append_number(rows, m.line.line_number, '\t');
+        append_grep_text(rows, m.title, r.raw, side.ascii_is_utf8);
+        rows += '\t';
+        append_grep_text(rows, m.line.text, r.raw, side.ascii_is_utf8);
+        rows += '\n';
+        return rows.size() <= GREP_ROWS_HELD;
+      });
+  if (job.end == WholeLogEnd::STOPPED || job.end == WholeLogEnd::TOO_MANY_MATCHES) {
+    // Too many rows, or raw matches, to hold: the log is searched again in its turn,
+    // through its index, its rows written as they are found.
+    job = GrepJob{};
+    job.here = true;
+  }
+}
+
+void report(int code, std::string_view detail) {
+  std::fprintf(stderr, "%s\n", exit_error_line(code, detail).c_str());
+}
+
+// Writes what job k found, its notes and errors as the search of the file on this thread
+// gives them.
+GrepFileResult take_job(GrepSide& side, size_t k, BatchOutput& out) {
+  const std::string& file = side.r.files[k];
+  const GrepJob& job = side.jobs[k];
+  const LogOpen e = job.opened;
+  if (e == LogOpen::CHOOSE_MEMBER) {
+    report_member_needed(file, job.note.input.members.size());
+    return {};
+  }
+  if (e == LogOpen::OPENED || e == LogOpen::UNKNOWN_KIND)
+    report_encoding_read(job.note.opened_name, job.note.input);
+  if (e != LogOpen::OPENED) {
+    report(open_exit_error(e),
+           e == LogOpen::UNKNOWN_KIND || job.note.detail.empty() ? file : job.note.detail);
+    return {};
+  }
+  switch (job.end) {
+    case WholeLogEnd::NO_MEMORY: report(EXIT_ERROR_NO_MEMORY, EXIT_DETAIL_OFFSET_TABLE); return {};
+    case WholeLogEnd::READ_FAILED: return {};  // as the one scan's index of it ends
+    default: break;
+  }
+  put_grep_bytes(out, job.rows);
+  if (side.r.count) {
+    std::string line = shown_name(file);
+    line += '\t';
+    append_number(line, job.messages, '\n');
+    put_grep_bytes(out, line);
+  }
+  return GrepFileResult{.readable = true, .messages = job.messages};
+}
+
+}  // namespace
+
+GrepFilesResult grep_files(const GrepRequest& r, const SearchText& text, BatchOutput& out,
+                           const std::function<GrepFileResult(const std::string& file)>& here) {
+  const ScanSplit split = machine_scan_split();
+  GrepSide side{.r = r,
+                .text = text,
+                .ascii_is_utf8 = !r.raw && sjis_ascii_is_utf8(),
+                .large = split.min_log_size,
+                .jobs = std::vector<GrepJob>(r.files.size())};
+  const unsigned threads = split.search_threads > 0 ? split.search_threads : split.threads;
+  OrderedJobs jobs(r.files.size(), threads, 2 * size_t{threads},
+                   [&side](size_t k) { search_side(side, k); });
+  GrepFilesResult result;
+  for (size_t k = 0; k < r.files.size(); ++k) {
+    while (jobs.wait(k, std::chrono::hours(1)) == OrderedJobs::Wait::WAITING) {}
+    const GrepFileResult one = side.jobs[k].here ? here(r.files[k]) : take_job(side, k, out);
+    side.jobs[k] = GrepJob{};
+    result.matched = result.matched || one.messages > 0;
+    result.trouble = result.trouble || !one.readable;
+    if (out.failed()) {
+      side.abandon.store(true, std::memory_order_relaxed);
+      break;
+    }
+  }
+  return result;
+}
