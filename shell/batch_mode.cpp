@@ -117,7 +117,7 @@ int usage_error(const std::string& what) {
 }
 
 int error_line(int code, std::string_view detail) {
-  std::fprintf(stderr, "%s\n", exit_error_line(code, detail).c_str());
+  print_exit_error(code, detail);
   return STATUS_ERROR;
 }
 

@@ -1,5 +1,7 @@
 #include "shell/exit_error.h"
 
+#include <cstdio>
+
 #include "text/file_name.h"
 #include "text/sjis.h"
 
@@ -26,4 +28,8 @@ std::string exit_error_line_sjis(int code, std::string_view detail_utf8) {
   const std::string& message = exit_error_message(code);
   if (message.empty()) return std::string();
   return message + ":" + shown_name_sjis(detail_utf8);
+}
+
+void print_exit_error(int code, std::string_view detail_utf8) {
+  std::fprintf(stderr, "%s\n", exit_error_line(code, detail_utf8).c_str());
 }

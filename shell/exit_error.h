@@ -31,3 +31,5 @@ const std::string& exit_error_message(int code);
 std::string exit_error_line(int code, std::string_view detail_utf8);
 // The same line in Shift-JIS, as it is spoken.
 std::string exit_error_line_sjis(int code, std::string_view detail_utf8);
+// Writes exit_error_line and a line end to standard error, as batch mode reports.
+void print_exit_error(int code, std::string_view detail_utf8);

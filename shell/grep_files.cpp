@@ -105,10 +105,6 @@ void search_side(GrepSide& side, size_t k) {
   }
 }
 
-void report(int code, std::string_view detail) {
-  std::fprintf(stderr, "%s\n", exit_error_line(code, detail).c_str());
-}
-
 // Writes what job k found, its notes and errors as the search of the file on this thread
 // gives them.
 GrepFileResult take_job(GrepSide& side, size_t k, BatchOutput& out) {
@@ -122,13 +118,16 @@ GrepFileResult take_job(GrepSide& side, size_t k, BatchOutput& out) {
   if (e == LogOpen::OPENED || e == LogOpen::UNKNOWN_KIND)
     report_encoding_read(job.note.opened_name, job.note.input);
   if (e != LogOpen::OPENED) {
-    report(open_exit_error(e),
-           e == LogOpen::UNKNOWN_KIND || job.note.detail.empty() ? file : job.note.detail);
+    print_exit_error(open_exit_error(e), e == LogOpen::UNKNOWN_KIND || job.note.detail.empty()
+                                             ? file
+                                             : job.note.detail);
     return {};
   }
   switch (job.end) {
-    case WholeLogEnd::NO_MEMORY: report(EXIT_ERROR_NO_MEMORY, EXIT_DETAIL_OFFSET_TABLE); return {};
-    case WholeLogEnd::READ_FAILED: return {};  // as the one scan's index of it ends
+    case WholeLogEnd::NO_MEMORY:
+      print_exit_error(EXIT_ERROR_NO_MEMORY, EXIT_DETAIL_OFFSET_TABLE);
+      return {};
+    case WholeLogEnd::READ_FAILED: print_exit_error(EXIT_ERROR_CANNOT_OPEN, file); return {};
     default: break;
   }
   put_grep_bytes(out, job.rows);

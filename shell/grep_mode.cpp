@@ -48,9 +48,6 @@ struct FileResult {
 };
 
 // The error line of a log that cannot be searched.
-void report(int code, std::string_view detail) {
-  std::fprintf(stderr, "%s\n", exit_error_line(code, detail).c_str());
-}
 
 // Raw matches held at a time beyond which the search sweeps the log itself.
 constexpr size_t RAW_MATCHES_AHEAD = 65536;
@@ -215,19 +212,24 @@ bool index_log(const GrepRequest& r, const std::string& file, const TitleScanHoo
   if (e == LogOpen::OPENED || e == LogOpen::UNKNOWN_KIND)
     report_encoding_read(g_fileName, note.input);
   if (e != LogOpen::OPENED) {
-    report(open_exit_error(e),
-           e == LogOpen::UNKNOWN_KIND || note.detail.empty() ? file : note.detail);
+    print_exit_error(open_exit_error(e),
+                     e == LogOpen::UNKNOWN_KIND || note.detail.empty() ? file : note.detail);
     return false;
   }
   switch (scan_title_index(open_log_rules(), hooks)) {
     case TITLE_SCAN_DONE: return true;
     case TITLE_SCAN_NO_OFFSETS:
-      report(EXIT_ERROR_NO_MEMORY, EXIT_DETAIL_OFFSET_TABLE);
+      print_exit_error(EXIT_ERROR_NO_MEMORY, EXIT_DETAIL_OFFSET_TABLE);
       return false;
-    case TITLE_SCAN_NO_LINES: report(EXIT_ERROR_NO_MEMORY, EXIT_DETAIL_LINE_TABLE); return false;
+    case TITLE_SCAN_NO_LINES:
+      print_exit_error(EXIT_ERROR_NO_MEMORY, EXIT_DETAIL_LINE_TABLE);
+      return false;
     default:
-      // A log without titles has no message to hold the text, unless it could not be read.
-      return !g_logFile.error();
+      // A log without titles has no message to hold the text; one that could not be read
+      // is said, as a search that fails to read it is.
+      if (!g_logFile.error()) return true;
+      print_exit_error(EXIT_ERROR_CANNOT_OPEN, file);
+      return false;
   }
 }
 
@@ -239,7 +241,7 @@ FileResult grep_file(const GrepRequest& r, const SearchText& text, const std::st
   grep.search_up_to(g_titleCount);
   result.messages = grep.messages();
   if (grep.failed()) {
-    report(EXIT_ERROR_CANNOT_OPEN, file);
+    print_exit_error(EXIT_ERROR_CANNOT_OPEN, file);
     return result;
   }
   result.readable = true;
@@ -276,8 +278,8 @@ int run_grep(const GrepRequest& r) {
   }
   int failed_table = 0;
   if (!alloc_title_index(&failed_table)) {
-    report(EXIT_ERROR_NO_MEMORY,
-           failed_table == 2 ? EXIT_DETAIL_LINE_TABLE : EXIT_DETAIL_OFFSET_TABLE);
+    print_exit_error(EXIT_ERROR_NO_MEMORY,
+                     failed_table == 2 ? EXIT_DETAIL_LINE_TABLE : EXIT_DETAIL_OFFSET_TABLE);
     return GREP_TROUBLE;
   }
   BatchOutput out(STDOUT_FILENO, r.raw);
