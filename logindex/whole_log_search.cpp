@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <sys/stat.h>
 #include <vector>
 
 #include "logindex/line_scanner.h"
@@ -10,6 +11,7 @@
 #include "logindex/title_index.h"
 #include "logindex/title_piece.h"
 #include "logindex/title_rules.h"
+#include "text/input_file.h"
 
 namespace {
 
@@ -172,4 +174,11 @@ void read_title_text(TextStream& log, char* buf, const LogRules& rules, const Me
   if (!log.seek(place.offset, std::min(place.end, place.offset + LINE_READ_SIZE))) return;
   if (log.read_line(buf, LINE_READ_SIZE) == 0) return;
   extract_title_text(rules, buf, dest, full_form == TITLE_SHORT_FORM);
+}
+
+bool searched_through_index(const std::string& path, uint64_t large) {
+  if (is_piped_input(path)) return true;
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+         static_cast<uint64_t>(st.st_size) >= large && !is_gzip_name(path);
 }

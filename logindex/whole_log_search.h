@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "logindex/message_search.h"
 #include "logopen/log_kind.h"
@@ -26,6 +27,12 @@
 #include "text/text_stream.h"
 
 constexpr size_t RAW_MATCHES_HELD = 65536;
+
+// Whether the log named `path` is to be searched through its index on the caller's thread
+// rather than by search_whole_log on a thread of the pool: standard input, a pipe or a
+// FIFO (read once, as they come), or a regular file of `large` bytes or more (not gzip
+// data, which is copied first), which the split scan reads on threads of its own.
+bool searched_through_index(const std::string& path, uint64_t large);
 
 struct WholeLogSearch {
   bool titles_only = false;      // look at the titles alone

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <sys/stat.h>
 
 #include "console/keyboard.h"
 #include "console/text_screen.h"
@@ -173,16 +172,6 @@ bool side_abandoned(void* context) {
   return static_cast<const std::atomic<bool>*>(context)->load(std::memory_order_relaxed);
 }
 
-// Whether a listed log is searched on the caller's thread: a pipe or a FIFO, or a large
-// regular file (not gzip data, which is copied first), which the split scan reads on
-// threads of its own.
-bool searched_here(const std::string& path, uint64_t large) {
-  if (is_piped_input(path)) return true;
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-         static_cast<uint64_t>(st.st_size) >= large && !is_gzip_name(path);
-}
-
 // The messages of the open `log` that hold the text, added to job's hits under `name`.
 void search_side_log(FolderSide& side, size_t k, TextStream& log, const LogOpenNote& note) {
   FolderJob& job = side.jobs[k];
@@ -240,7 +229,7 @@ void search_side_named(FolderSide& side, size_t k, const std::string& name, bool
 
 // Job k: the listed log k, unless it is to be searched here.
 void search_side(FolderSide& side, size_t k) {
-  if (searched_here(side.logs[k].path, side.large)) {
+  if (searched_through_index(side.logs[k].path, side.large)) {
     side.jobs[k].here = true;
     return;
   }

@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cstdio>
-#include <sys/stat.h>
 #include <vector>
 
 #include "logindex/title_index.h"
@@ -42,15 +41,6 @@ bool side_abandoned(void* context) {
   return static_cast<const std::atomic<bool>*>(context)->load(std::memory_order_relaxed);
 }
 
-// Whether the log is searched on the caller's thread: standard input, a pipe or a FIFO,
-// or a large regular file (not gzip data, which is copied first).
-bool searched_here(const std::string& file, uint64_t large) {
-  if (is_piped_input(file)) return true;
-  struct stat st;
-  return stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-         static_cast<uint64_t>(st.st_size) >= large && !is_gzip_name(file);
-}
-
 void append_number(std::string& out, uint64_t n, char after) {
   char digits[24];
   char* end = write_decimal(digits, n);
@@ -63,7 +53,7 @@ void search_side(GrepSide& side, size_t k) {
   const GrepRequest& r = side.r;
   const std::string& file = r.files[k];
   GrepJob& job = side.jobs[k];
-  if (searched_here(file, side.large)) {
+  if (searched_through_index(file, side.large)) {
     job.here = true;
     return;
   }

@@ -45,15 +45,6 @@ class Fd {
 
 bool refused_kind(mode_t mode) { return !S_ISREG(mode) && !S_ISFIFO(mode); }
 
-InputOpen written(SpoolWrite w) {
-  switch (w) {
-    case SpoolWrite::WRITTEN: return InputOpen::OPENED;
-    case SpoolWrite::NO_ROOM: return InputOpen::NO_ROOM;
-    case SpoolWrite::FAILED: break;
-  }
-  return InputOpen::CANNOT_OPEN;
-}
-
 // read_piece's results besides the bytes read (> 0) and 0 at the end.
 constexpr ssize_t PIECE_READ_FAILED = -1;
 constexpr ssize_t PIECE_ABANDONED = -2;
@@ -81,7 +72,8 @@ ssize_t read_piece(int fd, bool nonblocking, char* buf, size_t size, const Input
 
 // Writes one piece as it came, adding it to `copied`.
 InputOpen write_as_is(int to, const char* in, size_t size, uint64_t& copied) {
-  if (const InputOpen w = written(write_spool(to, in, size)); w != InputOpen::OPENED) return w;
+  if (const InputOpen w = input_open_of(write_spool(to, in, size)); w != InputOpen::OPENED)
+    return w;
   copied += size;
   return InputOpen::OPENED;
 }
@@ -252,4 +244,13 @@ InputOpen open_input_file(const std::string& name, TextStream& stream, const Inp
     return open_in_encoding(std::move(source), stream, hooks, options, found);
   // From here on the source is read through poll: it never blocks.
   return copy_into_temp(source.get(), gzip, stream, hooks, options, found);
+}
+
+InputOpen input_open_of(SpoolWrite w) {
+  switch (w) {
+    case SpoolWrite::WRITTEN: return InputOpen::OPENED;
+    case SpoolWrite::NO_ROOM: return InputOpen::NO_ROOM;
+    case SpoolWrite::FAILED: break;
+  }
+  return InputOpen::CANNOT_OPEN;
 }

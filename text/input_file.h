@@ -25,6 +25,7 @@
 
 #include "text/log_encoding.h"
 #include "text/member_name.h"
+#include "text/spool_file.h"
 #include "text/text_stream.h"
 
 enum class InputOpen {
@@ -36,6 +37,10 @@ enum class InputOpen {
   CHOOSE_MEMBER,  // an archive of several logs: InputInfo::members lists them
   ABANDONED,      // the abandon hook asked to stop the copy
 };
+
+// What a write into the spool makes of the open: a copy that could not be written
+// whole is no log to show.
+InputOpen input_open_of(SpoolWrite w);
 
 // Asked while a stream is copied: `abandon` at least every 100 ms and after each piece,
 // `progress` once with 0 when a copy starts and after each piece with the bytes copied so

@@ -17,15 +17,6 @@ namespace {
 
 constexpr size_t PIECE = 64 * 1024;
 
-InputOpen written(SpoolWrite w) {
-  switch (w) {
-    case SpoolWrite::WRITTEN: return InputOpen::OPENED;
-    case SpoolWrite::NO_ROOM: return InputOpen::NO_ROOM;
-    case SpoolWrite::FAILED: break;
-  }
-  return InputOpen::CANNOT_OPEN;
-}
-
 // The whole log read piece by piece and converted on this thread.
 InputOpen convert_on_this_thread(int from, int to, LogEncoding encoding,
                                  const InputCopyHooks& hooks, uint64_t& replaced) {
@@ -43,7 +34,7 @@ InputOpen convert_on_this_thread(int from, int to, LogEncoding encoding,
     const char* end = transcoder.convert(std::string_view(in.get(), static_cast<size_t>(got)),
                                          got == 0, out.get());
     const auto size = static_cast<size_t>(end - out.get());
-    if (const InputOpen w = written(write_spool(to, out.get(), size)); w != InputOpen::OPENED)
+    if (const InputOpen w = input_open_of(write_spool(to, out.get(), size)); w != InputOpen::OPENED)
       return w;
     made += size;
     if (hooks.progress) hooks.progress(hooks.context, made);

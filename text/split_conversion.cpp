@@ -40,15 +40,6 @@ ssize_t read_at(int fd, char* out, size_t size, uint64_t offset) {
   return static_cast<ssize_t>(have);
 }
 
-InputOpen written(SpoolWrite w) {
-  switch (w) {
-    case SpoolWrite::WRITTEN: return InputOpen::OPENED;
-    case SpoolWrite::NO_ROOM: return InputOpen::NO_ROOM;
-    case SpoolWrite::FAILED: break;
-  }
-  return InputOpen::CANNOT_OPEN;
-}
-
 // The first byte of each part: 0, then for each next part the place just after the first
 // byte splits_after takes at least part_size bytes past the part before's first byte.
 // False on a read error.
@@ -183,7 +174,7 @@ class PartConversion {
     if (!size_part(k, put + static_cast<uint64_t>(o - b.out.get()), place))
       return InputOpen::OPENED;
     const size_t n = static_cast<size_t>(o - b.out.get());
-    const InputOpen w = written(write_spool_at(to_, b.out.get(), n, place + put));
+    const InputOpen w = input_open_of(write_spool_at(to_, b.out.get(), n, place + put));
     made_.fetch_add(n);
     return w;
   }
@@ -193,7 +184,7 @@ class PartConversion {
     uint64_t place = 0;
     if (!wait_for_place(k, place)) return InputOpen::OPENED;
     const size_t n = static_cast<size_t>(o - b.out.get());
-    const InputOpen w = written(write_spool_at(to_, b.out.get(), n, place + put));
+    const InputOpen w = input_open_of(write_spool_at(to_, b.out.get(), n, place + put));
     put += n;
     made_.fetch_add(n);
     o = b.out.get();
