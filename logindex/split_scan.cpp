@@ -68,12 +68,16 @@ void spin_past(const std::atomic<uint64_t>& counter, uint64_t seen) {
 uint64_t first_line_start(TextStream& log, uint64_t at, uint64_t limit, bool& failed) {
   if (at == 0) return 0;
   if (at >= limit || !log.seek(at - 1)) return NO_LINE_START;
-  // On the reading thread's stack: this runs twice for every part.
+  // On the reading thread's stack: this runs twice for every part. A line start is
+  // nearly always near, so the first read is short: every byte read here is copied once
+  // more than the part's own reads.
+  static constexpr size_t FIRST_LOOK = 4 * 1024;
   static constexpr size_t LOOK = 64 * 1024;
   char bytes[LOOK];
   for (uint64_t place = at - 1; place + 1 < limit;) {
+    const size_t look = place + 1 == at ? FIRST_LOOK : LOOK;
     const size_t n =
-        log.read_raw(bytes, static_cast<size_t>(std::min<uint64_t>(LOOK, limit - 1 - place)));
+        log.read_raw(bytes, static_cast<size_t>(std::min<uint64_t>(look, limit - 1 - place)));
     if (n == 0) {
       failed = log.error();
       break;
