@@ -13,14 +13,17 @@ bool blocked_here(int sig) {
 // A thread started so takes no signal the program handles; the caller's mask is as it was.
 TEST(ThreadStart, TheThreadBlocksEverySignalAndTheCallerKeepsItsMask) {
   ASSERT_FALSE(blocked_here(SIGTERM));
-  bool term = false, hup = false, pipe = false;
+  bool term = false, hup = false, pipe = false, fault = true;
   std::thread t = start_thread([&] {
     term = blocked_here(SIGTERM);
     hup = blocked_here(SIGHUP);
     pipe = blocked_here(SIGPIPE);
+    // A fault of the thread's own reaches its handler.
+    fault = blocked_here(SIGSEGV) || blocked_here(SIGBUS);
   });
   t.join();
   EXPECT_TRUE(term && hup && pipe);
+  EXPECT_FALSE(fault);
   EXPECT_FALSE(blocked_here(SIGTERM));
   EXPECT_FALSE(blocked_here(SIGINT));
 }
