@@ -146,14 +146,8 @@ void scan_part_lines(TextStream& log, const SplitScanRequest& r, ScannedPart& ou
 
 void scan_part_by_kind(TextStream& log, const SplitScanRequest& r, ScannedPart& out,
                        SweptBytes* bytes) {
-  switch (r.kind) {
-    case LOG_KZ: return scan_part_lines<LOG_KZ>(log, r, out, bytes);
-    case LOG_NIFTY: return scan_part_lines<LOG_NIFTY>(log, r, out, bytes);
-    case LOG_ABCNET: return scan_part_lines<LOG_ABCNET>(log, r, out, bytes);
-    case LOG_AWATALK: return scan_part_lines<LOG_AWATALK>(log, r, out, bytes);
-    case LOG_LYRIC: return scan_part_lines<LOG_LYRIC>(log, r, out, bytes);
-    default: return scan_part_lines<LOG_NONE>(log, r, out, bytes);
-  }
+  with_title_kind(r.kind,
+                  [&](auto kind) { scan_part_lines<decltype(kind)::value>(log, r, out, bytes); });
 }
 
 }  // namespace

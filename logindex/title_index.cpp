@@ -261,16 +261,9 @@ ScanEnd scan_by_kind(const LogRules& rules, const TitleScanHooks& hooks, SweepWi
                      RawMatchFinder* finder, ScanThreads* threads) {
   Rows made;
   Rows* rows = hooks.row_tail ? &made : nullptr;
-  const int old = rules.old_nifty;
-  ScanEnd e;
-  switch (rules.kind) {
-    case LOG_KZ: e = scan_kind<LOG_KZ>(hooks, old, width, finder, rows, threads); break;
-    case LOG_NIFTY: e = scan_kind<LOG_NIFTY>(hooks, old, width, finder, rows, threads); break;
-    case LOG_ABCNET: e = scan_kind<LOG_ABCNET>(hooks, old, width, finder, rows, threads); break;
-    case LOG_AWATALK: e = scan_kind<LOG_AWATALK>(hooks, old, width, finder, rows, threads); break;
-    case LOG_LYRIC: e = scan_kind<LOG_LYRIC>(hooks, old, width, finder, rows, threads); break;
-    default: e = scan_kind<LOG_NONE>(hooks, old, width, finder, rows, threads);
-  }
+  const ScanEnd e = with_title_kind(rules.kind, [&](auto kind) {
+    return scan_kind<decltype(kind)::value>(hooks, rules.old_nifty, width, finder, rows, threads);
+  });
   if (rows) rows->hand_over(hooks);
   return e;
 }

@@ -137,15 +137,9 @@ WholeLogEnd sweep_kind(TextStream& log, int old_nifty, const WholeLogSearch& how
 
 WholeLogEnd sweep_by_kind(TextStream& log, const LogRules& rules, const WholeLogSearch& how,
                           WholeLog& w) {
-  const int old = rules.old_nifty;
-  switch (rules.kind) {
-    case LOG_KZ: return sweep_kind<LOG_KZ>(log, old, how, w);
-    case LOG_NIFTY: return sweep_kind<LOG_NIFTY>(log, old, how, w);
-    case LOG_ABCNET: return sweep_kind<LOG_ABCNET>(log, old, how, w);
-    case LOG_AWATALK: return sweep_kind<LOG_AWATALK>(log, old, how, w);
-    case LOG_LYRIC: return sweep_kind<LOG_LYRIC>(log, old, how, w);
-    default: return sweep_kind<LOG_NONE>(log, old, how, w);
-  }
+  return with_title_kind(rules.kind, [&](auto kind) {
+    return sweep_kind<decltype(kind)::value>(log, rules.old_nifty, how, w);
+  });
 }
 
 }  // namespace
