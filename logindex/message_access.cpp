@@ -47,12 +47,16 @@ uint64_t message_end(uint32_t i) {
 
 void fetch_title_text(const LogRules& rules, uint32_t i, char* dest, int full_form) {
   if (i >= g_titleCount) return;
+  read_title_text(g_logFile, g_lineBuf, rules, g_titleOffsets[i], message_end(i), dest, full_form);
+}
+
+void read_title_text(TextStream& log, char* line, const LogRules& rules, uint64_t title,
+                     uint64_t end, char* dest, int full_form) {
   // One read takes at most LINE_READ_SIZE raw bytes (510 and the CR of a CR LF): only
   // those are read from the file.
-  const uint64_t title = g_titleOffsets[i];
-  if (!g_logFile.seek(title, std::min(message_end(i), title + LINE_READ_SIZE))) return;
-  if (g_logFile.read_line(g_lineBuf, LINE_READ_SIZE) == 0) return;
-  extract_title_text(rules, g_lineBuf, dest, full_form == TITLE_SHORT_FORM);
+  if (!log.seek(title, std::min(end, title + LINE_READ_SIZE))) return;
+  if (log.read_line(line, LINE_READ_SIZE) == 0) return;
+  extract_title_text(rules, line, dest, full_form == TITLE_SHORT_FORM);
 }
 
 namespace {

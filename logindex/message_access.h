@@ -30,6 +30,11 @@ constexpr int TITLE_FULL_FORM = 1;
 // `full_form` names. When the line cannot be read (or i is not a valid index) dest is
 // left as it was.
 void fetch_title_text(const LogRules& rules, uint32_t i, char* dest, int full_form);
+// The same for the title line at raw offset `title` of a message that ends at `end`, read
+// through `log`, a stream of the caller's own on the log, into `line` (LINE_READ_SIZE
+// bytes): the title index is not looked at.
+void read_title_text(TextStream& log, char* line, const LogRules& rules, uint64_t title,
+                     uint64_t end, char* dest, int full_form);
 
 // Fills g_bodyLines and g_bodyLast with the body of title i of a log read by `rules`: the
 // lines after the title line (for KZ logs, from 240 bytes after its first byte) up to the

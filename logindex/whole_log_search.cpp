@@ -1,6 +1,5 @@
 #include "logindex/whole_log_search.h"
 
-#include <algorithm>
 #include <new>
 #include <sys/stat.h>
 #include <vector>
@@ -164,10 +163,7 @@ WholeLogEnd search_whole_log(
 
 void read_title_text(TextStream& log, char* buf, const LogRules& rules, const MessagePlace& place,
                      char* dest, int full_form) {
-  // One read takes at most LINE_READ_SIZE raw bytes: only those are read from the file.
-  if (!log.seek(place.offset, std::min(place.end, place.offset + LINE_READ_SIZE))) return;
-  if (log.read_line(buf, LINE_READ_SIZE) == 0) return;
-  extract_title_text(rules, buf, dest, full_form == TITLE_SHORT_FORM);
+  read_title_text(log, buf, rules, place.offset, place.end, dest, full_form);
 }
 
 bool searched_through_index(const std::string& path, uint64_t large) {

@@ -60,7 +60,8 @@ WholeLogEnd search_whole_log(
     const std::function<bool(const MessagePlace&, const LineMatch&)>& on_line);
 
 // The title text of the message at `place` in the form `full_form` names (as
-// fetch_title_text gives it), read through `log` into `buf` (LINE_READ_SIZE bytes); dest
-// (256 bytes) is left as it was when the line cannot be read.
+// fetch_title_text gives it), read through `log` into `buf` (LINE_READ_SIZE bytes) by
+// the read_title_text of logindex/message_access.h; dest (256 bytes) is left as it was
+// when the line cannot be read.
 void read_title_text(TextStream& log, char* buf, const LogRules& rules, const MessagePlace& place,
                      char* dest, int full_form);
