@@ -42,13 +42,6 @@ void put_number(BatchOutput& out, uint64_t n, char after) {
   out.end_row(o);
 }
 
-struct FileResult {
-  bool readable = false;
-  uint64_t messages = 0;  // messages that hold the text
-};
-
-// The error line of a log that cannot be searched.
-
 // Raw matches held at a time beyond which the search sweeps the log itself.
 constexpr size_t RAW_MATCHES_AHEAD = 65536;
 
@@ -233,9 +226,9 @@ bool index_log(const GrepRequest& r, const std::string& file, const TitleScanHoo
   }
 }
 
-FileResult grep_file(const GrepRequest& r, const SearchText& text, const std::string& file,
-                     BatchOutput& out) {
-  FileResult result;
+GrepFileResult grep_file(const GrepRequest& r, const SearchText& text, const std::string& file,
+                         BatchOutput& out) {
+  GrepFileResult result;
   LogGrep grep(r, text, out, file);
   if (!index_log(r, file, grep.hooks())) return result;
   grep.search_up_to(g_titleCount);
@@ -287,15 +280,15 @@ int run_grep(const GrepRequest& r) {
   if (r.files.size() > 1) {
     // Several logs are searched side by side (shell/grep_files.h); a few of them here.
     const GrepFilesResult all = grep_files(r, text, out, [&](const std::string& file) {
-      const FileResult result = grep_file(r, text, file, out);
+      const GrepFileResult result = grep_file(r, text, file, out);
       g_logFile.close();
-      return GrepFileResult{.readable = result.readable, .messages = result.messages};
+      return result;
     });
     matched = all.matched;
     trouble = all.trouble;
   } else {
     for (const std::string& file : r.files) {
-      const FileResult result = grep_file(r, text, file, out);
+      const GrepFileResult result = grep_file(r, text, file, out);
       matched = matched || result.messages > 0;
       trouble = trouble || !result.readable;
       g_logFile.close();
