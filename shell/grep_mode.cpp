@@ -95,15 +95,7 @@ class LogGrep {
   // The file name, the index and the line number of a line a part's thread found.
   static void line_head(const void* context, uint64_t index, uint64_t line_number,
                         std::string& out) {
-    const auto& grep = *static_cast<const LogGrep*>(context);
-    out += grep.name_;
-    out += '\t';
-    char numbers[64];
-    char* o = write_decimal(numbers, index);
-    *o++ = '\t';
-    o = write_decimal(o, line_number);
-    *o++ = '\t';
-    out.append(numbers, static_cast<size_t>(o - numbers));
+    append_grep_head(out, static_cast<const LogGrep*>(context)->name_, index, line_number);
   }
 
   const GrepRequest& r_;
