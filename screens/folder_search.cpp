@@ -64,6 +64,31 @@ std::string cut(const std::string& sjis, size_t columns) {
 
 // --- Searching the logs ---
 
+// What the open of a listed log `name` came to: true when it opened, to be searched.
+// An archive of several logs has, when `members` allows, each of its logs handed to
+// member(ARCHIVE:MEMBER) while go_on() holds (a member is one log: one that is an
+// archive of several counts as bad); a log that cannot be opened counts in `bad`, and an
+// open stopped through the hooks sets `abandoned`.
+template <typename GoOn, typename Member>
+bool log_to_search(LogOpen opened, const std::string& name, const LogOpenNote& note, bool members,
+                   size_t& bad, bool& abandoned, const GoOn& go_on, const Member& member) {
+  switch (opened) {
+    case LogOpen::OPENED: return true;
+    case LogOpen::ABANDONED: abandoned = true; return false;
+    case LogOpen::CHOOSE_MEMBER:
+      if (!members) {
+        ++bad;
+        return false;
+      }
+      for (const ArchiveMember& m : note.input.members) {
+        if (!go_on()) return false;
+        member(member_log_name(name, member_reference(m)));
+      }
+      return false;
+    default: ++bad; return false;
+  }
+}
+
 // The search of the logs, log after log: what they are opened by, what is found.
 struct FolderReading {
   const LogOpenRequest* how = nullptr;
@@ -109,21 +134,11 @@ void search_named_log(FolderReading& r, const std::string& name, bool members) {
   how.fallback_kind = r.group;
   how.hooks = InputCopyHooks{.abandon = copy_stopped, .progress = nullptr, .context = &r};
   LogOpenNote note;
-  switch (open_log(name, how, g_logFile, &note)) {
-    case LogOpen::OPENED: break;
-    case LogOpen::ABANDONED: r.abandoned = true; return;
-    case LogOpen::CHOOSE_MEMBER:
-      if (!members) {  // a member is one log
-        ++r.bad;
-        return;
-      }
-      for (const ArchiveMember& member : note.input.members) {
-        if (!r.go_on()) return;
-        search_named_log(r, member_log_name(name, member_reference(member)), false);
-      }
-      return;
-    default: ++r.bad; return;
-  }
+  const LogOpen opened = open_log(name, how, g_logFile, &note);
+  if (!log_to_search(
+          opened, name, note, members, r.bad, r.abandoned, [&r] { return r.go_on(); },
+          [&r](const std::string& member) { search_named_log(r, member, false); }))
+    return;
   TitleScanHooks hooks;
   hooks.abandon = scan_stopped;
   hooks.abandon_stride = STOP_STRIDE;
@@ -209,21 +224,12 @@ void search_side_named(FolderSide& side, size_t k, const std::string& name, bool
       InputCopyHooks{.abandon = side_abandoned, .progress = nullptr, .context = &side.abandon};
   LogOpenNote note;
   TextStream log;
-  switch (open_log(name, how, log, &note)) {
-    case LogOpen::OPENED: break;
-    case LogOpen::ABANDONED: job.abandoned = true; return;
-    case LogOpen::CHOOSE_MEMBER:
-      if (!members) {  // a member is one log
-        ++job.bad;
-        return;
-      }
-      for (const ArchiveMember& member : note.input.members) {
-        if (job.abandoned || job.too_many || job.hits.size() > FOLDER_HITS_MAX) return;
-        search_side_named(side, k, member_log_name(name, member_reference(member)), false);
-      }
-      return;
-    default: ++job.bad; return;
-  }
+  const LogOpen opened = open_log(name, how, log, &note);
+  if (!log_to_search(
+          opened, name, note, members, job.bad, job.abandoned,
+          [&job] { return !job.abandoned && !job.too_many && job.hits.size() <= FOLDER_HITS_MAX; },
+          [&](const std::string& member) { search_side_named(side, k, member, false); }))
+    return;
   search_side_log(side, k, log, note);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <optional>
 #include <string_view>
 
@@ -159,23 +160,23 @@ int setting_switch(BlockHandle block, const char* key) {
   return setting_colour(block, key) == 1 ? 1 : 0;
 }
 
-// TNL_SPEECH_PRIORITY: text, message or important, in any case; anything else leaves
-// the default.
-SpeechPriority speech_priority(BlockHandle block) {
-  std::string value;
-  if (!find_trimmed(block, "TNL_SPEECH_PRIORITY", value)) return SpeechPriority::MESSAGE;
-  if (setting_word_is(value, "text")) return SpeechPriority::TEXT;
-  if (setting_word_is(value, "important")) return SpeechPriority::IMPORTANT;
-  return SpeechPriority::MESSAGE;
-}
+// A word of a setting's choices and what it chooses.
+template <typename T>
+struct SettingWord {
+  const char* word;
+  T value;
+};
 
-// TNL_READ_WHEN: open, end or key, in any case; anything else leaves the default.
-ReadWhen read_when(BlockHandle block) {
+// A setting that is one of `words`, in any case; anything else, or nothing, leaves
+// `fallback`.
+template <typename T>
+T setting_choice(BlockHandle block, const char* key, std::initializer_list<SettingWord<T>> words,
+                 T fallback) {
   std::string value;
-  if (!find_trimmed(block, "TNL_READ_WHEN", value)) return ReadWhen::OPEN;
-  if (setting_word_is(value, "end")) return ReadWhen::END;
-  if (setting_word_is(value, "key")) return ReadWhen::KEY;
-  return ReadWhen::OPEN;
+  if (!find_trimmed(block, key, value)) return fallback;
+  for (const SettingWord<T>& w : words)
+    if (setting_word_is(value, w.word)) return w.value;
+  return fallback;
 }
 
 void apply_speech_definitions(BlockHandle block) {
@@ -184,7 +185,9 @@ void apply_speech_definitions(BlockHandle block) {
   std::string value;
   // On unless switched off: a 0, as the other switches are written.
   g_readMarks = find_trimmed(block, "TNL_READ_MARKS", value) && value == "0" ? 0 : 1;
-  g_readWhen = read_when(block);
+  // open (the default), end or key.
+  g_readWhen = setting_choice(block, "TNL_READ_WHEN",
+                              {{"end", ReadWhen::END}, {"key", ReadWhen::KEY}}, ReadWhen::OPEN);
   g_speechVoice = SpeechVoice{};
   g_speechVoice.rate = speech_level(block, "TNL_SPEECH_RATE");
   g_speechVoice.pitch = speech_level(block, "TNL_SPEECH_PITCH");
@@ -193,7 +196,11 @@ void apply_speech_definitions(BlockHandle block) {
   find_trimmed(block, "TNL_SPEECH_MODULE", g_speechVoice.module);
   find_trimmed(block, "TNL_SPEECH_LANG", g_speechVoice.language);
   if (g_speechVoice.language.empty()) g_speechVoice.language = "ja";
-  g_speechVoice.priority = speech_priority(block);
+  // text, message (the default) or important.
+  g_speechVoice.priority =
+      setting_choice(block, "TNL_SPEECH_PRIORITY",
+                     {{"text", SpeechPriority::TEXT}, {"important", SpeechPriority::IMPORTANT}},
+                     SpeechPriority::MESSAGE);
   if (find_trimmed(block, "TNL_SPEECH_READINGS", value))
     g_speechVoice.readings = readings_mode_from(value);
   // Described unless switched off: a 0, as the other switches are written.

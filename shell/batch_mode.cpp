@@ -381,6 +381,7 @@ int scan_failure(int result) {
     case TITLE_SCAN_DONE: return 0;
     case TITLE_SCAN_NO_OFFSETS: return error_line(EXIT_ERROR_NO_MEMORY, EXIT_DETAIL_OFFSET_TABLE);
     case TITLE_SCAN_NO_LINES: return error_line(EXIT_ERROR_NO_MEMORY, EXIT_DETAIL_LINE_TABLE);
+    case TITLE_SCAN_NO_THREADS: return error_line(EXIT_ERROR_NO_MEMORY, EXIT_DETAIL_THREAD_TABLE);
     default: return error_line(EXIT_ERROR_NO_TITLES, g_fileName);
   }
 }
@@ -427,8 +428,6 @@ int list_titles(bool raw, bool threads) {
   const bool written = rows.finish();
   if (result == TITLE_SCAN_ABANDONED || (result == TITLE_SCAN_DONE && !written))
     return output_error();
-  if (result == TITLE_SCAN_NO_THREADS)
-    return error_line(EXIT_ERROR_NO_MEMORY, EXIT_DETAIL_THREAD_TABLE);
   return scan_failure(result);
 }
 

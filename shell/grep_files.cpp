@@ -41,13 +41,6 @@ bool side_abandoned(void* context) {
   return static_cast<const std::atomic<bool>*>(context)->load(std::memory_order_relaxed);
 }
 
-void append_number(std::string& out, uint64_t n, char after) {
-  char digits[24];
-  char* end = write_decimal(digits, n);
-  *end++ = after;
-  out.append(digits, static_cast<size_t>(end - digits));
-}
-
 // Job k: opens the log and searches it, its rows made as --grep writes them.
 void search_side(GrepSide& side, size_t k) {
   const GrepRequest& r = side.r;
@@ -77,10 +70,7 @@ void search_side(GrepSide& side, size_t k) {
         last = place.index;
         if (r.count) return true;
         std::string& rows = job.rows;
-        rows += name;
-        rows += '\t';
-        append_number(rows, place.index, '\t');
-        append_number(rows, m.line.line_number, '\t');
+        append_grep_head(rows, name, place.index, m.line.line_number);
         append_grep_text(rows, m.title, r.raw, side.ascii_is_utf8);
         rows += '\t';
         append_grep_text(rows, m.line.text, r.raw, side.ascii_is_utf8);
@@ -124,7 +114,7 @@ GrepFileResult take_job(GrepSide& side, size_t k, BatchOutput& out) {
   if (side.r.count) {
     std::string line = shown_name(file);
     line += '\t';
-    append_number(line, job.messages, '\n');
+    append_grep_number(line, job.messages, '\n');
     put_grep_bytes(out, line);
   }
   return GrepFileResult{.readable = true, .messages = job.messages};

@@ -42,13 +42,6 @@ void put_number(BatchOutput& out, uint64_t n, char after) {
   out.end_row(o);
 }
 
-struct FileResult {
-  bool readable = false;
-  uint64_t messages = 0;  // messages that hold the text
-};
-
-// The error line of a log that cannot be searched.
-
 // Raw matches held at a time beyond which the search sweeps the log itself.
 constexpr size_t RAW_MATCHES_AHEAD = 65536;
 
@@ -102,15 +95,7 @@ class LogGrep {
   // The file name, the index and the line number of a line a part's thread found.
   static void line_head(const void* context, uint64_t index, uint64_t line_number,
                         std::string& out) {
-    const auto& grep = *static_cast<const LogGrep*>(context);
-    out += grep.name_;
-    out += '\t';
-    char numbers[64];
-    char* o = write_decimal(numbers, index);
-    *o++ = '\t';
-    o = write_decimal(o, line_number);
-    *o++ = '\t';
-    out.append(numbers, static_cast<size_t>(o - numbers));
+    append_grep_head(out, static_cast<const LogGrep*>(context)->name_, index, line_number);
   }
 
   const GrepRequest& r_;
@@ -233,9 +218,9 @@ bool index_log(const GrepRequest& r, const std::string& file, const TitleScanHoo
   }
 }
 
-FileResult grep_file(const GrepRequest& r, const SearchText& text, const std::string& file,
-                     BatchOutput& out) {
-  FileResult result;
+GrepFileResult grep_file(const GrepRequest& r, const SearchText& text, const std::string& file,
+                         BatchOutput& out) {
+  GrepFileResult result;
   LogGrep grep(r, text, out, file);
   if (!index_log(r, file, grep.hooks())) return result;
   grep.search_up_to(g_titleCount);
@@ -287,15 +272,15 @@ int run_grep(const GrepRequest& r) {
   if (r.files.size() > 1) {
     // Several logs are searched side by side (shell/grep_files.h); a few of them here.
     const GrepFilesResult all = grep_files(r, text, out, [&](const std::string& file) {
-      const FileResult result = grep_file(r, text, file, out);
+      const GrepFileResult result = grep_file(r, text, file, out);
       g_logFile.close();
-      return GrepFileResult{.readable = result.readable, .messages = result.messages};
+      return result;
     });
     matched = all.matched;
     trouble = all.trouble;
   } else {
     for (const std::string& file : r.files) {
-      const FileResult result = grep_file(r, text, file, out);
+      const GrepFileResult result = grep_file(r, text, file, out);
       matched = matched || result.messages > 0;
       trouble = trouble || !result.readable;
       g_logFile.close();

@@ -20,3 +20,18 @@ void append_grep_text(std::string& out, std::string_view sjis, bool raw, bool as
     out.append(field, static_cast<size_t>(end - field));
   });
 }
+
+void append_grep_number(std::string& out, uint64_t n, char after) {
+  char digits[24];
+  char* end = write_decimal(digits, n);
+  *end++ = after;
+  out.append(digits, static_cast<size_t>(end - digits));
+}
+
+void append_grep_head(std::string& out, std::string_view name, uint64_t index,
+                      uint64_t line_number) {
+  out += name;
+  out += '\t';
+  append_grep_number(out, index, '\t');
+  append_grep_number(out, line_number, '\t');
+}

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -34,6 +35,14 @@ void for_each_grep_piece(std::string_view sjis, Put put) {
 // Appends the Shift-JIS text to `out` as BatchOutput writes it as fields (`raw`, and
 // ascii_is_utf8 as sjis_ascii_is_utf8 says for a run without --raw), on any thread.
 void append_grep_text(std::string& out, std::string_view sjis, bool raw, bool ascii_is_utf8);
+
+// Appends the decimal n and the byte `after`.
+void append_grep_number(std::string& out, uint64_t n, char after);
+
+// Appends the head of a row: the file name as shown, the message's index and the line's
+// number, each followed by a tab.
+void append_grep_head(std::string& out, std::string_view name, uint64_t index,
+                      uint64_t line_number);
 
 // Writes bytes that are already what goes out (the file name, numbers, rows made by
 // append_grep_text).

@@ -10,6 +10,7 @@
 #include "screens/result_texts.h"
 #include "settings/settings.h"
 #include "text/file_lock.h"
+#include "text/file_name.h"
 #include "text/state_file.h"
 #include "text/writable_file.h"
 
@@ -28,13 +29,11 @@ std::string read_whole_file(const std::string& path) {
 
 std::string marks_path(const std::string& history_path, const std::string& log_name) {
   if (history_path.empty()) return "";
-  const size_t slash = history_path.rfind('/');
-  const std::string dir = slash == std::string::npos ? "" : history_path.substr(0, slash + 1);
   static const char DIGITS[] = "0123456789abcdef";
   const uint64_t hash = fnv1a_hash(log_name);
   std::string name = "tnl_mark_";
   for (int shift = 60; shift >= 0; shift -= 4) name += DIGITS[(hash >> shift) & 15U];
-  return dir + name + ".dat";
+  return split_file_name(history_path).dir + name + ".dat";
 }
 
 MessageMarks load_marks(std::string* note) {

@@ -199,8 +199,8 @@ Leave fail(Session& s, int error, const std::string& detail = "") {
 // another encoding, the note of it ("UTF-8 〓3"). What the title list says then follows.
 void say_log_opened(const std::string& encoding_note_sjis) {
   const auto last_part = [](const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    const SplitName parts = split_file_name(path);
+    return parts.base + parts.ext;
   };
   std::string archive, member;
   const std::string name = split_member_name(g_fileName, archive, member)
