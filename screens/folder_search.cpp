@@ -183,10 +183,6 @@ struct FolderSide {
   std::vector<FolderJob> jobs;
 };
 
-bool side_abandoned(void* context) {
-  return static_cast<const std::atomic<bool>*>(context)->load(std::memory_order_relaxed);
-}
-
 // The messages of the open `log` that hold the text, added to job's hits under `name`.
 void search_side_log(FolderSide& side, size_t k, TextStream& log, const LogOpenNote& note) {
   FolderJob& job = side.jobs[k];
@@ -220,8 +216,7 @@ void search_side_named(FolderSide& side, size_t k, const std::string& name, bool
   FolderJob& job = side.jobs[k];
   LogOpenRequest how = side.how;
   how.fallback_kind = side.logs[k].group;
-  how.hooks =
-      InputCopyHooks{.abandon = side_abandoned, .progress = nullptr, .context = &side.abandon};
+  how.hooks = copy_hooks_stopped_by(side.abandon);
   LogOpenNote note;
   TextStream log;
   const LogOpen opened = open_log(name, how, log, &note);

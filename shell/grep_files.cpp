@@ -37,10 +37,6 @@ struct GrepSide {
   std::vector<GrepJob> jobs;
 };
 
-bool side_abandoned(void* context) {
-  return static_cast<const std::atomic<bool>*>(context)->load(std::memory_order_relaxed);
-}
-
 // Job k: opens the log and searches it, its rows made as --grep writes them.
 void search_side(GrepSide& side, size_t k) {
   const GrepRequest& r = side.r;
@@ -54,9 +50,7 @@ void search_side(GrepSide& side, size_t k) {
   job.opened = open_log(file,
                         LogOpenRequest{.option = LogRules{.kind = r.kind, .old_nifty = r.old_nifty},
                                        .input = InputOptions{.encoding = r.encoding},
-                                       .hooks = InputCopyHooks{.abandon = side_abandoned,
-                                                               .progress = nullptr,
-                                                               .context = &side.abandon}},
+                                       .hooks = copy_hooks_stopped_by(side.abandon)},
                         log, &job.note);
   if (job.opened != LogOpen::OPENED) return;
   const std::string name = shown_name(file);

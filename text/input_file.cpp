@@ -254,3 +254,13 @@ InputOpen input_open_of(SpoolWrite w) {
   }
   return InputOpen::CANNOT_OPEN;
 }
+
+InputCopyHooks copy_hooks_stopped_by(const std::atomic<bool>& stop) {
+  return InputCopyHooks{
+      .abandon =
+          [](void* context) {
+            return static_cast<const std::atomic<bool>*>(context)->load(std::memory_order_relaxed);
+          },
+      .progress = nullptr,
+      .context = const_cast<std::atomic<bool>*>(&stop)};
+}

@@ -18,6 +18,7 @@
 // and nothing of the copy is read.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -50,6 +51,9 @@ struct InputCopyHooks {
   void (*progress)(void* context, uint64_t bytes) = nullptr;
   void* context = nullptr;
 };
+
+// Hooks that abandon a copy once `stop` is set (by another thread), and tell no progress.
+InputCopyHooks copy_hooks_stopped_by(const std::atomic<bool>& stop);
 
 // How a log is read: its encoding, or AUTO for the guess.
 struct InputOptions {
