@@ -49,10 +49,6 @@ void group_words(uint64_t group, std::vector<Word>& words) {
   if (ones) words.push_back({ONES[ones], digit_end(ones)});
 }
 
-bool ends_with(const std::string& s, std::string_view tail) {
-  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 struct Numeral {
   const char* text;
   uint64_t value;  // a digit, or the size of a unit
@@ -224,9 +220,9 @@ bool numeral_chars(std::string_view utf8) {
 }
 
 std::string number_word_doubled(const std::string& word) {
-  if (ends_with(word, "ジュウ"))
+  if (word.ends_with("ジュウ"))
     return word.substr(0, word.size() - std::string_view("ウ").size()) + "ッ";
-  if (ends_with(word, "ク") || ends_with(word, "チ"))
+  if (word.ends_with("ク") || word.ends_with("チ"))
     return word.substr(0, word.size() - std::string_view("ク").size()) + "ッ";
   return word;
 }

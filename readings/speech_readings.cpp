@@ -51,9 +51,8 @@ struct Readers {
   std::mutex mutex;
   Loaded<KanaReader> kana;
   Loaded<KanjiDictionary> kanji;
-  std::string missing;  // what a load found missing, until readings_missing() tells it
-  bool missing_told = false;
-  std::atomic<bool> missing_noted{false};  // `missing` holds something not yet told
+  std::string missing;  // what the first load that failed found missing; set once
+  std::atomic<bool> missing_noted{false};  // `missing` is set and not yet told
 };
 
 Readers& readers() {
@@ -70,7 +69,7 @@ T* load_once(Readers& r, Loaded<T>& slot, Load load) {
     slot.tried = true;
     std::string error;
     slot.value = load(&error);
-    if (!slot.value && !r.missing_told && r.missing.empty()) {
+    if (!slot.value && !error.empty() && r.missing.empty()) {
       r.missing = error;
       r.missing_noted = true;
     }
@@ -135,10 +134,8 @@ void prepare_readings() {
 
 bool readings_missing(std::string* why) {
   Readers& r = readers();
-  if (!r.missing_noted.exchange(false)) return false;
+  if (!r.missing_noted.exchange(false)) return false;  // true once, after `missing` is set
   std::lock_guard<std::mutex> lock(r.mutex);
-  if (r.missing_told || r.missing.empty()) return false;
-  r.missing_told = true;
   if (why) *why = r.missing;
   return true;
 }

@@ -38,7 +38,9 @@ SpeechRun& run() {
   return r;
 }
 
-// Keeps `text` among what was last said: the start of it when it cut what came before.
+// Keeps `text`, handed to the driver, among what was last said: the start of it when it
+// cut what came before. Only what the driver is given is kept, as vdm_say() does: without
+// a driver no text cuts, and the list would grow for the whole run.
 void remember_said(const char* text, bool cut) {
   std::vector<std::string>& said = run().last_said;
   if (cut) said.clear();
@@ -78,15 +80,17 @@ void speak_after(const char* text, SpeechLevel level) {
   if (vdm_present() && run().driver) {
     run().driver->say(text ? text : "", false);
     run().announcing = true;
+    remember_said(text, false);
   }
-  remember_said(text, false);
   speech_broadcast(text, level);
 }
 
 void speak_queued(const char* text, SpeechLevel level) {
   if (!speech_wanted(level)) return;
-  if (vdm_present() && run().driver) run().driver->say(text ? text : "", false);
-  remember_said(text, false);
+  if (vdm_present() && run().driver) {
+    run().driver->say(text ? text : "", false);
+    remember_said(text, false);
+  }
   speech_broadcast(text, level);
 }
 

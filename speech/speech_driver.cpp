@@ -9,8 +9,6 @@
 #include "text/setting_lookup.h"
 #include "text/sjis.h"
 
-namespace {}  // namespace
-
 std::string speech_text_utf8(std::string_view sjis) {
   std::string text = sjis_to_utf8(sjis);
   for (char& c : text)
