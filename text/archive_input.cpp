@@ -109,11 +109,9 @@ InputOpen copy_entry_data(ArchiveReader& r, int to, const InputCopyHooks& hooks)
     const la_ssize_t got = archive_library()->read_data(r.get(), buf.get(), PIECE);
     if (got < 0) return r.failure();  // damaged data, a bad CRC
     if (got == 0) return InputOpen::OPENED;
-    switch (write_spool(to, buf.get(), static_cast<size_t>(got))) {
-      case SpoolWrite::WRITTEN: break;
-      case SpoolWrite::NO_ROOM: return InputOpen::NO_ROOM;
-      case SpoolWrite::FAILED: return InputOpen::CANNOT_OPEN;
-    }
+    if (const InputOpen w = input_open_of(write_spool(to, buf.get(), static_cast<size_t>(got)));
+        w != InputOpen::OPENED)
+      return w;
     copied += static_cast<uint64_t>(got);
     if (hooks.progress) hooks.progress(hooks.context, copied);
   }
