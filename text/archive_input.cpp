@@ -8,11 +8,11 @@
 #include "text/archive_library.h"
 #include "text/archive_source.h"
 #include "text/spool_file.h"
+#include "text/utf8.h"
 
 namespace {
 
 constexpr size_t PIECE = 64 * 1024;
-constexpr std::string_view REPLACEMENT = "\xEF\xBF\xBD";  // U+FFFD
 
 constexpr std::string_view ARCHIVE_EXTENSIONS[] = {
     ".lzh",    ".lha", ".zip",     ".tar",  ".tar.gz", ".tgz",
@@ -79,7 +79,7 @@ EntryRead next_entry(ArchiveReader& r, MemberWalk& w, WalkedMember& found) {
   size_t data_entry = 0;
   if (!data_entry_of(w, e, entry, data_entry)) return EntryRead::OTHER;
   if (named) w.data_entries[stored] = data_entry;
-  found.member.name = named ? member_name_of(stored) : std::string(REPLACEMENT);
+  found.member.name = named ? member_name_of(stored) : std::string(UTF8_REPLACEMENT);
   found.member.occurrence = ++w.occurrences[found.member.name];
   found.data_entry = data_entry;
   return EntryRead::MEMBER;
@@ -109,11 +109,9 @@ InputOpen copy_entry_data(ArchiveReader& r, int to, const InputCopyHooks& hooks)
     const la_ssize_t got = archive_library()->read_data(r.get(), buf.get(), PIECE);
     if (got < 0) return r.failure();  // damaged data, a bad CRC
     if (got == 0) return InputOpen::OPENED;
-    switch (write_spool(to, buf.get(), static_cast<size_t>(got))) {
-      case SpoolWrite::WRITTEN: break;
-      case SpoolWrite::NO_ROOM: return InputOpen::NO_ROOM;
-      case SpoolWrite::FAILED: return InputOpen::CANNOT_OPEN;
-    }
+    if (const InputOpen w = input_open_of(write_spool(to, buf.get(), static_cast<size_t>(got)));
+        w != InputOpen::OPENED)
+      return w;
     copied += static_cast<uint64_t>(got);
     if (hooks.progress) hooks.progress(hooks.context, copied);
   }

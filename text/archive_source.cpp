@@ -10,11 +10,11 @@
 
 #include "text/archive_library.h"
 #include "text/gzip_decoder.h"
+#include "text/utf8.h"
 
 namespace {
 
 constexpr size_t PIECE = 64 * 1024;
-constexpr std::string_view REPLACEMENT = "\xEF\xBF\xBD";  // U+FFFD
 
 // libarchive converts names to the character set of the locale in use: while it reads,
 // this thread's locale has UTF-8 characters, whatever the program's locale is. The
@@ -79,7 +79,7 @@ std::string wide_as_utf8(const wchar_t* w) {
     std::mbstate_t state{};
     const size_t n = std::wcrtomb(buf, *w, &state);
     if (n == static_cast<size_t>(-1)) {
-      out += REPLACEMENT;
+      out += UTF8_REPLACEMENT;
     } else {
       out.append(buf, n);
     }

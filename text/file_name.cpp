@@ -23,8 +23,6 @@ SplitName split_file_name(std::string_view path) {
 
 namespace {
 
-constexpr std::string_view REPLACEMENT = "\xEF\xBF\xBD";  // U+FFFD
-
 unsigned char byte_at(std::string_view s, size_t i) { return static_cast<unsigned char>(s[i]); }
 
 }  // namespace
@@ -63,7 +61,7 @@ std::string shown_name(std::string_view name) {
       ++i;
     } else {
       // A C1 control as one stand-in, and each byte that starts no character.
-      shown += REPLACEMENT;
+      shown += UTF8_REPLACEMENT;
       i += std::max<size_t>(utf8_character_length(name, i), 1);
     }
   }

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -13,6 +12,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "text/read_whole.h"
 #include "text/sjis.h"
 
 namespace {
@@ -221,18 +221,6 @@ bool prefix_settles_sjis(std::string_view prefix) {
 
 namespace {
 
-// Up to `size` bytes of the file from `offset`; fewer at its end or when a read fails.
-size_t read_at(int fd, char* out, size_t size, size_t offset) {
-  size_t have = 0;
-  while (have < size) {
-    const ssize_t got = ::pread(fd, out + have, size - have, static_cast<off_t>(offset + have));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    have += static_cast<size_t>(got);
-  }
-  return have;
-}
-
 // The sample of a file, read piece by piece into a buffer of ENCODING_SAMPLE_SIZE bytes.
 struct SampleReader {
   int fd;
@@ -244,8 +232,7 @@ struct SampleReader {
   // Reads on until the buffer holds `size` bytes (at most ENCODING_SAMPLE_SIZE) or the end.
   void fill(size_t size) {
     if (ended || have >= size) return;
-    const size_t got = read_at(fd, bytes.get() + have, size - have, offset + have);
-    have += got;
+    have += read_whole_at(fd, bytes.get() + have, size - have, offset + have).size;
     ended = have < size;
   }
   std::string_view text() const { return std::string_view(bytes.get(), have); }

@@ -1,6 +1,7 @@
 #include "text/log_transcoder.h"
 
 #include <cstring>
+#include <utility>
 
 #include "text/cp932_tables.h"
 
@@ -9,6 +10,16 @@ namespace {
 inline unsigned byte_at(std::string_view s, size_t i) { return static_cast<unsigned char>(s[i]); }
 constexpr bool within(unsigned b, unsigned lo, unsigned hi) { return b >= lo && b <= hi; }
 inline bool continuation(unsigned b) { return (b & 0xC0) == 0x80; }
+
+// `in` after the bytes `carry` kept from the piece before it, which it then no longer
+// holds: joined in `joined` when there are any.
+std::string_view after_carry(std::string& carry, std::string_view in, std::string& joined) {
+  if (carry.empty()) return in;
+  joined = std::move(carry);
+  joined.append(in);
+  carry.clear();
+  return joined;
+}
 
 // Writes what a character becomes; true when it is 〓.
 inline bool put(Cp932Out e, char*& o) {
@@ -150,14 +161,14 @@ char* LogTranscoder::convert(std::string_view in, bool last, char* out) {
   } else if (!started_ && from_ == LogEncoding::UTF8) {
     // The mark may be cut by the end of a first piece shorter than it.
     constexpr std::string_view MARK = "\xEF\xBB\xBF";
-    std::string head = carry_ + std::string(in);
+    std::string joined;
+    const std::string_view head = after_carry(carry_, in, joined);
     if (head.size() < MARK.size() && !last && MARK.substr(0, head.size()) == head) {
-      carry_ = head;
+      carry_.assign(head);
       return out;
     }
-    carry_.clear();
     started_ = true;
-    return decode(std::string_view(head).substr(utf8_bom_length(head)), last, out);
+    return decode(head.substr(utf8_bom_length(head)), last, out);
   } else {
     out = decode(in, last, out);
   }
@@ -167,12 +178,7 @@ char* LogTranscoder::convert(std::string_view in, bool last, char* out) {
 
 char* LogTranscoder::decode(std::string_view in, bool last, char* o) {
   std::string joined;
-  if (!carry_.empty()) {
-    joined = carry_;
-    joined.append(in);
-    carry_.clear();
-    in = joined;
-  }
+  in = after_carry(carry_, in, joined);
   const auto* p = reinterpret_cast<const unsigned char*>(in.data());
   const unsigned char* end = p + in.size();
   const unsigned char* cut =
@@ -261,13 +267,8 @@ const unsigned char* LogTranscoder::decode_euc(const unsigned char* p, const uns
 
 char* LogTranscoder::jis_to_euc(std::string_view in, bool last, char* o) {
   euc_.clear();
-  std::string input;
-  if (!jis_carry_.empty()) {
-    input = jis_carry_;
-    input.append(in);
-    jis_carry_.clear();
-    in = input;
-  }
+  std::string joined;
+  in = after_carry(jis_carry_, in, joined);
   for (size_t i = 0; i < in.size();) {
     const size_t taken = jis_step(in, i, last, o);
     if (taken == 0) {

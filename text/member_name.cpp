@@ -4,10 +4,10 @@
 
 #include "text/file_name.h"
 #include "text/sjis.h"
+#include "text/utf8.h"
 
 namespace {
 
-constexpr std::string_view REPLACEMENT = "\xEF\xBF\xBD";  // U+FFFD
 constexpr char HEX[] = "0123456789ABCDEF";
 
 int hex_value(char c) {
@@ -61,7 +61,7 @@ std::string member_name_of(std::string_view stored) {
   std::string utf8 = sjis_to_utf8(stored);
   // A byte or pair that is no Shift-JIS character comes out as U+FFFD, which no
   // character of Shift-JIS is.
-  if (utf8.find(REPLACEMENT) == std::string::npos) return utf8;
+  if (utf8.find(UTF8_REPLACEMENT) == std::string::npos) return utf8;
   return std::string(stored);
 }
 

@@ -1,10 +1,7 @@
 #include "text/split_conversion.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -15,6 +12,7 @@
 #include <vector>
 
 #include "text/log_transcoder.h"
+#include "text/read_whole.h"
 #include "text/spool_file.h"
 #include "text/thread_start.h"
 
@@ -27,19 +25,6 @@ constexpr size_t DESIGNATION_MAX = 3;            // bytes of the longest designa
 // How often the caller's thread asks the hooks while the parts are converted.
 constexpr auto HOOK_PERIOD = std::chrono::milliseconds(25);
 
-// Up to `size` bytes of the file from `offset`: fewer at its end, -1 on a read error.
-ssize_t read_at(int fd, char* out, size_t size, uint64_t offset) {
-  size_t have = 0;
-  while (have < size) {
-    const ssize_t got = ::pread(fd, out + have, size - have, static_cast<off_t>(offset + have));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return -1;
-    if (got == 0) break;
-    have += static_cast<size_t>(got);
-  }
-  return static_cast<ssize_t>(have);
-}
-
 // The first byte of each part: 0, then for each next part the place just after the first
 // byte splits_after takes at least part_size bytes past the part before's first byte.
 // False on a read error.
@@ -48,13 +33,14 @@ bool part_starts(int fd, uint64_t size, uint64_t part_size, std::vector<uint64_t
   char piece[SEARCH_PIECE];
   uint64_t at = part_size - 1;  // where the byte to end the part is looked for from
   while (at < size) {
-    const ssize_t got = read_at(fd, piece, sizeof piece, at);
-    if (got < 0) return false;
-    if (got == 0) break;
+    const WholeRead r = read_whole_at(fd, piece, sizeof piece, at);
+    if (r.failed) return false;
+    if (r.size == 0) break;
     const auto* p = reinterpret_cast<const unsigned char*>(piece);
-    const auto* found = std::find_if(p, p + got, [](unsigned char b) { return splits_after(b); });
-    if (found == p + got) {
-      at += static_cast<uint64_t>(got);
+    const auto* found =
+        std::find_if(p, p + r.size, [](unsigned char b) { return splits_after(b); });
+    if (found == p + r.size) {
+      at += r.size;
       continue;
     }
     const uint64_t start = at + static_cast<uint64_t>(found - p) + 1;
@@ -159,11 +145,11 @@ class PartConversion {
       const size_t want =
           last_part ? READ_PIECE
                     : static_cast<size_t>(std::min<uint64_t>(READ_PIECE, starts_[k + 1] - at));
-      const ssize_t got = want == 0 ? 0 : read_at(from_, b.in.get(), want, at);
-      if (got < 0) return InputOpen::CANNOT_OPEN;
-      at += static_cast<uint64_t>(got);
-      more = got > 0;
-      o = transcoder.convert(std::string_view(b.in.get(), static_cast<size_t>(got)), !more, o);
+      const WholeRead r = read_whole_at(from_, b.in.get(), want, at);
+      if (r.failed) return InputOpen::CANNOT_OPEN;
+      at += r.size;
+      more = r.size > 0;
+      o = transcoder.convert(std::string_view(b.in.get(), r.size), !more, o);
       if (more && o - b.out.get() >= static_cast<ptrdiff_t>(WRITE_AFTER)) {
         const InputOpen w = write_out(k, b, o, put);
         if (w != InputOpen::OPENED) return w;
@@ -226,9 +212,9 @@ class PartConversion {
       const uint64_t from =
           std::max<uint64_t>(starts_[k - 1], end > READ_PIECE ? end - READ_PIECE : 0);
       const uint64_t to = std::min<uint64_t>(starts_[k], end + DESIGNATION_MAX);
-      const ssize_t got = read_at(from_, b.in.get(), static_cast<size_t>(to - from), from);
-      if (got < 0) return false;
-      found = last_jis_designation(std::string_view(b.in.get(), static_cast<size_t>(got)), set);
+      const WholeRead r = read_whole_at(from_, b.in.get(), static_cast<size_t>(to - from), from);
+      if (r.failed) return false;
+      found = last_jis_designation(std::string_view(b.in.get(), r.size), set);
       end = from;
     }
     std::unique_lock<std::mutex> lock(mutex_);

@@ -6,6 +6,9 @@
 #include <string>
 #include <string_view>
 
+// U+FFFD, the character that stands for one that cannot be read or shown.
+inline constexpr std::string_view UTF8_REPLACEMENT = "\xEF\xBF\xBD";
+
 // No character: what utf8_decode gives for a broken, overlong or surrogate sequence.
 constexpr char32_t UTF8_BROKEN = 0xFFFFFFFF;
 
